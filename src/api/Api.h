@@ -1,0 +1,109 @@
+#pragma once
+
+// The service client: one namespace of asynchronous calls to the school's web
+// service. This header holds the request pipeline every call shares.
+
+#include "base/Error.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace Api {
+
+// The one error the service client raises itself; its message is shown to the
+// user unchanged.
+class ApiError : public Lumera::Error {
+public:
+    explicit ApiError(QString message) : Lumera::Error(std::move(message)) {}
+    const QString &message() const noexcept { return description(); }
+};
+
+// Deployment settings (see Lumera::Config).
+QString baseURL();
+QString schoolSlug();
+
+inline constexpr int kDefaultTimeoutMs = 60000;
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// One variable path part, percent-encoded as a single segment.
+QString segment(const QString &value);
+// path + "?" + encoded name=value pairs in the given order (nothing added when empty).
+QString withQuery(const QString &path, const QueryItems &query);
+
+struct Request {
+    QString path;                     // begins with "/api/", may carry a query
+    std::optional<QString> token;     // "Authorization: Bearer <token>" when present
+    QByteArray method = "GET";
+    QByteArray body;
+    std::shared_ptr<QIODevice> bodyDevice; // streamed instead of `body` when set (uploads)
+    QByteArray contentType;           // set for requests with a body
+    int timeoutMs = kDefaultTimeoutMs;
+    QList<QPair<QByteArray, QByteArray>> headers; // extra headers
+};
+
+struct Response {
+    int status = -1;                  // -1: not an HTTP answer
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+// Forms a GET request for baseURL + path. Throws ApiError when the URL does not form.
+Request request(const QString &path, const std::optional<QString> &token);
+// The absolute URL a request goes to; throws ApiError when it does not form.
+QUrl requestUrl(const QString &path);
+
+// Sends the request on the shared network manager and returns the final answer
+// (any status). Transport failures throw Lumera::TransportError. Redirects are
+// followed within the same origin only; a redirect elsewhere is returned as is.
+QCoro::Task<Response> send(Request request);
+
+// The process-wide network manager (created on first use, on the GUI thread).
+QNetworkAccessManager &network();
+
+// Status test: 200..299 passes, anything else throws "Ошибка сервера (N)".
+void ensureOK(const Response &response);
+
+// The shared JSON POST (always with "Authorization", also for an empty token).
+QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token);
+
+// How a body that is valid JSON but neither an object nor an array is taken.
+enum class ScalarRoot {
+    EmptyObject, // counts as an empty object
+    ParseError,  // the JSON reader's error
+};
+
+// Parses a whole body. Invalid JSON throws Lumera::JsonError with the reader's text.
+QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar = ScalarRoot::EmptyObject);
+// parseBody, then anything that is not an object counts as an empty object.
+QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar = ScalarRoot::EmptyObject);
+
+// GET path (+query, replacing a query the path carried when the list is not
+// empty) and return the answer's "items" when it is an array of objects, else
+// an empty list.
+QCoro::Task<QList<QJsonObject>> jsonItems(QString path, QueryItems query, QString token);
+
+// Server timestamps: ISO 8601 internet date-time with fractional seconds, then
+// without. Absent when the text is absent or does not read.
+std::optional<QDateTime> parseISO(const std::optional<QString> &text);
+std::optional<QDateTime> parseISOFrac(const QString &text);
+std::optional<QDateTime> parseISOPlain(const QString &text);
+
+// A server media path as an address: trimmed, blank gives absent, http(s)
+// stays, "/..." gets the base URL in front, anything else is parsed as it is.
+std::optional<QUrl> mediaURL(const std::optional<QString> &text);
+
+} // namespace Api

@@ -1,0 +1,272 @@
+#include "api/Api.h"
+
+#include "base/Config.h"
+#include "base/PercentEncoding.h"
+
+#include <QCoroNetworkReply>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace Api {
+
+QString baseURL()
+{
+    return Lumera::Config::instance().baseURL;
+}
+
+QString schoolSlug()
+{
+    return Lumera::Config::instance().schoolSlug;
+}
+
+QString segment(const QString &value)
+{
+    return Lumera::encodePathSegment(value);
+}
+
+QString withQuery(const QString &path, const QueryItems &query)
+{
+    if (query.isEmpty())
+        return path;
+    QString out = path;
+    out += QLatin1Char('?');
+    bool first = true;
+    for (const auto &item : query) {
+        if (!first)
+            out += QLatin1Char('&');
+        first = false;
+        out += Lumera::encodeQueryComponent(item.first);
+        out += QLatin1Char('=');
+        out += Lumera::encodeQueryComponent(item.second);
+    }
+    return out;
+}
+
+QByteArray Response::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+QUrl requestUrl(const QString &path)
+{
+    const QUrl url(baseURL() + path, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        throw ApiError(QStringLiteral("Неверный адрес сервиса"));
+    return url;
+}
+
+Request request(const QString &path, const std::optional<QString> &token)
+{
+    requestUrl(path); // validates now, before anything is sent
+    Request r;
+    r.path = path;
+    r.token = token;
+    return r;
+}
+
+QNetworkAccessManager &network()
+{
+    static QNetworkAccessManager *manager = [] {
+        auto *m = new QNetworkAccessManager();
+        m->setAutoDeleteReplies(false);
+        // Redirects are followed by send() itself, within one origin.
+        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        return m;
+    }();
+    return *manager;
+}
+
+namespace {
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QNetworkRequest makeNetworkRequest(const Request &r, const QUrl &url)
+{
+    QNetworkRequest nr(url);
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    nr.setTransferTimeout(r.timeoutMs);
+    nr.setRawHeader("x-school-slug", schoolSlug().toUtf8());
+    if (r.token)
+        nr.setRawHeader("Authorization", "Bearer " + r.token->toUtf8());
+    if (!r.contentType.isEmpty())
+        nr.setRawHeader("Content-Type", r.contentType);
+    for (const auto &h : r.headers)
+        nr.setRawHeader(h.first, h.second);
+    return nr;
+}
+
+QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const QByteArray &body,
+                     QIODevice *device)
+{
+    QNetworkAccessManager &nam = network();
+    if (device)
+        return nam.sendCustomRequest(nr, method, device);
+    if (method == "GET")
+        return nam.get(nr);
+    if (method == "DELETE" && body.isEmpty())
+        return nam.deleteResource(nr);
+    return nam.sendCustomRequest(nr, method, body);
+}
+
+constexpr int kMaxRedirects = 10;
+
+} // namespace
+
+QCoro::Task<Response> send(Request r)
+{
+    QUrl url = requestUrl(r.path);
+    QByteArray method = r.method;
+    QByteArray body = r.body;
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest nr = makeNetworkRequest(r, url);
+        QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get());
+        co_await reply.data();
+        if (!reply)
+            throw Lumera::TransportError(QStringLiteral("Operation canceled"), QNetworkReply::OperationCanceledError, true);
+
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!statusAttr.isValid() && error != QNetworkReply::NoError) {
+            const QString text = reply->errorString();
+            reply->deleteLater();
+            throw Lumera::TransportError(text, error, error == QNetworkReply::OperationCanceledError);
+        }
+
+        Response resp;
+        resp.status = statusAttr.isValid() ? statusAttr.toInt() : -1;
+        resp.body = reply->readAll();
+        for (const auto &pair : reply->rawHeaderPairs())
+            resp.headers.append(pair);
+        const QByteArray location = reply->rawHeader("Location");
+        reply->deleteLater();
+
+        const bool redirect = resp.status == 301 || resp.status == 302 || resp.status == 303
+            || resp.status == 307 || resp.status == 308;
+        if (!redirect || location.isEmpty() || hop >= kMaxRedirects)
+            co_return resp;
+        const QUrl next = url.resolved(QUrl::fromEncoded(location));
+        if (!next.isValid() || !sameOrigin(url, next))
+            co_return resp; // never carry the credentials to another origin
+        const bool keepsMethod = resp.status == 307 || resp.status == 308;
+        if (keepsMethod && r.bodyDevice)
+            co_return resp; // a streamed body cannot be sent twice
+        if (!keepsMethod && method != "GET" && method != "HEAD") {
+            method = "GET";
+            body.clear();
+            r.contentType.clear();
+            r.bodyDevice.reset();
+        }
+        url = next;
+    }
+}
+
+void ensureOK(const Response &response)
+{
+    if (response.status >= 200 && response.status <= 299)
+        return;
+    throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status));
+}
+
+QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
+{
+    Request r = request(path, token);
+    r.method = "POST";
+    r.contentType = "application/json";
+    r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const Response resp = co_await send(std::move(r));
+    if (resp.status >= 200 && resp.status <= 299)
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(resp.body);
+    if (doc.isObject()) {
+        const QJsonValue message = doc.object().value(QLatin1String("message"));
+        if (message.isString())
+            throw ApiError(message.toString());
+    }
+    throw ApiError(QStringLiteral("Ошибка (%1)").arg(resp.status));
+}
+
+QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error == QJsonParseError::NoError) {
+        if (doc.isObject())
+            return doc.object();
+        return doc.array();
+    }
+    if (scalar == ScalarRoot::EmptyObject) {
+        // Qt rejects a top-level scalar; read it as the only element of an array.
+        QJsonParseError inner;
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &inner);
+        if (inner.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            return wrapped.array().at(0);
+    }
+    throw Lumera::JsonError(err.errorString());
+}
+
+QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar)
+{
+    const QJsonValue v = parseBody(body, scalar);
+    return v.isObject() ? v.toObject() : QJsonObject();
+}
+
+QCoro::Task<QList<QJsonObject>> jsonItems(QString path, QueryItems query, QString token)
+{
+    QString full = path;
+    if (!query.isEmpty()) {
+        const qsizetype q = full.indexOf(QLatin1Char('?'));
+        if (q >= 0)
+            full.truncate(q);
+        full = withQuery(full, query);
+    }
+    Request r = request(full, token);
+    const Response resp = co_await send(std::move(r));
+    ensureOK(resp);
+    const QJsonObject root = parseObject(resp.body, ScalarRoot::ParseError);
+    const QJsonValue items = root.value(QLatin1String("items"));
+    QList<QJsonObject> out;
+    if (!items.isArray())
+        co_return out;
+    const QJsonArray arr = items.toArray();
+    out.reserve(arr.size());
+    for (const QJsonValue &v : arr) {
+        if (!v.isObject())
+            co_return QList<QJsonObject>();
+        out.append(v.toObject());
+    }
+    co_return out;
+}
+
+std::optional<QUrl> mediaURL(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QString full = t;
+    if (!t.startsWith(QLatin1String("http://")) && !t.startsWith(QLatin1String("https://"))
+        && t.startsWith(QLatin1Char('/')))
+        full = baseURL() + t;
+    const QUrl url(full, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace Api

@@ -1,0 +1,58 @@
+#pragma once
+
+// Readers of JSON values: every endpoint maps its answer through these and
+// names only its exceptions. A missing member or JSON null counts as absent.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace Api::Read {
+
+// Value-level readers.
+std::optional<QString> text(const QJsonValue &v);
+std::optional<QString> nonEmptyText(const QJsonValue &v);
+double number(const QJsonValue &v);                     // 0 when unreadable
+std::optional<double> optNumber(const QJsonValue &v);
+std::optional<double> jsonNumber(const QJsonValue &v);  // JSON numbers (and true/false) only
+int64_t integer(const QJsonValue &v);                   // number cut toward zero; 0 out of range
+std::optional<int64_t> wholeNumber(const QJsonValue &v);
+bool boolean(const QJsonValue &v, bool fallback = false);
+std::optional<bool> optBoolean(const QJsonValue &v);
+std::optional<QDateTime> timestamp(const QJsonValue &v);
+std::optional<QJsonObject> object(const QJsonValue &v);
+QList<QJsonObject> objects(const QJsonValue &v);        // empty unless an array of objects only
+std::optional<QStringList> texts(const QJsonValue &v);  // an array of strings only
+
+// Member readers.
+inline std::optional<QString> text(const QJsonObject &o, const char *key) { return text(o.value(QLatin1String(key))); }
+inline std::optional<QString> nonEmptyText(const QJsonObject &o, const char *key) { return nonEmptyText(o.value(QLatin1String(key))); }
+inline QString textOr(const QJsonObject &o, const char *key, const QString &fallback = QString())
+{
+    return text(o, key).value_or(fallback);
+}
+inline double number(const QJsonObject &o, const char *key) { return number(o.value(QLatin1String(key))); }
+inline std::optional<double> optNumber(const QJsonObject &o, const char *key) { return optNumber(o.value(QLatin1String(key))); }
+inline std::optional<double> jsonNumber(const QJsonObject &o, const char *key) { return jsonNumber(o.value(QLatin1String(key))); }
+inline int64_t integer(const QJsonObject &o, const char *key) { return integer(o.value(QLatin1String(key))); }
+inline std::optional<int64_t> wholeNumber(const QJsonObject &o, const char *key) { return wholeNumber(o.value(QLatin1String(key))); }
+inline bool boolean(const QJsonObject &o, const char *key, bool fallback = false) { return boolean(o.value(QLatin1String(key)), fallback); }
+inline std::optional<bool> optBoolean(const QJsonObject &o, const char *key) { return optBoolean(o.value(QLatin1String(key))); }
+inline std::optional<QDateTime> timestamp(const QJsonObject &o, const char *key) { return timestamp(o.value(QLatin1String(key))); }
+inline std::optional<QJsonObject> object(const QJsonObject &o, const char *key) { return object(o.value(QLatin1String(key))); }
+inline QJsonObject objectOrEmpty(const QJsonObject &o, const char *key) { return object(o, key).value_or(QJsonObject()); }
+inline QList<QJsonObject> objects(const QJsonObject &o, const char *key) { return objects(o.value(QLatin1String(key))); }
+inline std::optional<QStringList> texts(const QJsonObject &o, const char *key) { return texts(o.value(QLatin1String(key))); }
+
+} // namespace Api::Read
+
+namespace Api {
+// The number reader under the name the record readers use.
+inline double num(const QJsonValue &v) { return Read::number(v); }
+} // namespace Api

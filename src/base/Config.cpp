@@ -1,0 +1,57 @@
+#include "base/Config.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtGlobal>
+#include <optional>
+
+namespace Lumera {
+
+namespace {
+std::optional<Config> &slot()
+{
+    static std::optional<Config> config;
+    return config;
+}
+
+QString pick(const QSettings &ini, const char *key, const char *env, const QString &fallback)
+{
+    const QString fromEnv = qEnvironmentVariable(env);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    const QString fromFile = ini.value(QLatin1String(key)).toString();
+    return fromFile.isEmpty() ? fallback : fromFile;
+}
+} // namespace
+
+QString Config::defaultIniPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/lumera/lumera.ini");
+}
+
+Config Config::load(const QString &iniPath)
+{
+    QSettings ini(iniPath.isEmpty() ? defaultIniPath() : iniPath, QSettings::IniFormat);
+    Config c;
+    c.baseURL = pick(ini, "Api/baseURL", "LUMERA_API_BASE_URL", QString::fromLatin1(kDefaultBaseURL));
+    while (c.baseURL.endsWith(QLatin1Char('/')))
+        c.baseURL.chop(1);
+    c.schoolSlug = pick(ini, "Api/schoolSlug", "LUMERA_SCHOOL_SLUG", QString::fromLatin1(kDefaultSchoolSlug));
+    return c;
+}
+
+const Config &Config::instance()
+{
+    auto &s = slot();
+    if (!s)
+        s = load();
+    return *s;
+}
+
+void Config::set(const Config &config)
+{
+    slot() = config;
+}
+
+} // namespace Lumera

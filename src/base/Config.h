@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace Lumera {
+
+// Deployment settings, read once at start from an INI file in the standard
+// config location ("<config>/lumera/lumera.ini"), each overridable by an
+// environment variable. Defaults point at the local demo school service.
+struct Config {
+    QString baseURL;    // [Api] baseURL       / LUMERA_API_BASE_URL  (no trailing "/")
+    QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
+
+    static const Config &instance();
+    // Reads the file and the environment; `iniPath` empty means the standard location.
+    static Config load(const QString &iniPath = QString());
+    static QString defaultIniPath();
+    // Replaces the process-wide settings (tests and the start of main only).
+    static void set(const Config &config);
+};
+
+inline constexpr auto kDefaultBaseURL = "http://127.0.0.1:8765";
+inline constexpr auto kDefaultSchoolSlug = "demo";
+
+} // namespace Lumera

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace Lumera {
+
+// Base of every error the project throws. description() is the text shown to
+// the user unchanged; what() is its UTF-8 form.
+class Error : public std::exception {
+public:
+    explicit Error(QString description)
+        : m_description(std::move(description)), m_utf8(m_description.toStdString()) {}
+
+    const QString &description() const noexcept { return m_description; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_description;
+    std::string m_utf8;
+};
+
+// A failure of the network transport (no connection, time-out, cancellation),
+// carrying Qt's own description.
+class TransportError : public Error {
+public:
+    TransportError(QString description, int code, bool canceled = false)
+        : Error(std::move(description)), m_code(code), m_canceled(canceled) {}
+    int code() const noexcept { return m_code; }
+    bool canceled() const noexcept { return m_canceled; }
+
+private:
+    int m_code;
+    bool m_canceled;
+};
+
+// A body that is not valid JSON, with the JSON reader's own description.
+class JsonError : public Error {
+public:
+    using Error::Error;
+};
+
+// Describes any exception for display: our own errors by their description,
+// anything else by what().
+QString describe(const std::exception &e);
+
+} // namespace Lumera

@@ -1,0 +1,27 @@
+#pragma once
+
+// Starts the demo school service executable on a free loopback port for an
+// end-to-end test and stops it when destroyed.
+
+#include <QProcess>
+#include <QString>
+
+namespace TestSupport {
+
+class DemoProcess {
+public:
+    DemoProcess();
+    ~DemoProcess();
+
+    bool start(int timeoutMs = 20000);
+    QString baseUrl() const { return m_baseUrl; }
+    QString log() const { return m_log; }
+    void makeCurrent() const; // points the service settings at it
+
+private:
+    QProcess m_process;
+    QString m_baseUrl;
+    QString m_log;
+};
+
+} // namespace TestSupport
