@@ -1,0 +1,184 @@
+#include "records/JsonForm.h"
+
+#include "base/Numbers.h"
+
+namespace Records {
+
+QJsonValue writeDate(const QDateTime &date, DateForm form)
+{
+    switch (form) {
+    case DateForm::Iso8601:
+        return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    }
+    return QJsonValue();
+}
+
+std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
+{
+    switch (form) {
+    case DateForm::Iso8601: {
+        if (!value.isString())
+            return std::nullopt;
+        const QString s = value.toString();
+        // Strict: exactly yyyy-MM-ddTHH:mm:ssZ.
+        if (s.size() != 20 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char('T')
+            || s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':') || s[19] != QLatin1Char('Z'))
+            return std::nullopt;
+        QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        if (!dt.isValid())
+            return std::nullopt;
+        dt.setTimeSpec(Qt::UTC);
+        return dt;
+    }
+    }
+    return std::nullopt;
+}
+
+QJsonValue JsonReader::present(const char *key) const
+{
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        throw RecordJsonError(QString::fromLatin1(key));
+    return v;
+}
+
+namespace {
+bool absent(const QJsonValue &v)
+{
+    return v.isUndefined() || v.isNull();
+}
+[[noreturn]] void fail(const char *key)
+{
+    throw RecordJsonError(QString::fromLatin1(key));
+}
+} // namespace
+
+QString JsonReader::string(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isString())
+        fail(key);
+    return v.toString();
+}
+
+std::optional<QString> JsonReader::optString(const char *key) const
+{
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (absent(v))
+        return std::nullopt;
+    return string(key);
+}
+
+int64_t JsonReader::integer(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isDouble() || !Lumera::isWholeInt64(v.toDouble()))
+        fail(key);
+    // Large integers keep their exact value through QJsonValue's integer storage.
+    return v.toInteger();
+}
+
+std::optional<int64_t> JsonReader::optInteger(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return integer(key);
+}
+
+double JsonReader::number(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isDouble())
+        fail(key);
+    return v.toDouble();
+}
+
+std::optional<double> JsonReader::optNumber(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return number(key);
+}
+
+bool JsonReader::boolean(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isBool())
+        fail(key);
+    return v.toBool();
+}
+
+std::optional<bool> JsonReader::optBoolean(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return boolean(key);
+}
+
+QDateTime JsonReader::date(const char *key) const
+{
+    const auto d = readDate(present(key), m_dates);
+    if (!d)
+        fail(key);
+    return *d;
+}
+
+std::optional<QDateTime> JsonReader::optDate(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return date(key);
+}
+
+QStringList JsonReader::strings(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isArray())
+        fail(key);
+    QStringList out;
+    for (const QJsonValue &e : v.toArray()) {
+        if (!e.isString())
+            fail(key);
+        out << e.toString();
+    }
+    return out;
+}
+
+std::optional<QStringList> JsonReader::optStrings(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return strings(key);
+}
+
+QJsonObject JsonReader::object(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isObject())
+        fail(key);
+    return v.toObject();
+}
+
+std::optional<QJsonObject> JsonReader::optObject(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return object(key);
+}
+
+QJsonArray JsonReader::array(const char *key) const
+{
+    const QJsonValue v = present(key);
+    if (!v.isArray())
+        fail(key);
+    return v.toArray();
+}
+
+std::optional<QJsonArray> JsonReader::optArray(const char *key) const
+{
+    if (absent(m_o.value(QLatin1String(key))))
+        return std::nullopt;
+    return array(key);
+}
+
+} // namespace Records

@@ -1,0 +1,143 @@
+#pragma once
+
+// The JSON form of the shared records (used by the disk caches): one object
+// per record, keys named like the fields, optional fields left out when
+// absent. Reading fails with RecordJsonError naming the key when a required
+// member is missing, null or of another JSON type; nothing partial is made.
+
+#include "base/Error.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace Records {
+
+class RecordJsonError : public Lumera::Error {
+public:
+    explicit RecordJsonError(const QString &key)
+        : Lumera::Error(QStringLiteral("Неверное поле «%1» в сохранённых данных").arg(key)), m_key(key) {}
+    const QString &key() const noexcept { return m_key; }
+
+private:
+    QString m_key;
+};
+
+// How dates are written and read; the caches use ISO 8601 in UTC to whole seconds.
+enum class DateForm {
+    Iso8601, // "2024-05-01T10:20:30Z"
+};
+
+QJsonValue writeDate(const QDateTime &date, DateForm form);
+std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form);
+
+class JsonReader {
+public:
+    JsonReader(const QJsonObject &object, DateForm dates = DateForm::Iso8601) : m_o(object), m_dates(dates) {}
+
+    QString string(const char *key) const;
+    std::optional<QString> optString(const char *key) const;
+    int64_t integer(const char *key) const;
+    std::optional<int64_t> optInteger(const char *key) const;
+    double number(const char *key) const;
+    std::optional<double> optNumber(const char *key) const;
+    bool boolean(const char *key) const;
+    std::optional<bool> optBoolean(const char *key) const;
+    QDateTime date(const char *key) const;
+    std::optional<QDateTime> optDate(const char *key) const;
+    QStringList strings(const char *key) const;
+    std::optional<QStringList> optStrings(const char *key) const;
+    QJsonObject object(const char *key) const;
+    std::optional<QJsonObject> optObject(const char *key) const;
+    QJsonArray array(const char *key) const;
+    std::optional<QJsonArray> optArray(const char *key) const;
+
+    // A list of nested records; any element that fails fails the whole read.
+    template<typename T>
+    QList<T> list(const char *key, T (*read)(const QJsonObject &, DateForm)) const
+    {
+        return readList<T>(array(key), key, read);
+    }
+    template<typename T>
+    std::optional<QList<T>> optList(const char *key, T (*read)(const QJsonObject &, DateForm)) const
+    {
+        const auto arr = optArray(key);
+        if (!arr)
+            return std::nullopt;
+        return readList<T>(*arr, key, read);
+    }
+
+    DateForm dates() const { return m_dates; }
+    const QJsonObject &raw() const { return m_o; }
+
+private:
+    template<typename T>
+    QList<T> readList(const QJsonArray &arr, const char *key, T (*read)(const QJsonObject &, DateForm)) const
+    {
+        QList<T> out;
+        out.reserve(arr.size());
+        for (const QJsonValue &v : arr) {
+            if (!v.isObject())
+                throw RecordJsonError(QString::fromLatin1(key));
+            out.append(read(v.toObject(), m_dates));
+        }
+        return out;
+    }
+    QJsonValue present(const char *key) const; // throws when missing or null
+
+    const QJsonObject &m_o;
+    DateForm m_dates;
+};
+
+class JsonWriter {
+public:
+    explicit JsonWriter(DateForm dates = DateForm::Iso8601) : m_dates(dates) {}
+
+    void put(const char *key, const QString &v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, int64_t v) { m_o.insert(QLatin1String(key), static_cast<qint64>(v)); }
+    void put(const char *key, int v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, double v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, bool v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, const QDateTime &v) { m_o.insert(QLatin1String(key), writeDate(v, m_dates)); }
+    void put(const char *key, const QStringList &v) { m_o.insert(QLatin1String(key), QJsonArray::fromStringList(v)); }
+    void put(const char *key, const QJsonObject &v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, const QJsonArray &v) { m_o.insert(QLatin1String(key), v); }
+    void put(const char *key, const char *v) = delete; // would pick bool
+
+    template<typename T>
+    void put(const char *key, const std::optional<T> &v)
+    {
+        if (v)
+            put(key, *v);
+    }
+    template<typename T>
+    void putList(const char *key, const QList<T> &items, QJsonObject (*write)(const T &, DateForm))
+    {
+        QJsonArray arr;
+        for (const T &item : items)
+            arr.append(write(item, m_dates));
+        m_o.insert(QLatin1String(key), arr);
+    }
+    template<typename T>
+    void putList(const char *key, const std::optional<QList<T>> &items, QJsonObject (*write)(const T &, DateForm))
+    {
+        if (items)
+            putList(key, *items, write);
+    }
+
+    DateForm dates() const { return m_dates; }
+    QJsonObject result() const { return m_o; }
+
+private:
+    QJsonObject m_o;
+    DateForm m_dates;
+};
+
+} // namespace Records
