@@ -221,6 +221,7 @@ void Server::onReadyRead(QTcpSocket *socket)
         return;
     }
     Request req;
+    req.rawHead = buffer.left(headEnd + 2);
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     req.method = first.value(0);

@@ -25,7 +25,8 @@ struct Request {
     QByteArray target;                  // the request target exactly as sent ("/api/x?a=1")
     QByteArray path;                    // raw (still percent-encoded) part before "?"
     QByteArray query;                   // raw part after "?"
-    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QHash<QByteArray, QByteArray> headers; // names lower-cased, values trimmed
+    QByteArray rawHead;                 // request line and header lines exactly as received
     QByteArray body;
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }

@@ -52,7 +52,8 @@ QCoro::Task<LoginResult> login(QString email, QString password)
     const QJsonValue root = parseBody(resp.body);
     const QJsonObject obj = root.toObject();
     const auto token = Read::text(obj, "token");
-    if (!root.isObject() || !token)
+    // An empty token could not authorise a single later call: not a sign-in.
+    if (!root.isObject() || !token || token->isEmpty())
         throw ApiError(QStringLiteral("Сервер не вернул токен"));
     const QJsonObject user = Read::objectOrEmpty(obj, "user");
 

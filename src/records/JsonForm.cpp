@@ -72,9 +72,14 @@ std::optional<QString> JsonReader::optString(const char *key) const
 int64_t JsonReader::integer(const char *key) const
 {
     const QJsonValue v = present(key);
-    if (!v.isDouble() || !Lumera::isWholeInt64(v.toDouble()))
+    if (!v.isDouble())
         fail(key);
-    // Large integers keep their exact value through QJsonValue's integer storage.
+    // Large integers keep their exact value through QJsonValue's integer storage;
+    // toDouble() of the largest ones rounds up to 2^63, which is out of range
+    // as a double, so those are taken when the integer form agrees.
+    const qint64 exact = v.toInteger(0);
+    if (!Lumera::isWholeInt64(v.toDouble()) && (exact == 0 || static_cast<double>(exact) != v.toDouble()))
+        fail(key);
     return v.toInteger();
 }
 

@@ -74,6 +74,26 @@ public:
         return readList<T>(*arr, key, read);
     }
 
+    // Nested records through their own T::fromJson(object, DateForm).
+    template<typename T>
+    T record(const char *key) const
+    {
+        return T::fromJson(object(key), m_dates);
+    }
+    template<typename T>
+    std::optional<T> optRecord(const char *key) const
+    {
+        const auto o = optObject(key);
+        if (!o)
+            return std::nullopt;
+        return T::fromJson(*o, m_dates);
+    }
+    template<typename T>
+    QList<T> records(const char *key) const
+    {
+        return list<T>(key, &T::fromJson);
+    }
+
     DateForm dates() const { return m_dates; }
     const QJsonObject &raw() const { return m_o; }
 
@@ -130,6 +150,27 @@ public:
     {
         if (items)
             putList(key, *items, write);
+    }
+
+    // Nested records through their own toJson(DateForm).
+    template<typename T>
+    void putRecord(const char *key, const T &v)
+    {
+        m_o.insert(QLatin1String(key), v.toJson(m_dates));
+    }
+    template<typename T>
+    void putRecord(const char *key, const std::optional<T> &v)
+    {
+        if (v)
+            putRecord(key, *v);
+    }
+    template<typename T>
+    void putRecords(const char *key, const QList<T> &items)
+    {
+        QJsonArray arr;
+        for (const T &item : items)
+            arr.append(item.toJson(m_dates));
+        m_o.insert(QLatin1String(key), arr);
     }
 
     DateForm dates() const { return m_dates; }

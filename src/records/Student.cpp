@@ -1,0 +1,43 @@
+#include "records/Student.h"
+
+namespace Models {
+
+size_t qHash(const ClientCourse &c, size_t seed)
+{
+    return qHashMulti(seed, c.id, c.title, c.progress, c.streamId, c.lastLessonId, c.lessonsCount,
+                      c.completedLessons);
+}
+
+QJsonObject ClientCourse::toJson(Records::DateForm dates) const
+{
+    Records::JsonWriter w(dates);
+    w.put("id", id);
+    w.put("title", title);
+    w.put("progress", progress);
+    w.put("streamId", streamId);
+    w.put("lastLessonId", lastLessonId);
+    w.put("lessonsCount", lessonsCount);
+    w.put("completedLessons", completedLessons);
+    return w.result();
+}
+
+ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm dates)
+{
+    const Records::JsonReader r(o, dates);
+    ClientCourse c;
+    c.id = r.string("id");
+    c.title = r.string("title");
+    c.progress = r.number("progress");
+    c.streamId = r.optString("streamId");
+    c.lastLessonId = r.optString("lastLessonId");
+    c.lessonsCount = r.integer("lessonsCount");
+    c.completedLessons = r.integer("completedLessons");
+    return c;
+}
+
+size_t qHash(const ClientLesson &l, size_t seed)
+{
+    return qHashMulti(seed, l.id, l.title, l.hasVideo, l.position);
+}
+
+} // namespace Models
