@@ -1,0 +1,187 @@
+#include "inbox/InboxSSE.h"
+
+#include "api/Api.h"
+#include "base/PercentEncoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace Inbox {
+
+std::optional<SseEvent> parseEventLine(const QByteArray &line)
+{
+    if (!line.startsWith("data:"))
+        return std::nullopt;
+    QByteArray payload = line.mid(5);
+    qsizetype b = 0, e = payload.size();
+    while (b < e && (payload[b] == ' ' || payload[b] == '\t'))
+        ++b;
+    while (e > b && (payload[e - 1] == ' ' || payload[e - 1] == '\t'))
+        --e;
+    payload = payload.mid(b, e - b);
+    const QJsonDocument doc = QJsonDocument::fromJson(payload);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject obj = doc.object();
+    const QJsonValue type = obj.value(QLatin1String("type"));
+    if (!type.isString())
+        return std::nullopt;
+    const QString t = type.toString();
+    const bool accepted = t != QLatin1String("ping")
+        && (t == QLatin1String("inbox.updated") || t.contains(QLatin1String("message.new"))
+            || t == QLatin1String("message.created"));
+    if (!accepted)
+        return std::nullopt;
+    SseEvent ev;
+    const QJsonValue thread = obj.value(QLatin1String("threadId"));
+    if (thread.isString())
+        ev.threadId = thread.toString();
+    const QJsonValue reason = obj.value(QLatin1String("reason"));
+    if (reason.isString())
+        ev.reason = reason.toString();
+    return ev;
+}
+
+InboxSSE::InboxSSE(QObject *parent)
+    : QObject(parent)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &InboxSSE::connectOnce);
+}
+
+InboxSSE::~InboxSSE()
+{
+    m_running = false;
+    m_onStatus = nullptr;
+    m_onEvent = nullptr;
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void InboxSSE::start(const QString &token, EventHandler onEvent, StatusHandler onStatus)
+{
+    stop();
+    ++m_generation;
+    m_running = true;
+    m_token = token;
+    m_onEvent = std::move(onEvent);
+    m_onStatus = std::move(onStatus);
+    connectOnce();
+}
+
+void InboxSSE::stop()
+{
+    if (!m_running && !m_reply)
+        return;
+    m_running = false;
+    m_retry.stop();
+    if (m_reply)
+        m_reply->abort(); // finishes the reply: the attempt ends and reports false
+}
+
+void InboxSSE::connectOnce()
+{
+    if (!m_running)
+        return;
+    // "+", "&" and "=" are encoded too, so a token holding them arrives intact.
+    const QString encoded = Lumera::encodeQueryComponent(m_token);
+    const QUrl url(Api::baseURL() + QStringLiteral("/api/messages/events?access_token=") + encoded, QUrl::StrictMode);
+    if (encoded.isEmpty() && !m_token.isEmpty()) {
+        attemptEnded();
+        return;
+    }
+    if (!url.isValid() || url.isRelative()) {
+        attemptEnded();
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("x-school-slug", Api::schoolSlug().toUtf8());
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kIdleTimeoutMs);
+    m_connected = false;
+    m_lines.reset();
+    QNetworkReply *reply = Api::network().get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &InboxSSE::onMetaData);
+    connect(reply, &QIODevice::readyRead, this, &InboxSSE::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &InboxSSE::onFinished);
+}
+
+void InboxSSE::onMetaData()
+{
+    if (!m_reply || m_connected)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    if (status.toInt() != 200) {
+        m_reply->abort(); // the body is not read
+        return;
+    }
+    m_connected = true;
+    if (m_onStatus)
+        m_onStatus(true);
+}
+
+void InboxSSE::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    if (!m_connected) {
+        onMetaData();
+        if (!m_connected || !m_reply)
+            return;
+    }
+    const quint64 generation = m_generation;
+    const QByteArray chunk = m_reply->readAll();
+    m_lines.feed(chunk, [this, generation](const QByteArray &line) {
+        if (!m_running || generation != m_generation)
+            return;
+        if (auto ev = parseEventLine(line); ev && m_onEvent)
+            m_onEvent(ev->threadId, ev->reason);
+    });
+}
+
+void InboxSSE::onFinished()
+{
+    QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    if (reply == m_reply) {
+        if (m_connected && m_running) {
+            onReadyRead();
+            const quint64 generation = m_generation;
+            m_lines.finish([this, generation](const QByteArray &line) {
+                if (!m_running || generation != m_generation)
+                    return;
+                if (auto ev = parseEventLine(line); ev && m_onEvent)
+                    m_onEvent(ev->threadId, ev->reason);
+            });
+        }
+        m_reply = nullptr;
+        reply->deleteLater();
+        attemptEnded();
+    } else {
+        reply->deleteLater();
+    }
+}
+
+void InboxSSE::attemptEnded()
+{
+    m_connected = false;
+    if (m_onStatus)
+        m_onStatus(false);
+    if (m_running)
+        m_retry.start(m_retryDelayMs);
+}
+
+} // namespace Inbox

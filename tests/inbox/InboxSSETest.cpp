@@ -1,0 +1,189 @@
+// The inbox event stream against a stub that streams.
+#include "Await.h"
+#include "StubServer.h"
+#include "inbox/InboxSSE.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using Inbox::InboxSSE;
+
+namespace {
+
+struct Recorder {
+    QList<std::pair<std::optional<QString>, std::optional<QString>>> events;
+    QList<bool> statuses;
+    InboxSSE::EventHandler onEvent()
+    {
+        return [this](std::optional<QString> t, std::optional<QString> r) { events.append({t, r}); };
+    }
+    InboxSSE::StatusHandler onStatus()
+    {
+        return [this](bool s) { statuses.append(s); };
+    }
+};
+
+// Streams the given chunks 30 ms apart (so they arrive as separate reads), then
+// keeps the connection open.
+void streamChunks(Httpd::Responder *r, QList<QByteArray> chunks, bool endAfter = false)
+{
+    r->beginStream(200);
+    QPointer<Httpd::Responder> guard(r);
+    int delay = 30;
+    for (const QByteArray &c : chunks) {
+        QTimer::singleShot(delay, r, [guard, c] {
+            if (guard)
+                guard->writeChunk(c);
+        });
+        delay += 30;
+    }
+    if (endAfter)
+        QTimer::singleShot(delay, r, [guard] {
+            if (guard)
+                guard->endStream();
+        });
+}
+
+} // namespace
+
+TEST(SseLines, EventLineTable)
+{
+    struct Case { const char *line; bool event; std::optional<QString> thread; std::optional<QString> reason; };
+    const Case cases[] = {
+        {R"(data:{"type":"inbox.updated"})", true, std::nullopt, std::nullopt},
+        {"data: \t{\"type\":\"inbox.updated\"} \t", true, std::nullopt, std::nullopt},
+        {R"(data: {"type":"message.new","threadId":"ext:wa:1","reason":"inbound"})", true, QStringLiteral("ext:wa:1"), QStringLiteral("inbound")},
+        {R"(data: {"type":"crm.message.new.v2","threadId":"t"})", true, QStringLiteral("t"), std::nullopt},
+        {R"(data: {"type":"MESSAGE.NEW"})", false, std::nullopt, std::nullopt},
+        {R"(data: {"type":"message.created","threadId":5})", true, std::nullopt, std::nullopt},
+        {R"(data: {"type":"ping"})", false, std::nullopt, std::nullopt},
+        {R"(data: {"type":"deal.updated"})", false, std::nullopt, std::nullopt},
+        {R"(Data: {"type":"inbox.updated"})", false, std::nullopt, std::nullopt},
+        {"event: inbox.updated", false, std::nullopt, std::nullopt},
+        {"id: 5", false, std::nullopt, std::nullopt},
+        {"retry: 100", false, std::nullopt, std::nullopt},
+        {": comment", false, std::nullopt, std::nullopt},
+        {"", false, std::nullopt, std::nullopt},
+        {R"(data: [{"type":"inbox.updated"}])", false, std::nullopt, std::nullopt},
+        {R"(data: {"type":)", false, std::nullopt, std::nullopt},
+        {R"(data: {"kind":"inbox.updated"})", false, std::nullopt, std::nullopt},
+        {R"(data: {"type":7})", false, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto ev = Inbox::parseEventLine(QByteArray(c.line));
+        ASSERT_EQ(ev.has_value(), c.event);
+        if (ev) {
+            EXPECT_EQ(ev->threadId, c.thread);
+            EXPECT_EQ(ev->reason, c.reason);
+        }
+    }
+}
+
+TEST(SseLines, SplitterHandlesEveryLineEndAcrossChunks)
+{
+    Inbox::LineSplitter s;
+    QList<QByteArray> lines;
+    auto sink = [&](const QByteArray &l) { lines.append(l); };
+    s.feed("a\r", sink);
+    s.feed("\nb\rc\n\nd", sink);
+    s.feed("e\r", sink);
+    s.feed("f", sink);
+    s.finish(sink);
+    EXPECT_EQ(lines, (QList<QByteArray>{"a", "b", "c", "", "de", "f"}));
+}
+
+TEST(InboxStream, LinesSplitAcrossChunksAndTheTokenIsEncoded)
+{
+    StubServer stub;
+    stub.makeCurrent(QStringLiteral("sse-school"));
+    stub.onRaw("GET", "/api/messages/events", [](const Httpd::Request &, Httpd::Responder *r) {
+        streamChunks(r, {"data: {\"type\":\"inbox.upd", "ated\"}\r", "\ndata: {\"type\":\"ping\"}\n",
+                         "data: {\"type\":\"message.new\",\"threadId\":\"ext:tg:9\"}\r", "\n: keep\n"});
+    });
+    Recorder rec;
+    InboxSSE sse;
+    sse.start(QStringLiteral("a+b&c=d e%"), rec.onEvent(), rec.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return rec.events.size() >= 2; }, 5000));
+    spinUntil([] { return false; }, 150);
+    ASSERT_EQ(rec.events.size(), 2);
+    EXPECT_FALSE(rec.events[0].first);
+    EXPECT_EQ(rec.events[1].first, QStringLiteral("ext:tg:9"));
+    EXPECT_EQ(rec.statuses, (QList<bool>{true}));
+
+    const auto &req = stub.requests().front();
+    EXPECT_EQ(req.target, "/api/messages/events?access_token=a%2Bb%26c%3Dd%20e%25");
+    EXPECT_EQ(req.queryValue(QStringLiteral("access_token")), QStringLiteral("a+b&c=d e%"));
+    EXPECT_FALSE(req.hasHeader("authorization"));
+    EXPECT_EQ(req.header("accept"), "text/event-stream");
+    EXPECT_EQ(req.header("x-school-slug"), "sse-school");
+
+    sse.stop();
+    ASSERT_TRUE(spinUntil([&] { return rec.statuses.size() == 2; }));
+    EXPECT_EQ(rec.statuses, (QList<bool>{true, false}));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(stub.requests().size(), 1) << "no attempt after stop";
+    EXPECT_FALSE(sse.running());
+}
+
+TEST(InboxStream, ReconnectsAfterEveryEndOrRefusalUntilStopped)
+{
+    EXPECT_EQ(InboxSSE::kRetryDelayMs, 3000);
+    StubServer stub;
+    stub.makeCurrent();
+    int attempt = 0;
+    stub.onRaw("GET", "/api/messages/events", [&](const Httpd::Request &, Httpd::Responder *r) {
+        ++attempt;
+        if (attempt == 1)
+            r->send(401, R"({"message":"expired"})");
+        else if (attempt == 2)
+            r->send(204, "");
+        else if (attempt == 3)
+            streamChunks(r, {"data: {\"type\":\"inbox.updated\"}\n"}, true);
+        else
+            streamChunks(r, {});
+    });
+    Recorder rec;
+    InboxSSE sse;
+    sse.setRetryDelayMs(50);
+    sse.start(QStringLiteral("t"), rec.onEvent(), rec.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return attempt >= 4 && rec.statuses.size() >= 4; }, 5000));
+    // 401 and 204 never report true; the ended stream reports true then false.
+    EXPECT_EQ(rec.statuses.mid(0, 4), (QList<bool>{false, false, true, false}));
+    EXPECT_EQ(rec.events.size(), 1);
+    sse.stop();
+    const int attempts = attempt;
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(attempt, attempts);
+}
+
+TEST(InboxStream, ConnectionRefusedIsRetriedAndStartReplacesTheStream)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    int opened = 0;
+    stub.onRaw("GET", "/api/messages/events", [&](const Httpd::Request &, Httpd::Responder *r) {
+        ++opened;
+        streamChunks(r, {});
+    });
+    Recorder first, second;
+    InboxSSE sse;
+    sse.setRetryDelayMs(50);
+    sse.start(QStringLiteral("one"), first.onEvent(), first.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return first.statuses.contains(true); }));
+    sse.start(QStringLiteral("two"), second.onEvent(), second.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return second.statuses.contains(true); }));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(opened, 2) << "exactly one loop runs";
+    EXPECT_EQ(first.statuses.back(), false);
+    EXPECT_EQ(stub.requests().back().queryValue(QStringLiteral("access_token")), QStringLiteral("two"));
+    sse.stop();
+
+    // Stopping an idle client does nothing.
+    Recorder idle;
+    InboxSSE quiet;
+    quiet.stop();
+    EXPECT_TRUE(idle.statuses.isEmpty());
+}
