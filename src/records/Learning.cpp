@@ -4,13 +4,13 @@ namespace Models {
 
 size_t qHash(const CourseItem &c, size_t seed)
 {
-    return qHashMulti(seed, c.id, c.title, c.theme, c.status, c.studentsCount, c.lessonsCount, c.salesSum,
+    return Records::hashFields(seed, c.id, c.title, c.theme, c.status, c.studentsCount, c.lessonsCount, c.salesSum,
                       c.archived);
 }
 
 size_t qHash(const LearningStudent &s, size_t seed)
 {
-    return qHashMulti(seed, s.id, s.name, s.email, s.phone, s.coursesCount, s.started, s.courses,
+    return Records::hashFields(seed, s.id, s.name, s.email, s.phone, s.coursesCount, s.started, s.courses,
                       s.firstStartedAt, s.lastStartedAt);
 }
 

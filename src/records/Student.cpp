@@ -4,7 +4,7 @@ namespace Models {
 
 size_t qHash(const ClientCourse &c, size_t seed)
 {
-    return qHashMulti(seed, c.id, c.title, c.progress, c.streamId, c.lastLessonId, c.lessonsCount,
+    return Records::hashFields(seed, c.id, c.title, c.progress, c.streamId, c.lastLessonId, c.lessonsCount,
                       c.completedLessons);
 }
 
@@ -37,7 +37,7 @@ ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm date
 
 size_t qHash(const ClientLesson &l, size_t seed)
 {
-    return qHashMulti(seed, l.id, l.title, l.hasVideo, l.position);
+    return Records::hashFields(seed, l.id, l.title, l.hasVideo, l.position);
 }
 
 } // namespace Models
