@@ -1,5 +1,7 @@
 #include "DemoService.h"
 
+#include "SampleSchool.h"
+
 #include <QRandomGenerator>
 
 namespace Demo {
@@ -122,6 +124,17 @@ QString School::issueToken(const QString &accountId)
     const QString token = QString::fromLatin1(raw.toHex());
     sessions.insert(token, accountId);
     return token;
+}
+
+} // namespace Demo
+
+namespace Demo {
+
+SampleSchool &School::sample()
+{
+    if (!m_sample)
+        m_sample = std::make_shared<SampleSchool>(m_seed);
+    return *m_sample;
 }
 
 } // namespace Demo

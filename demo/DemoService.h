@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Demo {
@@ -29,6 +30,7 @@ struct Account {
 };
 
 class School;
+struct SampleSchool;
 
 struct Call {
     const Httpd::Request &req;
@@ -77,11 +79,15 @@ public:
     Account *accountByEmail(const QString &email);
     QString issueToken(const QString &accountId);
     quint32 seed() const { return m_seed; }
+    // The generated clients, deals, payments, unpaid items and dialogs (made on first use).
+    SampleSchool &sample();
 
 private:
     quint32 m_seed;
+    std::shared_ptr<SampleSchool> m_sample;
 };
 
 void addAuthRoutes(Router &router);
+void addLearningRoutes(Router &router);
 
 } // namespace Demo

@@ -25,6 +25,7 @@ int main(int argc, char **argv)
     Demo::School school(parser.value(seedOpt).toUInt());
     Demo::Router router;
     Demo::addAuthRoutes(router);
+    Demo::addLearningRoutes(router);
 
     Httpd::Server server;
     server.setHandler([&](const Httpd::Request &req, Httpd::Responder *resp) {

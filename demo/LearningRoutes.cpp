@@ -1,0 +1,1106 @@
+// Learning: courses with lessons and content blocks, enrolments and progress,
+// lesson access by stream schedule, lesson comment threads, the education
+// centre's comment feed, the students' learning list and the student's chats
+// with the school. Generated from the school's seed; writes stay in memory.
+#include "DemoService.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace Demo {
+
+namespace {
+
+bool isStaff(const Account *a)
+{
+    static const QStringList staff = {QStringLiteral("owner"), QStringLiteral("superadmin"), QStringLiteral("admin"),
+                                      QStringLiteral("teacher"), QStringLiteral("manager")};
+    return a && staff.contains(a->role.toLower());
+}
+
+QString iso(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+QString isoMs(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+struct Lesson {
+    QString id;
+    QString courseId;
+    QString title;
+    int position = 0;
+    QJsonArray blocks;        // empty: legacy content with a "video" key
+    QString assetId;          // empty: no video
+    bool legacyVideo = false;
+};
+
+struct Course {
+    QString id;
+    QString title;
+    QString theme;
+    QString status;
+    bool archived = false;
+    double salesSum = 0;
+    QString streamId;         // the stream the demo student studies in
+    QStringList lessonIds;    // in course order
+};
+
+struct Enrolment {
+    QString userId;
+    QString courseId;
+    QDateTime startedAt;      // invalid: not started
+};
+
+struct Person {
+    QString id;
+    QString firstName;
+    QString lastName;
+    QString email;
+    QString phone;
+    bool started = false;
+};
+
+struct Comment {
+    QString id;
+    QString threadId;
+    QString lessonId;
+    QString parentId;
+    QString authorId;
+    QString authorName;
+    QString authorRole;       // "client" for students, a staff role otherwise
+    QString body;
+    QDateTime createdAt;
+    bool readByTeacher = false;
+    bool hasUnreadReplies = false;
+    int triageScore = 0;
+    QStringList triageFlags;
+    bool nameInUserObject = false; // sent as {"User": {...}} instead of "authorName"
+};
+
+struct Chat {
+    QString id;
+    QString userId;
+    QString name;
+    int unread = 0;
+};
+
+struct Message {
+    QString id;
+    QString chatId;
+    QString senderId;
+    QString content;
+    QDateTime createdAt;
+    bool isSystem = false;
+};
+
+struct LearningData {
+    QDateTime now;
+    QList<Course> courses;
+    QHash<QString, Lesson> lessons;
+    QList<Person> people;
+    QList<Enrolment> enrolments;
+    QList<Comment> comments;
+    QList<Chat> chats;
+    QList<Message> messages;
+    QSet<QString> completed;  // userId + "|" + lessonId
+    QHash<QString, int> openDays; // courseId -> lessons open in the student's stream
+    int nextId = 1;
+
+    QString newId(const QString &prefix) { return prefix + QString::number(nextId++); }
+
+    const Course *course(const QString &id) const
+    {
+        for (const Course &c : courses)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    const Person *person(const QString &id) const
+    {
+        for (const Person &p : people)
+            if (p.id == id)
+                return &p;
+        return nullptr;
+    }
+    bool enrolled(const QString &userId, const QString &courseId) const
+    {
+        return std::any_of(enrolments.begin(), enrolments.end(),
+                           [&](const Enrolment &e) { return e.userId == userId && e.courseId == courseId; });
+    }
+};
+
+// ---------------------------------------------------------------- generation
+
+QJsonObject textBlock(const QString &html)
+{
+    return QJsonObject{{"type", "text"}, {"data", QJsonObject{{"html", html}}}};
+}
+
+QJsonObject videoBlock(const QString &assetId)
+{
+    return QJsonObject{{"type", "video"}, {"data", QJsonObject{{"assetId", assetId}, {"title", "Видеоурок"}}}};
+}
+
+QJsonObject galleryBlock(const QString &slug)
+{
+    return QJsonObject{{"type", "gallery"},
+                       {"data", QJsonObject{{"images", QJsonArray{
+                                                 QJsonObject{{"url", "/uploads/lessons/" + slug + "-1.jpg"}},
+                                                 QJsonObject{{"url", "/uploads/lessons/" + slug + "-2.jpg"}},
+                                                 "uploads/lessons/" + slug + "-3.jpg",
+                                             }}}}};
+}
+
+QJsonObject audioBlock(const QString &slug, const QString &name)
+{
+    return QJsonObject{{"type", "audio"},
+                       {"data", QJsonObject{{"url", "/uploads/audio/" + slug + ".mp3"}, {"name", name}}}};
+}
+
+QJsonObject fileBlock(const QString &slug, const QString &fileName)
+{
+    return QJsonObject{{"type", "file"},
+                       {"data", QJsonObject{{"url", "/uploads/files/" + slug + ".pdf"}, {"fileName", fileName}}}};
+}
+
+QJsonObject hiddenBlock()
+{
+    return QJsonObject{{"type", "text"},
+                       {"visibility", "hidden"},
+                       {"data", QJsonObject{{"html", "<p>Заметка куратора: дополнить урок ссылкой на вебинар.</p>"}}}};
+}
+
+struct LessonPlan {
+    QString title;
+    QString html;
+    bool video;
+    bool gallery;
+    QString audio;   // audio name, empty: none
+    QString file;    // file name, empty: none
+};
+
+void addCourse(LearningData &d, Course course, const QList<LessonPlan> &plans)
+{
+    int n = 0;
+    for (const LessonPlan &p : plans) {
+        ++n;
+        Lesson l;
+        l.id = QStringLiteral("l-%1-%2").arg(course.id.mid(2)).arg(n);
+        l.courseId = course.id;
+        l.title = p.title;
+        l.position = n * 10;
+        const QString slug = course.id.mid(2) + QLatin1Char('-') + QString::number(n);
+        l.blocks.append(textBlock(p.html));
+        if (p.video) {
+            l.assetId = QStringLiteral("asset-") + slug;
+            l.blocks.append(videoBlock(l.assetId));
+        }
+        if (p.gallery)
+            l.blocks.append(galleryBlock(slug));
+        if (!p.audio.isEmpty())
+            l.blocks.append(audioBlock(slug, p.audio));
+        if (!p.file.isEmpty())
+            l.blocks.append(fileBlock(slug, p.file));
+        if (n == 2)
+            l.blocks.append(hiddenBlock());
+        course.lessonIds << l.id;
+        d.lessons.insert(l.id, l);
+    }
+    d.courses << course;
+}
+
+void generateCourses(LearningData &d)
+{
+    addCourse(d,
+              Course{QStringLiteral("c-pregnancy"), QStringLiteral("Счастливая беременность"), QStringLiteral("Беременность"),
+                     QStringLiteral("published"), false, 0, QStringLiteral("s-pregnancy-autumn"), {}},
+              {
+                  {QStringLiteral("Как меняется тело по триместрам"),
+                   QStringLiteral("<p>В этом уроке разберём, что происходит с телом в <b>каждом триместре</b>.</p>"
+                                  "<p>Запишите свои ощущения &mdash; они пригодятся на консультации с врачом.</p>"),
+                   true, true, QString(), QString()},
+                  {QStringLiteral("Питание будущей мамы"),
+                   QStringLiteral("<p>Главное правило: разнообразие, а не «за двоих».</p><ul><li>белок в каждом приёме пищи</li>"
+                                  "<li>железо и фолаты</li><li>вода &ndash; 1,5&ndash;2 литра в день</li></ul>"),
+                   true, false, QString(), QStringLiteral("Меню на неделю.pdf")},
+                  {QStringLiteral("Сон и отдых во время беременности"),
+                   QStringLiteral("<p>Спать лучше на левом боку, с подушкой между коленями.<br>Короткий дневной отдых &nbsp;— норма.</p>"),
+                   false, true, QStringLiteral("Расслабление перед сном.mp3"), QString()},
+                  {QStringLiteral("Тренировочные схватки: как отличить"),
+                   QStringLiteral("<p>Тренировочные схватки нерегулярны и проходят после тёплого душа.</p>"
+                                  "<p>Если интервал сокращается и схватки усиливаются &mdash; звоните в роддом.</p>"),
+                   true, false, QString(), QStringLiteral("Дневник схваток.pdf")},
+                  {QStringLiteral("Дыхание и расслабление"),
+                   QStringLiteral("<p>Практика дыхания «квадрат»: вдох на 4 счёта, пауза, выдох на 4 счёта, пауза.</p>"),
+                   true, false, QStringLiteral("Дыхание квадрат.mp3"), QString()},
+                  {QStringLiteral("Отёки и как с ними справляться"),
+                   QStringLiteral("<p>Небольшие отёки к вечеру бывают у многих. Следите за давлением и весом.</p>"),
+                   false, false, QString(), QString()},
+                  {QStringLiteral("Сумка в роддом"),
+                   QStringLiteral("<p>Собираем сумку к 36-й неделе: документы, вещи для мамы, вещи для малыша.</p>"),
+                   false, true, QString(), QStringLiteral("Чек-лист сумки в роддом.pdf")},
+                  {QStringLiteral("Эмоции и поддержка близких"),
+                   QStringLiteral("<p>Тревога перед родами &mdash; нормальна. Поговорите с партнёром о ваших страхах.</p>"),
+                   true, false, QStringLiteral("Медитация спокойствия.mp3"), QString()},
+              });
+    addCourse(d,
+              Course{QStringLiteral("c-birth"), QStringLiteral("Подготовка к родам"), QStringLiteral("Роды"),
+                     QStringLiteral("published"), false, 0, QStringLiteral("s-birth-winter"), {}},
+              {
+                  {QStringLiteral("Периоды родов"),
+                   QStringLiteral("<p>Роды проходят в три периода: раскрытие, изгнание и рождение последа.</p>"), true, true,
+                   QString(), QString()},
+                  {QStringLiteral("Позы в схватках"),
+                   QStringLiteral("<p>Вертикальные позы облегчают схватки: на мяче, у опоры, на четвереньках.</p>"), true, true,
+                   QString(), QString()},
+                  {QStringLiteral("Обезболивание: что нужно знать"),
+                   QStringLiteral("<p>Эпидуральная анестезия, дыхание, массаж &mdash; плюсы и ограничения каждого способа.</p>"),
+                   true, false, QString(), QStringLiteral("Вопросы анестезиологу.pdf")},
+                  {QStringLiteral("Партнёрские роды"),
+                   QStringLiteral("<p>Как партнёр может помочь: массаж поясницы, вода, спокойный голос.</p>"), false, false,
+                   QStringLiteral("Инструкция для партнёра.mp3"), QString()},
+                  {QStringLiteral("Первые часы после родов"),
+                   QStringLiteral("<p>Контакт кожа к коже и первое прикладывание к груди.</p>"), true, false, QString(),
+                   QString()},
+                  {QStringLiteral("Итоговая встреча с акушеркой"),
+                   QStringLiteral("<p>Запись эфира с ответами на вопросы группы.</p>"), true, false, QString(),
+                   QStringLiteral("Памятка после родов.pdf")},
+              });
+    addCourse(d,
+              Course{QStringLiteral("c-breastfeeding"), QStringLiteral("Грудное вскармливание без слёз"),
+                     QStringLiteral("Кормление"), QStringLiteral("published"), false, 0, QStringLiteral("s-gv-main"), {}},
+              {
+                  {QStringLiteral("Как устроена лактация"), QStringLiteral("<p>Молоко вырабатывается по запросу малыша.</p>"),
+                   true, false, QString(), QString()},
+                  {QStringLiteral("Правильное прикладывание"),
+                   QStringLiteral("<p>Малыш захватывает ареолу, а не только сосок. Подбородок касается груди.</p>"), true, true,
+                   QString(), QString()},
+                  {QStringLiteral("Позы для кормления"),
+                   QStringLiteral("<p>Колыбелька, из-под руки, лёжа на боку.</p>"), false, true, QString(), QString()},
+                  {QStringLiteral("Лактостаз: профилактика"),
+                   QStringLiteral("<p>Частые кормления и свободное бельё &mdash; лучшая профилактика.</p>"), true, false,
+                   QString(), QStringLiteral("Что делать при лактостазе.pdf")},
+                  {QStringLiteral("Сцеживание и хранение молока"),
+                   QStringLiteral("<p>Сцеженное молоко хранится в холодильнике до 4 суток.</p>"), false, false, QString(),
+                   QStringLiteral("Таблица хранения молока.pdf")},
+              });
+
+    const QStringList marathonTopics = {
+        QStringLiteral("знакомимся с телом"),    QStringLiteral("дыхание животом"),  QStringLiteral("мягкая растяжка"),
+        QStringLiteral("тревога и как её отпустить"), QStringLiteral("сон без снотворного"), QStringLiteral("прогулка-медитация"),
+        QStringLiteral("разговор с малышом"),     QStringLiteral("тело после нагрузки"), QStringLiteral("границы и отдых"),
+        QStringLiteral("итоги и план на месяц"),
+    };
+    QList<LessonPlan> marathon;
+    for (int day = 1; day <= marathonTopics.size(); ++day) {
+        const QString title = day == 1 ? QStringLiteral("Первый день марафона: ") + marathonTopics[0]
+                                       : QStringLiteral("%1-й день: %2").arg(day).arg(marathonTopics[day - 1]);
+        marathon.append({title,
+                         QStringLiteral("<p>Задание дня: 15 минут практики и короткая запись в дневнике.</p>"
+                                        "<!-- внутренний комментарий редактора --><p>Делитесь впечатлениями в комментариях!</p>"),
+                         day % 3 != 0, day == 5, day % 2 == 0 ? QStringLiteral("Практика дня %1.mp3").arg(day) : QString(),
+                         QString()});
+    }
+    addCourse(d,
+              Course{QStringLiteral("c-marathon"), QStringLiteral("Марафон «10 дней спокойствия»"), QStringLiteral("Марафоны"),
+                     QStringLiteral("published"), false, 0, QStringLiteral("s-marathon-dec"), {}},
+              marathon);
+    addCourse(d,
+              Course{QStringLiteral("c-sleep"), QStringLiteral("Сон малыша от 0 до 1 года"), QStringLiteral("Сон"),
+                     QStringLiteral("draft"), false, 0, QString(), {}},
+              {
+                  {QStringLiteral("Нормы сна по месяцам"), QStringLiteral("<p>Таблица норм сна и бодрствования.</p>"), false,
+                   false, QString(), QStringLiteral("Нормы сна.pdf")},
+                  {QStringLiteral("Ритуалы перед сном"), QStringLiteral("<p>Купание, кормление, колыбельная.</p>"), true, false,
+                   QStringLiteral("Колыбельные.mp3"), QString()},
+                  {QStringLiteral("Ночные пробуждения"), QStringLiteral("<p>Почему малыш просыпается и как помочь.</p>"),
+                   true, false, QString(), QString()},
+              });
+    addCourse(d,
+              Course{QStringLiteral("c-recovery"), QStringLiteral("Восстановление после родов"), QString(),
+                     QStringLiteral("published"), true, 0, QString(), {}},
+              {
+                  {QStringLiteral("Мышцы тазового дна"), QStringLiteral("<p>Упражнения Кегеля и когда их начинать.</p>"), true,
+                   false, QString(), QString()},
+                  {QStringLiteral("Диастаз: проверяем сами"), QStringLiteral("<p>Простой тест на диастаз.</p>"), true, true,
+                   QString(), QString()},
+              });
+
+    // One lesson keeps the older content form: a "video" key, no blocks.
+    Lesson &legacy = d.lessons[QStringLiteral("l-sleep-3")];
+    legacy.legacyVideo = true;
+
+    d.openDays.insert(QStringLiteral("c-pregnancy"), 8);
+    d.openDays.insert(QStringLiteral("c-birth"), 5);
+    d.openDays.insert(QStringLiteral("c-marathon"), 4);
+}
+
+void generatePeople(LearningData &d, QRandomGenerator &rng)
+{
+    static const QStringList first = {
+        QStringLiteral("Екатерина"), QStringLiteral("Мария"),   QStringLiteral("Анастасия"), QStringLiteral("Дарья"),
+        QStringLiteral("Ольга"),     QStringLiteral("Юлия"),    QStringLiteral("Алина"),     QStringLiteral("Ксения"),
+        QStringLiteral("Виктория"),  QStringLiteral("Полина"),  QStringLiteral("Елена"),     QStringLiteral("Светлана"),
+        QStringLiteral("Наталья"),   QStringLiteral("Валерия"), QStringLiteral("Софья"),     QStringLiteral("Алёна"),
+    };
+    static const QStringList last = {
+        QStringLiteral("Иванова"),  QStringLiteral("Смирнова"), QStringLiteral("Кузнецова"), QStringLiteral("Попова"),
+        QStringLiteral("Васильева"), QStringLiteral("Соколова"), QStringLiteral("Михайлова"), QStringLiteral("Новикова"),
+        QStringLiteral("Фёдорова"), QStringLiteral("Морозова"), QStringLiteral("Волкова"),   QStringLiteral("Алексеева"),
+        QStringLiteral("Лебедева"), QStringLiteral("Семёнова"), QStringLiteral("Егорова"),   QStringLiteral("Павлова"),
+    };
+    static const QStringList latin = {
+        QStringLiteral("ekaterina"), QStringLiteral("maria"),   QStringLiteral("anastasia"), QStringLiteral("daria"),
+        QStringLiteral("olga"),      QStringLiteral("julia"),   QStringLiteral("alina"),     QStringLiteral("ksenia"),
+        QStringLiteral("viktoria"),  QStringLiteral("polina"),  QStringLiteral("elena"),     QStringLiteral("svetlana"),
+        QStringLiteral("natalia"),   QStringLiteral("valeria"), QStringLiteral("sofia"),     QStringLiteral("alena"),
+    };
+
+    d.people << Person{QStringLiteral("u-student-1"), QStringLiteral("Анна"), QStringLiteral("Петрова"),
+                       QStringLiteral("student@lumera.demo"), QStringLiteral("+7 916 204-18-37"), true};
+    for (int i = 1; i <= 36; ++i) {
+        const int f = int(rng.bounded(first.size()));
+        Person p;
+        p.id = QStringLiteral("u-st-%1").arg(i, 3, 10, QLatin1Char('0'));
+        p.firstName = first[f];
+        p.lastName = last[int(rng.bounded(last.size()))];
+        p.email = QStringLiteral("%1.%2@example.ru").arg(latin[f]).arg(100 + i);
+        p.phone = QStringLiteral("+7 9%1 %2-%3-%4")
+                      .arg(rng.bounded(10, 100))
+                      .arg(rng.bounded(100, 1000))
+                      .arg(rng.bounded(10, 100))
+                      .arg(rng.bounded(10, 100));
+        p.started = rng.bounded(100) < 70;
+        if (i % 11 == 0) { // a few signed up with an e-mail only
+            p.firstName.clear();
+            p.lastName.clear();
+        }
+        d.people << p;
+    }
+
+    // The demo student's own enrolments.
+    const QString me = QStringLiteral("u-student-1");
+    d.enrolments << Enrolment{me, QStringLiteral("c-pregnancy"), d.now.addDays(-41)}
+                 << Enrolment{me, QStringLiteral("c-birth"), d.now.addDays(-12)}
+                 << Enrolment{me, QStringLiteral("c-marathon"), d.now.addDays(-3)};
+    const QStringList myDone = {QStringLiteral("l-pregnancy-1"), QStringLiteral("l-pregnancy-2"),
+                                QStringLiteral("l-pregnancy-3"), QStringLiteral("l-pregnancy-4"),
+                                QStringLiteral("l-pregnancy-5"), QStringLiteral("l-birth-1"),
+                                QStringLiteral("l-birth-2"),     QStringLiteral("l-marathon-1"),
+                                QStringLiteral("l-marathon-2"),  QStringLiteral("l-marathon-3")};
+    for (const QString &l : myDone)
+        d.completed.insert(me + QLatin1Char('|') + l);
+
+    const QStringList sellable = {QStringLiteral("c-pregnancy"), QStringLiteral("c-birth"),
+                                  QStringLiteral("c-breastfeeding"), QStringLiteral("c-marathon"),
+                                  QStringLiteral("c-recovery")};
+    for (const Person &p : d.people) {
+        if (p.id == me)
+            continue;
+        const int count = 1 + int(rng.bounded(3));
+        QStringList picked;
+        while (picked.size() < count) {
+            const QString c = sellable[int(rng.bounded(sellable.size()))];
+            if (!picked.contains(c))
+                picked << c;
+        }
+        for (const QString &c : picked) {
+            const QDateTime started =
+                p.started ? d.now.addDays(-int(rng.bounded(1, 200))).addSecs(-int(rng.bounded(86400))) : QDateTime();
+            d.enrolments << Enrolment{p.id, c, started};
+        }
+    }
+    for (Course &c : d.courses) {
+        int students = 0;
+        for (const Enrolment &e : d.enrolments)
+            students += e.courseId == c.id ? 1 : 0;
+        static const QHash<QString, double> prices = {
+            {QStringLiteral("c-pregnancy"), 6900}, {QStringLiteral("c-birth"), 4900},
+            {QStringLiteral("c-breastfeeding"), 3900}, {QStringLiteral("c-marathon"), 1990},
+            {QStringLiteral("c-recovery"), 2900},
+        };
+        c.salesSum = students * prices.value(c.id, 0);
+    }
+}
+
+struct ReplyPlan {
+    QString role;  // "client" (the same student) or a staff role
+    QString body;
+    QList<ReplyPlan> replies;
+};
+
+struct ThreadPlan {
+    QString body;
+    int score;
+    QStringList flags;
+    QList<ReplyPlan> replies;
+};
+
+void generateComments(LearningData &d, QRandomGenerator &rng)
+{
+    const QList<ThreadPlan> plans = {
+        {QStringLiteral("Спасибо за урок! А можно делать это упражнение, если врач говорит про тонус?"), 82,
+         {QStringLiteral("вопрос"), QStringLiteral("здоровье")},
+         {{QStringLiteral("curator"),
+           QStringLiteral("Здравствуйте! При тонусе сначала посоветуйтесь с вашим врачом. Дыхательные практики можно без ограничений."),
+           {{QStringLiteral("client"), QStringLiteral("Спасибо! А если после дыхания живот всё равно каменеет?"),
+             {{QStringLiteral("teacher"),
+               QStringLiteral("Тогда прилягте на левый бок и отдохните. Если повторяется чаще 4 раз в час — позвоните врачу."), {}}}}}}}},
+        {QStringLiteral("Как понять, что это тренировочные схватки, а не настоящие?"), 74, {QStringLiteral("вопрос")}, {}},
+        {QStringLiteral("Очень полезно, особенно про дыхание. Попробовала вечером и уснула быстрее 🙂"), 12,
+         {QStringLiteral("благодарность")},
+         {{QStringLiteral("curator"), QStringLiteral("Как здорово! Продолжайте практику каждый день."), {}}}},
+        {QStringLiteral("У меня сильно отекают ноги к вечеру и болит голова, это нормально на 33 неделе?"), 95,
+         {QStringLiteral("здоровье"), QStringLiteral("срочно")}, {}},
+        {QStringLiteral("Не открывается видео на телефоне, только звук."), 60, {QStringLiteral("техническая проблема")},
+         {{QStringLiteral("admin"), QStringLiteral("Попробуйте обновить приложение браузера. Мы проверили — видео работает."),
+           {{QStringLiteral("client"), QStringLiteral("Обновила, теперь всё показывает, спасибо!"), {}}}}}},
+        {QStringLiteral("Сделала задание, но не поняла, куда загружать фото."), 40, {QStringLiteral("вопрос")}, {}},
+        {QStringLiteral("Какие вещи точно нужно взять в роддом, а что лишнее?"), 55, {QStringLiteral("вопрос")},
+         {{QStringLiteral("curator"), QStringLiteral("Посмотрите чек-лист к уроку «Сумка в роддом» — там всё по пунктам."), {}}}},
+        {QStringLiteral("Спасибо, девочки, что делитесь опытом, стало намного спокойнее."), 5, {QStringLiteral("благодарность")},
+         {}},
+        {QStringLiteral("Малыш часто срыгивает после кормления, что делать?"), 68,
+         {QStringLiteral("вопрос"), QStringLiteral("здоровье")},
+         {{QStringLiteral("teacher"), QStringLiteral("Подержите малыша столбиком 10–15 минут после кормления."),
+           {{QStringLiteral("client"), QStringLiteral("А если срыгивает фонтаном?"),
+             {{QStringLiteral("teacher"), QStringLiteral("Фонтаном — это повод показать малыша педиатру в ближайшие дни."), {}}}}}}}},
+        {QStringLiteral("Болит спина при кормлении лёжа, как правильно положить подушку?"), 47, {QStringLiteral("вопрос")}, {}},
+        {QStringLiteral("Сегодня первый день без тревожных мыслей. Марафон работает!"), 8, {QStringLiteral("благодарность")},
+         {}},
+        {QStringLiteral("Не успеваю делать практику днём, можно вечером перед сном?"), 35, {QStringLiteral("вопрос")},
+         {{QStringLiteral("curator"), QStringLiteral("Конечно! Главное — регулярность, время выбирайте удобное."), {}}}},
+    };
+
+    const QList<QString> commentable = {
+        QStringLiteral("l-pregnancy-1"), QStringLiteral("l-pregnancy-4"), QStringLiteral("l-pregnancy-5"),
+        QStringLiteral("l-pregnancy-6"), QStringLiteral("l-pregnancy-7"), QStringLiteral("l-breastfeeding-2"),
+        QStringLiteral("l-breastfeeding-3"), QStringLiteral("l-marathon-1"), QStringLiteral("l-marathon-2"),
+        QStringLiteral("l-marathon-4"), QStringLiteral("l-birth-2"),
+    };
+    static const QHash<QString, QString> staffNames = {
+        {QStringLiteral("curator"), QStringLiteral("Куратор Вера Андреевна")},
+        {QStringLiteral("teacher"), QStringLiteral("Мария Белова")},
+        {QStringLiteral("admin"), QStringLiteral("Ольга Смирнова")},
+    };
+
+    // Only students enrolled somewhere write; the demo student writes the first thread.
+    QList<const Person *> writers;
+    for (const Person &p : d.people)
+        if (p.started)
+            writers << &p;
+
+    for (int i = 0; i < plans.size(); ++i) {
+        const ThreadPlan &plan = plans[i];
+        const QString lessonId = commentable[i % commentable.size()];
+        const Person *author = i == 0 ? d.person(QStringLiteral("u-student-1")) : writers[int(rng.bounded(writers.size()))];
+        Comment top;
+        top.id = d.newId(QStringLiteral("cm-"));
+        top.threadId = QStringLiteral("t-") + lessonId;
+        top.lessonId = lessonId;
+        top.authorId = author->id;
+        top.authorName = (author->firstName + QLatin1Char(' ') + author->lastName).trimmed();
+        top.authorRole = QStringLiteral("client");
+        top.body = plan.body;
+        top.createdAt = d.now.addSecs(-qint64(i + 1) * 5400 - qint64(rng.bounded(3000)));
+        top.triageScore = plan.score;
+        top.triageFlags = plan.flags;
+        top.readByTeacher = !plan.replies.isEmpty() && i % 4 != 0;
+        d.comments << top;
+
+        // Replies, depth first, each a little later than its parent.
+        struct Pending { const ReplyPlan *plan; QString parentId; QDateTime parentAt; };
+        QList<Pending> stack;
+        for (auto it = plan.replies.crbegin(); it != plan.replies.crend(); ++it)
+            stack.append({&*it, top.id, top.createdAt});
+        bool lastIsStudent = false;
+        while (!stack.isEmpty()) {
+            const Pending p = stack.takeLast();
+            Comment r;
+            r.id = d.newId(QStringLiteral("cm-"));
+            r.threadId = top.threadId;
+            r.lessonId = lessonId;
+            r.parentId = p.parentId;
+            r.authorRole = p.plan->role;
+            if (r.authorRole == QLatin1String("client")) {
+                r.authorId = author->id;
+                r.authorName = top.authorName;
+                lastIsStudent = true;
+            } else {
+                r.authorId = QStringLiteral("u-teacher-1");
+                r.authorName = staffNames.value(r.authorRole);
+                r.nameInUserObject = r.authorRole == QLatin1String("admin");
+                lastIsStudent = false;
+            }
+            r.body = p.plan->body;
+            r.createdAt = p.parentAt.addSecs(1200 + qint64(rng.bounded(2400)));
+            d.comments << r;
+            for (auto it = p.plan->replies.crbegin(); it != p.plan->replies.crend(); ++it)
+                stack.append({&*it, r.id, r.createdAt});
+        }
+        for (Comment &c : d.comments)
+            if (c.id == top.id)
+                c.hasUnreadReplies = lastIsStudent;
+    }
+}
+
+void generateChats(LearningData &d)
+{
+    const QString me = QStringLiteral("u-student-1");
+    d.chats << Chat{QStringLiteral("chat-curators"), me, QStringLiteral("Кураторы курса «Счастливая беременность»"), 1}
+            << Chat{QStringLiteral("chat-care"), me, QStringLiteral("Служба заботы Lumera"), 0};
+    auto add = [&](const QString &chat, const QString &sender, const QString &text, qint64 minutesAgo, bool system) {
+        d.messages << Message{d.newId(QStringLiteral("msg-")), chat, sender, text, d.now.addSecs(-minutesAgo * 60), system};
+    };
+    add(QStringLiteral("chat-curators"), QString(), QStringLiteral("Чат с кураторами создан"), 60 * 24 * 41, true);
+    add(QStringLiteral("chat-curators"), QStringLiteral("u-teacher-1"),
+        QStringLiteral("Анна, добро пожаловать на курс! Пишите сюда любые вопросы по урокам."), 60 * 24 * 41 - 5, false);
+    add(QStringLiteral("chat-curators"), me, QStringLiteral("Спасибо! Подскажите, уроки можно смотреть в любом порядке?"),
+        60 * 24 * 40, false);
+    add(QStringLiteral("chat-curators"), QStringLiteral("u-teacher-1"),
+        QStringLiteral("Лучше по порядку: каждый следующий урок опирается на предыдущий."), 60 * 24 * 40 - 30, false);
+    add(QStringLiteral("chat-curators"), QStringLiteral("u-teacher-1"),
+        QStringLiteral("Анна, как ваше самочувствие после практики дыхания? Получилось выполнить задание?"), 95, false);
+    add(QStringLiteral("chat-care"), QString(), QStringLiteral("Оплата марафона «10 дней спокойствия» получена"),
+        60 * 24 * 3 + 10, true);
+    add(QStringLiteral("chat-care"), QStringLiteral("u-admin-1"),
+        QStringLiteral("Доступ к марафону открыт. Новый день открывается каждое утро в 9:00 по Москве."), 60 * 24 * 3, false);
+    add(QStringLiteral("chat-care"), me, QStringLiteral("Отлично, спасибо!"), 60 * 24 * 3 - 15, false);
+}
+
+std::shared_ptr<LearningData> generate(quint32 seed)
+{
+    auto d = std::make_shared<LearningData>();
+    d->now = QDateTime::currentDateTimeUtc();
+    d->now.setTime(QTime(d->now.time().hour(), d->now.time().minute(), d->now.time().second()));
+    QRandomGenerator rng(seed ^ 0x4c45524eu);
+    generateCourses(*d);
+    generatePeople(*d, rng);
+    generateComments(*d, rng);
+    generateChats(*d);
+    return d;
+}
+
+// ------------------------------------------------------------------ answers
+
+// Whether the user may open the lesson now; the schedule follows her stream.
+struct Access {
+    bool open = true;
+    QString reason;
+    QDateTime unlocksAt;
+};
+
+Access accessFor(const LearningData &d, const Account &user, const Lesson &lesson)
+{
+    Access a;
+    if (isStaff(&user))
+        return a;
+    const Course *course = d.course(lesson.courseId);
+    if (!course || !d.enrolled(user.id, course->id)) {
+        a.open = false;
+        a.reason = QStringLiteral("Курс не оплачен");
+        return a;
+    }
+    const int index = int(course->lessonIds.indexOf(lesson.id));
+    const int open = d.openDays.value(course->id, int(course->lessonIds.size()));
+    if (index < open)
+        return a;
+    a.open = false;
+    if (course->id == QLatin1String("c-marathon")) {
+        // One marathon day a morning, 9:00 Moscow time.
+        QDateTime next = d.now;
+        next.setTime(QTime(6, 0));
+        if (next <= d.now)
+            next = next.addDays(1);
+        a.unlocksAt = next.addDays(index - open);
+        a.reason = QStringLiteral("Урок откроется по расписанию потока");
+    } else {
+        a.reason = QStringLiteral("Сначала выполните домашнее задание к предыдущему уроку");
+    }
+    return a;
+}
+
+QJsonObject lessonContent(const Lesson &l)
+{
+    if (l.legacyVideo)
+        return QJsonObject{{"video", QJsonObject{{"assetId", l.assetId}}},
+                           {"html", l.blocks.first().toObject().value("data").toObject().value("html")}};
+    return QJsonObject{{"blocks", l.blocks}};
+}
+
+int completedIn(const LearningData &d, const QString &userId, const Course &c)
+{
+    int done = 0;
+    for (const QString &l : c.lessonIds)
+        done += d.completed.contains(userId + QLatin1Char('|') + l) ? 1 : 0;
+    return done;
+}
+
+QString lastLessonOf(const LearningData &d, const QString &userId, const Course &c)
+{
+    QString last;
+    for (const QString &l : c.lessonIds)
+        if (d.completed.contains(userId + QLatin1Char('|') + l))
+            last = l;
+    return last;
+}
+
+double progressOf(const LearningData &d, const QString &userId, const Course &c)
+{
+    if (c.lessonIds.isEmpty())
+        return 0;
+    return std::round(1000.0 * completedIn(d, userId, c) / double(c.lessonIds.size())) / 10.0;
+}
+
+QJsonObject threadCommentJson(const Comment &c)
+{
+    QJsonObject o{{"id", c.id},
+                  {"authorName", c.authorName},
+                  {"authorRole", c.authorRole},
+                  {"body", c.body},
+                  {"createdAt", iso(c.createdAt)}};
+    if (!c.parentId.isEmpty())
+        o.insert("parentId", c.parentId);
+    return o;
+}
+
+QJsonArray replyTree(const LearningData &d, const QString &parentId)
+{
+    QJsonArray out;
+    for (const Comment &c : d.comments) {
+        if (c.parentId != parentId)
+            continue;
+        QJsonObject o{{"id", c.id}, {"authorRole", c.authorRole}, {"body", c.body}, {"createdAt", isoMs(c.createdAt)}};
+        if (c.nameInUserObject) {
+            const QStringList parts = c.authorName.split(QLatin1Char(' '));
+            o.insert("User", QJsonObject{{"firstName", parts.value(0)}, {"lastName", parts.mid(1).join(QLatin1Char(' '))}});
+        } else {
+            o.insert("authorName", c.authorName);
+        }
+        o.insert("replies", replyTree(d, c.id));
+        out.append(o);
+    }
+    return out;
+}
+
+bool ownOrStaff(const Call &c, const QString &userId)
+{
+    return isStaff(c.user) || userId == c.user->id;
+}
+
+} // namespace
+
+void addLearningRoutes(Router &router)
+{
+    auto store = std::make_shared<std::shared_ptr<LearningData>>();
+    // The generated learning data, made on first use from the school's seed.
+    auto data = [store](Call &c) -> LearningData & {
+        if (!*store)
+            *store = generate(c.school.seed());
+        return **store;
+    };
+
+    // ---- staff: education centre, courses table, learning list
+
+    router.add("GET", QStringLiteral("/api/lms/education-center/comments"), [data](Call &c) {
+        if (!isStaff(c.user))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        QJsonArray items;
+        QList<const Comment *> tops;
+        for (const Comment &cm : d.comments)
+            if (cm.parentId.isEmpty() && cm.authorRole == QLatin1String("client"))
+                tops << &cm;
+        std::sort(tops.begin(), tops.end(), [](const Comment *a, const Comment *b) { return a->createdAt > b->createdAt; });
+        for (const Comment *cm : tops) {
+            const Lesson lesson = d.lessons.value(cm->lessonId);
+            const Course *course = d.course(lesson.courseId);
+            const Person *p = d.person(cm->authorId);
+            QJsonObject student{{"id", cm->authorId}};
+            if (p) {
+                if (!p->firstName.isEmpty())
+                    student.insert("firstName", p->firstName);
+                if (!p->lastName.isEmpty())
+                    student.insert("lastName", p->lastName);
+                student.insert("email", p->email);
+            }
+            const QJsonArray replies = replyTree(d, cm->id);
+            items.append(QJsonObject{
+                {"id", cm->id},
+                {"threadId", cm->threadId},
+                {"body", cm->body},
+                {"createdAt", isoMs(cm->createdAt)},
+                {"readByTeacher", cm->readByTeacher},
+                {"hasUnreadReplies", cm->hasUnreadReplies},
+                {"hasReply", !replies.isEmpty()},
+                {"student", student},
+                {"lesson", QJsonObject{{"id", lesson.id}, {"title", lesson.title}}},
+                {"course", QJsonObject{{"id", lesson.courseId}, {"title", course ? course->title : QString()}}},
+                {"triage", QJsonObject{{"score", cm->triageScore}, {"flags", QJsonArray::fromStringList(cm->triageFlags)}}},
+                {"replies", replies},
+            });
+        }
+        c.json(QJsonObject{{"items", items}, {"triageEnabled", true}});
+    });
+
+    router.add("PATCH", QStringLiteral("/api/lms/education-center/comments/:id/mark-read"), [data](Call &c) {
+        if (!isStaff(c.user))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        const QJsonValue read = c.body().value("read");
+        if (!read.isBool())
+            return c.error(400, QStringLiteral("Поле read обязательно"));
+        LearningData &d = data(c);
+        for (Comment &cm : d.comments) {
+            if (cm.id == c.params[0] && cm.parentId.isEmpty()) {
+                cm.readByTeacher = read.toBool();
+                if (cm.readByTeacher)
+                    cm.hasUnreadReplies = false;
+                return c.json(QJsonObject{{"ok", true}});
+            }
+        }
+        c.error(404, QStringLiteral("Комментарий не найден"));
+    });
+
+    router.add("GET", QStringLiteral("/api/courses"), [data](Call &c) {
+        if (!isStaff(c.user))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        QJsonArray items;
+        for (const Course &course : d.courses) {
+            int students = 0;
+            for (const Enrolment &e : d.enrolments)
+                students += e.courseId == course.id ? 1 : 0;
+            QJsonObject o{{"id", course.id},
+                          {"title", course.title},
+                          {"status", course.status},
+                          {"studentsCount", students},
+                          {"lessonsCount", int(course.lessonIds.size())},
+                          {"salesSum", course.salesSum},
+                          {"archivedAt", course.archived ? QJsonValue(iso(d.now.addDays(-30))) : QJsonValue()}};
+            if (!course.theme.isEmpty())
+                o.insert("theme", course.theme);
+            items.append(o);
+        }
+        c.json(QJsonObject{{"items", items}, {"total", items.size()}});
+    });
+
+    router.add("GET", QStringLiteral("/api/enrollments/students-filtered"), [data](Call &c) {
+        if (!isStaff(c.user))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        QJsonArray items;
+        for (const Person &p : d.people) {
+            QJsonArray enrolments;
+            for (const Enrolment &e : d.enrolments) {
+                if (e.userId != p.id)
+                    continue;
+                const Course *course = d.course(e.courseId);
+                QJsonObject o{{"courseId", e.courseId}, {"courseTitle", course ? course->title : QString()}};
+                o.insert("startedAt", e.startedAt.isValid() ? QJsonValue(isoMs(e.startedAt)) : QJsonValue());
+                enrolments.append(o);
+            }
+            QJsonObject o{{"userId", p.id},
+                          {"email", p.email},
+                          {"phones", QJsonArray{p.phone}},
+                          {"coursesCount", enrolments.size()},
+                          {"hasStartedLearning", p.started},
+                          {"enrollments", enrolments}};
+            if (!p.firstName.isEmpty())
+                o.insert("firstName", p.firstName);
+            if (!p.lastName.isEmpty())
+                o.insert("lastName", p.lastName);
+            items.append(o);
+        }
+        c.json(QJsonObject{{"items", items}, {"total", items.size()}});
+    });
+
+    // ---- the student's learning
+
+    router.add("GET", QStringLiteral("/api/client/dashboard"), [data](Call &c) {
+        const QString userId = c.query(QStringLiteral("userId"));
+        if (!ownOrStaff(c, userId))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        QJsonArray enrolments;
+        for (const Enrolment &e : d.enrolments) {
+            const Course *course = d.course(e.courseId);
+            if (e.userId != userId || !course)
+                continue;
+            QJsonObject o{{"id", QStringLiteral("en-") + course->id.mid(2)},
+                          {"courseId", course->id},
+                          {"courseTitle", course->title},
+                          {"courseProgress", progressOf(d, userId, *course)},
+                          {"lessonsCount", int(course->lessonIds.size())},
+                          {"completedLessons", completedIn(d, userId, *course)}};
+            if (!course->streamId.isEmpty())
+                o.insert("streamId", course->streamId);
+            const QString last = lastLessonOf(d, userId, *course);
+            if (!last.isEmpty())
+                o.insert("lastLessonId", last);
+            enrolments.append(o);
+        }
+        const bool me = userId == QLatin1String("u-student-1");
+        c.json(QJsonObject{
+            {"deposit", QJsonObject{{"balance", me ? QStringLiteral("1500.00") : QStringLiteral("0")}, {"currency", "RUB"}}},
+            {"bonus", QJsonObject{{"balance", me ? 350 : 0}}},
+            {"enrollments", enrolments},
+        });
+    });
+
+    router.add("GET", QStringLiteral("/api/client/available-courses"), [data](Call &c) {
+        const QString userId = c.query(QStringLiteral("userId"));
+        if (!ownOrStaff(c, userId))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        QJsonArray items;
+        for (const Course &course : d.courses) {
+            if (!d.enrolled(userId, course.id))
+                continue;
+            QJsonArray lessons;
+            for (const QString &l : course.lessonIds)
+                lessons.append(QJsonObject{{"id", l}});
+            QJsonObject o{{"id", course.id},
+                          {"title", course.title},
+                          {"courseProgress", QString::number(progressOf(d, userId, course))},
+                          {"Lessons", lessons},
+                          {"completedLessons", completedIn(d, userId, course)}};
+            if (!course.streamId.isEmpty())
+                o.insert("streamId", course.streamId);
+            const QString last = lastLessonOf(d, userId, course);
+            if (!last.isEmpty())
+                o.insert("lastLessonId", last);
+            items.append(o);
+        }
+        c.json(QJsonObject{{"items", items}, {"total", items.size()}});
+    });
+
+    router.add("GET", QStringLiteral("/api/courses/:id/lessons"), [data](Call &c) {
+        LearningData &d = data(c);
+        const Course *course = d.course(c.params[0]);
+        if (!course)
+            return c.error(404, QStringLiteral("Курс не найден"));
+        if (!isStaff(c.user) && !d.enrolled(c.user->id, course->id))
+            return c.error(403, QStringLiteral("Курс не оплачен"));
+        // Listed as stored by the course editor, not by position.
+        QJsonArray items;
+        QStringList ids = course->lessonIds;
+        if (ids.size() > 2)
+            ids.swapItemsAt(0, 1);
+        for (const QString &id : ids) {
+            const Lesson &l = d.lessons[id];
+            items.append(QJsonObject{{"id", l.id}, {"title", l.title}, {"position", l.position}, {"content", lessonContent(l)}});
+        }
+        c.json(QJsonObject{{"items", items}});
+    });
+
+    router.add("GET", QStringLiteral("/api/lessons/:id/access-check"), [data](Call &c) {
+        const QString userId = c.query(QStringLiteral("userId"));
+        if (!ownOrStaff(c, userId))
+            return c.error(403, QStringLiteral("Недостаточно прав"));
+        LearningData &d = data(c);
+        const auto it = d.lessons.constFind(c.params[0]);
+        if (it == d.lessons.constEnd())
+            return c.error(404, QStringLiteral("Урок не найден"));
+        const Account *asUser = c.user;
+        for (const Account &a : c.school.accounts)
+            if (a.id == userId)
+                asUser = &a;
+        const Access a = accessFor(d, *asUser, *it);
+        QJsonObject o{{"hasAccess", a.open}, {"reasons", a.reason.isEmpty() ? QJsonArray() : QJsonArray{a.reason}}};
+        if (a.unlocksAt.isValid())
+            o.insert("unlocksAt", isoMs(a.unlocksAt));
+        c.json(o);
+    });
+
+    router.add("POST", QStringLiteral("/api/lesson-progress/:id/complete"), [data](Call &c) {
+        const QString userId = c.body().value("userId").toString();
+        if (userId != c.user->id)
+            return c.error(403, QStringLiteral("Можно отметить только свой урок"));
+        LearningData &d = data(c);
+        const auto it = d.lessons.constFind(c.params[0]);
+        if (it == d.lessons.constEnd())
+            return c.error(404, QStringLiteral("Урок не найден"));
+        if (!accessFor(d, *c.user, *it).open)
+            return c.error(403, QStringLiteral("Урок пока закрыт"));
+        d.completed.insert(userId + QLatin1Char('|') + it->id);
+        c.json(QJsonObject{{"ok", true}, {"lessonId", it->id}});
+    });
+
+    router.add("GET", QStringLiteral("/api/lessons/:id"), [data](Call &c) {
+        LearningData &d = data(c);
+        const auto it = d.lessons.constFind(c.params[0]);
+        if (it == d.lessons.constEnd())
+            return c.error(404, QStringLiteral("Урок не найден"));
+        if (!accessFor(d, *c.user, *it).open)
+            return c.error(403, QStringLiteral("Урок пока закрыт"));
+        c.json(QJsonObject{{"id", it->id}, {"title", it->title}, {"courseId", it->courseId}, {"content", lessonContent(*it)}});
+    });
+
+    router.add("GET", QStringLiteral("/api/lessons/:id/video/access"), [data](Call &c) {
+        LearningData &d = data(c);
+        const auto it = d.lessons.constFind(c.params[0]);
+        if (it == d.lessons.constEnd())
+            return c.error(404, QStringLiteral("Урок не найден"));
+        if (!accessFor(d, *c.user, *it).open)
+            return c.error(403, QStringLiteral("Урок пока закрыт"));
+        const QString asked = c.query(QStringLiteral("assetId"));
+        const QString asset = asked.isEmpty() ? it->assetId : asked;
+        if (it->assetId.isEmpty() || asset != it->assetId)
+            return c.error(404, QStringLiteral("Видео не найдено"));
+        c.json(QJsonObject{{"manifestUrl", QStringLiteral("/media/hls/") + asset + QStringLiteral("/master.m3u8")},
+                           {"expiresIn", 3600}});
+    });
+
+    // ---- lesson comment threads
+
+    router.add("GET", QStringLiteral("/api/lessons/:id/thread"), [data](Call &c) {
+        LearningData &d = data(c);
+        const auto it = d.lessons.constFind(c.params[0]);
+        if (it == d.lessons.constEnd())
+            return c.error(404, QStringLiteral("Урок не найден"));
+        c.json(QJsonObject{{"id", QStringLiteral("t-") + it->id}, {"lessonId", it->id}});
+    });
+
+    router.add("GET", QStringLiteral("/api/threads/:id/comments"), [data](Call &c) {
+        LearningData &d = data(c);
+        const QString threadId = c.params[0];
+        if (!threadId.startsWith(QLatin1String("t-")) || !d.lessons.contains(threadId.mid(2)))
+            return c.error(404, QStringLiteral("Обсуждение не найдено"));
+        QList<const Comment *> list;
+        for (const Comment &cm : d.comments)
+            if (cm.threadId == threadId)
+                list << &cm;
+        const bool newest = c.query(QStringLiteral("sort")) == QLatin1String("newest");
+        std::stable_sort(list.begin(), list.end(), [newest](const Comment *a, const Comment *b) {
+            return newest ? a->createdAt > b->createdAt : a->createdAt < b->createdAt;
+        });
+        bool ok = false;
+        const int limit = c.query(QStringLiteral("limit")).toInt(&ok);
+        QJsonArray items;
+        for (const Comment *cm : list) {
+            if (ok && limit > 0 && items.size() >= limit)
+                break;
+            items.append(threadCommentJson(*cm));
+        }
+        c.json(QJsonObject{{"items", items}});
+    });
+
+    router.add("POST", QStringLiteral("/api/threads/:id/comments"), [data](Call &c) {
+        LearningData &d = data(c);
+        const QString threadId = c.params[0];
+        if (!threadId.startsWith(QLatin1String("t-")) || !d.lessons.contains(threadId.mid(2)))
+            return c.error(404, QStringLiteral("Обсуждение не найдено"));
+        const QJsonObject b = c.body();
+        const QString text = b.value("text").toString().trimmed();
+        if (text.isEmpty())
+            return c.error(400, QStringLiteral("Комментарий пустой"));
+        const QString parentId = b.value("parentId").toString();
+        Comment *parent = nullptr;
+        for (Comment &cm : d.comments)
+            if (cm.id == parentId && cm.threadId == threadId)
+                parent = &cm;
+        if (!parentId.isEmpty() && !parent)
+            return c.error(400, QStringLiteral("Комментарий для ответа не найден"));
+        Comment cm;
+        cm.id = d.newId(QStringLiteral("cm-"));
+        cm.threadId = threadId;
+        cm.lessonId = threadId.mid(2);
+        cm.parentId = parentId;
+        cm.authorId = c.user->id;
+        cm.authorName = (c.user->firstName + QLatin1Char(' ') + c.user->lastName).trimmed();
+        cm.authorRole = isStaff(c.user) ? c.user->role : QStringLiteral("client");
+        cm.body = b.value("text").toString();
+        cm.createdAt = QDateTime::currentDateTimeUtc();
+        // A student's new reply waits for the teachers again.
+        QString rootId = parentId;
+        while (!rootId.isEmpty()) {
+            Comment *root = nullptr;
+            for (Comment &x : d.comments)
+                if (x.id == rootId)
+                    root = &x;
+            if (!root || root->parentId.isEmpty()) {
+                if (root && cm.authorRole == QLatin1String("client"))
+                    root->hasUnreadReplies = true;
+                break;
+            }
+            rootId = root->parentId;
+        }
+        d.comments << cm;
+        c.json(threadCommentJson(cm), 201);
+    });
+
+    // ---- the student's chats with the school
+
+    router.add("GET", QStringLiteral("/api/messages/chats"), [data](Call &c) {
+        LearningData &d = data(c);
+        QJsonArray items;
+        for (const Chat &chat : d.chats) {
+            if (chat.userId != c.user->id)
+                continue;
+            QJsonObject o{{"id", chat.id}, {"name", chat.name}, {"unreadCount", chat.unread}};
+            for (auto it = d.messages.crbegin(); it != d.messages.crend(); ++it) {
+                if (it->chatId == chat.id) {
+                    o.insert("lastMessage", QJsonObject{{"content", it->content}, {"createdAt", iso(it->createdAt)}});
+                    break;
+                }
+            }
+            items.append(o);
+        }
+        c.json(QJsonObject{{"items", items}});
+    });
+
+    router.add("GET", QStringLiteral("/api/messages/chats/:id/messages"), [data](Call &c) {
+        LearningData &d = data(c);
+        Chat *chat = nullptr;
+        for (Chat &x : d.chats)
+            if (x.id == c.params[0] && x.userId == c.user->id)
+                chat = &x;
+        if (!chat)
+            return c.error(404, QStringLiteral("Диалог не найден"));
+        chat->unread = 0;
+        bool ok = false;
+        const int limit = c.query(QStringLiteral("limit")).toInt(&ok);
+        QList<const Message *> list;
+        for (const Message &m : d.messages)
+            if (m.chatId == chat->id)
+                list << &m;
+        if (ok && limit > 0 && list.size() > limit)
+            list = list.mid(list.size() - limit); // the latest ones
+        QJsonArray items;
+        for (const Message *m : list) {
+            QJsonObject o{{"id", m->id}, {"content", m->content}, {"createdAt", iso(m->createdAt)}, {"isSystem", m->isSystem}};
+            if (!m->senderId.isEmpty())
+                o.insert("senderId", m->senderId);
+            items.append(o);
+        }
+        c.json(QJsonObject{{"items", items}});
+    });
+
+    router.add("POST", QStringLiteral("/api/messages/chats/:id/messages"), [data](Call &c) {
+        LearningData &d = data(c);
+        const Chat *chat = nullptr;
+        for (const Chat &x : d.chats)
+            if (x.id == c.params[0] && x.userId == c.user->id)
+                chat = &x;
+        if (!chat)
+            return c.error(404, QStringLiteral("Диалог не найден"));
+        const QJsonValue content = c.body().value("content");
+        if (!content.isString())
+            return c.error(400, QStringLiteral("Поле content обязательно"));
+        Message m{d.newId(QStringLiteral("msg-")), chat->id, c.user->id, content.toString(),
+                  QDateTime::currentDateTimeUtc(), false};
+        d.messages << m;
+        c.json(QJsonObject{{"id", m.id}, {"content", m.content}, {"createdAt", iso(m.createdAt)}, {"senderId", m.senderId}}, 201);
+    });
+}
+
+} // namespace Demo

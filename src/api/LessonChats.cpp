@@ -1,0 +1,137 @@
+#include "api/LessonChats.h"
+
+#include "api/Clock.h"
+#include "api/Readers.h"
+
+namespace Api {
+
+namespace {
+
+constexpr int kReadTimeoutMs = 15000;
+
+QDateTime plainTimeOrNow(const QJsonObject &o, const char *key)
+{
+    if (auto t = Read::text(o, key))
+        if (auto d = parseISOPlain(*t))
+            return *d;
+    return currentTime();
+}
+
+// GET that never throws: the status is not tested; absent on a transport
+// failure, an address that does not form or a body that is not JSON.
+QCoro::Task<std::optional<QJsonValue>> readBody(QString path, QString token)
+{
+    try {
+        Request r = request(path, token);
+        r.timeoutMs = kReadTimeoutMs;
+        const Response resp = co_await send(std::move(r));
+        co_return parseBody(resp.body);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QList<QJsonObject> listItems(const std::optional<QJsonValue> &body)
+{
+    if (!body)
+        return {};
+    if (body->isArray())
+        return Read::objects(*body);
+    if (body->isObject())
+        return Read::objects(body->toObject(), "items");
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> lessonThreadId(QString lessonId, QString token)
+{
+    try {
+        Request r = request(QStringLiteral("/api/lessons/") + segment(lessonId) + QStringLiteral("/thread"), token);
+        r.timeoutMs = kReadTimeoutMs;
+        const Response resp = co_await send(std::move(r));
+        if (resp.status < 200 || resp.status > 299)
+            co_return std::nullopt;
+        const QJsonValue body = parseBody(resp.body);
+        if (!body.isObject())
+            co_return std::nullopt;
+        const QJsonObject o = body.toObject();
+        if (auto id = Read::text(o, "id"))
+            co_return id;
+        co_return Read::text(o, "threadId");
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<LessonComment>> threadComments(QString threadId, QString token, bool newestFirst)
+{
+    const QString path = withQuery(QStringLiteral("/api/threads/") + segment(threadId) + QStringLiteral("/comments"),
+                                   {{QStringLiteral("limit"), QStringLiteral("100")},
+                                    {QStringLiteral("sort"), newestFirst ? QStringLiteral("newest") : QStringLiteral("oldest")}});
+    const auto body = co_await readBody(path, token);
+    QList<LessonComment> out;
+    for (const QJsonObject &o : listItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        LessonComment c;
+        c.id = *id;
+        c.parentId = Read::text(o, "parentId");
+        c.authorName = Read::text(o, "authorName").value_or(QStringLiteral("Пользователь"));
+        c.authorRole = Read::textOr(o, "authorRole");
+        c.body = Read::text(o, "body").value_or(Read::textOr(o, "text"));
+        c.createdAt = plainTimeOrNow(o, "createdAt");
+        out << c;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ClientChat>> clientChats(QString token)
+{
+    const auto body = co_await readBody(QStringLiteral("/api/messages/chats"), token);
+    QList<ClientChat> out;
+    for (const QJsonObject &o : listItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        ClientChat c;
+        c.id = *id;
+        c.name = Read::text(o, "name").value_or(QStringLiteral("Диалог"));
+        c.lastMessage = Read::textOr(Read::objectOrEmpty(o, "lastMessage"), "content");
+        c.unread = Read::wholeNumber(o, "unreadCount").value_or(0);
+        out << c;
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ClientMessage>> clientMessages(QString chatId, QString token)
+{
+    const QString path = withQuery(QStringLiteral("/api/messages/chats/") + segment(chatId) + QStringLiteral("/messages"),
+                                   {{QStringLiteral("limit"), QStringLiteral("50")}});
+    const auto body = co_await readBody(path, token);
+    QList<ClientMessage> out;
+    for (const QJsonObject &o : listItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        ClientMessage m;
+        m.id = *id;
+        m.senderId = Read::text(o, "senderId");
+        m.content = Read::textOr(o, "content");
+        m.createdAt = plainTimeOrNow(o, "createdAt");
+        m.isSystem = Read::boolean(o, "isSystem");
+        out << m;
+    }
+    co_return out;
+}
+
+QCoro::Task<void> sendClientMessage(QString chatId, QString text, QString token)
+{
+    const QString path = QStringLiteral("/api/messages/chats/") + segment(chatId) + QStringLiteral("/messages");
+    QJsonObject body;
+    body.insert(QStringLiteral("content"), text);
+    co_await postJSON(path, body, token);
+}
+
+} // namespace Api
