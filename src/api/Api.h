@@ -38,7 +38,8 @@ inline constexpr int kDefaultTimeoutMs = 60000;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
-// One variable path part, percent-encoded as a single segment.
+// One variable path part, percent-encoded as a single segment. "." and ".."
+// throw ApiError: the URL would resolve them into another path.
 QString segment(const QString &value);
 // path + "?" + encoded name=value pairs in the given order (nothing added when empty).
 QString withQuery(const QString &path, const QueryItems &query);

@@ -1,6 +1,6 @@
 #include "api/Learning.h"
 
-#include "api/Clock.h"
+#include "base/Clock.h"
 #include "api/LessonContent.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
@@ -16,7 +16,7 @@ QDateTime timeOrNow(const QJsonObject &o, const char *key)
 {
     if (auto t = Read::timestamp(o, key))
         return *t;
-    return currentTime();
+    return Lumera::now();
 }
 
 QString studentName(const std::optional<QJsonObject> &student)

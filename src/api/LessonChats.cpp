@@ -1,6 +1,6 @@
 #include "api/LessonChats.h"
 
-#include "api/Clock.h"
+#include "base/Clock.h"
 #include "api/Readers.h"
 
 namespace Api {
@@ -14,7 +14,7 @@ QDateTime plainTimeOrNow(const QJsonObject &o, const char *key)
     if (auto t = Read::text(o, key))
         if (auto d = parseISOPlain(*t))
             return *d;
-    return currentTime();
+    return Lumera::now();
 }
 
 // GET that never throws: the status is not tested; absent on a transport

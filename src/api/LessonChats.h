@@ -3,7 +3,7 @@
 // The student's two conversations: the comment thread under a lesson and her
 // chats with the school. The reading calls never throw: a failure gives an
 // absent result or an empty list. Timestamps read without fractional seconds
-// only; one that does not read takes the current time (Api::currentTime()).
+// only; one that does not read takes the current time (Lumera::now()).
 
 #include "api/Api.h"
 

@@ -27,6 +27,9 @@ QString schoolSlug()
 
 QString segment(const QString &value)
 {
+    // "." and ".." would be resolved away by the URL and reach another path.
+    if (value == QLatin1String(".") || value == QLatin1String(".."))
+        throw ApiError(QStringLiteral("Недопустимое значение в адресе запроса"));
     return Lumera::encodePathSegment(value);
 }
 

@@ -1,7 +1,7 @@
 // Education-centre comments and the learning administration lists against the stub.
 #include "Await.h"
 #include "StubServer.h"
-#include "api/Clock.h"
+#include "base/Clock.h"
 #include "api/Learning.h"
 
 #include <QJsonDocument>
@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        Api::setTimeSource(&fixedNow);
+        Lumera::setClock(&fixedNow);
     }
-    void TearDown() override { Api::setTimeSource(nullptr); }
+    void TearDown() override { Lumera::setClock({}); }
 
     Api::ECComments comments(const QByteArray &body)
     {

@@ -1,7 +1,7 @@
 // Lesson comment threads and the student's chats against the stub.
 #include "Await.h"
 #include "StubServer.h"
-#include "api/Clock.h"
+#include "base/Clock.h"
 #include "api/LessonChats.h"
 
 #include <QJsonDocument>
@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        Api::setTimeSource(&fixedNow);
+        Lumera::setClock(&fixedNow);
     }
-    void TearDown() override { Api::setTimeSource(nullptr); }
+    void TearDown() override { Lumera::setClock({}); }
     StubServer stub;
 };
 

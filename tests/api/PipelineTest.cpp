@@ -139,6 +139,14 @@ TEST_F(Pipeline, PathSegmentsAndQueryValuesAreEncoded)
     EXPECT_EQ(stub.last().decodedSegments().value(3), QStringLiteral("a/b c"));
 }
 
+TEST_F(Pipeline, DotSegmentsAreRefused)
+{
+    for (const char *dots : {".", ".."})
+        EXPECT_THROW(Api::segment(QString::fromLatin1(dots)), Api::ApiError) << dots;
+    EXPECT_EQ(Api::segment(QStringLiteral("...")), QStringLiteral("..."));
+    EXPECT_EQ(Api::segment(QStringLiteral("a.b")), QStringLiteral("a.b"));
+}
+
 TEST_F(Pipeline, FixedPathsAreSentAsQuoted)
 {
     stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
