@@ -24,11 +24,26 @@ std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
         if (s.size() != 20 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char('T')
             || s[13] != QLatin1Char(':') || s[16] != QLatin1Char(':') || s[19] != QLatin1Char('Z'))
             return std::nullopt;
-        QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        if (!dt.isValid())
+        // Built from the numbers in UTC directly: parsing through local time is
+        // slow and loses wall-clock times that fall into a local DST gap.
+        int parts[6];
+        const int at[6] = {0, 5, 8, 11, 14, 17};
+        const int len[6] = {4, 2, 2, 2, 2, 2};
+        for (int i = 0; i < 6; ++i) {
+            int v = 0;
+            for (int k = 0; k < len[i]; ++k) {
+                const QChar c = s[at[i] + k];
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return std::nullopt;
+                v = v * 10 + (c.unicode() - '0');
+            }
+            parts[i] = v;
+        }
+        const QDate day(parts[0], parts[1], parts[2]);
+        const QTime time(parts[3], parts[4], parts[5]);
+        if (!day.isValid() || !time.isValid())
             return std::nullopt;
-        dt.setTimeSpec(Qt::UTC);
-        return dt;
+        return QDateTime(day, time, Qt::UTC);
     }
     }
     return std::nullopt;

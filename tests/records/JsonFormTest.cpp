@@ -28,7 +28,19 @@ TEST(JsonForm, DatesMustBeInTheCacheForm)
     const QJsonObject msg{{"id", "m"}, {"out", false}, {"channel", "wa"}, {"type", "text"}, {"text", ""}};
     EXPECT_EQ(Models::AdminChatPreviewMessage::fromJson(with(msg, "at", "2024-05-01T10:20:30Z")).at,
               utc("2024-05-01T10:20:30Z"));
-    for (const char *at : {"2024-05-01", "2024-05-01T10:20:30", "yesterday", "2024-13-01T10:20:30Z"}) {
+    // A UTC time that falls into a DST gap of a western zone still reads.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    EXPECT_EQ(Models::AdminChatPreviewMessage::fromJson(with(msg, "at", "2024-03-10T02:30:00Z")).at,
+              QDateTime(QDate(2024, 3, 10), QTime(2, 30), Qt::UTC));
+    if (oldTz.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    for (const char *at : {"2024-05-01", "2024-05-01T10:20:30", "yesterday", "2024-13-01T10:20:30Z", "2024-05-01T1a:20:30Z",
+                           "2024-02-30T10:20:30Z", "2024-05-01T10:20:30+03:00"}) {
         SCOPED_TRACE(at);
         EXPECT_EQ(failingKey<Models::AdminChatPreviewMessage>(with(msg, "at", at)), "at");
     }
