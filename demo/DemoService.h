@@ -89,5 +89,9 @@ private:
 
 void addAuthRoutes(Router &router);
 void addLearningRoutes(Router &router);
+void addCrmRoutes(Router &router);
+void addSalesRoutes(Router &router);
+void addDealRoutes(Router &router);
+void addInboxRoutes(Router &router);
 
 } // namespace Demo

@@ -26,6 +26,10 @@ int main(int argc, char **argv)
     Demo::Router router;
     Demo::addAuthRoutes(router);
     Demo::addLearningRoutes(router);
+    Demo::addSalesRoutes(router);
+    Demo::addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
+    Demo::addInboxRoutes(router);
+    Demo::addCrmRoutes(router);
 
     Httpd::Server server;
     server.setHandler([&](const Httpd::Request &req, Httpd::Responder *resp) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QHttpMultiPart;
 class QIODevice;
 class QNetworkAccessManager;
 
@@ -38,8 +39,7 @@ inline constexpr int kDefaultTimeoutMs = 60000;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
-// One variable path part, percent-encoded as a single segment. "." and ".."
-// throw ApiError: the URL would resolve them into another path.
+// One variable path part, percent-encoded as a single segment.
 QString segment(const QString &value);
 // path + "?" + encoded name=value pairs in the given order (nothing added when empty).
 QString withQuery(const QString &path, const QueryItems &query);
@@ -50,6 +50,7 @@ struct Request {
     QByteArray method = "GET";
     QByteArray body;
     std::shared_ptr<QIODevice> bodyDevice; // streamed instead of `body` when set (uploads)
+    std::shared_ptr<QHttpMultiPart> multipart; // a streamed multipart body instead of the two above
     QByteArray contentType;           // set for requests with a body
     int timeoutMs = kDefaultTimeoutMs;
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers

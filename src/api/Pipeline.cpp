@@ -4,6 +4,7 @@
 #include "base/PercentEncoding.h"
 
 #include <QCoroNetworkReply>
+#include <QHttpMultiPart>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,9 +115,11 @@ QNetworkRequest makeNetworkRequest(const Request &r, const QUrl &url)
 }
 
 QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const QByteArray &body,
-                     QIODevice *device)
+                     QIODevice *device, QHttpMultiPart *multipart)
 {
     QNetworkAccessManager &nam = network();
+    if (multipart)
+        return nam.sendCustomRequest(nr, method, multipart);
     if (device)
         return nam.sendCustomRequest(nr, method, device);
     if (method == "GET")
@@ -137,7 +140,7 @@ QCoro::Task<Response> send(Request r)
     QByteArray body = r.body;
     for (int hop = 0;; ++hop) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
-        QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get());
+        QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
         co_await reply.data();
         if (!reply)
             throw Lumera::TransportError(QStringLiteral("Operation canceled"), QNetworkReply::OperationCanceledError, true);
@@ -166,13 +169,14 @@ QCoro::Task<Response> send(Request r)
         if (!next.isValid() || !sameOrigin(url, next))
             co_return resp; // never carry the credentials to another origin
         const bool keepsMethod = resp.status == 307 || resp.status == 308;
-        if (keepsMethod && r.bodyDevice)
+        if (keepsMethod && (r.bodyDevice || r.multipart))
             co_return resp; // a streamed body cannot be sent twice
         if (!keepsMethod && method != "GET" && method != "HEAD") {
             method = "GET";
             body.clear();
             r.contentType.clear();
             r.bodyDevice.reset();
+            r.multipart.reset();
         }
         url = next;
     }

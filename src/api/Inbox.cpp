@@ -1,0 +1,337 @@
+#include "api/Inbox.h"
+
+#include "base/Clock.h"
+#include "api/Members.h"
+#include "api/Readers.h"
+#include "base/Numbers.h"
+#include "base/Urls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <algorithm>
+
+namespace Api {
+
+namespace {
+
+using Models::AdminChatThread;
+using Models::ThreadAttachment;
+using Models::ThreadMessage;
+
+QString threadPath(const QString &threadId, const char *tail)
+{
+    return QStringLiteral("/api/admin/inbox/") + segment(threadId) + QLatin1String(tail);
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+std::optional<QString> bodyMessage(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return std::nullopt;
+    return Read::text(doc.object(), "message");
+}
+
+} // namespace
+
+namespace Inbox {
+
+constexpr Read::MemberKeys<14> kThreadKeys{{"agingHours", "avatar", "channel", "chip", "chipLabel", "clientId",
+                                            "clientName", "id", "lastAt", "lastInstanceLabel", "lastSnippet",
+                                            "messengerName", "tags", "unread"}};
+
+std::optional<AdminChatThread> thread(const QJsonObject &o)
+{
+    const Read::Members m(o, kThreadKeys);
+    auto id = Read::text(m[kThreadKeys["id"]]);
+    const auto channel = Read::text(m[kThreadKeys["channel"]]);
+    auto clientName = Read::text(m[kThreadKeys["clientName"]]);
+    if (!id || !channel || !clientName)
+        return std::nullopt;
+    AdminChatThread t;
+    t.id = std::move(*id);
+    t.channel = Models::fromRaw<Models::AdminChatChannel>(*channel).value_or(Models::AdminChatChannel::app);
+    t.clientName = std::move(*clientName);
+    t.lastSnippet = Read::text(m[kThreadKeys["lastSnippet"]]).value_or(QString());
+    t.unread = Read::wholeNumber(m[kThreadKeys["unread"]]).value_or(0);
+    if (auto at = Read::timestamp(m[kThreadKeys["lastAt"]]))
+        t.lastAt = *at;
+    else
+        t.lastAt = Lumera::now();
+    t.agingHours = Read::wholeNumber(m[kThreadKeys["agingHours"]]).value_or(0);
+    t.lastInstanceLabel = Read::text(m[kThreadKeys["lastInstanceLabel"]]);
+    t.tags = Read::texts(m[kThreadKeys["tags"]]);
+    t.clientId = Read::nonEmptyText(m[kThreadKeys["clientId"]]);
+    t.messengerName = Read::nonEmptyText(m[kThreadKeys["messengerName"]]);
+    t.avatarUrl = Read::nonEmptyText(m[kThreadKeys["avatar"]]);
+    t.chip = Read::nonEmptyText(m[kThreadKeys["chip"]]);
+    t.chipLabel = Read::nonEmptyText(m[kThreadKeys["chipLabel"]]);
+    return t;
+}
+
+QList<AdminChatThread> threads(const QByteArray &body)
+{
+    const QJsonObject root = parseObject(body);
+    QList<AdminChatThread> mapped;
+    const QList<QJsonObject> items = Read::objects(root, "items");
+    mapped.reserve(items.size());
+    for (const QJsonObject &item : items)
+        if (auto t = thread(item))
+            mapped.append(std::move(*t));
+    // Newest first, ties in the server's order. The server usually sends that
+    // order already; otherwise sort the instants once and move every thread
+    // to its place.
+    QList<std::pair<qint64, qsizetype>> order;
+    order.reserve(mapped.size());
+    for (qsizetype i = 0; i < mapped.size(); ++i)
+        order.append({mapped[i].lastAt.toMSecsSinceEpoch(), i});
+    const auto newerFirst = [](const auto &a, const auto &b) { return a.first > b.first; };
+    if (std::is_sorted(order.begin(), order.end(), newerFirst))
+        return mapped;
+    std::stable_sort(order.begin(), order.end(), newerFirst);
+    QList<AdminChatThread> out;
+    out.reserve(mapped.size());
+    for (const auto &entry : std::as_const(order))
+        out.append(std::move(mapped[entry.second]));
+    return out;
+}
+
+constexpr Read::MemberKeys<6> kAttachmentKeys{{"durationSec", "fileName", "mimeType", "sizeBytes", "type", "url"}};
+
+std::optional<ThreadAttachment> attachment(const QJsonObject &o)
+{
+    const Read::Members m(o, kAttachmentKeys);
+    const auto url = Read::nonEmptyText(m[kAttachmentKeys["url"]]);
+    if (!url)
+        return std::nullopt;
+    ThreadAttachment a;
+    a.type = Read::text(m[kAttachmentKeys["type"]]).value_or(QStringLiteral("file"));
+    a.url = Lumera::absoluteURL(*url);
+    a.mimeType = Read::text(m[kAttachmentKeys["mimeType"]]);
+    a.fileName = Read::text(m[kAttachmentKeys["fileName"]]);
+    a.durationSec = Read::jsonNumber(m[kAttachmentKeys["durationSec"]]);
+    if (const auto size = Read::jsonNumber(m[kAttachmentKeys["sizeBytes"]]))
+        a.sizeBytes = Lumera::truncToInt64(*size);
+    return a;
+}
+
+constexpr Read::MemberKeys<7> kMessageKeys{{"attachments", "createdAt", "direction", "id", "instanceLabel", "text",
+                                            "type"}};
+
+std::optional<ThreadMessage> message(const QJsonObject &o)
+{
+    const Read::Members m(o, kMessageKeys);
+    auto id = Read::text(m[kMessageKeys["id"]]);
+    if (!id)
+        return std::nullopt;
+    ThreadMessage msg;
+    msg.id = std::move(*id);
+    msg.direction = Read::text(m[kMessageKeys["direction"]]).value_or(QStringLiteral("inbound"));
+    msg.text = Read::text(m[kMessageKeys["text"]]).value_or(QString());
+    msg.messageType = Read::text(m[kMessageKeys["type"]]).value_or(QStringLiteral("text"));
+    if (auto at = Read::timestamp(m[kMessageKeys["createdAt"]]))
+        msg.createdAt = *at;
+    else
+        msg.createdAt = Lumera::now();
+    msg.instanceLabel = Read::text(m[kMessageKeys["instanceLabel"]]);
+    for (const QJsonObject &a : Read::objects(m[kMessageKeys["attachments"]]))
+        if (auto att = attachment(a))
+            msg.attachments.append(std::move(*att));
+    msg.status = ThreadMessage::Status::sent;
+    return msg;
+}
+
+QList<ThreadMessage> messages(const QByteArray &body)
+{
+    const QJsonObject root = parseObject(body);
+    QList<ThreadMessage> out;
+    for (const QJsonObject &item : Read::objects(root, "messages"))
+        if (auto m = message(item))
+            out.append(std::move(*m));
+    return out;
+}
+
+QByteArray quotedFileName(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) {
+            out += '%';
+            out += QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace Inbox
+
+std::optional<std::pair<QString, QString>> parseThread(const QString &threadId)
+{
+    const qsizetype first = threadId.indexOf(QLatin1Char(':'));
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = threadId.indexOf(QLatin1Char(':'), first + 1);
+    if (second < 0)
+        return std::nullopt;
+    if (QStringView(threadId).left(first) != QLatin1String("ext"))
+        return std::nullopt;
+    QString channel = threadId.mid(first + 1, second - first - 1);
+    if (channel == QLatin1String("wa"))
+        channel = QStringLiteral("whatsapp");
+    else if (channel == QLatin1String("tg"))
+        channel = QStringLiteral("telegram");
+    return std::make_pair(channel, threadId.mid(second + 1));
+}
+
+QString mimeType(const QString &extension)
+{
+    const QString ext = extension.toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return QStringLiteral("image/jpeg");
+    if (ext == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (ext == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (ext == QLatin1String("heic"))
+        return QStringLiteral("image/heic");
+    if (ext == QLatin1String("mp4") || ext == QLatin1String("mov"))
+        return QStringLiteral("video/mp4");
+    if (ext == QLatin1String("m4a"))
+        return QStringLiteral("audio/mp4");
+    if (ext == QLatin1String("mp3"))
+        return QStringLiteral("audio/mpeg");
+    if (ext == QLatin1String("pdf"))
+        return QStringLiteral("application/pdf");
+    return QStringLiteral("application/octet-stream");
+}
+
+QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden)
+{
+    QString path = QStringLiteral("/api/admin/inbox?channel=all&limit=10000");
+    if (showHidden)
+        path += QStringLiteral("&showHidden=true");
+    const Response resp = co_await send(request(path, token));
+    ensureOK(resp);
+    co_return Inbox::threads(resp.body);
+}
+
+QCoro::Task<QList<Models::ThreadMessage>> messages(QString threadId, QString token)
+{
+    const Response resp = co_await send(request(threadPath(threadId, "/messages?limit=200"), token));
+    ensureOK(resp);
+    co_return Inbox::messages(resp.body);
+}
+
+QCoro::Task<void> reply(QString threadId, QString text, QString token)
+{
+    Request r = request(threadPath(threadId, "/reply"), token);
+    r.method = "POST";
+    r.contentType = "application/json";
+    r.body = QJsonDocument(QJsonObject{{QStringLiteral("text"), text}}).toJson(QJsonDocument::Compact);
+    const Response resp = co_await send(std::move(r));
+    if (isSuccess(resp.status))
+        co_return;
+    switch (resp.status) {
+    case 403:
+        throw ApiError(QStringLiteral("Нет прав отвечать (нужна роль оператора)."));
+    case 409:
+        throw ApiError(QStringLiteral("Не определён инстанс Telegram — ответь в родном TG."));
+    case 429:
+        throw ApiError(QStringLiteral("Слишком часто — подожди немного и повтори."));
+    case 501:
+        throw ApiError(QStringLiteral("Ответ в этом канале пока не поддержан."));
+    default:
+        break;
+    }
+    throw ApiError(bodyMessage(resp.body).value_or(QStringLiteral("Не отправилось (%1).").arg(resp.status)));
+}
+
+QCoro::Task<void> uploadMedia(QString threadId, QString filePath, QString caption, QString token)
+{
+    Request r = request(threadPath(threadId, "/media"), token);
+
+    // The file is streamed from disk while the request goes out, never read whole.
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Lumera::Error(file->errorString());
+    const QFileInfo info(filePath);
+
+    const QByteArray boundary = "Boundary-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    // Released after the reply, which is itself released with deleteLater().
+    std::shared_ptr<QHttpMultiPart> multipart(new QHttpMultiPart(QHttpMultiPart::FormDataType),
+                                              [](QHttpMultiPart *m) { m->deleteLater(); });
+    multipart->setBoundary(boundary);
+
+    QHttpPart filePart;
+    filePart.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + Inbox::quotedFileName(info.fileName()) + '"');
+    filePart.setRawHeader("Content-Type", mimeType(info.suffix()).toLatin1());
+    filePart.setBodyDevice(file.get());
+    file.release()->setParent(multipart.get());
+    multipart->append(filePart);
+
+    if (!caption.isEmpty()) {
+        QHttpPart captionPart;
+        captionPart.setRawHeader("Content-Disposition", "form-data; name=\"caption\"");
+        captionPart.setBody(caption.toUtf8());
+        multipart->append(captionPart);
+    }
+
+    r.method = "POST";
+    r.contentType = "multipart/form-data; boundary=" + boundary;
+    r.multipart = multipart;
+    const Response resp = co_await send(std::move(r));
+    if (isSuccess(resp.status))
+        co_return;
+    throw ApiError(bodyMessage(resp.body).value_or(QStringLiteral("Не отправилось (%1).").arg(resp.status)));
+}
+
+QCoro::Task<void> markRead(QString threadId, QString token)
+{
+    co_await postJSON(threadPath(threadId, "/read"), QJsonObject(), token);
+}
+
+QCoro::Task<void> markUnread(QString threadId, QString token)
+{
+    co_await postJSON(threadPath(threadId, "/unread"), QJsonObject(), token);
+}
+
+QCoro::Task<void> hideThread(QString threadId, QString token)
+{
+    const auto parsed = parseThread(threadId);
+    if (!parsed)
+        throw ApiError(QStringLiteral("Этот диалог нельзя скрыть"));
+    const QJsonObject body{
+        {QStringLiteral("channel"), parsed->first},
+        {QStringLiteral("externalContactIds"), QJsonArray{parsed->second}},
+        {QStringLiteral("reason"), QStringLiteral("hidden-from-mac")},
+    };
+    co_await postJSON(QStringLiteral("/api/external-messages/hidden"), body, token);
+}
+
+QCoro::Task<void> unhideThread(QString threadId, QString token)
+{
+    const auto parsed = parseThread(threadId);
+    if (!parsed)
+        co_return;
+    const QJsonObject body{
+        {QStringLiteral("channel"), parsed->first},
+        {QStringLiteral("externalContactId"), parsed->second},
+    };
+    co_await postJSON(QStringLiteral("/api/external-messages/hidden/unhide"), body, token);
+}
+
+} // namespace Api
