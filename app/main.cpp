@@ -1,17 +1,21 @@
 // The Lumera desktop client.
 #include "base/Config.h"
+#include "shell/LumeraApp.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Lumera"));
+    QApplication::setOrganizationDomain(QStringLiteral("lumera.ru"));
     QApplication::setApplicationName(QStringLiteral(LUMERA_APP_NAME));
+    QApplication::setApplicationDisplayName(QStringLiteral("Лумера"));
     QApplication::setApplicationVersion(QStringLiteral(LUMERA_APP_VERSION));
-    QLabel label(QStringLiteral("Lumera — клиент в разработке.\nСервис: %1").arg(Lumera::Config::instance().baseURL));
-    label.setMinimumSize(480, 360);
-    label.setAlignment(Qt::AlignCenter);
-    label.show();
+    QApplication::setDesktopFileName(QStringLiteral(LUMERA_APP_ID));
+    Lumera::Config::instance(); // deployment settings, read once
+
+    LumeraApp lumera;
+    lumera.show();
     return app.exec();
 }

@@ -1,0 +1,76 @@
+#include "shell/DiskCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace DiskCache {
+
+namespace {
+constexpr QFileDevice::Permissions kFolderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Keys are the program's own names; anything else never names a file.
+QString fileFor(const QString &key)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!plain.match(key).hasMatch())
+        return QString();
+    const QString folder = dir();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + key + QStringLiteral(".json");
+}
+} // namespace
+
+QString dir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + QStringLiteral("/LumeraMac");
+    if (!QDir().mkpath(folder))
+        return folder; // later reads and writes fail quietly
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (QFile::permissions(folder) & others)
+        QFile::setPermissions(folder, kFolderMode);
+    return folder;
+}
+
+void saveArray(const QJsonArray &array, const QString &key)
+{
+    const QString path = fileFor(key);
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(kFileMode);
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+std::optional<QJsonArray> loadArray(const QString &key)
+{
+    const QString path = fileFor(key);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    return doc.array();
+}
+
+} // namespace DiskCache

@@ -1,0 +1,167 @@
+#include "shell/LoginView.h"
+
+#include "shell/LoginModel.h"
+#include "shell/PasswordResetView.h"
+#include "shell/Session.h"
+#include "shell/ShellWidgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+} // namespace
+
+LoginView::LoginView(Session *session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_model(new LoginModel(session, this))
+{
+    auto *background = new BrandBackground(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    auto *centre = new QGridLayout(background);
+    centre->setContentsMargins(24, 24, 24, 24);
+    auto *card = new CardFrame(24, background);
+    centre->addWidget(card, 1, 1);
+    centre->setRowStretch(0, 1);
+    centre->setRowStretch(2, 1);
+    centre->setColumnStretch(0, 1);
+    centre->setColumnStretch(2, 1);
+
+    auto *stack = new QVBoxLayout(card);
+    stack->setContentsMargins(36, 36, 36, 36);
+    stack->setSpacing(18);
+    stack->setAlignment(Qt::AlignHCenter);
+
+    auto *cap = new SymbolView(ShellSymbol::GraduationCap, 48, ShellStyle::brand(), card);
+    stack->addWidget(cap, 0, Qt::AlignHCenter);
+
+    auto *title = textLabel(QStringLiteral("Лумера"), ShellStyle::font(30, QFont::Bold), ShellStyle::brand(), card);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    auto *subtitle = textLabel(QStringLiteral("Вход в админку (Mac)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
+    stack->addWidget(subtitle, 0, Qt::AlignHCenter);
+    stack->addSpacing(-8);
+
+    auto *fields = new QWidget(card);
+    fields->setFixedWidth(300);
+    auto *fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->setSpacing(10);
+    m_email = new QLineEdit(fields);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->setPlaceholderText(QStringLiteral("Email"));
+    m_email->setStyleSheet(ShellStyle::fieldSheet());
+    fieldsLayout->addWidget(m_email);
+
+    auto *passwordRow = new QHBoxLayout();
+    passwordRow->setSpacing(6);
+    m_password = new QLineEdit(fields);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setPlaceholderText(QStringLiteral("Пароль"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(ShellStyle::fieldSheet());
+    passwordRow->addWidget(m_password, 1);
+    m_eye = new SymbolButton(ShellSymbol::Eye, fields);
+    m_eye->setObjectName(QStringLiteral("eyeButton"));
+    passwordRow->addWidget(m_eye);
+    fieldsLayout->addLayout(passwordRow);
+    stack->addWidget(fields, 0, Qt::AlignHCenter);
+
+    m_error = textLabel(QString(), ShellStyle::font(13), ShellStyle::errorText(), card);
+    m_error->setObjectName(QStringLiteral("errorLabel"));
+    m_error->setFixedWidth(300);
+    m_error->setWordWrap(true);
+    stack->addWidget(m_error, 0, Qt::AlignHCenter);
+
+    m_note = textLabel(QStringLiteral("Пароль изменён. Войдите с новым."), ShellStyle::font(13), ShellStyle::successText(), card);
+    m_note->setObjectName(QStringLiteral("resetNote"));
+    m_note->setFixedWidth(300);
+    m_note->setWordWrap(true);
+    stack->addWidget(m_note, 0, Qt::AlignHCenter);
+
+    m_submit = new BusyButton(QStringLiteral("Войти"), 280, card);
+    m_submit->setObjectName(QStringLiteral("signInButton"));
+    m_submit->setStyleSheet(ShellStyle::primaryButtonSheet());
+    stack->addWidget(m_submit, 0, Qt::AlignHCenter);
+
+    m_forgot = new QPushButton(QStringLiteral("Забыли пароль?"), card);
+    m_forgot->setObjectName(QStringLiteral("forgotButton"));
+    m_forgot->setStyleSheet(ShellStyle::linkButtonSheet());
+    m_forgot->setCursor(Qt::PointingHandCursor);
+    m_forgot->setFlat(true);
+    m_forgot->setAutoDefault(false);
+    stack->addWidget(m_forgot, 0, Qt::AlignHCenter);
+
+    connect(m_email, &QLineEdit::textEdited, m_model, &LoginModel::setEmail);
+    connect(m_password, &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
+    connect(m_password, &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    connect(m_submit, &QPushButton::clicked, m_model, &LoginModel::submit);
+    connect(m_eye, &QToolButton::clicked, this, [this] { m_model->setShowPassword(!m_model->showPassword()); });
+    connect(m_forgot, &QPushButton::clicked, this, &LoginView::openReset);
+
+    for (auto signal : {&LoginModel::emailChanged, &LoginModel::passwordChanged, &LoginModel::showPasswordChanged,
+                        &LoginModel::resetDoneChanged})
+        connect(m_model, signal, this, &LoginView::refresh);
+    if (m_session) {
+        connect(m_session, &Session::loadingChanged, this, &LoginView::refresh);
+        connect(m_session, &Session::errorChanged, this, &LoginView::refresh);
+    }
+    refresh();
+}
+
+void LoginView::refresh()
+{
+    if (m_email->text() != m_model->email())
+        m_email->setText(m_model->email());
+    if (m_password->text() != m_model->password())
+        m_password->setText(m_model->password());
+    const bool shown = m_model->showPassword();
+    m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setSymbol(shown ? ShellSymbol::EyeSlash : ShellSymbol::Eye);
+    m_eye->setToolTip(shown ? QStringLiteral("Скрыть пароль") : QStringLiteral("Показать пароль"));
+
+    const std::optional<QString> error = m_session ? m_session->error() : std::nullopt;
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_note->setVisible(m_model->resetDone());
+
+    m_submit->setBusy(m_session && m_session->loading());
+    m_submit->setEnabled(m_model->canSubmit());
+}
+
+void LoginView::openReset()
+{
+    if (m_sheet)
+        return;
+    auto *model = new PasswordResetModel(m_model, m_model);
+    m_sheet = new PasswordResetView(model, this);
+    connect(m_sheet, &QDialog::finished, this, [model](int) {
+        // A request still running goes on and reports; the model goes with it.
+        if (!model->busy()) {
+            model->deleteLater();
+            return;
+        }
+        QObject::connect(model, &PasswordResetModel::busyChanged, model, [model] {
+            if (!model->busy())
+                model->deleteLater();
+        });
+    });
+    connect(m_sheet, &QDialog::finished, this, [this](int) {
+        if (m_sheet)
+            m_sheet->deleteLater();
+        m_sheet = nullptr;
+    });
+    m_sheet->open();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// The sign-in screen: e-mail, password with a show/hide eye, the store's busy
+// state and last error, and the way into the password reset.
+
+#include "shell/PasswordResetView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BusyButton;
+class LoginModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Session;
+class SymbolButton;
+
+class LoginView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginView(Session *session, QWidget *parent = nullptr);
+
+    LoginModel *model() const { return m_model; }
+    // The open reset sheet, if any.
+    PasswordResetView *resetSheet() const { return m_sheet; }
+    void openReset();
+
+private:
+    void refresh();
+
+    Session *m_session;
+    LoginModel *m_model;
+    QLineEdit *m_email;
+    QLineEdit *m_password;
+    SymbolButton *m_eye;
+    QLabel *m_error;
+    QLabel *m_note;
+    BusyButton *m_submit;
+    QPushButton *m_forgot;
+    QPointer<PasswordResetView> m_sheet;
+};

@@ -1,0 +1,69 @@
+#include "shell/RootPlaceholder.h"
+
+#include "shell/Session.h"
+#include "shell/ShellWidgets.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RootPlaceholder::RootPlaceholder(Session *session, const QString &heading, QWidget *parent)
+    : QWidget(parent), m_session(session)
+{
+    auto *background = new BrandBackground(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    auto *centre = new QGridLayout(background);
+    auto *card = new CardFrame(24, background);
+    centre->addWidget(card, 1, 1);
+    centre->setRowStretch(0, 1);
+    centre->setRowStretch(2, 1);
+    centre->setColumnStretch(0, 1);
+    centre->setColumnStretch(2, 1);
+
+    auto *stack = new QVBoxLayout(card);
+    stack->setContentsMargins(40, 36, 40, 36);
+    stack->setSpacing(12);
+    stack->addWidget(new SymbolView(ShellSymbol::GraduationCap, 40, ShellStyle::brand(), card), 0, Qt::AlignHCenter);
+
+    auto *title = new QLabel(heading, card);
+    title->setObjectName(QStringLiteral("rootHeading"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(ShellStyle::font(24, QFont::Bold));
+    QPalette titlePal = title->palette();
+    titlePal.setColor(QPalette::WindowText, ShellStyle::brand());
+    title->setPalette(titlePal);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+
+    m_name = new QLabel(card);
+    m_name->setObjectName(QStringLiteral("signedInName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(ShellStyle::font(15));
+    QPalette namePal = m_name->palette();
+    namePal.setColor(QPalette::WindowText, ShellStyle::textSecondary());
+    m_name->setPalette(namePal);
+    stack->addWidget(m_name, 0, Qt::AlignHCenter);
+    stack->addSpacing(8);
+
+    auto *signOut = new QPushButton(QStringLiteral("Выйти"), card);
+    signOut->setObjectName(QStringLiteral("signOutButton"));
+    signOut->setCursor(Qt::PointingHandCursor);
+    signOut->setStyleSheet(ShellStyle::secondaryButtonSheet());
+    signOut->setMinimumWidth(160);
+    stack->addWidget(signOut, 0, Qt::AlignHCenter);
+
+    connect(signOut, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->logout();
+    });
+    connect(m_session, &Session::userNameChanged, this, &RootPlaceholder::refresh);
+    refresh();
+}
+
+void RootPlaceholder::refresh()
+{
+    const QString name = m_session->userName();
+    m_name->setText(name.isEmpty() ? QStringLiteral("Вы вошли") : QStringLiteral("Вы вошли как ") + name);
+}

@@ -1,0 +1,126 @@
+#include "shell/Session.h"
+
+#include "api/Auth.h"
+#include "base/Error.h"
+#include "shell/AuthTokenStore.h"
+#include "shell/DiskCache.h"
+
+#include <QPointer>
+#include <QSettings>
+
+namespace {
+const QString kRoleKey = QStringLiteral("mac_role");
+const QString kUserIdKey = QStringLiteral("mac_userId");
+const QString kUserNameKey = QStringLiteral("mac_userName");
+const QString kAvatarKey = QStringLiteral("mac_avatar");
+const QString kFavoriteTag = QStringLiteral("избранное");
+
+QSet<QString> favoritesOf(const QList<Models::AdminClient> &clients)
+{
+    QSet<QString> ids;
+    for (const Models::AdminClient &c : clients) {
+        if (c.tags && c.tags->contains(kFavoriteTag))
+            ids.insert(c.id);
+    }
+    return ids;
+}
+} // namespace
+
+Session::Session(QObject *parent) : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this))
+{
+    m_token = AuthTokenStore::read();
+    const QSettings defaults;
+    m_role = defaults.value(kRoleKey).toString();
+    m_userId = defaults.value(kUserIdKey).toString();
+    m_userName = defaults.value(kUserNameKey).toString();
+    m_clients = DiskCache::load<Models::AdminClient>(QStringLiteral("clients")).value_or(QList<Models::AdminClient>());
+    m_favoriteIds = favoritesOf(m_clients);
+    m_threads = DiskCache::load<Models::AdminChatThread>(QStringLiteral("threads")).value_or(QList<Models::AdminChatThread>());
+    if (defaults.contains(kAvatarKey))
+        m_avatarUrl = defaults.value(kAvatarKey).toString();
+    m_clientCourses = DiskCache::load<Models::ClientCourse>(QStringLiteral("clientCourses")).value_or(QList<Models::ClientCourse>());
+}
+
+Session::~Session() = default;
+
+QCoro::Task<void> Session::startupLoading()
+{
+    if (m_startupLoader)
+        co_await m_startupLoader();
+}
+
+QCoro::Task<void> Session::login(QString email, QString password)
+{
+    QPointer<Session> self(this);
+    setLoading(true);
+    setError(std::nullopt);
+    Api::LoginResult result;
+    try {
+        result = co_await Api::login(std::move(email), std::move(password));
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        // Not signed in yet, so there is nothing a "401" could end: the
+        // message stays on the sign-in screen.
+        setError(Lumera::describe(failure));
+        setLoading(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    setToken(result.token);
+    setRole(result.role);
+    setUserId(result.userId);
+    setUserName(result.name);
+
+    AuthTokenStore::save(result.token);
+    {
+        QSettings defaults;
+        defaults.setValue(kRoleKey, result.role);
+        defaults.setValue(kUserIdKey, result.userId);
+        defaults.setValue(kUserNameKey, result.name);
+    }
+
+    co_await startupLoading();
+    if (!self)
+        co_return;
+    setLoading(false);
+}
+
+void Session::logout()
+{
+    m_inboxSSE->stop();
+    if (m_pollTask) {
+        m_pollTask->cancel();
+        m_pollTask.reset();
+    }
+    setToken(std::nullopt);
+    setRole(QString());
+    setUserId(QString());
+    setUserName(QString());
+    setPayments({});
+    setClients({});
+    setUnpaid({});
+    setClientDashboard(std::nullopt);
+    setError(std::nullopt);
+
+    AuthTokenStore::remove();
+    QSettings defaults;
+    defaults.remove(QString::fromLatin1(AuthTokenStore::kDefaultsKey));
+    defaults.remove(kRoleKey);
+    defaults.remove(kUserIdKey);
+    defaults.remove(kUserNameKey);
+}
+
+void Session::record(const std::exception &failure)
+{
+    record(Lumera::describe(failure));
+}
+
+void Session::record(const QString &text)
+{
+    setError(text);
+    if (text.contains(QStringLiteral("401")))
+        logout();
+}

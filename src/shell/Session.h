@@ -1,0 +1,251 @@
+#pragma once
+
+// The application's one store of the signed-in state and the loaded data.
+// Lives on the GUI thread for the whole process; screens read its members and
+// follow the change signal of each published one. Every assignment through a
+// setter emits, also one of an equal value.
+
+#include "api/Learning.h"
+#include "api/Sales.h"
+#include "inbox/InboxSSE.h"
+#include "records/ChatThread.h"
+#include "records/Client.h"
+#include "records/Funnel.h"
+#include "records/Payment.h"
+#include "records/Student.h"
+#include "records/Unpaid.h"
+#include "shell/Roles.h"
+#include "shell/SessionTypes.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // The eight sales periods; the default is thisMonth.
+    enum class Period { today, yesterday, days7, days30, days90, thisMonth, thisYear, days365 };
+
+    // One cached payments list of a period and when it was fetched.
+    struct PaymentsCacheEntry {
+        QList<Models::AdminPayment> payments;
+        QDateTime fetchedAt;
+    };
+
+    // Restores the token (moving one left in the user defaults into the
+    // keychain), the identity from the user defaults and the cached clients,
+    // favourites, threads and courses. Makes no request.
+    explicit Session(QObject *parent = nullptr);
+    ~Session() override;
+
+    // Signs in; never fails outward (a failure lands in error()). On success
+    // stores the identity and runs the start-up loading before `loading` ends.
+    QCoro::Task<void> login(QString email, QString password);
+    // Stops the stream and the refresh loop, clears the identity and the
+    // loaded data, deletes the stored token and identity keys. Caches stay.
+    void logout();
+    // Records a loader failure: its text goes to error(); a text containing
+    // "401" signs the user out.
+    void record(const std::exception &failure);
+    void record(const QString &text);
+
+    bool isSignedIn() const { return m_token.has_value(); }
+    bool isStaff() const { return isStaffRole(m_role); }
+
+    // The loading that follows sign-in (staff: full load and refresh loop;
+    // student: the dashboard). Runs the installed loader; none does nothing.
+    using StartupLoader = std::function<QCoro::Task<void>()>;
+    void setStartupLoader(StartupLoader loader) { m_startupLoader = std::move(loader); }
+    QCoro::Task<void> startupLoading();
+
+    // 1-44, in declaration order.
+    const std::optional<QString> &token() const { return m_token; }
+    const QString &role() const { return m_role; }
+    const QString &userId() const { return m_userId; }
+    const QString &userName() const { return m_userName; }
+    const QList<Models::AdminPayment> &payments() const { return m_payments; }
+    const QList<Models::AdminClient> &clients() const { return m_clients; }
+    const QSet<QString> &favoriteIds() const { return m_favoriteIds; }
+    const QList<Models::AdminUnpaidItem> &unpaid() const { return m_unpaid; }
+    const QList<Models::AdminChatThread> &threads() const { return m_threads; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QDateTime> &lastUpdatedAt() const { return m_lastUpdatedAt; }
+    Period period() const { return m_period; }
+    const QHash<QString, PaymentsCacheEntry> &paymentsCache() const { return m_paymentsCache; }
+    const std::optional<TaskHandle> &paymentsLoadTask() const { return m_paymentsLoadTask; }
+    bool paymentsLoading() const { return m_paymentsLoading; }
+    const QString &clientQuery() const { return m_clientQuery; }
+    const std::optional<Models::FunnelData> &funnel() const { return m_funnel; }
+    const QString &funnelPeriod() const { return m_funnelPeriod; }
+    const std::optional<QString> &selectedThreadId() const { return m_selectedThreadId; }
+    const std::optional<QString> &pendingOpenThreadId() const { return m_pendingOpenThreadId; }
+    const std::optional<Models::AdminClient> &openClient() const { return m_openClient; }
+    bool showHidden() const { return m_showHidden; }
+    const QSet<QString> &seenPaymentIds() const { return m_seenPaymentIds; }
+    const QSet<QString> &seenLeadIds() const { return m_seenLeadIds; }
+    bool didSeed() const { return m_didSeed; }
+    const std::optional<TaskHandle> &pollTask() const { return m_pollTask; }
+    const QList<Api::ECComment> &ecItems() const { return m_ecItems; }
+    bool ecTriageEnabled() const { return m_ecTriageEnabled; }
+    bool ecLoading() const { return m_ecLoading; }
+    const QSet<QString> &seenECIds() const { return m_seenECIds; }
+    bool didSeedEC() const { return m_didSeedEC; }
+    const QHash<QString, QDateTime> &seenThreadStamps() const { return m_seenThreadStamps; }
+    bool didSeedThreads() const { return m_didSeedThreads; }
+    const QList<Models::AdminPayment> &statsPayments() const { return m_statsPayments; }
+    const Api::BonusStats &bonusToday() const { return m_bonusToday; }
+    const Api::BonusStats &bonusMonth() const { return m_bonusMonth; }
+    const std::optional<Models::ClientDashboard> &clientDashboard() const { return m_clientDashboard; }
+    const std::optional<QString> &avatarUrl() const { return m_avatarUrl; }
+    const QList<Models::ClientCourse> &clientCourses() const { return m_clientCourses; }
+    Inbox::InboxSSE &inboxSSE() const { return *m_inboxSSE; }
+    bool sseConnected() const { return m_sseConnected; }
+    qint64 inboxTick() const { return m_inboxTick; }
+    bool salesRefreshing() const { return m_salesRefreshing; }
+
+    // Published members emit their signal on every assignment.
+    void setToken(std::optional<QString> v) { assign(m_token, std::move(v), &Session::tokenChanged); }
+    void setRole(QString v) { assign(m_role, std::move(v), &Session::roleChanged); }
+    void setUserId(QString v) { assign(m_userId, std::move(v), &Session::userIdChanged); }
+    void setUserName(QString v) { assign(m_userName, std::move(v), &Session::userNameChanged); }
+    void setPayments(QList<Models::AdminPayment> v) { assign(m_payments, std::move(v), &Session::paymentsChanged); }
+    void setClients(QList<Models::AdminClient> v) { assign(m_clients, std::move(v), &Session::clientsChanged); }
+    void setFavoriteIds(QSet<QString> v) { assign(m_favoriteIds, std::move(v), &Session::favoriteIdsChanged); }
+    void setUnpaid(QList<Models::AdminUnpaidItem> v) { assign(m_unpaid, std::move(v), &Session::unpaidChanged); }
+    void setThreads(QList<Models::AdminChatThread> v) { assign(m_threads, std::move(v), &Session::threadsChanged); }
+    void setLoading(bool v) { assign(m_loading, v, &Session::loadingChanged); }
+    void setError(std::optional<QString> v) { assign(m_error, std::move(v), &Session::errorChanged); }
+    void setLastUpdatedAt(std::optional<QDateTime> v) { assign(m_lastUpdatedAt, std::move(v), &Session::lastUpdatedAtChanged); }
+    void setPeriod(Period v) { assign(m_period, v, &Session::periodChanged); }
+    void setPaymentsLoading(bool v) { assign(m_paymentsLoading, v, &Session::paymentsLoadingChanged); }
+    void setClientQuery(QString v) { assign(m_clientQuery, std::move(v), &Session::clientQueryChanged); }
+    void setFunnel(std::optional<Models::FunnelData> v) { assign(m_funnel, std::move(v), &Session::funnelChanged); }
+    void setFunnelPeriod(QString v) { assign(m_funnelPeriod, std::move(v), &Session::funnelPeriodChanged); }
+    void setSelectedThreadId(std::optional<QString> v) { assign(m_selectedThreadId, std::move(v), &Session::selectedThreadIdChanged); }
+    void setPendingOpenThreadId(std::optional<QString> v) { assign(m_pendingOpenThreadId, std::move(v), &Session::pendingOpenThreadIdChanged); }
+    void setOpenClient(std::optional<Models::AdminClient> v) { assign(m_openClient, std::move(v), &Session::openClientChanged); }
+    void setShowHidden(bool v) { assign(m_showHidden, v, &Session::showHiddenChanged); }
+    void setEcItems(QList<Api::ECComment> v) { assign(m_ecItems, std::move(v), &Session::ecItemsChanged); }
+    void setEcTriageEnabled(bool v) { assign(m_ecTriageEnabled, v, &Session::ecTriageEnabledChanged); }
+    void setEcLoading(bool v) { assign(m_ecLoading, v, &Session::ecLoadingChanged); }
+    void setStatsPayments(QList<Models::AdminPayment> v) { assign(m_statsPayments, std::move(v), &Session::statsPaymentsChanged); }
+    void setBonusToday(Api::BonusStats v) { assign(m_bonusToday, v, &Session::bonusTodayChanged); }
+    void setBonusMonth(Api::BonusStats v) { assign(m_bonusMonth, v, &Session::bonusMonthChanged); }
+    void setClientDashboard(std::optional<Models::ClientDashboard> v) { assign(m_clientDashboard, std::move(v), &Session::clientDashboardChanged); }
+    void setAvatarUrl(std::optional<QString> v) { assign(m_avatarUrl, std::move(v), &Session::avatarUrlChanged); }
+    void setClientCourses(QList<Models::ClientCourse> v) { assign(m_clientCourses, std::move(v), &Session::clientCoursesChanged); }
+    void setSseConnected(bool v) { assign(m_sseConnected, v, &Session::sseConnectedChanged); }
+    void setInboxTick(qint64 v) { assign(m_inboxTick, v, &Session::inboxTickChanged); }
+    void setSalesRefreshing(bool v) { assign(m_salesRefreshing, v, &Session::salesRefreshingChanged); }
+
+    // Plain state of the store's own operations (no signals).
+    QHash<QString, PaymentsCacheEntry> &paymentsCacheRef() { return m_paymentsCache; }
+    void setPaymentsLoadTask(std::optional<TaskHandle> v) { m_paymentsLoadTask = std::move(v); }
+    void setSeenPaymentIds(QSet<QString> v) { m_seenPaymentIds = std::move(v); }
+    void setSeenLeadIds(QSet<QString> v) { m_seenLeadIds = std::move(v); }
+    void setDidSeed(bool v) { m_didSeed = v; }
+    void setPollTask(std::optional<TaskHandle> v) { m_pollTask = std::move(v); }
+    void setSeenECIds(QSet<QString> v) { m_seenECIds = std::move(v); }
+    void setDidSeedEC(bool v) { m_didSeedEC = v; }
+    void setSeenThreadStamps(QHash<QString, QDateTime> v) { m_seenThreadStamps = std::move(v); }
+    void setDidSeedThreads(bool v) { m_didSeedThreads = v; }
+
+signals:
+    void tokenChanged();
+    void roleChanged();
+    void userIdChanged();
+    void userNameChanged();
+    void paymentsChanged();
+    void clientsChanged();
+    void favoriteIdsChanged();
+    void unpaidChanged();
+    void threadsChanged();
+    void loadingChanged();
+    void errorChanged();
+    void lastUpdatedAtChanged();
+    void periodChanged();
+    void paymentsLoadingChanged();
+    void clientQueryChanged();
+    void funnelChanged();
+    void funnelPeriodChanged();
+    void selectedThreadIdChanged();
+    void pendingOpenThreadIdChanged();
+    void openClientChanged();
+    void showHiddenChanged();
+    void ecItemsChanged();
+    void ecTriageEnabledChanged();
+    void ecLoadingChanged();
+    void statsPaymentsChanged();
+    void bonusTodayChanged();
+    void bonusMonthChanged();
+    void clientDashboardChanged();
+    void avatarUrlChanged();
+    void clientCoursesChanged();
+    void sseConnectedChanged();
+    void inboxTickChanged();
+    void salesRefreshingChanged();
+
+private:
+    template<typename T>
+    void assign(T &member, T value, void (Session::*changed)())
+    {
+        member = std::move(value);
+        emit(this->*changed)();
+    }
+
+    std::optional<QString> m_token;
+    QString m_role;
+    QString m_userId;
+    QString m_userName;
+    QList<Models::AdminPayment> m_payments;
+    QList<Models::AdminClient> m_clients;
+    QSet<QString> m_favoriteIds;
+    QList<Models::AdminUnpaidItem> m_unpaid;
+    QList<Models::AdminChatThread> m_threads;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<QDateTime> m_lastUpdatedAt;
+    Period m_period = Period::thisMonth;
+    QHash<QString, PaymentsCacheEntry> m_paymentsCache;
+    std::optional<TaskHandle> m_paymentsLoadTask;
+    bool m_paymentsLoading = false;
+    QString m_clientQuery;
+    std::optional<Models::FunnelData> m_funnel;
+    QString m_funnelPeriod = QStringLiteral("7d");
+    std::optional<QString> m_selectedThreadId;
+    std::optional<QString> m_pendingOpenThreadId;
+    std::optional<Models::AdminClient> m_openClient;
+    bool m_showHidden = false;
+    QSet<QString> m_seenPaymentIds;
+    QSet<QString> m_seenLeadIds;
+    bool m_didSeed = false;
+    std::optional<TaskHandle> m_pollTask;
+    QList<Api::ECComment> m_ecItems;
+    bool m_ecTriageEnabled = false;
+    bool m_ecLoading = false;
+    QSet<QString> m_seenECIds;
+    bool m_didSeedEC = false;
+    QHash<QString, QDateTime> m_seenThreadStamps;
+    bool m_didSeedThreads = false;
+    QList<Models::AdminPayment> m_statsPayments;
+    Api::BonusStats m_bonusToday;
+    Api::BonusStats m_bonusMonth;
+    std::optional<Models::ClientDashboard> m_clientDashboard;
+    std::optional<QString> m_avatarUrl;
+    QList<Models::ClientCourse> m_clientCourses;
+    Inbox::InboxSSE *const m_inboxSSE; // owned (child)
+    bool m_sseConnected = false;
+    qint64 m_inboxTick = 0;
+    bool m_salesRefreshing = false;
+
+    StartupLoader m_startupLoader;
+};

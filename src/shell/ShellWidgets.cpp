@@ -1,0 +1,288 @@
+#include "shell/ShellWidgets.h"
+
+#include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ShellStyle {
+
+QColor brand() { return QColor(61, 0, 139); }
+QColor textPrimary() { return QColor(0x1d, 0x1d, 0x1f); }
+QColor textSecondary() { return QColor(0x6e, 0x6e, 0x73); }
+QColor errorText() { return QColor(0xd7, 0x00, 0x15); }
+QColor successText() { return QColor(0x24, 0x8a, 0x3d); }
+
+QFont font(qreal points, QFont::Weight weight)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPixelSize(qRound(points));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont monoFont(qreal points, QFont::Weight weight)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(qRound(points));
+    f.setWeight(weight);
+    return f;
+}
+
+QString fieldSheet(int fontPx)
+{
+    return QStringLiteral(
+               "QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
+               " padding: 8px 12px; font-size: %1px; selection-background-color: rgba(61,0,139,0.25);"
+               " lineedit-password-character: 8226; }"
+               "QLineEdit:focus { border: 1px solid rgb(61,0,139); }")
+        .arg(fontPx);
+}
+
+QString primaryButtonSheet()
+{
+    return QStringLiteral(
+        "QPushButton { background: rgb(61,0,139); color: #ffffff; border: none; border-radius: 20px;"
+        " padding: 0 22px; min-height: 40px; font-size: 15px; font-weight: 600; }"
+        "QPushButton:hover { background: rgb(76,16,158); }"
+        "QPushButton:pressed { background: rgb(45,0,104); }"
+        "QPushButton:disabled { background: rgba(61,0,139,0.32); color: rgba(255,255,255,0.9); }");
+}
+
+QString secondaryButtonSheet()
+{
+    return QStringLiteral(
+        "QPushButton { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 16px;"
+        " padding: 0 16px; min-height: 32px; font-size: 14px; }"
+        "QPushButton:hover { background: #f5f3fa; }"
+        "QPushButton:pressed { background: #ece8f5; }"
+        "QPushButton:disabled { color: #a1a1a6; }");
+}
+
+QString linkButtonSheet()
+{
+    return QStringLiteral(
+        "QPushButton { background: transparent; color: rgb(61,0,139); border: none; padding: 2px 4px; font-size: 13px; }"
+        "QPushButton:hover { text-decoration: underline; }");
+}
+
+} // namespace ShellStyle
+
+// --- BrandBackground ---
+
+BrandBackground::BrandBackground(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(false);
+}
+
+void BrandBackground::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xfb, 0xfa, 0xfd));
+    QLinearGradient g(0, 0, 0, height());
+    QColor top = ShellStyle::brand();
+    top.setAlphaF(0.05);
+    QColor bottom = ShellStyle::brand();
+    bottom.setAlphaF(0.0);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(rect(), g);
+}
+
+// --- CardFrame ---
+
+CardFrame::CardFrame(int radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(48);
+    shadow->setOffset(0, 10);
+    shadow->setColor(QColor(0, 0, 0, 38));
+    setGraphicsEffect(shadow);
+}
+
+void CardFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(r, m_radius, m_radius);
+    p.fillPath(path, Qt::white);
+    p.setPen(QPen(QColor(61, 0, 139, 20), 1));
+    p.drawPath(path);
+}
+
+// --- symbols ---
+
+void paintSymbol(QPainter &p, ShellSymbol symbol, const QRectF &box, const QColor &color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(box.width(), box.height());
+    p.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    p.scale(side / 40.0, side / 40.0);
+    switch (symbol) {
+    case ShellSymbol::GraduationCap: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        QPainterPath board;
+        board.moveTo(20, 6);
+        board.lineTo(38.5, 14.5);
+        board.lineTo(20, 23);
+        board.lineTo(1.5, 14.5);
+        board.closeSubpath();
+        p.drawPath(board);
+        QPainterPath bowl;
+        bowl.moveTo(9, 19.5);
+        bowl.lineTo(9, 26.5);
+        bowl.cubicTo(9, 31.5, 31, 31.5, 31, 26.5);
+        bowl.lineTo(31, 19.5);
+        bowl.lineTo(20, 24.8);
+        bowl.closeSubpath();
+        p.drawPath(bowl);
+        p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(35, 15.5), QPointF(35, 27));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(33.6, 26.5, 2.8, 6), 1.2, 1.2);
+        break;
+    }
+    case ShellSymbol::Eye:
+    case ShellSymbol::EyeSlash: {
+        QPainterPath almond;
+        almond.moveTo(4, 20);
+        almond.cubicTo(10, 9, 30, 9, 36, 20);
+        almond.cubicTo(30, 31, 10, 31, 4, 20);
+        p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(almond);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(20, 20), 5, 5);
+        if (symbol == ShellSymbol::EyeSlash) {
+            p.setPen(QPen(Qt::white, 6.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8, 7), QPointF(32, 33));
+            p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8, 7), QPointF(32, 33));
+        }
+        break;
+    }
+    }
+    p.restore();
+}
+
+SymbolView::SymbolView(ShellSymbol symbol, int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+}
+
+void SymbolView::setSymbol(ShellSymbol symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintSymbol(p, m_symbol, rect(), m_color);
+}
+
+SymbolButton::SymbolButton(ShellSymbol symbol, QWidget *parent) : QToolButton(parent), m_symbol(symbol)
+{
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(30, 30);
+}
+
+void SymbolButton::setSymbol(ShellSymbol symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor color = underMouse() ? ShellStyle::textPrimary() : ShellStyle::textSecondary();
+    paintSymbol(p, m_symbol, QRectF(rect()).adjusted(5, 5, -5, -5), color);
+}
+
+// --- Spinner ---
+
+Spinner::Spinner(int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_color(color.isValid() ? color : ShellStyle::textSecondary())
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer.setInterval(16);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 8) % 360;
+        update();
+    });
+}
+
+void Spinner::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = qMax(2.0, width() / 8.0);
+    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
+    QColor track = m_color;
+    track.setAlphaF(0.25);
+    p.setPen(QPen(track, w));
+    p.drawEllipse(r);
+    p.setPen(QPen(m_color, w, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, -m_angle * 16, 100 * 16);
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    m_timer.start();
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    m_timer.stop();
+}
+
+// --- BusyButton ---
+
+BusyButton::BusyButton(const QString &text, int labelWidth, QWidget *parent)
+    : QPushButton(text, parent), m_text(text), m_labelWidth(labelWidth),
+      m_spinner(new Spinner(18, Qt::white, this))
+{
+    m_spinner->hide();
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    if (m_labelWidth > 0)
+        setFixedWidth(m_labelWidth + 20);
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setText(busy ? QString() : m_text);
+    if (m_labelWidth > 0)
+        setFixedWidth(busy ? 64 : m_labelWidth + 20);
+    m_spinner->setVisible(busy);
+    resizeEvent(nullptr);
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QPushButton::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}

@@ -1,0 +1,151 @@
+// The JSON caches: exact round trip, a file used whole or not at all, private
+// files, and a failed write keeping the old file.
+#include "ShellFixture.h"
+#include "shell/DiskCache.h"
+#include "shell/Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+// Owner, group and other bits of QFile::permissions().
+constexpr int kModeBits = 0x7077;
+} // namespace
+
+namespace {
+
+class Cache : public ShellFixture {
+protected:
+    static Models::AdminClient client(const QString &id, const QStringList &tags = {})
+    {
+        Models::AdminClient c;
+        c.id = id;
+        c.firstName = QStringLiteral("Анна");
+        c.phone = QStringLiteral("+79001234567");
+        c.ltv = 12500.5;
+        c.createdAt = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC);
+        c.coursesCount = 3;
+        c.tags = tags;
+        return c;
+    }
+    void writeRaw(const QString &key, const QByteArray &bytes)
+    {
+        QFile f(DiskCache::dir() + QLatin1Char('/') + key + QStringLiteral(".json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray readRaw(const QString &key)
+    {
+        QFile f(DiskCache::dir() + QLatin1Char('/') + key + QStringLiteral(".json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(Cache, RoundTripKeepsWholeSecondsInUtc)
+{
+    Models::AdminClient withMillis = client(QStringLiteral("c1"), {QStringLiteral("VIP")});
+    withMillis.createdAt = QDateTime(QDate(2024, 5, 1), QTime(13, 20, 30, 789), QTimeZone(3 * 3600));
+    const QList<Models::AdminClient> written{withMillis, client(QStringLiteral("c2"))};
+    DiskCache::save(written, QStringLiteral("clients"));
+
+    const QByteArray raw = readRaw(QStringLiteral("clients"));
+    EXPECT_TRUE(raw.contains("\"createdAt\":\"2024-05-01T10:20:30Z\"")) << raw.toStdString();
+    const auto back = DiskCache::load<Models::AdminClient>(QStringLiteral("clients"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2);
+    EXPECT_EQ(back->at(0).createdAt->toMSecsSinceEpoch(),
+              QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC).toMSecsSinceEpoch());
+    Models::AdminClient expected = withMillis;
+    expected.createdAt = back->at(0).createdAt;
+    EXPECT_EQ(back->at(0), expected);
+    EXPECT_EQ(back->at(1), written.at(1));
+}
+
+// One unreadable element throws the whole file away, and only that file.
+TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
+{
+    const QByteArray good = QJsonDocument(client(QStringLiteral("ok"), {QStringLiteral("избранное")}).toJson()).toJson(QJsonDocument::Compact);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"object instead of array", "{\"items\":[" + good + "]}"},
+        {"truncated", "[" + good + "," + good.left(good.size() / 2)},
+        {"fractional seconds", "[" + good + ",{\"id\":\"b\",\"createdAt\":\"2024-05-01T10:20:30.500Z\"}]"},
+        {"date with offset", "[" + good + ",{\"id\":\"b\",\"createdAt\":\"2024-05-01T13:20:30+03:00\"}]"},
+        {"missing id", "[" + good + ",{\"firstName\":\"Анна\"}]"},
+        {"id of another type", "[" + good + ",{\"id\":42}]"},
+        {"element not an object", "[" + good + ",\"ok\"]"},
+        {"empty file", ""},
+    };
+    Models::ClientCourse course;
+    course.id = QStringLiteral("k1");
+    course.title = QStringLiteral("Курс");
+    Models::AdminChatThread thread;
+    thread.id = QStringLiteral("t1");
+    thread.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
+    DiskCache::save(QList<Models::AdminChatThread>{thread}, QStringLiteral("threads"));
+    DiskCache::save(QList<Models::ClientCourse>{course}, QStringLiteral("clientCourses"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(QStringLiteral("clients"), c.bytes);
+        Session session;
+        EXPECT_TRUE(session.clients().isEmpty());
+        EXPECT_TRUE(session.favoriteIds().isEmpty());
+        EXPECT_EQ(session.threads(), QList<Models::AdminChatThread>{thread});
+        EXPECT_EQ(session.clientCourses(), QList<Models::ClientCourse>{course});
+        EXPECT_EQ(readRaw(QStringLiteral("clients")), c.bytes) << "the bad file is left for the next save";
+    }
+    writeRaw(QStringLiteral("clients"), "[" + good + "]");
+    Session session;
+    EXPECT_EQ(session.clients().size(), 1);
+    EXPECT_EQ(session.favoriteIds(), QSet<QString>{QStringLiteral("ok")});
+}
+
+TEST_F(Cache, FilesAreReadableByTheUserAlone)
+{
+    // A folder left open by an older build is closed again.
+    const QString folder = DiskCache::dir();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther);
+    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c1"))}, QStringLiteral("clients"));
+    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c2"))}, QStringLiteral("clients"));
+
+    const auto mode = [](const QString &path) { return QFile::permissions(path) & kModeBits; };
+    EXPECT_EQ(mode(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(mode(folder + QStringLiteral("/clients.json")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("clients.json")}) << "no temporary left";
+}
+
+TEST_F(Cache, AFailedWriteKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("old"))}, QStringLiteral("clients"));
+    const QByteArray before = readRaw(QStringLiteral("clients"));
+    const QString folder = DiskCache::dir();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("new"))}, QStringLiteral("clients"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readRaw(QStringLiteral("clients")), before);
+    Session session;
+    ASSERT_EQ(session.clients().size(), 1);
+    EXPECT_EQ(session.clients().first().id, QStringLiteral("old"));
+}
+
+TEST_F(Cache, KeysNeverNameAFileOutsideTheFolder)
+{
+    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c1"))}, QStringLiteral("../escape"));
+    EXPECT_FALSE(QFile::exists(DiskCache::dir() + QStringLiteral("/../escape.json")));
+    EXPECT_FALSE(DiskCache::load<Models::AdminClient>(QStringLiteral("../escape")));
+}
