@@ -93,5 +93,8 @@ void addCrmRoutes(Router &router);
 void addSalesRoutes(Router &router);
 void addDealRoutes(Router &router);
 void addInboxRoutes(Router &router);
+void addLiveRoutes(Router &router);
+// Tells the inbox's event-stream listeners that a dialog changed.
+void publishInboxEvent(const QString &threadId, const QString &reason);
 
 } // namespace Demo

@@ -235,6 +235,7 @@ void addInboxRoutes(Router &router)
             return c.error(409, QStringLiteral("Не определён инстанс Telegram"));
         const QJsonObject message = s.outbound(text, QDateTime::currentDateTimeUtc());
         touch(*t, message);
+        publishInboxEvent(c.params.value(0), QStringLiteral("reply"));
         c.json(QJsonObject{{"ok", true}, {"message", apiMessage(message)}});
     });
 
@@ -274,6 +275,7 @@ void addInboxRoutes(Router &router)
         QJsonObject message = s.outbound(caption, QDateTime::currentDateTimeUtc(), attachments);
         message.insert("messageType", type);
         touch(*t, message);
+        publishInboxEvent(c.params.value(0), QStringLiteral("media"));
         c.json(QJsonObject{{"ok", true}, {"message", apiMessage(message)}});
     });
 
@@ -294,6 +296,7 @@ void addInboxRoutes(Router &router)
                        if (!t)
                            return c.error(404, QStringLiteral("Диалог не найден"));
                        t->row["unread"] = read ? 0 : std::max(1, t->row.value("unread").toInt());
+                       publishInboxEvent(c.params.value(0), read ? QStringLiteral("read") : QStringLiteral("unread"));
                        c.json(QJsonObject{{"ok", true}, {"unread", t->row.value("unread")}});
                    });
     }
@@ -312,6 +315,7 @@ void addInboxRoutes(Router &router)
         int hidden = 0;
         for (const QJsonValue &contact : contacts)
             hidden += setHidden(c.school.sample(), channel, contact.toString(), true);
+        publishInboxEvent(QString(), QStringLiteral("hidden"));
         c.json(QJsonObject{{"ok", true}, {"hidden", hidden}});
     });
 
@@ -323,6 +327,7 @@ void addInboxRoutes(Router &router)
         const QString contact = b.value("externalContactId").toString();
         if (channel.isEmpty() || contact.isEmpty())
             return c.error(400, QStringLiteral("Укажите канал и контакт"));
+        publishInboxEvent(QString(), QStringLiteral("unhidden"));
         c.json(QJsonObject{{"ok", true}, {"unhidden", setHidden(c.school.sample(), channel, contact, false)}});
     });
 }

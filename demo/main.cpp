@@ -29,6 +29,7 @@ int main(int argc, char **argv)
     Demo::addSalesRoutes(router);
     Demo::addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
     Demo::addInboxRoutes(router);
+    Demo::addLiveRoutes(router);
     Demo::addCrmRoutes(router);
 
     Httpd::Server server;

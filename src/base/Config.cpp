@@ -38,6 +38,7 @@ Config Config::load(const QString &iniPath)
     while (c.baseURL.endsWith(QLatin1Char('/')))
         c.baseURL.chop(1);
     c.schoolSlug = pick(ini, "Api/schoolSlug", "LUMERA_SCHOOL_SLUG", QString::fromLatin1(kDefaultSchoolSlug));
+    c.updateFeedURL = pick(ini, "Update/feedURL", "LUMERA_UPDATE_FEED_URL", QString());
     return c;
 }
 

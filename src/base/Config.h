@@ -10,6 +10,7 @@ namespace Lumera {
 struct Config {
     QString baseURL;    // [Api] baseURL       / LUMERA_API_BASE_URL  (no trailing "/")
     QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
+    QString updateFeedURL; // [Update] feedURL / LUMERA_UPDATE_FEED_URL (empty: no update feed)
 
     static const Config &instance();
     // Reads the file and the environment; `iniPath` empty means the standard location.

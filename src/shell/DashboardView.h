@@ -1,14 +1,7 @@
 #pragma once
 
-// The staff main window's root (its sections come with the main window).
+// The staff main window's root.
 
-#include "shell/RootPlaceholder.h"
+#include "window/DashboardView.h"
 
-class DashboardView : public RootPlaceholder {
-    Q_OBJECT
-public:
-    explicit DashboardView(Session *session, QWidget *parent = nullptr)
-        : RootPlaceholder(session, QStringLiteral("Лумера · сотрудники"), parent)
-    {
-    }
-};
+using DashboardView = Window::DashboardView;

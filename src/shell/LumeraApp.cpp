@@ -1,8 +1,14 @@
 #include "shell/LumeraApp.h"
 
+#include "shell/AppDelegate.h"
+#include "shell/CommentsMenuBarView.h"
+#include "shell/FireAndForget.h"
 #include "shell/Notifier.h"
 #include "shell/RootView.h"
 #include "shell/Session.h"
+#include "shell/StartupTask.h"
+#include "shell/UpdateController.h"
+#include "shell/UpdateDialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -30,15 +36,47 @@ LumeraApp::LumeraApp() : m_session(std::make_unique<Session>()), m_window(std::m
         dialog->raise();
         dialog->activateWindow();
     };
+    UpdateController::shared().setPresenter(std::make_shared<UpdateMessageBoxes>(m_window.get()));
+    m_menuBar = std::make_unique<CommentsMenuBarView>(*m_session, [window = QPointer<RootView>(m_window.get())] {
+        bringToFront(window);
+    });
+    m_menuBar->show();
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->applicationDidFinishLaunching();
 }
 
 LumeraApp::~LumeraApp()
 {
     Notifier::replyPrompt = nullptr;
+    Notifier::commentReplyHandler = nullptr;
+    Notifier::openThreadHandler = nullptr;
+    Notifier::foregroundHandler = nullptr;
+    AppDelegate::onBecomeActive = nullptr;
+    UpdateController::shared().setPresenter(nullptr);
+    m_menuBar.reset();
+    m_delegate.reset();
     m_window.reset();
 }
 
 void LumeraApp::show()
 {
     m_window->show();
+    if (m_started)
+        return;
+    m_started = true;
+    Shell::fireAndForget(
+        Startup::run(m_session.get(), [window = QPointer<RootView>(m_window.get())] { bringToFront(window); }),
+        "the start-up task");
+}
+
+void LumeraApp::bringToFront(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
 }

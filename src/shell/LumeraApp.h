@@ -5,6 +5,9 @@
 #include <QObject>
 #include <memory>
 
+class AppDelegate;
+class CommentsMenuBarView;
+class QWidget;
 class RootView;
 class Session;
 
@@ -16,9 +19,18 @@ public:
 
     Session &session() { return *m_session; }
     RootView &mainWindow() { return *m_window; }
+    AppDelegate &delegate() { return *m_delegate; }
+    CommentsMenuBarView &menuBar() { return *m_menuBar; }
+    // Shows the main window; the first time also runs the start-up task.
     void show();
+
+    // Shows, raises and activates a window.
+    static void bringToFront(QWidget *window);
 
 private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<RootView> m_window;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<CommentsMenuBarView> m_menuBar;
+    bool m_started = false;
 };

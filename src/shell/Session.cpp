@@ -2,8 +2,10 @@
 
 #include "api/Auth.h"
 #include "base/Error.h"
+#include "platform/LauncherBadge.h"
 #include "shell/AuthTokenStore.h"
 #include "shell/DiskCache.h"
+#include "shell/RefreshSchedule.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -26,8 +28,10 @@ QSet<QString> favoritesOf(const QList<Models::AdminClient> &clients)
 }
 } // namespace
 
-Session::Session(QObject *parent) : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this))
+Session::Session(QObject *parent)
+    : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this)), m_refreshIntervalMs(kRefreshIntervalMs)
 {
+    m_startupLoader = [this] { return defaultStartupLoading(); };
     m_token = AuthTokenStore::read();
     const QSettings defaults;
     m_role = defaults.value(kRoleKey).toString();
@@ -47,6 +51,20 @@ QCoro::Task<void> Session::startupLoading()
 {
     if (m_startupLoader)
         co_await m_startupLoader();
+}
+
+QCoro::Task<void> Session::defaultStartupLoading()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    if (isStaff()) {
+        co_await load();
+        if (self && m_token)
+            startAutoRefresh();
+    } else {
+        co_await loadClientDashboard();
+    }
 }
 
 QCoro::Task<void> Session::login(QString email, QString password)
@@ -95,6 +113,11 @@ void Session::logout()
         m_pollTask->cancel();
         m_pollTask.reset();
     }
+    // Nothing still in flight for this account publishes into the next one.
+    ++m_account;
+    if (m_paymentsLoadTask)
+        m_paymentsLoadTask->cancel();
+
     setToken(std::nullopt);
     setRole(QString());
     setUserId(QString());
@@ -104,6 +127,25 @@ void Session::logout()
     setUnpaid({});
     setClientDashboard(std::nullopt);
     setError(std::nullopt);
+
+    // What the account loaded into memory is not shown to whoever signs in
+    // next. The disk caches, the view selections and the seen-item
+    // bookkeeping (ids only) stay.
+    setThreads({});
+    setFavoriteIds({});
+    setOpenClient(std::nullopt);
+    setEcItems({});
+    setEcTriageEnabled(false);
+    setEcLoading(false);
+    setStatsPayments({});
+    setBonusToday({});
+    setBonusMonth({});
+    setFunnel(std::nullopt);
+    m_paymentsCache.clear();
+    setPaymentsLoading(false);
+    m_paymentsLoaded = false;
+    m_unpaidLoaded = false;
+    updateDockBadge();
 
     AuthTokenStore::remove();
     QSettings defaults;

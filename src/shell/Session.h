@@ -14,7 +14,9 @@
 #include "records/Payment.h"
 #include "records/Student.h"
 #include "records/Unpaid.h"
+#include "shell/NewItems.h"
 #include "shell/Roles.h"
+#include "shell/SalesPeriods.h"
 #include "shell/SessionTypes.h"
 
 #include <QCoroTask>
@@ -24,6 +26,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -32,7 +35,7 @@ class Session : public QObject {
     Q_OBJECT
 public:
     // The eight sales periods; the default is thisMonth.
-    enum class Period { today, yesterday, days7, days30, days90, thisMonth, thisYear, days365 };
+    using Period = SalesPeriod;
 
     // One cached payments list of a period and when it was fetched.
     struct PaymentsCacheEntry {
@@ -61,10 +64,92 @@ public:
     bool isStaff() const { return isStaffRole(m_role); }
 
     // The loading that follows sign-in (staff: full load and refresh loop;
-    // student: the dashboard). Runs the installed loader; none does nothing.
+    // student: the dashboard), also run by the start-up task. The store
+    // installs it itself; tests may replace it (an empty one does nothing).
     using StartupLoader = std::function<QCoro::Task<void>()>;
     void setStartupLoader(StartupLoader loader) { m_startupLoader = std::move(loader); }
     QCoro::Task<void> startupLoading();
+
+    // --- Loaders. Each ends at once, changing nothing, without a token; none
+    // throws. Answers that arrive after a sign-out are dropped. ---
+
+    // The selected period's payments. A cached list is shown at once; one
+    // younger than 30 seconds ends the reload there unless forced. Only the
+    // latest reload publishes, and only while the period is unchanged.
+    QCoro::Task<void> reloadPayments(bool force);
+    // Caches today, 7, 30 and 90 days (those not cached yet), one at a time.
+    QCoro::Task<void> preloadPopularPeriods();
+    // "from|to" of the selected period's Moscow days.
+    QString currentPaymentsKey() const;
+
+    // Staff: payments, clients, favourites, unpaid items, statistics, the
+    // new-item pass, then the messenger check, the comments and the preload.
+    QCoro::Task<void> load();
+    QCoro::Task<void> reloadUnpaid();
+    // The client list for the current search text; the full list (empty
+    // search) is also written to the disk cache.
+    QCoro::Task<void> reloadClients();
+    QCoro::Task<void> refreshFavorites();
+    // Tags the client "избранное" or removes the tag; changes nothing locally
+    // before the service agreed.
+    QCoro::Task<void> toggleFavorite(QString clientId);
+    // Payments (forced) and unpaid items side by side; one run at a time, staff only.
+    QCoro::Task<void> refreshSalesNow();
+    // Student: avatar, courses, dashboard.
+    QCoro::Task<void> loadClientDashboard();
+
+    // --- Sales statistics in Moscow time, computed on every read from
+    // statsPayments() and the current moment. ---
+    static QTimeZone msk();
+    static TimeWindow dayBounds(const QDateTime &moment);
+    SumCount sumCount(const TimeWindow &window) const;
+    int daysInMonth() const;
+    SumCount stat90() const;
+    SumCount stat30() const;
+    SumCount statMonth() const;
+    SumCount statYesterday() const;
+    SumCount statPrevMonthMTD() const;
+    double forecastMonth() const;
+    double forecastYear() const;
+    double avgCountPerDay() const;
+    QString prevMonthMTDLabel() const;
+    // Successful payments of the selected period's list stamped today or later.
+    QList<Models::AdminPayment> todayPayments() const;
+    // The successful payments of the last 90 days, then the bonus figures.
+    QCoro::Task<void> loadStats();
+    QCoro::Task<void> loadBonusStats();
+    QCoro::Task<void> loadFunnel();
+
+    // --- The refresh loop and the inbox event stream (staff). ---
+    // Replaces the running loop; with a token also (re)starts the stream.
+    void startAutoRefresh();
+    // One tick of the loop (1 for the first, a minute after the start).
+    QCoro::Task<void> refreshLight(qint64 tick);
+    void setRefreshIntervalMs(int ms) { m_refreshIntervalMs = ms; } // tests
+
+    // --- Inbox dialogs and lesson comments. ---
+    QCoro::Task<void> loadThreads();
+    QCoro::Task<void> hideThread(QString threadId);
+    QCoro::Task<void> unhideThread(QString threadId);
+    // Starts the mark and a thread reload; returns at once.
+    void markThreadRead(const QString &threadId);
+    QCoro::Task<void> loadECComments();
+    QCoro::Task<void> ecMarkRead(QString commentId, bool read);
+    // Throws (Api::ApiError "Нет токена" when signed out, else the call's failure).
+    QCoro::Task<void> ecReply(QString threadId, QString parentId, QString text);
+
+    // --- New-item notifications and the launcher badge. ---
+    // New payments and leads since the last pass (at most five of each).
+    void notifyNew();
+    QCoro::Task<void> checkMessengers();
+    void notifyNewComments();
+    int ecUnreadCount() const;
+    int chatsUnreadCount() const;
+    void updateDockBadge();
+    // Where notifications go; by default the desktop through Notifier (tests
+    // collect them instead).
+    using NoteSink = std::function<void(const NewItems::Note &)>;
+    void setNoteSink(NoteSink sink) { m_noteSink = std::move(sink); }
 
     // 1-44, in declaration order.
     const std::optional<QString> &token() const { return m_token; }
@@ -93,6 +178,9 @@ public:
     const QSet<QString> &seenPaymentIds() const { return m_seenPaymentIds; }
     const QSet<QString> &seenLeadIds() const { return m_seenLeadIds; }
     bool didSeed() const { return m_didSeed; }
+    // The leads' own seed flag (didSeed() is the payments'): leads are first
+    // seeded by the first pass after the unpaid items have loaded.
+    bool didSeedLeads() const { return m_didSeedLeads; }
     const std::optional<TaskHandle> &pollTask() const { return m_pollTask; }
     const QList<Api::ECComment> &ecItems() const { return m_ecItems; }
     bool ecTriageEnabled() const { return m_ecTriageEnabled; }
@@ -248,4 +336,27 @@ private:
     bool m_salesRefreshing = false;
 
     StartupLoader m_startupLoader;
+
+    QCoro::Task<void> defaultStartupLoading();
+    QCoro::Task<void> pollLoop(TaskHandle handle);
+    QCoro::Task<void> markReadAndReload(QString threadId, QString token);
+    QCoro::Task<void> reloadAfterInboxEvent();
+    void onInboxEvent();
+    void post(const NewItems::Note &note);
+    // The answer of a load started for `account` still belongs to the one signed in.
+    bool sameAccount(quint64 account) const { return m_account == account; }
+
+    // Bumped by every sign-out: loads started before it publish nothing.
+    quint64 m_account = 0;
+    // Bumped by every client list request that may publish; an older answer is dropped.
+    quint64 m_clientsGeneration = 0;
+    quint64 m_threadsGeneration = 0;
+    quint64 m_ecGeneration = 0;
+    // The lists have been loaded for this account: until then the new-item
+    // pass neither announces nor remembers that kind.
+    bool m_paymentsLoaded = false;
+    bool m_unpaidLoaded = false;
+    bool m_didSeedLeads = false;
+    int m_refreshIntervalMs;
+    NoteSink m_noteSink;
 };

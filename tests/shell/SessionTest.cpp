@@ -326,18 +326,20 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     EXPECT_FALSE(hasDefault("mac_userName"));
     EXPECT_TRUE(hasDefault("mac_avatar"));
 
+    // What the account loaded into memory is not left for the next one.
+    EXPECT_TRUE(session.threads().isEmpty());
+    EXPECT_TRUE(session.favoriteIds().isEmpty());
+    EXPECT_TRUE(session.statsPayments().isEmpty());
+    EXPECT_TRUE(session.paymentsCache().isEmpty());
+
     // Kept.
     EXPECT_EQ(session.avatarUrl(), QStringLiteral("https://x/a.png"));
-    EXPECT_EQ(session.threads().size(), 1);
-    EXPECT_EQ(session.favoriteIds(), QSet<QString>{QStringLiteral("fav")});
-    EXPECT_EQ(session.statsPayments().size(), 1);
     EXPECT_EQ(session.period(), Session::Period::days7);
     EXPECT_EQ(session.clientQuery(), QStringLiteral("анна"));
     EXPECT_EQ(session.selectedThreadId(), QStringLiteral("t1"));
     EXPECT_EQ(session.seenPaymentIds(), QSet<QString>{QStringLiteral("p1")});
     EXPECT_TRUE(session.didSeed());
     EXPECT_EQ(session.inboxTick(), 5);
-    EXPECT_EQ(session.paymentsCache().size(), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), clientsBytes) << "the cache files stay";
 

@@ -1,0 +1,39 @@
+#include "platform/ExternalUrl.h"
+
+#include <QDesktopServices>
+
+namespace Platform {
+
+namespace {
+std::function<bool(const QUrl &)> &opener()
+{
+    static std::function<bool(const QUrl &)> f;
+    return f;
+}
+} // namespace
+
+bool isExternallyOpenable(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return scheme == QLatin1String("mailto") || scheme == QLatin1String("tel") || scheme == QLatin1String("sms");
+}
+
+bool openExternal(const QUrl &url)
+{
+    if (!isExternallyOpenable(url))
+        return false;
+    if (const auto &f = opener())
+        return f(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setExternalOpener(std::function<bool(const QUrl &)> f)
+{
+    opener() = std::move(f);
+}
+
+} // namespace Platform

@@ -1,0 +1,22 @@
+#pragma once
+
+// Hands an address to the desktop's default handler (the browser, the mail
+// program, the phone app). Only http, https, mailto, tel and sms addresses
+// go; anything else is refused here, whoever asks.
+
+#include <QUrl>
+#include <functional>
+
+namespace Platform {
+
+// http, https, mailto, tel or sms (scheme compared in lower case) and valid.
+bool isExternallyOpenable(const QUrl &url);
+
+// Opens an allowed address; false when refused or when the desktop could not open it.
+bool openExternal(const QUrl &url);
+
+// Replaces the desktop's handler (tests); an empty function restores it.
+// Only allowed addresses ever reach it.
+void setExternalOpener(std::function<bool(const QUrl &)> opener);
+
+} // namespace Platform

@@ -1,0 +1,436 @@
+// Session: the refresh loop and the inbox event stream, the inbox dialogs and
+// lesson comments, the new-item notifications and the launcher badge.
+#include "shell/Session.h"
+
+#include "api/Crm.h"
+#include "api/Inbox.h"
+#include "base/Clock.h"
+#include "platform/LauncherBadge.h"
+#include "shell/DiskCache.h"
+#include "shell/Launch.h"
+#include "shell/NotifSettings.h"
+#include "shell/Notifier.h"
+#include "shell/RefreshSchedule.h"
+
+#include <QCoroTimer>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUuid>
+#include <chrono>
+
+// --- Refresh loop and event stream -------------------------------------------
+
+void Session::startAutoRefresh()
+{
+    if (m_pollTask)
+        m_pollTask->cancel();
+    const TaskHandle handle;
+    m_pollTask = handle;
+    launch(pollLoop(handle), "refresh loop");
+
+    if (!m_token)
+        return;
+    QPointer<Session> self(this);
+    // The stream calls back from inside its reader: the work runs on its own
+    // turn of the event loop, so the reader is never re-entered.
+    m_inboxSSE->start(
+        *m_token,
+        [self](std::optional<QString>, std::optional<QString>) {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self, [self] {
+                    if (self)
+                        self->onInboxEvent();
+                },
+                Qt::QueuedConnection);
+        },
+        [self](bool connected) {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self, [self, connected] {
+                    if (self)
+                        self->setSseConnected(connected);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+QCoro::Task<void> Session::pollLoop(TaskHandle handle)
+{
+    QPointer<Session> self(this);
+    qint64 tick = 0;
+    while (!handle.cancelled()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(m_refreshIntervalMs));
+        // A loop stopped during its sleep ends here.
+        if (!self || handle.cancelled())
+            co_return;
+        ++tick;
+        co_await refreshLight(tick);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> Session::refreshLight(qint64 tick)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+
+    co_await checkMessengers();
+    if (!self)
+        co_return;
+    co_await loadECComments();
+    if (!self)
+        co_return;
+
+    const TickPlan plan = tickPlan(tick, m_period);
+    if (plan.stats) {
+        co_await loadStats();
+        if (!self)
+            co_return;
+        co_await reloadPayments(true);
+        if (!self)
+            co_return;
+        updateDockBadge();
+    }
+    if (plan.lists) {
+        // Once signed out the step sends nothing more.
+        if (m_token && sameAccount(account)) {
+            const QString token = *m_token;
+            const QString query = m_clientQuery;
+            const quint64 generation = m_clientsGeneration;
+            try {
+                QList<Models::AdminClient> list = co_await Api::clients(token, query, std::nullopt);
+                if (!self)
+                    co_return;
+                // Only the full list replaces the clients, and only while no
+                // newer list request started and the search is still empty.
+                if (sameAccount(account) && generation == m_clientsGeneration && query.isEmpty()
+                    && m_clientQuery.isEmpty()) {
+                    setClients(std::move(list));
+                    DiskCache::save(m_clients, QStringLiteral("clients"));
+                }
+            } catch (...) {
+                if (!self)
+                    co_return;
+            }
+            if (sameAccount(account)) {
+                try {
+                    QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
+                    if (!self)
+                        co_return;
+                    if (sameAccount(account)) {
+                        setUnpaid(std::move(items));
+                        m_unpaidLoaded = true;
+                    }
+                } catch (...) {
+                    if (!self)
+                        co_return;
+                }
+            }
+        }
+        notifyNew();
+    }
+    setLastUpdatedAt(Lumera::now());
+}
+
+void Session::onInboxEvent()
+{
+    setInboxTick(m_inboxTick + 1);
+    launch(reloadAfterInboxEvent(), "reloading after an inbox event");
+}
+
+QCoro::Task<void> Session::reloadAfterInboxEvent()
+{
+    QPointer<Session> self(this);
+    co_await loadThreads();
+    if (!self)
+        co_return;
+    co_await loadECComments();
+}
+
+// --- Inbox dialogs -----------------------------------------------------------
+
+QCoro::Task<void> Session::loadThreads()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const bool showHidden = m_showHidden;
+    const quint64 generation = ++m_threadsGeneration;
+    setLoading(true);
+    try {
+        QList<Models::AdminChatThread> list = co_await Api::inbox(*m_token, showHidden);
+        if (!self)
+            co_return;
+        if (!sameAccount(account)) {
+            setLoading(false);
+            co_return;
+        }
+        if (generation != m_threadsGeneration)
+            co_return; // a newer load publishes
+        setThreads(std::move(list));
+        setError(std::nullopt);
+        // The cache holds the ordinary list: not one asked with the hidden
+        // dialogs, also when they were switched off meanwhile.
+        if (!showHidden && !m_showHidden)
+            DiskCache::save(m_threads, QStringLiteral("threads"));
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (!sameAccount(account)) {
+            setLoading(false);
+            co_return;
+        }
+        if (generation != m_threadsGeneration)
+            co_return;
+        record(failure);
+    }
+    setLoading(false);
+    updateDockBadge();
+}
+
+QCoro::Task<void> Session::hideThread(QString threadId)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    try {
+        co_await Api::hideThread(threadId, *m_token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (sameAccount(account))
+            record(failure);
+        co_return;
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+    QList<Models::AdminChatThread> threads = m_threads;
+    threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
+    setThreads(std::move(threads));
+    if (m_selectedThreadId == threadId)
+        setSelectedThreadId(std::nullopt);
+}
+
+QCoro::Task<void> Session::unhideThread(QString threadId)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    try {
+        co_await Api::unhideThread(threadId, *m_token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (sameAccount(account))
+            record(failure);
+        co_return;
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+    QList<Models::AdminChatThread> threads = m_threads;
+    threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
+    setThreads(std::move(threads));
+}
+
+void Session::markThreadRead(const QString &threadId)
+{
+    if (!m_token)
+        return;
+    launch(markReadAndReload(threadId, *m_token), "marking a dialog read");
+}
+
+QCoro::Task<void> Session::markReadAndReload(QString threadId, QString token)
+{
+    QPointer<Session> self(this);
+    try {
+        co_await Api::markRead(threadId, token);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    co_await loadThreads();
+}
+
+// --- Lesson comments -----------------------------------------------------------
+
+QCoro::Task<void> Session::loadECComments()
+{
+    if (!m_token || !isStaff())
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const quint64 generation = ++m_ecGeneration;
+    setEcLoading(m_ecItems.isEmpty());
+    try {
+        Api::ECComments answer = co_await Api::ecComments(*m_token);
+        if (!self)
+            co_return;
+        if (!sameAccount(account)) {
+            setEcLoading(false);
+            co_return;
+        }
+        if (generation != m_ecGeneration)
+            co_return; // a newer load publishes
+        setEcItems(std::move(answer.items));
+        setEcTriageEnabled(answer.triageEnabled);
+        notifyNewComments();
+        updateDockBadge();
+        setEcLoading(false);
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (generation == m_ecGeneration || !sameAccount(account))
+            setEcLoading(false);
+    }
+}
+
+QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    try {
+        co_await Api::ecMarkRead(commentId, read, *m_token);
+    } catch (...) {
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+    QList<Api::ECComment> items = m_ecItems;
+    for (Api::ECComment &c : items) {
+        if (c.id != commentId)
+            continue;
+        c.readByTeacher = read;
+        if (read)
+            c.hasUnreadReplies = false;
+        setEcItems(std::move(items));
+        break;
+    }
+    updateDockBadge();
+}
+
+QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString text)
+{
+    if (!m_token)
+        throw Api::ApiError(QStringLiteral("Нет токена"));
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const QString token = *m_token;
+    const QString path = QStringLiteral("/api/threads/") + Api::segment(threadId) + QStringLiteral("/comments");
+    QJsonObject body;
+    body.insert(QStringLiteral("text"), text);
+    body.insert(QStringLiteral("parentId"), parentId);
+    co_await Api::postJSON(path, body, token);
+    try {
+        co_await Api::ecMarkRead(parentId, true, token);
+    } catch (...) {
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+    QList<Api::ECComment> items = m_ecItems;
+    for (Api::ECComment &c : items) {
+        if (c.id != parentId)
+            continue;
+        c.readByTeacher = true;
+        c.hasUnreadReplies = false;
+        c.hasReply = true;
+        Api::ECReply reply;
+        reply.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        reply.authorName = QStringLiteral("Вы");
+        reply.authorRole = QStringLiteral("owner");
+        reply.body = text;
+        reply.createdAt = Lumera::now();
+        reply.depth = 1;
+        c.replies.append(reply);
+        setEcItems(std::move(items));
+        break;
+    }
+    updateDockBadge();
+}
+
+// --- New items and the badge ---------------------------------------------------
+
+void Session::post(const NewItems::Note &note)
+{
+    if (m_noteSink) {
+        m_noteSink(note);
+    } else if (note.threadId && note.commentId) {
+        Notifier::notifyComment(note.title, note.body, *note.threadId, *note.commentId);
+    } else {
+        Notifier::notify(note.title, note.body);
+    }
+}
+
+void Session::notifyNew()
+{
+    const NotifSettings &settings = NotifSettings::shared();
+    // A kind is seeded by its first loaded list, so what was already there at
+    // the start (for the leads: before the unpaid items arrived) is never
+    // announced as new.
+    if (m_paymentsLoaded) {
+        const auto fresh = NewItems::paymentsPass(m_payments, m_seenPaymentIds, m_didSeed,
+                                                  settings.master() && settings.sales());
+        for (const Models::AdminPayment &p : fresh)
+            post(NewItems::paymentNote(p));
+    }
+    if (m_unpaidLoaded) {
+        const auto fresh = NewItems::leadsPass(m_unpaid, m_seenLeadIds, m_didSeedLeads,
+                                               settings.master() && settings.leads());
+        for (const Models::AdminUnpaidItem &u : fresh)
+            post(NewItems::leadNote(u));
+    }
+}
+
+QCoro::Task<void> Session::checkMessengers()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    QList<Models::AdminChatThread> answer;
+    try {
+        answer = co_await Api::inbox(*m_token, false);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+    const NotifSettings &settings = NotifSettings::shared();
+    const auto fresh = NewItems::threadsPass(answer, m_seenThreadStamps, m_didSeedThreads,
+                                             settings.master() && settings.messengers());
+    for (const Models::AdminChatThread &t : fresh)
+        post(NewItems::threadNote(t));
+}
+
+void Session::notifyNewComments()
+{
+    const NotifSettings &settings = NotifSettings::shared();
+    const auto fresh = NewItems::commentsPass(m_ecItems, m_seenECIds, m_didSeedEC,
+                                              settings.master() && settings.comments());
+    for (const Api::ECComment &c : fresh)
+        post(NewItems::commentNote(c));
+}
+
+int Session::ecUnreadCount() const
+{
+    return NewItems::commentsNeedingAttention(m_ecItems);
+}
+
+int Session::chatsUnreadCount() const
+{
+    return NewItems::unreadDialogs(m_threads);
+}
+
+void Session::updateDockBadge()
+{
+    Platform::LauncherBadge::shared().setCount(ecUnreadCount() + chatsUnreadCount());
+}

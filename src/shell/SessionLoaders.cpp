@@ -1,0 +1,525 @@
+// Session: the payments cache, the staff and student loaders and the sales
+// statistics in Moscow time.
+#include "shell/Session.h"
+
+#include "api/Auth.h"
+#include "api/ClientCard.h"
+#include "api/Crm.h"
+#include "api/Deals.h"
+#include "api/StudentLearning.h"
+#include "base/Clock.h"
+#include "base/MoscowTime.h"
+#include "shell/DiskCache.h"
+#include "shell/Launch.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <algorithm>
+
+namespace {
+
+const QString kFavoriteTag = QStringLiteral("избранное");
+const QString kClientsKey = QStringLiteral("clients");
+
+// A bonus request whose failure is dropped.
+QCoro::Task<std::optional<Api::BonusStats>> bonusOrNothing(QString token, DayRange days)
+{
+    try {
+        co_return co_await Api::bonusStats(std::move(token), days.from, days.to);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+// --- Payments ---------------------------------------------------------------
+
+QString Session::currentPaymentsKey() const
+{
+    return paymentsCacheKey(periodRange(m_period, Lumera::now()));
+}
+
+QCoro::Task<void> Session::reloadPayments(bool force)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const QString token = *m_token;
+    const Period period = m_period;
+    const QDateTime started = Lumera::now();
+    const DayRange range = periodRange(period, started);
+    const QString key = paymentsCacheKey(range);
+
+    const auto hit = m_paymentsCache.constFind(key);
+    if (hit != m_paymentsCache.constEnd()) {
+        const PaymentsCacheEntry entry = hit.value();
+        setPayments(entry.payments);
+        if (!force && paymentsCacheFresh(entry.fetchedAt, started))
+            co_return;
+    } else if (!m_payments.isEmpty()) {
+        setPayments({});
+        setPaymentsLoading(true);
+    }
+
+    // Only the latest load may publish: the previous one is cancelled.
+    if (m_paymentsLoadTask)
+        m_paymentsLoadTask->cancel();
+    const TaskHandle handle;
+    m_paymentsLoadTask = handle;
+
+    std::optional<QList<Models::AdminPayment>> result;
+    try {
+        result = co_await Api::payments(token, range.from, range.to);
+    } catch (...) {
+        result.reset();
+    }
+    if (!self)
+        co_return;
+    if (handle.cancelled())
+        result.reset();
+    if (!result) {
+        setPaymentsLoading(false);
+        co_return;
+    }
+    if (m_period != period)
+        co_return;
+    setPayments(*result);
+    setPaymentsLoading(false);
+    m_paymentsCache.insert(key, PaymentsCacheEntry{*result, Lumera::now()});
+    setError(std::nullopt);
+    m_paymentsLoaded = true;
+    notifyNew();
+}
+
+QCoro::Task<void> Session::preloadPopularPeriods()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const QString token = *m_token;
+    const quint64 account = m_account;
+    for (Period period : {Period::today, Period::days7, Period::days30, Period::days90}) {
+        const DayRange range = periodRange(period, Lumera::now());
+        const QString key = paymentsCacheKey(range);
+        if (m_paymentsCache.contains(key))
+            continue;
+        QList<Models::AdminPayment> list;
+        try {
+            list = co_await Api::payments(token, range.from, range.to);
+        } catch (...) {
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (!self || !sameAccount(account))
+            co_return;
+        m_paymentsCache.insert(key, PaymentsCacheEntry{list, Lumera::now()});
+    }
+}
+
+// --- Staff loaders ----------------------------------------------------------
+
+QCoro::Task<void> Session::load()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const QString token = *m_token;
+    const quint64 account = m_account;
+    setLoading(true);
+    setError(std::nullopt);
+
+    co_await reloadPayments(true);
+    if (!self)
+        co_return;
+
+    // A sign-out on the way (a "401") ends the requests of this account.
+    if (sameAccount(account)) {
+        const QString query = m_clientQuery;
+        const quint64 generation = ++m_clientsGeneration;
+        try {
+            QList<Models::AdminClient> list = co_await Api::clients(token, query, std::nullopt);
+            if (!self)
+                co_return;
+            if (sameAccount(account) && generation == m_clientsGeneration) {
+                setClients(std::move(list));
+                // Only a full list (asked and still wanted without a search) is cached.
+                if (query.isEmpty() && m_clientQuery.isEmpty())
+                    DiskCache::save(m_clients, kClientsKey);
+            }
+        } catch (const std::exception &failure) {
+            if (!self)
+                co_return;
+            if (sameAccount(account))
+                record(failure);
+        }
+    }
+
+    co_await refreshFavorites();
+    if (!self)
+        co_return;
+
+    if (sameAccount(account)) {
+        try {
+            QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
+            if (!self)
+                co_return;
+            if (sameAccount(account)) {
+                setUnpaid(std::move(items));
+                m_unpaidLoaded = true;
+            }
+        } catch (const std::exception &failure) {
+            if (!self)
+                co_return;
+            if (sameAccount(account))
+                record(failure);
+        }
+    }
+
+    co_await loadStats();
+    if (!self)
+        co_return;
+    notifyNew();
+    setLastUpdatedAt(Lumera::now());
+    setLoading(false);
+
+    co_await checkMessengers();
+    if (!self)
+        co_return;
+    co_await loadECComments();
+    if (!self)
+        co_return;
+    launch(preloadPopularPeriods(), "preloading payments");
+}
+
+QCoro::Task<void> Session::reloadUnpaid()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    try {
+        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(*m_token);
+        if (!self || !sameAccount(account))
+            co_return;
+        setUnpaid(std::move(items));
+        m_unpaidLoaded = true;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> Session::reloadClients()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const QString query = m_clientQuery;
+    const quint64 generation = ++m_clientsGeneration;
+    setLoading(true);
+    try {
+        QList<Models::AdminClient> list = co_await Api::clients(*m_token, query, std::nullopt);
+        if (!self)
+            co_return;
+        if (!sameAccount(account) || generation != m_clientsGeneration) {
+            // A newer search (or a sign-out) took over.
+            setLoading(false);
+            co_return;
+        }
+        setClients(std::move(list));
+        setError(std::nullopt);
+        // A search result is never cached as the full list, also when the
+        // search text was cleared while the answer was on its way.
+        if (!query.isEmpty() || !m_clientQuery.isEmpty()) {
+            setLoading(false);
+            co_return;
+        }
+        DiskCache::save(m_clients, kClientsKey);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (sameAccount(account) && generation == m_clientsGeneration)
+            record(failure);
+        setLoading(false);
+        co_return;
+    }
+    co_await refreshFavorites();
+    if (!self)
+        co_return;
+    setLoading(false);
+}
+
+QCoro::Task<void> Session::refreshFavorites()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    try {
+        const QList<Models::AdminClient> list = co_await Api::clients(*m_token, std::nullopt, kFavoriteTag);
+        if (!self || !sameAccount(account))
+            co_return;
+        QSet<QString> ids;
+        for (const Models::AdminClient &c : list)
+            ids.insert(c.id);
+        setFavoriteIds(std::move(ids));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> Session::toggleFavorite(QString clientId)
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const QString token = *m_token;
+    const bool wasFavorite = m_favoriteIds.contains(clientId);
+    try {
+        if (wasFavorite)
+            co_await Api::removeClientTag(clientId, kFavoriteTag, token);
+        else
+            co_await Api::addClientTag(clientId, kFavoriteTag, token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (sameAccount(account))
+            record(failure);
+        co_return;
+    }
+    if (!self || !sameAccount(account))
+        co_return;
+
+    QSet<QString> ids = m_favoriteIds;
+    if (wasFavorite)
+        ids.remove(clientId);
+    else
+        ids.insert(clientId);
+    setFavoriteIds(std::move(ids));
+
+    const auto at = std::find_if(m_clients.cbegin(), m_clients.cend(),
+                                 [&](const Models::AdminClient &c) { return c.id == clientId; });
+    if (at == m_clients.cend())
+        co_return;
+    QList<Models::AdminClient> clients = m_clients;
+    Models::AdminClient &client = clients[at - m_clients.cbegin()];
+    QStringList tags = client.tags.value_or(QStringList());
+    if (wasFavorite)
+        tags.removeAll(kFavoriteTag);
+    else if (!tags.contains(kFavoriteTag))
+        tags.append(kFavoriteTag);
+    client.tags = tags;
+    setClients(std::move(clients));
+}
+
+QCoro::Task<void> Session::refreshSalesNow()
+{
+    if (!m_token || !isStaff() || m_salesRefreshing)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    setSalesRefreshing(true);
+    // Both start here (tasks run until their first wait), then are awaited in order.
+    QCoro::Task<void> payments = reloadPayments(true);
+    QCoro::Task<void> unpaid = reloadUnpaid();
+    co_await std::move(payments);
+    co_await std::move(unpaid);
+    if (!self)
+        co_return;
+    setLastUpdatedAt(Lumera::now());
+    setSalesRefreshing(false);
+    if (sameAccount(account))
+        launch(loadStats(), "loading statistics");
+}
+
+// --- Student ----------------------------------------------------------------
+
+QCoro::Task<void> Session::loadClientDashboard()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const QString token = *m_token;
+    const QString userId = m_userId;
+    setLoading(m_clientCourses.isEmpty());
+    setError(std::nullopt);
+
+    const std::optional<QString> avatar = co_await Api::myAvatarUrl(token);
+    if (!self)
+        co_return;
+    if (!sameAccount(account)) {
+        setLoading(false);
+        co_return;
+    }
+    if (avatar) {
+        setAvatarUrl(*avatar);
+        QSettings().setValue(QStringLiteral("mac_avatar"), *avatar);
+    }
+
+    try {
+        QList<Models::ClientCourse> courses = co_await Api::clientCourses(userId, token);
+        if (!self)
+            co_return;
+        if (sameAccount(account)) {
+            setClientCourses(std::move(courses));
+            DiskCache::save(m_clientCourses, QStringLiteral("clientCourses"));
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+    }
+    setLoading(false);
+    if (!sameAccount(account))
+        co_return;
+
+    try {
+        Models::ClientDashboard dashboard = co_await Api::clientDashboard(userId, token);
+        if (!self || !sameAccount(account))
+            co_return;
+        setClientDashboard(std::move(dashboard));
+    } catch (...) {
+        if (!self || !sameAccount(account))
+            co_return;
+        setClientDashboard(std::nullopt);
+    }
+}
+
+// --- Statistics -------------------------------------------------------------
+
+QTimeZone Session::msk()
+{
+    return Lumera::Msk::zone();
+}
+
+TimeWindow Session::dayBounds(const QDateTime &moment)
+{
+    return Lumera::Msk::dayBounds(moment);
+}
+
+SumCount Session::sumCount(const TimeWindow &window) const
+{
+    return ::sumCount(m_statsPayments, window);
+}
+
+int Session::daysInMonth() const
+{
+    return SalesStats::daysInMonth(Lumera::now());
+}
+
+SumCount Session::stat90() const
+{
+    return sumCount(SalesStats::last90(Lumera::now()));
+}
+
+SumCount Session::stat30() const
+{
+    return sumCount(SalesStats::last30(Lumera::now()));
+}
+
+SumCount Session::statMonth() const
+{
+    return sumCount(SalesStats::month(Lumera::now()));
+}
+
+SumCount Session::statYesterday() const
+{
+    return sumCount(SalesStats::yesterday(Lumera::now()));
+}
+
+SumCount Session::statPrevMonthMTD() const
+{
+    return sumCount(SalesStats::prevMonthMTD(Lumera::now()));
+}
+
+double Session::forecastMonth() const
+{
+    const QDateTime now = Lumera::now();
+    return SalesStats::forecastMonth(sumCount(SalesStats::month(now)).sum, now);
+}
+
+double Session::forecastYear() const
+{
+    const QDateTime now = Lumera::now();
+    return SalesStats::forecastYear(sumCount(SalesStats::month(now)).sum, now);
+}
+
+double Session::avgCountPerDay() const
+{
+    const QDateTime now = Lumera::now();
+    return SalesStats::avgCountPerDay(sumCount(SalesStats::month(now)).count, now);
+}
+
+QString Session::prevMonthMTDLabel() const
+{
+    return SalesStats::prevMonthMTDLabel(Lumera::now());
+}
+
+QList<Models::AdminPayment> Session::todayPayments() const
+{
+    return SalesStats::todayPayments(m_payments, Lumera::now());
+}
+
+QCoro::Task<void> Session::loadStats()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const DayRange days = SalesStats::statsRequestDays(Lumera::now());
+    try {
+        const QList<Models::AdminPayment> list = co_await Api::payments(*m_token, days.from, days.to);
+        if (!self)
+            co_return;
+        if (sameAccount(account))
+            setStatsPayments(SalesStats::successful(list));
+    } catch (...) {
+        if (!self)
+            co_return;
+    }
+    co_await loadBonusStats();
+}
+
+QCoro::Task<void> Session::loadBonusStats()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const QDateTime now = Lumera::now();
+    QCoro::Task<std::optional<Api::BonusStats>> today = bonusOrNothing(*m_token, SalesStats::bonusTodayDays(now));
+    QCoro::Task<std::optional<Api::BonusStats>> month = bonusOrNothing(*m_token, SalesStats::bonusMonthDays(now));
+    const std::optional<Api::BonusStats> todayStats = co_await std::move(today);
+    const std::optional<Api::BonusStats> monthStats = co_await std::move(month);
+    if (!self || !sameAccount(account))
+        co_return;
+    if (todayStats)
+        setBonusToday(*todayStats);
+    if (monthStats)
+        setBonusMonth(*monthStats);
+}
+
+QCoro::Task<void> Session::loadFunnel()
+{
+    if (!m_token)
+        co_return;
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    setLoading(true);
+    try {
+        Models::FunnelData funnel = co_await Api::salesFunnel(m_funnelPeriod, QStringLiteral("7"), *m_token);
+        if (!self)
+            co_return;
+        if (sameAccount(account)) {
+            setFunnel(std::move(funnel));
+            setError(std::nullopt);
+        }
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        if (sameAccount(account))
+            record(failure);
+    }
+    setLoading(false);
+}

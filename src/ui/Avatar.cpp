@@ -1,0 +1,136 @@
+#include "ui/Avatar.h"
+
+#include "api/Api.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Ui {
+
+Avatar::Avatar(const QString &name, Models::AdminChatChannel channel, double size,
+               const std::optional<QString> &url, QWidget *parent)
+    : QWidget(parent), m_name(name), m_channel(channel), m_size(size), m_url(url)
+{
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+Avatar::~Avatar()
+{
+    abortLoad();
+}
+
+QSize Avatar::sizeHint() const
+{
+    const int side = std::max(1, qRound(m_size));
+    return {side, side};
+}
+
+void Avatar::setPerson(const QString &name, Models::AdminChatChannel channel, const std::optional<QString> &url)
+{
+    const bool urlChanged = url != m_url;
+    m_name = name;
+    m_channel = channel;
+    m_url = url;
+    if (urlChanged) {
+        abortLoad();
+        m_picture = QPixmap();
+        if (isVisible())
+            load();
+    }
+    update();
+}
+
+void Avatar::paint(QPainter &p, const QRectF &rect, const QString &name, Models::AdminChatChannel channel,
+                   const QPixmap &picture)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPainterPath circle;
+    circle.addEllipse(rect);
+    p.setClipPath(circle);
+
+    const QColor base = channelColor(channel);
+    QLinearGradient g(rect.topLeft(), rect.bottomLeft());
+    g.setColorAt(0, base.lighter(118));
+    g.setColorAt(1, base);
+    p.fillPath(circle, g);
+
+    if (!picture.isNull()) {
+        // Fill the square, keep the aspect, crop the overflow.
+        const QSizeF src = picture.deviceIndependentSize();
+        const qreal scale = std::max(rect.width() / src.width(), rect.height() / src.height());
+        QRectF target(0, 0, src.width() * scale, src.height() * scale);
+        target.moveCenter(rect.center());
+        p.drawPixmap(target, picture, QRectF(QPointF(0, 0), picture.size()));
+    } else {
+        p.setPen(Qt::white);
+        p.setFont(Theme::systemFont(rect.height() * 0.4, QFont::DemiBold));
+        p.drawText(rect, Qt::AlignCenter, initials(name));
+    }
+    p.restore();
+}
+
+void Avatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const qreal side = std::min(width(), height());
+    QRectF square(0, 0, side, side);
+    square.moveCenter(QRectF(rect()).center());
+    paint(p, square, m_name, m_channel, m_picture);
+}
+
+void Avatar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_picture.isNull() && !m_reply)
+        load();
+}
+
+void Avatar::load()
+{
+    const std::optional<QUrl> url = Api::mediaURL(m_url);
+    if (!url || !url->isValid())
+        return;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(Api::kDefaultTimeoutMs);
+    QNetworkReply *reply = Api::network().get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_reply != reply)
+            return;
+        m_reply = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)))
+            image.loadFromData(reply->readAll());
+        if (image.isNull()) {
+            emit pictureFailed();
+            return;
+        }
+        m_picture = QPixmap::fromImage(image);
+        update();
+        emit pictureLoaded();
+    });
+}
+
+void Avatar::abortLoad()
+{
+    if (QNetworkReply *reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+} // namespace Ui

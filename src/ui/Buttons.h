@@ -1,0 +1,72 @@
+#pragma once
+
+// The app's own buttons: a borderless symbol button with a soft hover, and a
+// capsule chip (period and filter chips, tabs) that can be checkable.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+namespace Ui {
+
+// A borderless button showing a symbol (and optionally a text after it).
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit IconButton(const QString &symbol, QWidget *parent = nullptr);
+
+    void setSymbol(const QString &symbol);
+    QString symbol() const { return m_symbol; }
+    // The symbol's colour; invalid means the secondary text colour.
+    void setTint(const QColor &color);
+    void setIconSize(int px);
+    void setFont(const QFont &font);
+    // A filled round-rect background while checked.
+    void setHighlighted(bool highlighted);
+    // Draws the label a little faded, as a destructive or quiet action.
+    void setTextColor(const QColor &color);
+    // Content alignment when the button is wider than its content.
+    void setAlignment(Qt::Alignment alignment);
+    // Rotation of the whole content about its centre, in degrees.
+    void setRotation(qreal degrees);
+    void setPulse(qreal opacity);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_symbol;
+    QColor m_tint;
+    QColor m_textColor;
+    int m_iconSize = 16;
+    bool m_highlighted = false;
+    bool m_hover = false;
+    Qt::Alignment m_alignment = Qt::AlignCenter;
+    qreal m_rotation = 0;
+    qreal m_pulse = 1.0;
+};
+
+// A capsule chip; when checked it is filled with the brand colour.
+class CapsuleChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CapsuleChip(const QString &text, QWidget *parent = nullptr);
+    // The colour of the checked fill (brand by default).
+    void setAccent(const QColor &color);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QColor m_accent;
+    bool m_hover = false;
+};
+
+} // namespace Ui

@@ -1,2 +1,0 @@
-// The shared presentation kit grows here.
-namespace Lumera::Ui { int placeholderAnchor() { return 0; } }

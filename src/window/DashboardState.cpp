@@ -1,0 +1,16 @@
+#include "window/DashboardState.h"
+
+namespace Window {
+
+QString paymentsTabTitle(PaymentsTab tab)
+{
+    switch (tab) {
+    case PaymentsTab::paid:
+        return QStringLiteral("Оплачено");
+    case PaymentsTab::unpaid:
+        return QStringLiteral("Не оплачено");
+    }
+    return QString();
+}
+
+} // namespace Window

@@ -1,0 +1,61 @@
+#include "window/RefreshCaptionModel.h"
+
+#include <QTimeZone>
+
+namespace Window {
+
+namespace {
+QTimeZone moscowZone()
+{
+    static const QTimeZone zone = [] {
+        QTimeZone z(QByteArrayLiteral("Europe/Moscow"));
+        return z.isValid() ? z : QTimeZone::systemTimeZone();
+    }();
+    return zone;
+}
+} // namespace
+
+QString mskTime(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    return date.toTimeZone(moscowZone()).toString(QStringLiteral("HH:mm"));
+}
+
+QString relativeAgo(const QDateTime &date, const QDateTime &now)
+{
+    const QString t = mskTime(date);
+    // Whole seconds toward zero (msecsTo is exact; dividing truncates).
+    const qint64 s = date.msecsTo(now) / 1000;
+    if (s <= 19)
+        return QStringLiteral("обновлено только что · ") + t;
+    if (s < 60)
+        return QStringLiteral("обновлено %1 сек назад · %2").arg(s).arg(t);
+    if (s < 3600)
+        return QStringLiteral("обновлено %1 мин назад · %2").arg(s / 60).arg(t);
+    if (s < 86400)
+        return QStringLiteral("обновлено %1 ч назад · %2").arg(s / 3600).arg(t);
+    return QStringLiteral("обновлено ") + t;
+}
+
+QString relativeAgo(const QDateTime &date)
+{
+    return relativeAgo(date, QDateTime::currentDateTimeUtc());
+}
+
+namespace SearchText {
+
+QString placeholder(Section section)
+{
+    return section == Section::inbox ? QStringLiteral("Поиск по диалогам…")
+                                     : QStringLiteral("Поиск: клиент, телефон, оплата…");
+}
+
+bool submitSearchesClients(Section section)
+{
+    return section != Section::inbox;
+}
+
+} // namespace SearchText
+
+} // namespace Window

@@ -1,0 +1,34 @@
+#pragma once
+
+// The texts of the toolbar's search field and of the refresh line.
+
+#include "window/Section.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace Window {
+
+// Time of day "HH:mm" in Moscow ("Europe/Moscow"; the system zone when that
+// zone is not available), whatever the computer's own zone is.
+QString mskTime(const QDateTime &date);
+
+// "обновлено только что · 14:05", "обновлено 25 сек назад · 14:05", "… мин …",
+// "… ч …", and from a day on "обновлено 14:05". Elapsed seconds are counted
+// from `date` to `now`, truncated toward zero.
+QString relativeAgo(const QDateTime &date, const QDateTime &now);
+// The same against the current time.
+QString relativeAgo(const QDateTime &date);
+
+// The refresh caption re-renders on this period.
+inline constexpr int kRefreshCaptionPeriodMs = 30 * 1000;
+
+namespace SearchText {
+// "Поиск по диалогам…" in the inbox, "Поиск: клиент, телефон, оплата…" elsewhere.
+QString placeholder(Section section);
+// Return in the field: outside the inbox it switches to the clients section
+// and reloads the client list; in the inbox it does nothing.
+bool submitSearchesClients(Section section);
+} // namespace SearchText
+
+} // namespace Window

@@ -1,0 +1,80 @@
+#include "window/RefreshControl.h"
+
+#include "ui/Buttons.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+#include "window/RefreshCaptionModel.h"
+#include "window/WindowSession.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace Window {
+
+RefreshControl::RefreshControl(WindowSession &session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("refreshControl"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("refreshCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFont(Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption2)));
+    m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    QPalette pal = m_caption->palette();
+    pal.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
+    m_caption->setPalette(pal);
+    h->addWidget(m_caption);
+
+    m_button = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
+    m_button->setObjectName(QStringLiteral("refreshButton"));
+    m_button->setText(QStringLiteral("Обновить"));
+    m_button->setFont(Ui::Theme::systemFont(11, QFont::Medium));
+    m_button->setIconSize(11);
+    m_button->setToolTip(QStringLiteral("Обновить продажи и неоплаченные сейчас"));
+    h->addWidget(m_button);
+    connect(m_button, &QAbstractButton::clicked, this, [this] { m_session.refreshSalesNow(); });
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(kRefreshCaptionPeriodMs);
+    connect(m_tick, &QTimer::timeout, this, &RefreshControl::refresh);
+    m_tick->start();
+
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, 0.3);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setDuration(1000);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_button->setPulse(v.toDouble()); });
+
+    connect(&m_session, &WindowSession::lastUpdatedAtChanged, this, &RefreshControl::refresh);
+    connect(&m_session, &WindowSession::salesRefreshingChanged, this, &RefreshControl::refresh);
+    refresh();
+}
+
+void RefreshControl::refresh()
+{
+    const std::optional<QDateTime> at = m_session.lastUpdatedAt();
+    m_caption->setVisible(at.has_value());
+    if (at)
+        m_caption->setText(relativeAgo(*at));
+    const bool busy = m_session.salesRefreshing();
+    m_button->setEnabled(!busy);
+    m_button->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("arrow.clockwise"));
+    const QColor ink = busy ? Ui::Style::brand() : Ui::Theme::secondaryText();
+    m_button->setTint(ink);
+    m_button->setTextColor(ink);
+    if (busy && m_pulse->state() != QAbstractAnimation::Running) {
+        m_pulse->start();
+    } else if (!busy) {
+        m_pulse->stop();
+        m_button->setPulse(1.0);
+    }
+}
+
+} // namespace Window

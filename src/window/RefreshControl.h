@@ -1,0 +1,39 @@
+#pragma once
+
+// The refresh line: how long ago the sales data was refreshed (kept current
+// every 30 seconds) and the button "Обновить" that refreshes payments and
+// unpaid items now.
+
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+class QVariantAnimation;
+
+namespace Ui {
+class IconButton;
+}
+
+namespace Window {
+
+class WindowSession;
+
+class RefreshControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit RefreshControl(WindowSession &session, QWidget *parent = nullptr);
+
+    QLabel *caption() const { return m_caption; }
+    Ui::IconButton *button() const { return m_button; }
+
+private:
+    void refresh();
+
+    WindowSession &m_session;
+    QLabel *m_caption;
+    Ui::IconButton *m_button;
+    QTimer *m_tick;
+    QVariantAnimation *m_pulse;
+};
+
+} // namespace Window

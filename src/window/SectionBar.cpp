@@ -1,0 +1,151 @@
+#include "window/SectionBar.h"
+
+#include "ui/IconRegistry.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace Window {
+
+SectionBar::SectionBar(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sectionBar"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(20, 16, 20, 0);
+    row->setSpacing(10);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Ui::Theme::systemFont(28, QFont::Bold));
+    QPalette pal = m_title->palette();
+    pal.setColor(QPalette::WindowText, Ui::Style::brand());
+    m_title->setPalette(pal);
+    m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_title);
+    row->addStretch(1);
+    m_trailing = new QHBoxLayout;
+    m_trailing->setContentsMargins(0, 0, 0, 0);
+    m_trailing->setSpacing(10);
+    row->addLayout(m_trailing);
+    v->addLayout(row);
+    v->addWidget(makeDivider(this));
+}
+
+QWidget *makeDivider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::separator());
+    line->setPalette(pal);
+    return line;
+}
+
+CountPill::CountPill(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+{
+    setObjectName(QStringLiteral("countPill"));
+    setFont(Ui::Theme::font(Ui::TextStyle::callout, QFont::Bold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CountPill::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QSize CountPill::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    return QSize(qCeil(fm.horizontalAdvance(m_text)) + 20, qCeil(fm.height()) + 6);
+}
+
+void CountPill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    Ui::Theme::paintCapsule(p, QRectF(rect()), Ui::Theme::quaternaryFill());
+    p.setPen(Ui::Theme::secondaryText());
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+CapsuleSwitch::CapsuleSwitch(const QString &text, const QString &offSymbol, const QString &onSymbol,
+                             const QColor &accent, QWidget *parent)
+    : QAbstractButton(parent), m_offSymbol(offSymbol), m_onSymbol(onSymbol), m_accent(accent)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CapsuleSwitch::setOn(bool on)
+{
+    if (on == m_on)
+        return;
+    m_on = on;
+    update();
+}
+
+QSize CapsuleSwitch::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    const int icon = 13;
+    return QSize(qCeil(fm.horizontalAdvance(text())) + icon + 5 + 24, std::max(icon, qCeil(fm.height())) + 10);
+}
+
+void CapsuleSwitch::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CapsuleSwitch::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CapsuleSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = Ui::Theme::surface();
+    if (m_on)
+        fill = Ui::Theme::withAlpha(m_accent, 0.10);
+    if (isDown())
+        fill = Ui::Theme::secondaryFill();
+    else if (m_hover && !m_on)
+        fill = Ui::Theme::quaternaryFill();
+    Ui::Theme::paintCapsule(p, r, fill, m_on ? Ui::Theme::withAlpha(m_accent, 0.35) : Ui::Theme::separator());
+    const QColor tint = m_on ? m_accent : Ui::Theme::secondaryText();
+    const QFontMetricsF fm(font());
+    const qreal icon = 13;
+    const qreal contentW = icon + 5 + fm.horizontalAdvance(text());
+    const qreal x = r.center().x() - contentW / 2;
+    Ui::Icons::paint(p, QRectF(x, r.center().y() - icon / 2, icon, icon), symbol(), tint);
+    p.setPen(tint);
+    p.setFont(font());
+    p.drawText(QRectF(x + icon + 5, r.top(), contentW, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace Window

@@ -1,0 +1,308 @@
+// The staff and student loaders against the scripted stub: the full load and
+// its first new-item pass, the client list and its disk cache, favourites,
+// the quick sales refresh, and what sign-out leaves of an account.
+#include "LiveFixture.h"
+#include "platform/LauncherBadge.h"
+#include "shell/DiskCache.h"
+
+#include <QFile>
+
+using namespace TestSupport;
+
+namespace {
+
+class Loaders : public LiveFixture {
+protected:
+    // Every staff read answers, with these lists.
+    void answerAll(const QJsonArray &payments, const QJsonArray &unpaid, const QJsonArray &clients = {},
+                   const QJsonArray &threads = {}, const QJsonArray &comments = {})
+    {
+        answerPayments(payments);
+        stub.on("GET", "/api/admin/unpaid", StubReply::json(itemsBody(unpaid)));
+        stub.on("GET", "/api/crm/clients", [clients](const Httpd::Request &r) {
+            if (r.queryValue("tag") == QStringLiteral("избранное"))
+                return StubReply::json(itemsBody(QJsonArray{QJsonObject{{"id", "fav"}}}));
+            return StubReply::json(itemsBody(clients));
+        });
+        stub.on("GET", "/api/admin/sales/bonus-stats", StubReply::json(R"({"accrued":10,"spent":5,"accruedCount":1,"spentCount":1})"));
+        stub.on("GET", "/api/admin/inbox", StubReply::json(itemsBody(threads)));
+        stub.on("GET", "/api/lms/education-center/comments", StubReply::json(itemsBody(comments)));
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const auto &n : notes)
+            out << n.title;
+        return out;
+    }
+    static QJsonObject clientJson(const QString &id, const QJsonArray &tags = {})
+    {
+        return QJsonObject{{"id", id}, {"firstName", "Анна"}, {"tags", tags}, {"createdAt", "2024-05-01T10:00:00Z"}};
+    }
+    static std::optional<QList<Models::AdminClient>> cachedClients()
+    {
+        return DiskCache::load<Models::AdminClient>(QStringLiteral("clients"));
+    }
+};
+
+} // namespace
+
+TEST_F(Loaders, TheStartDoesNotAnnounceWhatWasAlreadyThere)
+{
+    // The forced payments reload publishes before the unpaid items have
+    // arrived; the leads already on the server are not "new" at the end of
+    // the load either.
+    answerAll(QJsonArray{paymentJson("p1", 1000, now)},
+              QJsonArray{unpaidJson("l1", "lead", "Дарья"), unpaidJson("l2", "lead", "Вера"), unpaidJson("d1", "deal", "Ира")},
+              QJsonArray{clientJson("c1")}, QJsonArray{threadJson("t1", 2, now)}, QJsonArray{commentJson("k1", false)});
+    auto session = signedIn();
+    ASSERT_TRUE(await(session->load()).ok());
+    EXPECT_TRUE(notes.isEmpty()) << titles().join(", ").toStdString();
+    EXPECT_FALSE(session->loading());
+    EXPECT_EQ(session->lastUpdatedAt(), now);
+    EXPECT_EQ(session->unpaid().size(), 3);
+    EXPECT_EQ(session->favoriteIds(), QSet<QString>{"fav"});
+    EXPECT_EQ(session->bonusToday().accrued, 10);
+    EXPECT_TRUE(session->didSeed());
+    EXPECT_TRUE(session->didSeedLeads());
+    EXPECT_TRUE(session->didSeedThreads());
+    EXPECT_TRUE(session->didSeedEC());
+    ASSERT_TRUE(spinUntil([&] { return session->paymentsCache().size() >= 4; })) << "the preload follows";
+
+    // Later passes announce: seven new payments give five notes, a new lead one.
+    QJsonArray payments;
+    for (int i = 1; i <= 7; ++i)
+        payments.append(paymentJson(QStringLiteral("n%1").arg(i), 100 * i, now, QStringLiteral("Клиентка %1").arg(i)));
+    payments.append(paymentJson("p1", 1000, now));
+    answerPayments(payments);
+    stub.on("GET", "/api/admin/unpaid",
+            StubReply::json(itemsBody(QJsonArray{unpaidJson("l3", "lead", "Нина", QStringLiteral("Курс «Роды»")),
+                                                 unpaidJson("l1", "lead", "Дарья")})));
+    ASSERT_TRUE(await(session->reloadPayments(true)).ok());
+    EXPECT_EQ(titles(), QStringList(5, QStringLiteral("Новая оплата")));
+    EXPECT_EQ(notes.first().body, QStringLiteral("Клиентка 1 — 100\u00A0₽"));
+    notes.clear();
+    ASSERT_TRUE(await(session->refreshLight(15)).ok()); // thisMonth: the list step runs at tick 15
+    EXPECT_EQ(titles(), QStringList{"Новая зацепка"});
+    EXPECT_EQ(notes.first().body, QStringLiteral("Нина · Курс «Роды»"));
+}
+
+TEST_F(Loaders, AFailedFirstPaymentsLoadDoesNotSeedAnEmptyList)
+{
+    answerAll({}, {});
+    stub.on("GET", "/api/admin/sales/deals", StubReply::json("{}", 503));
+    auto session = signedIn();
+    ASSERT_TRUE(await(session->load()).ok());
+    EXPECT_FALSE(session->didSeed());
+    answerPayments(QJsonArray{paymentJson("old1", 1, now), paymentJson("old2", 1, now)});
+    ASSERT_TRUE(await(session->reloadPayments(true)).ok());
+    EXPECT_TRUE(notes.isEmpty()) << "the first list that arrives seeds";
+}
+
+TEST_F(Loaders, LoadWithEveryRequestFailingStillEnds)
+{
+    stub.fallback([](const Httpd::Request &r) {
+        return StubReply::json(r.path == "/api/admin/unpaid" ? R"({"message":"x"})" : "{}", r.path == "/api/admin/unpaid" ? 502 : 500);
+    });
+    auto session = signedIn();
+    ASSERT_TRUE(await(session->load()).ok());
+    EXPECT_FALSE(session->loading());
+    EXPECT_EQ(session->lastUpdatedAt(), now);
+    EXPECT_EQ(session->error(), QStringLiteral("Ошибка сервера (502)")) << "the later failure wins";
+    EXPECT_TRUE(session->isSignedIn());
+    EXPECT_TRUE(notes.isEmpty());
+}
+
+TEST_F(Loaders, ASearchAnswerIsNeverCachedAsTheFullList)
+{
+    Models::AdminClient all1;
+    all1.id = QStringLiteral("all-1");
+    const QList<Models::AdminClient> before{all1};
+    DiskCache::save(before, QStringLiteral("clients"));
+    StubReply search = StubReply::json(itemsBody(QJsonArray{clientJson("found")}));
+    search.delayMs = 150;
+    stub.on("GET", "/api/crm/clients", search);
+    auto session = signedIn();
+
+    // The search text is cleared while the answer is on its way.
+    session->setClientQuery(QStringLiteral("анна"));
+    auto reload = session->reloadClients();
+    session->setClientQuery(QString());
+    ASSERT_TRUE(await(std::move(reload)).ok());
+    EXPECT_EQ(stub.requestsTo("/api/crm/clients").first().queryValue("q"), QStringLiteral("анна"));
+    ASSERT_EQ(session->clients().size(), 1);
+    EXPECT_EQ(session->clients().first().id, "found");
+    EXPECT_EQ(cachedClients(), before) << "the file still holds the full list";
+    EXPECT_EQ(countTo("/api/crm/clients"), 1) << "no favourites refresh after a search";
+    EXPECT_FALSE(session->loading());
+
+    // The same in the full load.
+    answerAll({}, {});
+    stub.on("GET", "/api/crm/clients", search);
+    stub.clear();
+    session->setClientQuery(QStringLiteral("анна"));
+    auto load = session->load();
+    ASSERT_TRUE(spinUntil([&] { return countTo("/api/crm/clients") == 1; }));
+    EXPECT_EQ(stub.requestsTo("/api/crm/clients").first().queryValue("q"), QStringLiteral("анна"));
+    session->setClientQuery(QString());
+    ASSERT_TRUE(await(std::move(load)).ok());
+    EXPECT_EQ(cachedClients(), before);
+    EXPECT_EQ(session->clients().first().id, "found");
+
+    // Without a search the answer is the full list and is cached.
+    stub.on("GET", "/api/crm/clients", StubReply::json(itemsBody(QJsonArray{clientJson("all-2")})));
+    ASSERT_TRUE(await(session->reloadClients()).ok());
+    ASSERT_TRUE(cachedClients());
+    EXPECT_EQ(cachedClients()->first().id, "all-2");
+}
+
+TEST_F(Loaders, AnOlderSearchAnswerIsDropped)
+{
+    stub.on("GET", "/api/crm/clients", [](const Httpd::Request &r) {
+        const QString q = r.queryValue("q");
+        StubReply reply = StubReply::json(itemsBody(QJsonArray{QJsonObject{{"id", q}}}));
+        reply.delayMs = q == QStringLiteral("ан") ? 250 : 10;
+        return reply;
+    });
+    auto session = signedIn();
+    session->setClientQuery(QStringLiteral("ан"));
+    auto first = session->reloadClients();
+    session->setClientQuery(QStringLiteral("анна"));
+    auto second = session->reloadClients();
+    ASSERT_TRUE(await(std::move(second)).ok());
+    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_EQ(session->clients().size(), 1);
+    EXPECT_EQ(session->clients().first().id, QStringLiteral("анна"));
+    EXPECT_FALSE(session->loading());
+}
+
+TEST_F(Loaders, FavouriteSwitchChangesNothingBeforeTheServiceAgrees)
+{
+    stub.on("POST", "/api/crm/clients/c1/tags", StubReply::json("{}"));
+    stub.fallback([](const Httpd::Request &r) {
+        const bool untag = r.method == "DELETE" && r.path.startsWith("/api/crm/clients/c1/tags/");
+        return StubReply::json("{}", untag ? 200 : 404);
+    });
+    stub.on("POST", "/api/crm/clients/c2/tags", StubReply::json(R"({"message":"нет"})", 500));
+    auto session = signedIn();
+    Models::AdminClient c1;
+    c1.id = QStringLiteral("c1");
+    Models::AdminClient c2;
+    c2.id = QStringLiteral("c2");
+    session->setClients({c1, c2});
+
+    ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("c1"))).ok());
+    EXPECT_EQ(session->favoriteIds(), QSet<QString>{"c1"});
+    EXPECT_EQ(session->clients().first().tags, QStringList{"избранное"});
+    ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("c1"))).ok());
+    EXPECT_TRUE(session->favoriteIds().isEmpty());
+    EXPECT_EQ(session->clients().first().tags, QStringList()) << "an empty list, not an absent one";
+
+    ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("c2"))).ok());
+    EXPECT_TRUE(session->favoriteIds().isEmpty());
+    EXPECT_FALSE(session->clients().last().tags);
+    EXPECT_EQ(session->error(), QStringLiteral("Ошибка сервера (500)"));
+
+    // A client not in the list: only the ids change.
+    stub.on("POST", "/api/crm/clients/zz/tags", StubReply::json("{}"));
+    ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("zz"))).ok());
+    EXPECT_EQ(session->favoriteIds(), QSet<QString>{"zz"});
+    EXPECT_EQ(session->clients().size(), 2);
+}
+
+TEST_F(Loaders, QuickSalesRefreshRunsOnceAtATimeForStaff)
+{
+    answerAll(QJsonArray{paymentJson("p", 1, now)}, {});
+    answerPayments(QJsonArray{paymentJson("p", 1, now)}, 100);
+    auto session = signedIn();
+    auto first = session->refreshSalesNow();
+    EXPECT_TRUE(session->salesRefreshing());
+    ASSERT_TRUE(await(session->refreshSalesNow()).ok()) << "the second call ends at once";
+    EXPECT_TRUE(session->salesRefreshing());
+    ASSERT_TRUE(await(std::move(first)).ok());
+    EXPECT_FALSE(session->salesRefreshing());
+    EXPECT_EQ(session->payments().size(), 1);
+    EXPECT_EQ(session->lastUpdatedAt(), now);
+    EXPECT_EQ(countTo("/api/admin/unpaid"), 1);
+
+    auto student = signedIn(QStringLiteral("client"));
+    stub.clear();
+    ASSERT_TRUE(await(student->refreshSalesNow()).ok());
+    EXPECT_TRUE(stub.requests().isEmpty());
+}
+
+TEST_F(Loaders, SignOutLeavesNothingOfTheAccountInMemory)
+{
+    answerAll(QJsonArray{paymentJson("p1", 1000, now)}, QJsonArray{unpaidJson("l1", "lead", "Дарья")},
+              QJsonArray{clientJson("c1", QJsonArray{"избранное"})}, QJsonArray{threadJson("t1", 2, now)},
+              QJsonArray{commentJson("k1", false)});
+    stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json(R"({"total":{"visits":5},"ltv":3})"));
+    auto session = signedIn();
+    ASSERT_TRUE(await(session->load()).ok());
+    ASSERT_TRUE(await(session->loadThreads()).ok());
+    ASSERT_TRUE(await(session->loadFunnel()).ok());
+    ASSERT_TRUE(spinUntil([&] { return session->paymentsCache().size() >= 4; }));
+    ASSERT_FALSE(session->threads().isEmpty());
+    ASSERT_FALSE(session->ecItems().isEmpty());
+    ASSERT_FALSE(session->statsPayments().isEmpty());
+    ASSERT_TRUE(session->funnel());
+    EXPECT_EQ(Platform::LauncherBadge::shared().count(), 2) << "one comment and one unread dialog";
+    QFile threadsFile(DiskCache::dir() + QStringLiteral("/threads.json"));
+    ASSERT_TRUE(threadsFile.exists());
+
+    session->logout();
+    EXPECT_TRUE(session->threads().isEmpty());
+    EXPECT_TRUE(session->favoriteIds().isEmpty());
+    EXPECT_TRUE(session->ecItems().isEmpty());
+    EXPECT_TRUE(session->statsPayments().isEmpty());
+    EXPECT_EQ(session->bonusToday(), Api::BonusStats{});
+    EXPECT_EQ(session->bonusMonth(), Api::BonusStats{});
+    EXPECT_FALSE(session->funnel());
+    EXPECT_TRUE(session->paymentsCache().isEmpty());
+    EXPECT_EQ(session->sumCount(SalesStats::month(now)), SumCount{});
+    EXPECT_FALSE(Platform::LauncherBadge::shared().count());
+    EXPECT_TRUE(threadsFile.exists()) << "the disk caches stay";
+    EXPECT_TRUE(cachedClients());
+    EXPECT_TRUE(session->didSeed()) << "the seen-item bookkeeping stays";
+}
+
+TEST_F(Loaders, FunnelFailureShowsTheBannerAndKeepsTheLastFunnel)
+{
+    stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json(R"({"total":{"visits":5},"ltv":3})"));
+    auto session = signedIn();
+    session->setFunnelPeriod(QStringLiteral("30d"));
+    ASSERT_TRUE(await(session->loadFunnel()).ok());
+    EXPECT_EQ(stub.last().queryValue("period"), QStringLiteral("30d"));
+    ASSERT_TRUE(session->funnel());
+    stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json("{}", 500));
+    ASSERT_TRUE(await(session->loadFunnel()).ok());
+    EXPECT_TRUE(session->funnel());
+    EXPECT_EQ(session->error(), QStringLiteral("Ошибка сервера (500)"));
+    EXPECT_FALSE(session->loading());
+    stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json("{}", 401));
+    ASSERT_TRUE(await(session->loadFunnel()).ok());
+    EXPECT_FALSE(session->isSignedIn());
+    EXPECT_FALSE(session->error());
+}
+
+TEST_F(Loaders, StudentLoadKeepsCachedCoursesOnFailureAndDropsTheDashboard)
+{
+    stub.on("GET", "/api/auth/me", StubReply::json(R"({"user":{"avatarUrl":"/a/me.png"}})"));
+    stub.on("GET", "/api/client/available-courses", StubReply::json("{}", 500));
+    stub.on("GET", "/api/client/dashboard", StubReply::json("{}", 500));
+    auto student = signedIn(QStringLiteral("client"));
+    Models::ClientCourse course;
+    course.id = QStringLiteral("k");
+    course.title = QStringLiteral("Курс");
+    student->setClientCourses({course});
+    student->setClientDashboard(Models::ClientDashboard{});
+    QList<bool> loadingSeen;
+    QObject::connect(student.get(), &Session::loadingChanged, [&] { loadingSeen << student->loading(); });
+    ASSERT_TRUE(await(student->loadClientDashboard()).ok());
+    EXPECT_EQ(loadingSeen.value(0), false) << "courses are shown: no busy state";
+    EXPECT_EQ(student->clientCourses().size(), 1);
+    EXPECT_FALSE(student->clientDashboard());
+    EXPECT_EQ(student->avatarUrl(), stub.baseUrl() + QStringLiteral("/a/me.png"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("mac_avatar")).toString(), *student->avatarUrl());
+    EXPECT_EQ(stub.requestsTo("/api/client/dashboard").first().queryValue("userId"), QStringLiteral("u1"));
+}

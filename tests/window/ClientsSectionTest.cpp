@@ -1,0 +1,285 @@
+// The clients section: the table's rows and cells, the favourites and
+// deferred switches with the loads they start (the deferred list through the
+// real client-list call against the stub), the search label, the hearts, and
+// choosing a row to open the client's card.
+#include "Await.h"
+#include "DataWindowSession.h"
+#include "StubServer.h"
+#include "ui/Buttons.h"
+#include "window/ClientsView.h"
+#include "window/DashboardView.h"
+#include "window/SectionBar.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Window;
+using namespace TestSupport;
+
+// --- pure parts ---
+
+TEST(ClientsTableTest, FavouritesFilterKeepsOrder)
+{
+    const QList<Models::AdminClient> all{makeClient("a", "A", "1"), makeClient("b", "B", "2"), makeClient("c", "C", "3")};
+    EXPECT_EQ(ClientsTable::visibleClients(all, {"c", "a"}, false), all);
+    const QList<Models::AdminClient> favs = ClientsTable::visibleClients(all, {"c", "a"}, true);
+    ASSERT_EQ(favs.size(), 2);
+    EXPECT_EQ(favs[0].id, "a");
+    EXPECT_EQ(favs[1].id, "c");
+    EXPECT_TRUE(ClientsTable::visibleClients(all, {}, true).isEmpty());
+}
+
+TEST(ClientsTableTest, LtvColumn)
+{
+    const std::pair<std::optional<double>, QString> table[] = {
+        {std::nullopt, QStringLiteral("—")},
+        {0.0, QStringLiteral("—")},
+        {-10.0, QStringLiteral("—")},
+        {12500.0, QString::fromUtf16(u"12\u00a0500\u00a0₽")},
+    };
+    for (const auto &[ltv, text] : table) {
+        Models::AdminClient c = makeClient("x", "X", "Y");
+        c.ltv = ltv;
+        EXPECT_EQ(ClientsTable::ltvText(c), text);
+    }
+}
+
+TEST(ClientsTableTest, ClientEnteredApp)
+{
+    Models::AdminUnpaidItem entered = makeUnpaid("u1", "A", std::nullopt);
+    entered.clientId = QStringLiteral("c1");
+    entered.checkinEnteredApp = true;
+    Models::AdminUnpaidItem notYet = makeUnpaid("u2", "B", std::nullopt);
+    notYet.clientId = QStringLiteral("c2");
+    const QList<Models::AdminUnpaidItem> unpaid{notYet, entered};
+    EXPECT_TRUE(ClientsTable::clientEnteredApp(QStringLiteral("c1"), unpaid));
+    EXPECT_FALSE(ClientsTable::clientEnteredApp(QStringLiteral("c2"), unpaid));
+    EXPECT_FALSE(ClientsTable::clientEnteredApp(QStringLiteral("c3"), unpaid));
+    EXPECT_FALSE(ClientsTable::clientEnteredApp(std::nullopt, unpaid));
+}
+
+TEST(ClientsTableTest, NameHint)
+{
+    struct Case {
+        std::optional<QString> last;
+        std::optional<QString> unick;
+        std::optional<QString> email;
+        std::optional<QString> hint;
+        bool tertiary;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("mama_anna"), QStringLiteral("x@y.ru"), QStringLiteral("mama_anna"), false},
+        {QString(), QString(), QStringLiteral("anna.petrova77@mail.ru"), QString(), false}, // empty nickname still wins
+        {std::nullopt, std::nullopt, QStringLiteral("anna.petrova77@mail.ru"), QStringLiteral("Anna.petrova"), false},
+        {std::nullopt, std::nullopt, QStringLiteral("79160000000@fake.lumera"), std::nullopt, false},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+        {QStringLiteral("Петрова"), QStringLiteral("mama_anna"), std::nullopt, QStringLiteral("mama_anna"), true},
+        {QStringLiteral("Петрова"), std::nullopt, QStringLiteral("anna@mail.ru"), std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        Models::AdminClient client = makeClient("x", "Анна", c.last, std::nullopt, c.email);
+        client.unick = c.unick;
+        const std::optional<NameHint> hint = clientNameHint(client);
+        ASSERT_EQ(hint.has_value(), c.hint.has_value()) << c.email.value_or("-").toStdString();
+        if (hint) {
+            EXPECT_EQ(hint->text, *c.hint);
+            EXPECT_EQ(hint->tertiary, c.tertiary);
+        }
+    }
+}
+
+// --- the section in the window ---
+
+namespace {
+
+class NoServer : public PreferencesBackend {
+public:
+    QCoro::Task<QJsonObject> getPreferences(QString) override { co_return QJsonObject(); }
+    QCoro::Task<void> patchPreferences(QJsonObject, QString) override { co_return; }
+};
+
+QByteArray clientsAnswer(const QStringList &ids)
+{
+    QJsonArray items;
+    for (const QString &id : ids)
+        items.append(QJsonObject{{"id", id}, {"firstName", "Отложенная"}, {"lastName", id}});
+    return QJsonDocument(QJsonObject{{"items", items}}).toJson();
+}
+
+class ClientsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        stub.on("GET", "/api/crm/clients", [this](const Httpd::Request &) {
+            StubReply r = StubReply::json(clientsAnswer({"d1", "d2", "c2"}), deferredStatus);
+            r.delayMs = deferredDelay;
+            return r;
+        });
+        session.clientList = {makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 000-00-01")),
+                              makeClient("c2", "Вера", "Орлова"), makeClient("c3", "Ира", std::nullopt)};
+        DashboardOptions options;
+        options.defaults = &defaults;
+        options.backend = std::make_shared<NoServer>();
+        view = std::make_unique<DashboardView>(session, options);
+        view->resize(1280, 800);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->setSection(Section::clients);
+        clients = qobject_cast<ClientsView *>(view->sectionWidget(Section::clients));
+        ASSERT_NE(clients, nullptr);
+        QApplication::processEvents();
+    }
+
+    QStringList rowIds() const
+    {
+        QStringList out;
+        ClientsTableModel *m = clients->table()->clientsModel();
+        for (int i = 0; i < m->rowCount(); ++i)
+            out << m->client(i).id;
+        return out;
+    }
+    void clickRow(int row)
+    {
+        const QRect r = clients->table()->visualRect(clients->table()->model()->index(row, 1));
+        QTest::mouseClick(clients->table()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    StubServer stub;
+    int deferredStatus = 200;
+    int deferredDelay = 0;
+    DataWindowSession session;
+    MemoryDefaults defaults;
+    std::unique_ptr<DashboardView> view;
+    ClientsView *clients = nullptr;
+};
+
+} // namespace
+
+TEST_F(ClientsFixture, FavouritesOnWithNoneGivesAnEmptyTableWhileThePillCountsAll)
+{
+    EXPECT_EQ(rowIds(), (QStringList{"c1", "c2", "c3"}));
+    EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
+    QTest::mouseClick(clients->favoritesSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(clients->favoritesSwitch()->isOn());
+    EXPECT_EQ(clients->favoritesSwitch()->symbol(), QStringLiteral("heart.fill"));
+    EXPECT_TRUE(rowIds().isEmpty());
+    EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
+    EXPECT_EQ(session.reloadClientsCalls, 0); // no request
+
+    session.setFavorites({"c3", "c1"});
+    EXPECT_EQ(rowIds(), (QStringList{"c1", "c3"}));
+}
+
+TEST_F(ClientsFixture, DeferredThenFavouritesReloadsTheFullListFilteredToFavourites)
+{
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(clients->deferredSwitch()->isOn());
+    ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"d1", "d2", "c2"}; }));
+    const Httpd::Request req = stub.requestsTo("/api/crm/clients").last();
+    EXPECT_EQ(req.queryValue(QStringLiteral("tag")), QStringLiteral("отложенные"));
+    EXPECT_FALSE(req.queryItems().hasQueryItem(QStringLiteral("q")));
+    EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
+
+    session.setFavorites({"c2"});
+    QTest::mouseClick(clients->favoritesSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(view->state().showDeferredOnly);
+    EXPECT_FALSE(clients->deferredSwitch()->isOn());
+    EXPECT_EQ(session.reloadClientsCalls, 1);
+    EXPECT_EQ(rowIds(), QStringList{"c2"});
+}
+
+TEST_F(ClientsFixture, FavouritesThenDeferredKeepsBothOn)
+{
+    session.setFavorites({"d2", "c1"});
+    QTest::mouseClick(clients->favoritesSwitch(), Qt::LeftButton);
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"d2"}; }));
+    EXPECT_TRUE(view->state().showFavoritesOnly);
+    EXPECT_TRUE(view->state().showDeferredOnly);
+}
+
+TEST_F(ClientsFixture, AFailedDeferredFetchLeavesAnEmptyTableWithoutAMessage)
+{
+    deferredStatus = 500;
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return rowIds().isEmpty(); }));
+    EXPECT_FALSE(session.errorValue.has_value());
+}
+
+TEST_F(ClientsFixture, OnlyTheLastDeferredPressIsKept)
+{
+    deferredDelay = 300;
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // on: slow fetch
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // off: reload
+    EXPECT_EQ(session.reloadClientsCalls, 1);
+    ASSERT_TRUE(spinUntil([&] { return stub.requestsTo("/api/crm/clients").size() == 1; }));
+    spinUntil([] { return false; }, 600); // the slow answer arrives meanwhile
+    EXPECT_EQ(rowIds(), (QStringList{"c1", "c2", "c3"}));
+}
+
+TEST_F(ClientsFixture, WithoutATokenTheDeferredSwitchOnlyReloads)
+{
+    session.tokenValue.reset();
+    QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(clients->deferredSwitch()->isOn());
+    EXPECT_EQ(session.reloadClientsCalls, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(stub.requestsTo("/api/crm/clients").isEmpty());
+}
+
+TEST_F(ClientsFixture, SearchLabelShowsTheQueryAndClearReloads)
+{
+    EXPECT_FALSE(clients->searchLabel()->isVisible());
+    session.setClientQuery(QStringLiteral("анна"));
+    EXPECT_TRUE(clients->searchLabel()->isVisible());
+    EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «анна»"));
+    QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton);
+    EXPECT_EQ(session.query, QString());
+    EXPECT_EQ(session.reloadClientsCalls, 1);
+    EXPECT_FALSE(clients->searchLabel()->isVisible());
+}
+
+TEST_F(ClientsFixture, ChoosingARowOpensTheCardAndAgainAfterItClosed)
+{
+    clickRow(1);
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
+    EXPECT_EQ(view->navigation().clientSelection, QStringLiteral("c2"));
+
+    view->clientBack();
+    EXPECT_FALSE(view->navigation().clientSelection.has_value());
+    EXPECT_TRUE(clients->table()->selectionModel()->selectedRows().isEmpty());
+    clickRow(1);
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
+}
+
+TEST_F(ClientsFixture, TheHeartSwitchesTheFavouriteWithoutOpeningTheCard)
+{
+    session.setFavorites({"c1"});
+    const QRect heart = clients->table()->heartRect(2);
+    ASSERT_TRUE(heart.isValid());
+    QTest::mouseClick(clients->table()->viewport(), Qt::LeftButton, {}, heart.center());
+    EXPECT_EQ(session.favoriteToggles, QStringList{"c3"});
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    EXPECT_TRUE(clients->table()->clientsModel()->isFavorite(0));
+    EXPECT_FALSE(clients->table()->clientsModel()->isFavorite(2));
+}
+
+TEST_F(ClientsFixture, TheTableFollowsTheSessionAndKeepsTheSelection)
+{
+    clickRow(0);
+    view->clientBack();
+    clickRow(2);
+    session.setClients({makeClient("c0", "Новая", "Клиентка"), makeClient("c1", "Анна", "Петрова"),
+                        makeClient("c3", "Ира", std::nullopt)});
+    EXPECT_EQ(rowIds(), (QStringList{"c0", "c1", "c3"}));
+    EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
+    const QModelIndexList rows = clients->table()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 2);
+}

@@ -1,0 +1,89 @@
+// The main window on the app's real Session: what the Session publishes
+// reaches the window, and what the window asks for reaches the Session.
+#include "Await.h"
+#include "platform/SecretStore.h"
+#include "shell/AuthTokenStore.h"
+#include "shell/Session.h"
+#include "window/DashboardView.h"
+#include "window/Overlays.h"
+#include "window/SearchField.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Window;
+
+namespace {
+
+class OnRealSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        QCoreApplication::setOrganizationName(QStringLiteral("LumeraWindowTests"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        AuthTokenStore::setStore(std::make_shared<Platform::MemorySecretStore>());
+        session = std::make_unique<Session>();
+        view = std::make_unique<DashboardView>(*session);
+        view->resize(1200, 800);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        session.reset();
+        AuthTokenStore::setStore(nullptr);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<DashboardView> view;
+};
+
+} // namespace
+
+TEST_F(OnRealSession, ErrorBannerFollowsSessionError)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    session->setError(QStringLiteral("Нет связи с сервером"));
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_EQ(view->errorBanner()->message(), QStringLiteral("Нет связи с сервером"));
+    session->setError(std::nullopt);
+    EXPECT_FALSE(view->errorBanner()->isVisible());
+}
+
+TEST_F(OnRealSession, RequestsAndSearchTextGoBothWays)
+{
+    session->setPendingOpenThreadId(QStringLiteral("ext:tg:5"));
+    EXPECT_EQ(view->section(), Section::inbox);
+    EXPECT_EQ(session->selectedThreadId(), QStringLiteral("ext:tg:5"));
+    EXPECT_FALSE(session->pendingOpenThreadId().has_value());
+
+    Models::AdminClient c;
+    c.id = QStringLiteral("c1");
+    session->setOpenClient(c);
+    EXPECT_EQ(view->navigation().detailClient->id, "c1");
+    EXPECT_FALSE(session->openClient().has_value());
+
+    session->setClientQuery(QStringLiteral("Анна"));
+    EXPECT_EQ(view->searchField()->lineEdit()->text(), QStringLiteral("Анна"));
+    view->show();
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("!"));
+    EXPECT_EQ(session->clientQuery(), QStringLiteral("Анна!"));
+}
+
+TEST_F(OnRealSession, SignOutFromTheSidebarClearsTheToken)
+{
+    session->setToken(QStringLiteral("t"));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto *logout = view->findChild<QAbstractButton *>(QStringLiteral("logoutButton"));
+    ASSERT_NE(logout, nullptr);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    EXPECT_FALSE(session->token().has_value());
+}
