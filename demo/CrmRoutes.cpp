@@ -23,12 +23,6 @@ namespace Demo {
 
 namespace {
 
-bool isStaff(const Account *a)
-{
-    static const QStringList staff = {QStringLiteral("owner"), QStringLiteral("superadmin"), QStringLiteral("admin"),
-                                      QStringLiteral("teacher"), QStringLiteral("manager")};
-    return a && staff.contains(a->role.toLower());
-}
 
 quint32 fnv(const QString &text)
 {
@@ -66,16 +60,6 @@ bool blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-QTimeZone moscow()
-{
-    const QTimeZone zone(QByteArrayLiteral("Europe/Moscow"));
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
-}
-
-QDateTime readIso(const QJsonValue &v)
-{
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-}
 
 const char *const kStaff[][2] = {{"Ирина", "Ковалёва"}, {"Мария", "Белова"}, {"Ольга", "Смирнова"}};
 const char *const kCrmComments[] = {
@@ -200,8 +184,8 @@ QList<Enrolment> enrolmentsOf(SampleSchool &s, const QString &clientId)
         e.id = QStringLiteral("en-") + d->value("id").toString();
         e.courseId = QStringLiteral("crs-%1").arg(fnv(title) % 100000);
         e.title = title;
-        e.startedAt = readIso(d->value("createdAt")).addDays(1);
-        e.stream = QStringLiteral("Поток ") + e.startedAt.toTimeZone(moscow()).toString(QStringLiteral("MM.yyyy"));
+        e.startedAt = instant(d->value("createdAt")).addDays(1);
+        e.stream = QStringLiteral("Поток ") + e.startedAt.toTimeZone(moscowZone()).toString(QStringLiteral("MM.yyyy"));
         e.total = 8 + static_cast<int>(fnv(title) % 10);
         const qint64 days = e.startedAt.daysTo(s.now);
         e.viewed = static_cast<int>(std::clamp<qint64>(days / 4 + h % 3, 0, e.total));
@@ -236,7 +220,7 @@ QJsonObject newLink(CrmData &d, const QString &clientId, const QDateTime &create
 QJsonObject linkState(QJsonObject link, const QDateTime &now, const QString &host)
 {
     link["accessUrl"] = QStringLiteral("http://") + host + link.value("accessUrl").toString();
-    const bool expired = readIso(link.value("expiresAt")) <= now;
+    const bool expired = instant(link.value("expiresAt")) <= now;
     const bool used = link.value("currentUses").toInt() >= link.value("maxUses").toInt();
     link["isExpired"] = expired;
     link["isUsed"] = used;
@@ -254,7 +238,7 @@ void ensureClient(CrmData &d, School &school, const QString &clientId)
     SampleSchool &s = school.sample();
     QRandomGenerator rng(school.seed() ^ fnv(clientId));
     const QJsonObject *client = s.client(clientId);
-    const QDateTime created = client ? readIso(client->value("createdAt")) : s.now.addDays(-30);
+    const QDateTime created = client ? instant(client->value("createdAt")) : s.now.addDays(-30);
     const qint64 span = std::max<qint64>(3600, created.secsTo(s.now));
 
     const int comments = static_cast<int>(rng.bounded(4u));
@@ -297,7 +281,7 @@ void ensureClient(CrmData &d, School &school, const QString &clientId)
     const auto leads = leadsOf(s, clientId);
     if (!leads.isEmpty()) {
         const QJsonObject *lead = leads.first();
-        const QDateTime at = readIso(lead->value("createdAt")).addSecs(6 * 3600);
+        const QDateTime at = instant(lead->value("createdAt")).addSecs(6 * 3600);
         const int count = 1 + static_cast<int>(rng.bounded(2u));
         for (int wave = 1; wave <= count; ++wave) {
             QJsonObject draft{{"id", d.newId(QStringLiteral("ld-"))},
@@ -492,7 +476,7 @@ QJsonArray timelineOf(SampleSchool &s, CrmData &d, const QString &id)
                               {"title", QStringLiteral("Комментарий")},
                               {"subtitle", c.value("text")}};
     std::stable_sort(events.begin(), events.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return readIso(a.value("at")) > readIso(b.value("at"));
+        return instant(a.value("at")) > instant(b.value("at"));
     });
     QJsonArray out;
     for (const QJsonObject &e : std::as_const(events))
@@ -622,7 +606,7 @@ void addCrmRoutes(Router &router)
 
     // Every CRM route is for staff only.
     auto staffOnly = [](Call &c) {
-        if (isStaff(c.user))
+        if (isStaffAccount(c.user))
             return true;
         c.error(403, QStringLiteral("Недостаточно прав"));
         return false;

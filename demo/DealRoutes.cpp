@@ -10,32 +10,7 @@ namespace Demo {
 
 namespace {
 
-QTimeZone dealsZone()
-{
-    static const QTimeZone zone = [] {
-        const QTimeZone moscow(QByteArrayLiteral("Europe/Moscow"));
-        return moscow.isValid() ? moscow : QTimeZone::systemTimeZone();
-    }();
-    return zone;
-}
 
-QDateTime instant(const QJsonValue &v)
-{
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-}
-
-QDate businessDay(const QJsonValue &v)
-{
-    return instant(v).toTimeZone(dealsZone()).date();
-}
-
-bool staffOnly(Call &c)
-{
-    if (c.user && c.user->role != QLatin1String("client"))
-        return true;
-    c.error(403, QStringLiteral("Недостаточно прав"));
-    return false;
-}
 
 int intParam(const Call &c, const QString &name, int fallback, int lo, int hi)
 {
@@ -113,7 +88,7 @@ struct DayRange {
 
 std::optional<DayRange> funnelRange(const QString &period)
 {
-    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(dealsZone()).date();
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(moscowZone()).date();
     if (period == QLatin1String("today"))
         return DayRange{today, today};
     if (period == QLatin1String("yesterday"))

@@ -138,3 +138,41 @@ SampleSchool &School::sample()
 }
 
 } // namespace Demo
+
+namespace Demo {
+
+QTimeZone moscowZone()
+{
+    static const QTimeZone zone = [] {
+        const QTimeZone moscow(QByteArrayLiteral("Europe/Moscow"));
+        return moscow.isValid() ? moscow : QTimeZone::systemTimeZone();
+    }();
+    return zone;
+}
+
+QDateTime instant(const QJsonValue &v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+}
+
+QDate businessDay(const QJsonValue &v)
+{
+    return instant(v).toTimeZone(moscowZone()).date();
+}
+
+bool isStaffAccount(const Account *a)
+{
+    static const QStringList staff = {QStringLiteral("owner"), QStringLiteral("superadmin"), QStringLiteral("admin"),
+                                      QStringLiteral("teacher"), QStringLiteral("manager")};
+    return a && staff.contains(a->role.toLower());
+}
+
+bool staffOnly(Call &c)
+{
+    if (isStaffAccount(c.user))
+        return true;
+    c.error(403, QStringLiteral("Недостаточно прав"));
+    return false;
+}
+
+} // namespace Demo

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,13 @@ private:
     quint32 m_seed;
     std::shared_ptr<SampleSchool> m_sample;
 };
+
+// Shared helpers of the route files.
+QTimeZone moscowZone();                      // "Europe/Moscow", else the system zone
+QDateTime instant(const QJsonValue &v);      // a stored ISO 8601 timestamp
+QDate businessDay(const QJsonValue &v);      // its Moscow calendar day
+bool isStaffAccount(const Account *a);       // owner, superadmin, admin, teacher, manager
+bool staffOnly(Call &c);                     // answers 403 and returns false for a student
 
 void addAuthRoutes(Router &router);
 void addLearningRoutes(Router &router);

@@ -12,13 +12,6 @@ namespace {
 
 constexpr qsizetype kMaxUploadBytes = 50LL * 1024 * 1024;
 
-bool staffOnly(Call &c)
-{
-    if (c.user && c.user->role != QLatin1String("client"))
-        return true;
-    c.error(403, QStringLiteral("Недостаточно прав"));
-    return false;
-}
 
 int intParam(const Call &c, const QString &name, int fallback, int lo, int hi)
 {

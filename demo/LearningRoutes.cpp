@@ -16,12 +16,6 @@ namespace Demo {
 
 namespace {
 
-bool isStaff(const Account *a)
-{
-    static const QStringList staff = {QStringLiteral("owner"), QStringLiteral("superadmin"), QStringLiteral("admin"),
-                                      QStringLiteral("teacher"), QStringLiteral("manager")};
-    return a && staff.contains(a->role.toLower());
-}
 
 QString iso(const QDateTime &t)
 {
@@ -602,7 +596,7 @@ struct Access {
 Access accessFor(const LearningData &d, const Account &user, const Lesson &lesson)
 {
     Access a;
-    if (isStaff(&user))
+    if (isStaffAccount(&user))
         return a;
     const Course *course = d.course(lesson.courseId);
     if (!course || !d.enrolled(user.id, course->id)) {
@@ -694,7 +688,7 @@ QJsonArray replyTree(const LearningData &d, const QString &parentId)
 
 bool ownOrStaff(const Call &c, const QString &userId)
 {
-    return isStaff(c.user) || userId == c.user->id;
+    return isStaffAccount(c.user) || userId == c.user->id;
 }
 
 } // namespace
@@ -712,7 +706,7 @@ void addLearningRoutes(Router &router)
     // ---- staff: education centre, courses table, learning list
 
     router.add("GET", QStringLiteral("/api/lms/education-center/comments"), [data](Call &c) {
-        if (!isStaff(c.user))
+        if (!isStaffAccount(c.user))
             return c.error(403, QStringLiteral("Недостаточно прав"));
         LearningData &d = data(c);
         QJsonArray items;
@@ -753,7 +747,7 @@ void addLearningRoutes(Router &router)
     });
 
     router.add("PATCH", QStringLiteral("/api/lms/education-center/comments/:id/mark-read"), [data](Call &c) {
-        if (!isStaff(c.user))
+        if (!isStaffAccount(c.user))
             return c.error(403, QStringLiteral("Недостаточно прав"));
         const QJsonValue read = c.body().value("read");
         if (!read.isBool())
@@ -771,7 +765,7 @@ void addLearningRoutes(Router &router)
     });
 
     router.add("GET", QStringLiteral("/api/courses"), [data](Call &c) {
-        if (!isStaff(c.user))
+        if (!isStaffAccount(c.user))
             return c.error(403, QStringLiteral("Недостаточно прав"));
         LearningData &d = data(c);
         QJsonArray items;
@@ -794,7 +788,7 @@ void addLearningRoutes(Router &router)
     });
 
     router.add("GET", QStringLiteral("/api/enrollments/students-filtered"), [data](Call &c) {
-        if (!isStaff(c.user))
+        if (!isStaffAccount(c.user))
             return c.error(403, QStringLiteral("Недостаточно прав"));
         LearningData &d = data(c);
         QJsonArray items;
@@ -888,7 +882,7 @@ void addLearningRoutes(Router &router)
         const Course *course = d.course(c.params[0]);
         if (!course)
             return c.error(404, QStringLiteral("Курс не найден"));
-        if (!isStaff(c.user) && !d.enrolled(c.user->id, course->id))
+        if (!isStaffAccount(c.user) && !d.enrolled(c.user->id, course->id))
             return c.error(403, QStringLiteral("Курс не оплачен"));
         // Listed as stored by the course editor, not by position.
         QJsonArray items;
@@ -1017,7 +1011,7 @@ void addLearningRoutes(Router &router)
         cm.parentId = parentId;
         cm.authorId = c.user->id;
         cm.authorName = (c.user->firstName + QLatin1Char(' ') + c.user->lastName).trimmed();
-        cm.authorRole = isStaff(c.user) ? c.user->role : QStringLiteral("client");
+        cm.authorRole = isStaffAccount(c.user) ? c.user->role : QStringLiteral("client");
         cm.body = b.value("text").toString();
         cm.createdAt = QDateTime::currentDateTimeUtc();
         // A student's new reply waits for the teachers again.

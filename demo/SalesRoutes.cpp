@@ -11,32 +11,7 @@ namespace Demo {
 
 namespace {
 
-QTimeZone salesZone()
-{
-    static const QTimeZone zone = [] {
-        const QTimeZone moscow(QByteArrayLiteral("Europe/Moscow"));
-        return moscow.isValid() ? moscow : QTimeZone::systemTimeZone();
-    }();
-    return zone;
-}
 
-QDateTime instant(const QJsonValue &v)
-{
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-}
-
-QDate businessDay(const QJsonValue &v)
-{
-    return instant(v).toTimeZone(salesZone()).date();
-}
-
-bool staffOnly(Call &c)
-{
-    if (c.user && c.user->role != QLatin1String("client"))
-        return true;
-    c.error(403, QStringLiteral("Недостаточно прав"));
-    return false;
-}
 
 // A "yyyy-MM-dd" query day: absent when missing or empty; answers 400 and
 // returns false when it does not read.
