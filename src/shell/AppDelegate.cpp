@@ -1,6 +1,6 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/FireAndForget.h"
+#include "base/Launch.h"
 #include "shell/MacPushAPI.h"
 #include "shell/UpdateController.h"
 
@@ -55,7 +55,7 @@ void AppDelegate::didRegisterForRemoteNotifications(const QByteArray &deviceToke
 {
     const QString hex = MacPushAPI::hexToken(deviceToken);
     qInfo().noquote() << QStringLiteral("[APNs-mac] token=") + MacPushAPI::tokenForLog(hex);
-    Shell::fireAndForget(MacPushAPI::registerToken(hex), "push registration");
+    Lumera::launch(MacPushAPI::registerToken(hex), "push registration");
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description)

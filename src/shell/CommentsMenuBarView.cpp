@@ -1,6 +1,6 @@
 #include "shell/CommentsMenuBarView.h"
 
-#include "shell/FireAndForget.h"
+#include "base/Launch.h"
 #include "shell/Session.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -128,7 +128,7 @@ void CommentsMenuBarView::rebuild()
             QAction *action = m_menu->addAction(menuText(entry.text));
             connect(action, &QAction::triggered, this, [this] {
                 if (m_session)
-                    Shell::fireAndForget(m_session->loadECComments(), "reloading the lesson comments");
+                    Lumera::launch(m_session->loadECComments(), "reloading the lesson comments");
             });
             break;
         }

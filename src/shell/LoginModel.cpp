@@ -2,7 +2,7 @@
 
 #include "api/Auth.h"
 #include "base/Error.h"
-#include "shell/Launch.h"
+#include "base/Launch.h"
 #include "shell/Session.h"
 
 #include <QTextBoundaryFinder>
@@ -133,7 +133,7 @@ bool LoginModel::canSubmit() const
 void LoginModel::submit()
 {
     if (m_session)
-        launch(m_session->login(m_email, m_password), "sign-in");
+        Lumera::launch(m_session->login(m_email, m_password), "sign-in");
 }
 
 void LoginModel::resetFinished()

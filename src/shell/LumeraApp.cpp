@@ -2,7 +2,7 @@
 
 #include "shell/AppDelegate.h"
 #include "shell/CommentsMenuBarView.h"
-#include "shell/FireAndForget.h"
+#include "base/Launch.h"
 #include "shell/Notifier.h"
 #include "shell/RootView.h"
 #include "shell/Session.h"
@@ -64,7 +64,7 @@ void LumeraApp::show()
     if (m_started)
         return;
     m_started = true;
-    Shell::fireAndForget(
+    Lumera::launch(
         Startup::run(m_session.get(), [window = QPointer<RootView>(m_window.get())] { bringToFront(window); }),
         "the start-up task");
 }

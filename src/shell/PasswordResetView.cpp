@@ -1,6 +1,6 @@
 #include "shell/PasswordResetView.h"
 
-#include "shell/Launch.h"
+#include "base/Launch.h"
 #include "shell/LoginModel.h"
 #include "shell/ShellWidgets.h"
 
@@ -168,12 +168,12 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
 
 void PasswordResetView::runSend()
 {
-    launch(m_model->send(), "password reset code");
+    Lumera::launch(m_model->send(), "password reset code");
 }
 
 void PasswordResetView::runSave()
 {
-    launch(m_model->save(), "password reset");
+    Lumera::launch(m_model->save(), "password reset");
 }
 
 void PasswordResetView::refresh()

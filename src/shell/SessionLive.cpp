@@ -7,7 +7,7 @@
 #include "base/Clock.h"
 #include "platform/LauncherBadge.h"
 #include "shell/DiskCache.h"
-#include "shell/Launch.h"
+#include "base/Launch.h"
 #include "shell/NotifSettings.h"
 #include "shell/Notifier.h"
 #include "shell/RefreshSchedule.h"
@@ -26,7 +26,7 @@ void Session::startAutoRefresh()
         m_pollTask->cancel();
     const TaskHandle handle;
     m_pollTask = handle;
-    launch(pollLoop(handle), "refresh loop");
+    Lumera::launch(pollLoop(handle), "refresh loop");
 
     if (!m_token)
         return;
@@ -141,7 +141,7 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
 void Session::onInboxEvent()
 {
     setInboxTick(m_inboxTick + 1);
-    launch(reloadAfterInboxEvent(), "reloading after an inbox event");
+    Lumera::launch(reloadAfterInboxEvent(), "reloading after an inbox event");
 }
 
 QCoro::Task<void> Session::reloadAfterInboxEvent()
@@ -245,7 +245,7 @@ void Session::markThreadRead(const QString &threadId)
 {
     if (!m_token)
         return;
-    launch(markReadAndReload(threadId, *m_token), "marking a dialog read");
+    Lumera::launch(markReadAndReload(threadId, *m_token), "marking a dialog read");
 }
 
 QCoro::Task<void> Session::markReadAndReload(QString threadId, QString token)

@@ -10,7 +10,7 @@
 #include "base/Clock.h"
 #include "base/MoscowTime.h"
 #include "shell/DiskCache.h"
-#include "shell/Launch.h"
+#include "base/Launch.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -190,7 +190,7 @@ QCoro::Task<void> Session::load()
     co_await loadECComments();
     if (!self)
         co_return;
-    launch(preloadPopularPeriods(), "preloading payments");
+    Lumera::launch(preloadPopularPeriods(), "preloading payments");
 }
 
 QCoro::Task<void> Session::reloadUnpaid()
@@ -330,7 +330,7 @@ QCoro::Task<void> Session::refreshSalesNow()
     setLastUpdatedAt(Lumera::now());
     setSalesRefreshing(false);
     if (sameAccount(account))
-        launch(loadStats(), "loading statistics");
+        Lumera::launch(loadStats(), "loading statistics");
 }
 
 // --- Student ----------------------------------------------------------------

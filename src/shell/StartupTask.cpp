@@ -1,7 +1,7 @@
 #include "shell/StartupTask.h"
 
 #include "shell/AppDelegate.h"
-#include "shell/FireAndForget.h"
+#include "base/Launch.h"
 #include "shell/Notifier.h"
 #include "shell/Session.h"
 #include "shell/UpdateController.h"
@@ -59,7 +59,7 @@ void fillHooks(Session &session, std::function<void()> bringToFront)
     QPointer<Session> weak(&session);
     Notifier::commentReplyHandler = [weak](const QString &threadId, const QString &commentId, const QString &text) {
         later([weak, threadId, commentId, text] {
-            Shell::fireAndForget(replyToComment(weak, threadId, commentId, text), "a notification reply");
+            Lumera::launch(replyToComment(weak, threadId, commentId, text), "a notification reply");
         });
     };
     Notifier::openThreadHandler = [weak, bringToFront](const QString &threadId) {
@@ -71,10 +71,10 @@ void fillHooks(Session &session, std::function<void()> bringToFront)
         });
     };
     Notifier::foregroundHandler = [weak](const NotificationContent &) {
-        later([weak] { Shell::fireAndForget(reloadForeground(weak), "the notification reload"); });
+        later([weak] { Lumera::launch(reloadForeground(weak), "the notification reload"); });
     };
     AppDelegate::onBecomeActive = [weak] {
-        later([weak] { Shell::fireAndForget(refreshOnActivation(weak), "the activation refresh"); });
+        later([weak] { Lumera::launch(refreshOnActivation(weak), "the activation refresh"); });
     };
 }
 

@@ -1,7 +1,7 @@
 #include "window/ClientsModel.h"
 
 #include "api/Crm.h"
-#include "window/Detached.h"
+#include "base/Launch.h"
 
 namespace Window {
 
@@ -69,7 +69,7 @@ void ClientsSection::toggleDeferred()
         return;
     const std::optional<QString> token = m_session->token();
     if (m_state.showDeferredOnly && token)
-        runDetached(fetchDeferred(*token, generation), "loading the deferred clients");
+        Lumera::launch(fetchDeferred(*token, generation), "loading the deferred clients");
     else
         m_session->reloadClients();
 }

@@ -6,7 +6,7 @@
 #include "window/ApiPreferencesBackend.h"
 #include "window/ClientsModel.h"
 #include "window/CommandPalette.h"
-#include "window/Detached.h"
+#include "base/Launch.h"
 #include "window/HeaderBar.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
@@ -832,7 +832,7 @@ void DashboardView::showEvent(QShowEvent *event)
         m_started = true;
         // The sidebar's start task: the stored lists at once, the server's when they arrive.
         applyCachedPrefs();
-        runDetached(loadPrefsFromServer(), "loading the layout preferences");
+        Lumera::launch(loadPrefsFromServer(), "loading the layout preferences");
         // No field takes the keyboard until the user clicks one.
         setFocus(Qt::OtherFocusReason);
     }

@@ -1,7 +1,7 @@
 #include "window/PaletteSearch.h"
 
 #include "base/TextFold.h"
-#include "window/Detached.h"
+#include "base/Launch.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -94,7 +94,7 @@ void PaletteSearch::fire(QString text, quint64 generation)
     }
     m_serverLoading = true;
     emit changed();
-    runDetached(run(std::move(text), *token, generation), "searching the server");
+    Lumera::launch(run(std::move(text), *token, generation), "searching the server");
 }
 
 QCoro::Task<void> PaletteSearch::run(QString text, QString token, quint64 generation)

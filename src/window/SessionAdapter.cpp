@@ -2,76 +2,9 @@
 
 #include "shell/Session.h"
 #include "shell/UpdateController.h"
-#include "window/Detached.h"
-
-#include <type_traits>
+#include "base/Launch.h"
 
 namespace Window {
-
-namespace {
-
-// The Session's loaders are called when the Session has them; until then
-// each call is a named no-op here, so the window works with the Session as
-// it grows.
-template<typename S>
-void startLoadThreads(S &s)
-{
-    if constexpr (requires { s.loadThreads(); }) {
-        if constexpr (std::is_void_v<decltype(s.loadThreads())>)
-            s.loadThreads();
-        else
-            runDetached(s.loadThreads(), "reloading the dialogs");
-    }
-}
-
-template<typename S>
-void startReloadClients(S &s)
-{
-    if constexpr (requires { s.reloadClients(); }) {
-        if constexpr (std::is_void_v<decltype(s.reloadClients())>)
-            s.reloadClients();
-        else
-            runDetached(s.reloadClients(), "searching the clients");
-    }
-}
-
-template<typename S>
-void startRefreshSales(S &s)
-{
-    if constexpr (requires { s.refreshSalesNow(); }) {
-        if constexpr (std::is_void_v<decltype(s.refreshSalesNow())>)
-            s.refreshSalesNow();
-        else
-            runDetached(s.refreshSalesNow(), "refreshing sales");
-    }
-}
-
-template<typename S>
-void startToggleFavorite(S &s, const QString &clientId)
-{
-    if constexpr (requires { s.toggleFavorite(clientId); }) {
-        if constexpr (std::is_void_v<decltype(s.toggleFavorite(clientId))>)
-            s.toggleFavorite(clientId);
-        else
-            runDetached(s.toggleFavorite(clientId), "switching a favourite");
-    }
-}
-
-template<typename S>
-int64_t unreadComments(const S &s)
-{
-    if constexpr (requires { s.ecUnreadCount(); }) {
-        return s.ecUnreadCount();
-    } else {
-        // A comment needs attention while unread by the teacher or with unread replies.
-        int64_t n = 0;
-        for (const auto &c : s.ecItems())
-            n += (!c.readByTeacher || c.hasUnreadReplies) ? 1 : 0;
-        return n;
-    }
-}
-
-} // namespace
 
 SessionAdapter::SessionAdapter(Session &session, QObject *parent) : WindowSession(parent), m_session(session)
 {
@@ -103,10 +36,10 @@ std::optional<Models::AdminClient> SessionAdapter::openClient() const { return m
 void SessionAdapter::setOpenClient(const std::optional<Models::AdminClient> &client) { m_session.setOpenClient(client); }
 std::optional<QDateTime> SessionAdapter::lastUpdatedAt() const { return m_session.lastUpdatedAt(); }
 bool SessionAdapter::salesRefreshing() const { return m_session.salesRefreshing(); }
-int64_t SessionAdapter::ecUnreadCount() const { return unreadComments(m_session); }
-void SessionAdapter::loadThreads() { startLoadThreads(m_session); }
-void SessionAdapter::reloadClients() { startReloadClients(m_session); }
-void SessionAdapter::refreshSalesNow() { startRefreshSales(m_session); }
+int64_t SessionAdapter::ecUnreadCount() const { return m_session.ecUnreadCount(); }
+void SessionAdapter::loadThreads() { Lumera::launch(m_session.loadThreads(), "reloading the dialogs"); }
+void SessionAdapter::reloadClients() { Lumera::launch(m_session.reloadClients(), "searching the clients"); }
+void SessionAdapter::refreshSalesNow() { Lumera::launch(m_session.refreshSalesNow(), "refreshing sales"); }
 void SessionAdapter::logout() { m_session.logout(); }
 QList<Models::AdminClient> SessionAdapter::clients() const { return m_session.clients(); }
 void SessionAdapter::setClients(const QList<Models::AdminClient> &clients) { m_session.setClients(clients); }
@@ -114,7 +47,10 @@ QSet<QString> SessionAdapter::favoriteIds() const { return m_session.favoriteIds
 QList<Models::AdminPayment> SessionAdapter::payments() const { return m_session.payments(); }
 QList<Models::AdminUnpaidItem> SessionAdapter::unpaid() const { return m_session.unpaid(); }
 QList<Models::AdminChatThread> SessionAdapter::threads() const { return m_session.threads(); }
-void SessionAdapter::toggleFavorite(const QString &clientId) { startToggleFavorite(m_session, clientId); }
+void SessionAdapter::toggleFavorite(const QString &clientId)
+{
+    Lumera::launch(m_session.toggleFavorite(clientId), "switching a favourite");
+}
 
 void SessionAdapter::checkForUpdates()
 {

@@ -1,7 +1,9 @@
-#include "shell/Launch.h"
+#include "base/Launch.h"
 
 #include <QtGlobal>
 #include <exception>
+
+namespace Lumera {
 
 namespace {
 QCoro::Task<void> guarded(QCoro::Task<void> task, const char *what)
@@ -18,5 +20,9 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, const char *what)
 
 void launch(QCoro::Task<void> task, const char *what)
 {
-    guarded(std::move(task), what); // runs on; its frame ends with it
+    // The returned task is dropped on purpose: QCoro lets a detached coroutine
+    // run to its end and frees it there.
+    [[maybe_unused]] auto detached = guarded(std::move(task), what);
 }
+
+} // namespace Lumera
