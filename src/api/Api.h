@@ -76,6 +76,12 @@ QCoro::Task<Response> send(Request request);
 // The process-wide network manager (created on first use, on the GUI thread).
 QNetworkAccessManager &network();
 
+inline bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+// A fresh id for a row the server sent without one (canonical upper-case UUID);
+// it only tells rows apart within one answer.
+QString newRowId();
+
 // Status test: 200..299 passes, anything else throws "Ошибка сервера (N)".
 void ensureOK(const Response &response);
 

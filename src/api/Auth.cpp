@@ -25,10 +25,6 @@ Request jsonPost(const QString &path, const QJsonObject &body)
     return r;
 }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
 } // namespace
 
 QCoro::Task<LoginResult> login(QString email, QString password)

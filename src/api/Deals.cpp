@@ -4,17 +4,11 @@
 #include "base/Numbers.h"
 
 #include <QJsonDocument>
-#include <QUuid>
 #include <algorithm>
 
 namespace Api {
 
 namespace {
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 // First and last name (those present, even when empty) joined by a space;
 // else the e-mail; else "—".
@@ -50,7 +44,7 @@ QString idOrNew(const QJsonObject &o)
 {
     if (auto id = Read::text(o, "id"))
         return std::move(*id);
-    return newUuidText();
+    return newRowId();
 }
 
 DealListItem listItem(const QJsonObject &o)

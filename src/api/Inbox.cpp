@@ -27,11 +27,6 @@ QString threadPath(const QString &threadId, const char *tail)
     return QStringLiteral("/api/admin/inbox/") + segment(threadId) + QLatin1String(tail);
 }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
 std::optional<QString> bodyMessage(const QByteArray &body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);

@@ -1,6 +1,5 @@
 #include "api/Learning.h"
 
-#include "base/Clock.h"
 #include "api/LessonContent.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
@@ -11,13 +10,6 @@
 namespace Api {
 
 namespace {
-
-QDateTime timeOrNow(const QJsonObject &o, const char *key)
-{
-    if (auto t = Read::timestamp(o, key))
-        return *t;
-    return Lumera::now();
-}
 
 QString studentName(const std::optional<QJsonObject> &student)
 {
@@ -58,7 +50,7 @@ void flattenReplies(const QList<QJsonObject> &replies, int64_t depth, QList<ECRe
             reply.authorName = QStringLiteral("Пользователь");
         reply.authorRole = Read::textOr(r, "authorRole");
         reply.body = Read::textOr(r, "body");
-        reply.createdAt = timeOrNow(r, "createdAt");
+        reply.createdAt = Read::timestampOrNow(r, "createdAt");
         reply.depth = depth;
         out.append(reply);
         flattenReplies(Read::objects(r, "replies"), depth + 1, out);
@@ -75,7 +67,7 @@ std::optional<ECComment> readComment(const QJsonObject &o)
     c.id = *id;
     c.threadId = *threadId;
     c.body = Read::textOr(o, "body");
-    c.createdAt = timeOrNow(o, "createdAt");
+    c.createdAt = Read::timestampOrNow(o, "createdAt");
     c.readByTeacher = Read::boolean(o, "readByTeacher");
     c.hasUnreadReplies = Read::boolean(o, "hasUnreadReplies");
     c.hasReply = Read::boolean(o, "hasReply");

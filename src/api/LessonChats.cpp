@@ -31,17 +31,6 @@ QCoro::Task<std::optional<QJsonValue>> readBody(QString path, QString token)
     }
 }
 
-QList<QJsonObject> listItems(const std::optional<QJsonValue> &body)
-{
-    if (!body)
-        return {};
-    if (body->isArray())
-        return Read::objects(*body);
-    if (body->isObject())
-        return Read::objects(body->toObject(), "items");
-    return {};
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> lessonThreadId(QString lessonId, QString token)
@@ -71,7 +60,7 @@ QCoro::Task<QList<LessonComment>> threadComments(QString threadId, QString token
                                     {QStringLiteral("sort"), newestFirst ? QStringLiteral("newest") : QStringLiteral("oldest")}});
     const auto body = co_await readBody(path, token);
     QList<LessonComment> out;
-    for (const QJsonObject &o : listItems(body)) {
+    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
         const auto id = Read::text(o, "id");
         if (!id)
             continue;
@@ -91,7 +80,7 @@ QCoro::Task<QList<ClientChat>> clientChats(QString token)
 {
     const auto body = co_await readBody(QStringLiteral("/api/messages/chats"), token);
     QList<ClientChat> out;
-    for (const QJsonObject &o : listItems(body)) {
+    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
         const auto id = Read::text(o, "id");
         if (!id)
             continue;
@@ -111,7 +100,7 @@ QCoro::Task<QList<ClientMessage>> clientMessages(QString chatId, QString token)
                                    {{QStringLiteral("limit"), QStringLiteral("50")}});
     const auto body = co_await readBody(path, token);
     QList<ClientMessage> out;
-    for (const QJsonObject &o : listItems(body)) {
+    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
         const auto id = Read::text(o, "id");
         if (!id)
             continue;

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QUuid>
 
 namespace Api {
 
@@ -182,9 +183,14 @@ QCoro::Task<Response> send(Request r)
     }
 }
 
+QString newRowId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 void ensureOK(const Response &response)
 {
-    if (response.status >= 200 && response.status <= 299)
+    if (isSuccess(response.status))
         return;
     throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status));
 }
@@ -196,7 +202,7 @@ QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
     r.contentType = "application/json";
     r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const Response resp = co_await send(std::move(r));
-    if (resp.status >= 200 && resp.status <= 299)
+    if (isSuccess(resp.status))
         co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(resp.body);
     if (doc.isObject()) {

@@ -1,6 +1,7 @@
 #include "api/Readers.h"
 
 #include "api/Api.h"
+#include "base/Clock.h"
 #include "base/Numbers.h"
 
 namespace Api::Read {
@@ -82,6 +83,13 @@ std::optional<QDateTime> timestamp(const QJsonValue &v)
     return Api::parseISO(text(v));
 }
 
+QDateTime timestampOrNow(const QJsonValue &v)
+{
+    if (auto t = timestamp(v))
+        return *t;
+    return Lumera::now();
+}
+
 std::optional<QJsonObject> object(const QJsonValue &v)
 {
     if (v.isObject())
@@ -117,6 +125,15 @@ std::optional<QStringList> texts(const QJsonValue &v)
         out.append(e.toString());
     }
     return out;
+}
+
+QList<QJsonObject> listOrItems(const QJsonValue &v)
+{
+    if (v.isArray())
+        return objects(v);
+    if (v.isObject())
+        return objects(v.toObject(), "items");
+    return {};
 }
 
 } // namespace Api::Read

@@ -26,9 +26,12 @@ std::optional<int64_t> wholeNumber(const QJsonValue &v);
 bool boolean(const QJsonValue &v, bool fallback = false);
 std::optional<bool> optBoolean(const QJsonValue &v);
 std::optional<QDateTime> timestamp(const QJsonValue &v);
+QDateTime timestampOrNow(const QJsonValue &v);          // the current time when it does not read
 std::optional<QJsonObject> object(const QJsonValue &v);
 QList<QJsonObject> objects(const QJsonValue &v);        // empty unless an array of objects only
 std::optional<QStringList> texts(const QJsonValue &v);  // an array of strings only
+// A list answer given either as a bare array of objects or as an object's "items".
+QList<QJsonObject> listOrItems(const QJsonValue &v);
 
 // Member readers.
 inline std::optional<QString> text(const QJsonObject &o, const char *key) { return text(o.value(QLatin1String(key))); }
@@ -45,6 +48,7 @@ inline std::optional<int64_t> wholeNumber(const QJsonObject &o, const char *key)
 inline bool boolean(const QJsonObject &o, const char *key, bool fallback = false) { return boolean(o.value(QLatin1String(key)), fallback); }
 inline std::optional<bool> optBoolean(const QJsonObject &o, const char *key) { return optBoolean(o.value(QLatin1String(key))); }
 inline std::optional<QDateTime> timestamp(const QJsonObject &o, const char *key) { return timestamp(o.value(QLatin1String(key))); }
+inline QDateTime timestampOrNow(const QJsonObject &o, const char *key) { return timestampOrNow(o.value(QLatin1String(key))); }
 inline std::optional<QJsonObject> object(const QJsonObject &o, const char *key) { return object(o.value(QLatin1String(key))); }
 inline QJsonObject objectOrEmpty(const QJsonObject &o, const char *key) { return object(o, key).value_or(QJsonObject()); }
 inline QList<QJsonObject> objects(const QJsonObject &o, const char *key) { return objects(o.value(QLatin1String(key))); }

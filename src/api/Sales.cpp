@@ -1,11 +1,9 @@
 #include "api/Sales.h"
 
-#include "base/Clock.h"
 #include "api/Members.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
 
-#include <QUuid>
 
 namespace Api {
 
@@ -15,18 +13,6 @@ using Models::AdminChatPreview;
 using Models::AdminChatPreviewMessage;
 using Models::AdminPayment;
 using Models::AdminUnpaidItem;
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-QDateTime timeOrNow(const QJsonValue &v)
-{
-    if (auto t = Read::timestamp(v))
-        return *t;
-    return Lumera::now();
-}
 
 constexpr Read::MemberKeys<9> kPreviewKeys{{"at", "author", "authorSub", "channel", "id", "out", "status", "text",
                                             "type"}};
@@ -41,13 +27,13 @@ std::optional<AdminChatPreviewMessage> previewMessage(const QJsonObject &o)
     if (auto id = Read::text(m[kPreviewKeys["id"]]))
         msg.id = std::move(*id);
     else
-        msg.id = newUuidText();
+        msg.id = newRowId();
     const QJsonValue out = m[kPreviewKeys["out"]];
     msg.out = out.isBool() ? out.toBool() : (out.isDouble() && out.toDouble() != 0.0);
     msg.channel = Read::text(m[kPreviewKeys["channel"]]).value_or(QString());
     msg.type = Read::text(m[kPreviewKeys["type"]]).value_or(QStringLiteral("text"));
     msg.text = std::move(*text);
-    msg.at = timeOrNow(m[kPreviewKeys["at"]]);
+    msg.at = Read::timestampOrNow(m[kPreviewKeys["at"]]);
     msg.author = Read::text(m[kPreviewKeys["author"]]);
     msg.authorSub = Read::text(m[kPreviewKeys["authorSub"]]);
     msg.status = Read::text(m[kPreviewKeys["status"]]);
@@ -133,7 +119,7 @@ std::optional<AdminPayment> payment(const QJsonObject &o)
     if (auto paid = Read::timestamp(m[k["paidAt"]]))
         p.createdAt = *paid;
     else
-        p.createdAt = timeOrNow(m[k["dealCreatedAt"]]);
+        p.createdAt = Read::timestampOrNow(m[k["dealCreatedAt"]]);
     p.status = QStringLiteral("paid");
     p.depositAmount = Read::number(m[k["depositAmount"]]);
     p.provider = provider(Read::texts(m[k["methods"]]).value_or(QStringList()), cash, p.depositAmount);
@@ -194,7 +180,7 @@ std::optional<AdminUnpaidItem> unpaidItem(const QJsonObject &o)
     u.ltv = Read::optNumber(m[k["ltv"]]).value_or(0);
     u.isReturning = Read::optBoolean(m[k["isReturning"]]).value_or(u.ltv > 0);
     u.status = Read::text(m[k["status"]]).value_or(QString());
-    u.createdAt = timeOrNow(m[k["createdAt"]]);
+    u.createdAt = Read::timestampOrNow(m[k["createdAt"]]);
     u.reason = Read::text(m[k["reason"]]);
     u.reasonMessage = Read::text(m[k["reasonMessage"]]);
     u.provider = Read::text(m[k["provider"]]);

@@ -10,15 +10,6 @@ namespace {
 
 // The items of a list answer: the body when it is an array of objects, else
 // its "items" when the body is an object holding an array of objects.
-QList<QJsonObject> listItems(const QJsonValue &body)
-{
-    if (body.isArray())
-        return Read::objects(body);
-    if (body.isObject())
-        return Read::objects(body.toObject(), "items");
-    return {};
-}
-
 std::optional<Models::ClientCourse> readEnrolment(const QJsonObject &o)
 {
     auto id = Read::text(o, "courseId");
@@ -128,7 +119,7 @@ QCoro::Task<QList<Models::ClientCourse>> clientCourses(QString userId, QString t
         co_return QList<Models::ClientCourse>();
     }
     QList<Models::ClientCourse> out;
-    for (const QJsonObject &item : listItems(body))
+    for (const QJsonObject &item : Read::listOrItems(body))
         if (auto c = readCourse(item))
             out << *c;
     co_return out;
@@ -141,7 +132,7 @@ QCoro::Task<QList<Models::ClientLesson>> courseLessons(QString courseId, QString
     ensureOK(resp);
     const QJsonValue body = parseBody(resp.body);
     QList<Models::ClientLesson> out;
-    for (const QJsonObject &item : listItems(body))
+    for (const QJsonObject &item : Read::listOrItems(body))
         if (auto l = readLesson(item))
             out << *l;
     std::stable_sort(out.begin(), out.end(),

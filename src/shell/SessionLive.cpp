@@ -15,7 +15,6 @@
 #include <QCoroTimer>
 #include <QJsonObject>
 #include <QPointer>
-#include <QUuid>
 #include <chrono>
 
 // --- Refresh loop and event stream -------------------------------------------
@@ -344,7 +343,7 @@ QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString t
         c.hasUnreadReplies = false;
         c.hasReply = true;
         Api::ECReply reply;
-        reply.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        reply.id = Api::newRowId();
         reply.authorName = QStringLiteral("Вы");
         reply.authorRole = QStringLiteral("owner");
         reply.body = text;
