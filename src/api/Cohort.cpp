@@ -1,19 +1,13 @@
 #include "api/Cohort.h"
 
 #include "base/Clock.h"
+#include "base/MoscowTime.h"
 
-#include <QTimeZone>
 
 namespace Api {
 
 namespace {
 constexpr int kCohortPageSize = 500;
-
-QTimeZone moscowZone()
-{
-    const QTimeZone zone(QByteArrayLiteral("Europe/Moscow"));
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
-}
 
 QueryItems cohortQuery(int page, const QString &from)
 {
@@ -33,7 +27,7 @@ QString cohortStartDay(const QDateTime &now)
     QDateTime start = now.addMonths(-12);
     if (!start.isValid())
         start = now;
-    return start.toTimeZone(moscowZone()).date().toString(QStringLiteral("yyyy-MM-dd"));
+    return start.toTimeZone(Lumera::Msk::zone()).date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QCoro::Task<QList<QJsonObject>> cohortDeals(QString token)

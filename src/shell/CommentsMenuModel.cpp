@@ -1,8 +1,8 @@
 #include "shell/CommentsMenuModel.h"
 
+#include "shell/NewItems.h"
 #include "shell/Roles.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace CommentsMenu {
@@ -14,36 +14,16 @@ bool signedInStaff(const std::optional<QString> &token, const QString &role)
     return token.has_value() && isStaffRole(role);
 }
 
-qsizetype attentionCount(const QList<Api::ECComment> &comments)
-{
-    return std::count_if(comments.cbegin(), comments.cend(), needsAttention);
-}
-
-QString firstGraphemes(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (int i = 0; i < count; ++i) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-    }
-    return text.left(finder.position());
-}
-
 } // namespace
-
-bool needsAttention(const Api::ECComment &comment)
-{
-    return !comment.readByTeacher || comment.hasUnreadReplies;
-}
 
 QString commentTitle(const Api::ECComment &comment)
 {
-    return comment.studentName + QStringLiteral(": ") + firstGraphemes(comment.body, kBodyCharacters);
+    return comment.studentName + QStringLiteral(": ") + NewItems::firstCharacters(comment.body, kBodyCharacters);
 }
 
 Label label(const std::optional<QString> &token, const QString &role, const QList<Api::ECComment> &comments)
 {
-    const qsizetype count = signedInStaff(token, role) ? attentionCount(comments) : 0;
+    const qsizetype count = signedInStaff(token, role) ? NewItems::commentsNeedingAttention(comments) : 0;
     if (count > 0)
         return {QStringLiteral("text.bubble.fill"), QString::number(count)};
     return {QStringLiteral("text.bubble"), QString()};
@@ -56,7 +36,7 @@ QList<Entry> entries(const std::optional<QString> &token, const QString &role, c
         return {{Kind::Text, QStringLiteral("Лумера"), {}}};
 
     QList<Entry> out;
-    const qsizetype count = attentionCount(comments);
+    const qsizetype count = NewItems::commentsNeedingAttention(comments);
     if (count > 0) {
         out << Entry{Kind::Text, QStringLiteral("Непрочитанных: ") + QString::number(count), {}};
         out << Entry{Kind::Divider, {}, {}};
@@ -64,7 +44,7 @@ QList<Entry> entries(const std::optional<QString> &token, const QString &role, c
         for (const Api::ECComment &c : comments) {
             if (listed == kListed)
                 break;
-            if (!needsAttention(c))
+            if (!NewItems::needsAttention(c))
                 continue;
             out << Entry{Kind::Comment, commentTitle(c), c.id};
             ++listed;

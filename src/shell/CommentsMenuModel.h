@@ -36,9 +36,6 @@ struct Entry {
     friend bool operator==(const Entry &, const Entry &) = default;
 };
 
-// Unread by the teacher, or with unread replies.
-bool needsAttention(const Api::ECComment &comment);
-
 Label label(const std::optional<QString> &token, const QString &role, const QList<Api::ECComment> &comments);
 QList<Entry> entries(const std::optional<QString> &token, const QString &role, const QList<Api::ECComment> &comments);
 

@@ -1,25 +1,14 @@
 #include "window/RefreshCaptionModel.h"
 
-#include <QTimeZone>
+#include "base/MoscowTime.h"
 
 namespace Window {
-
-namespace {
-QTimeZone moscowZone()
-{
-    static const QTimeZone zone = [] {
-        QTimeZone z(QByteArrayLiteral("Europe/Moscow"));
-        return z.isValid() ? z : QTimeZone::systemTimeZone();
-    }();
-    return zone;
-}
-} // namespace
 
 QString mskTime(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
-    return date.toTimeZone(moscowZone()).toString(QStringLiteral("HH:mm"));
+    return date.toTimeZone(Lumera::Msk::zone()).toString(QStringLiteral("HH:mm"));
 }
 
 QString relativeAgo(const QDateTime &date, const QDateTime &now)
