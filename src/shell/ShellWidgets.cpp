@@ -1,5 +1,7 @@
 #include "shell/ShellWidgets.h"
 
+#include "ui/Theme.h"
+
 #include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
@@ -8,7 +10,7 @@
 
 namespace ShellStyle {
 
-QColor brand() { return QColor(61, 0, 139); }
+QColor brand() { return Ui::Theme::brand(); }
 QColor textPrimary() { return QColor(0x1d, 0x1d, 0x1f); }
 QColor textSecondary() { return QColor(0x6e, 0x6e, 0x73); }
 QColor errorText() { return QColor(0xd7, 0x00, 0x15); }

@@ -1,6 +1,7 @@
 #include "ui/Style.h"
 
 #include "base/Money.h"
+#include "ui/Theme.h"
 
 #include <QTextBoundaryFinder>
 
@@ -36,8 +37,7 @@ namespace Style {
 
 QColor brand()
 {
-    static const QColor color = QColor::fromRgb(61, 0, 139);
-    return color;
+    return Theme::brand();
 }
 
 QString rub(double amount)
