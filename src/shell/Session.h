@@ -61,6 +61,8 @@ public:
     void record(const QString &text);
 
     bool isSignedIn() const { return m_token.has_value(); }
+    // Changes at every sign-out: a load started for another account drops its answer.
+    quint64 account() const { return m_account; }
     bool isStaff() const { return isStaffRole(m_role); }
 
     // The loading that follows sign-in (staff: full load and refresh loop;

@@ -3,7 +3,7 @@
 // The atlas: a tile for every section of the window but the atlas itself,
 // and six groups of links to pages of the school's web administration.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <QString>

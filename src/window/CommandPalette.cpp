@@ -6,7 +6,7 @@
 #include "ui/Theme.h"
 #include "window/SectionBar.h"
 #include "window/WebLinks.h"
-#include "window/WindowSession.h"
+#include "shell/Session.h"
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
@@ -387,7 +387,7 @@ void PaletteList::paintEvent(QPaintEvent *)
 
 // --- CommandPalette ---
 
-CommandPalette::CommandPalette(WindowSession &session, PaletteSearch::SearchCall search, DelayScheduler *scheduler,
+CommandPalette::CommandPalette(Session &session, PaletteSearch::SearchCall search, DelayScheduler *scheduler,
                                QWidget *parent)
     : QWidget(parent), m_session(session)
 {
@@ -395,7 +395,7 @@ CommandPalette::CommandPalette(WindowSession &session, PaletteSearch::SearchCall
     setFocusPolicy(Qt::StrongFocus);
     // The host's slot gives the palette its whole area: backdrop and card are drawn here.
     setProperty("lumeraFillsSlot", true);
-    QPointer<WindowSession> sessionPtr(&session);
+    QPointer<Session> sessionPtr(&session);
     m_search = new PaletteSearch(
         [sessionPtr]() -> std::optional<QString> { return sessionPtr ? sessionPtr->token() : std::nullopt; },
         scheduler, std::move(search), this);
@@ -486,22 +486,22 @@ CommandPalette::CommandPalette(WindowSession &session, PaletteSearch::SearchCall
     m_index.setThreads(session.threads());
     m_index.setPayments(session.payments());
     m_index.setUnpaid(session.unpaid());
-    connect(&session, &WindowSession::clientsChanged, this, [this] {
+    connect(&session, &Session::clientsChanged, this, [this] {
         m_index.setClients(m_session.clients());
         if (isVisible())
             rebuild();
     });
-    connect(&session, &WindowSession::threadsChanged, this, [this] {
+    connect(&session, &Session::threadsChanged, this, [this] {
         m_index.setThreads(m_session.threads());
         if (isVisible())
             rebuild();
     });
-    connect(&session, &WindowSession::paymentsChanged, this, [this] {
+    connect(&session, &Session::paymentsChanged, this, [this] {
         m_index.setPayments(m_session.payments());
         if (isVisible())
             rebuild();
     });
-    connect(&session, &WindowSession::unpaidChanged, this, [this] {
+    connect(&session, &Session::unpaidChanged, this, [this] {
         m_index.setUnpaid(m_session.unpaid());
         if (isVisible())
             rebuild();

@@ -23,9 +23,10 @@ namespace Ui {
 class IconButton;
 }
 
+class Session;
+
 namespace Window {
 
-class WindowSession;
 
 // The grouped rows with their pinned headers.
 class PaletteList : public QAbstractScrollArea {
@@ -81,7 +82,7 @@ public:
     static constexpr int kCardTop = 90;
 
     // `search` empty: the service's global search. `scheduler` null: the event loop's timers.
-    explicit CommandPalette(WindowSession &session, PaletteSearch::SearchCall search = {},
+    explicit CommandPalette(Session &session, PaletteSearch::SearchCall search = {},
                             DelayScheduler *scheduler = nullptr, QWidget *parent = nullptr);
 
     // --- state ---
@@ -131,7 +132,7 @@ private:
     void place();
     void start();
 
-    WindowSession &m_session;
+    Session &m_session;
     PaletteIndex m_index;
     PaletteSearch *m_search;
     QList<PaletteGroup> m_groups;

@@ -4,7 +4,9 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/ApiPreferencesBackend.h"
-#include "window/ClientsModel.h"
+#include "clients/ClientsStore.h"
+#include "shell/Session.h"
+#include "shell/UpdateController.h"
 #include "window/CommandPalette.h"
 #include "base/Launch.h"
 #include "window/HeaderBar.h"
@@ -14,9 +16,8 @@
 #include "window/RefreshControl.h"
 #include "window/SearchField.h"
 #include "window/SectionRouter.h"
-#include "window/SessionAdapter.h"
 #include "window/Sidebar.h"
-#include "window/WindowSession.h"
+#include "window/WindowNavigator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -75,20 +76,14 @@ bool isPaletteKey(const QKeyEvent *e)
 } // namespace
 
 DashboardView::DashboardView(Session &session, QWidget *parent)
-    : DashboardView(*new SessionAdapter(session), DashboardOptions(), parent)
-{
-    // The adapter goes with the window.
-    m_session.setParent(this);
-}
-
-DashboardView::DashboardView(WindowSession &session, QWidget *parent)
     : DashboardView(session, DashboardOptions(), parent)
 {
 }
 
-DashboardView::DashboardView(WindowSession &session, DashboardOptions options, QWidget *parent)
+DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget *parent)
     : QWidget(parent), m_session(session)
 {
+    m_navigator = new WindowNavigator(*this);
     setObjectName(QStringLiteral("dashboardView"));
     Ui::Theme::applyTo(this);
     setAutoFillBackground(true);
@@ -101,10 +96,10 @@ DashboardView::DashboardView(WindowSession &session, DashboardOptions options, Q
         m_ownDefaults = std::make_unique<SettingsDefaults>();
         m_defaults = m_ownDefaults.get();
     }
-    m_state = std::make_unique<DashboardState>(*m_defaults);
+    m_state = std::make_unique<ViewStates>(*m_defaults);
     std::shared_ptr<PreferencesBackend> backend =
         options.backend ? options.backend : std::make_shared<ApiPreferencesBackend>();
-    QPointer<WindowSession> sessionPtr(&m_session);
+    QPointer<Session> sessionPtr(&m_session);
     m_prefs = new LayoutPrefsStore(*m_defaults, std::move(backend),
                                    [sessionPtr]() -> std::optional<QString> {
                                        return sessionPtr ? sessionPtr->token() : std::nullopt;
@@ -155,7 +150,7 @@ DashboardView::DashboardView(WindowSession &session, DashboardOptions options, Q
     });
     connect(m_sidebar, &Sidebar::collapseRequested, this, [this] { collapseSidebar(true); });
     connect(m_sidebar, &Sidebar::expandRequested, this, [this] { expandSidebar(true); });
-    connect(m_sidebar, &Sidebar::checkUpdatesRequested, this, [this] { m_session.checkForUpdates(); });
+    connect(m_sidebar, &Sidebar::checkUpdatesRequested, this, [] { UpdateController::shared().checkForUpdates(); });
     connect(m_sidebar, &Sidebar::logoutRequested, this, [this] { m_session.logout(); });
     connect(m_sidebar, &Sidebar::widthMeasured, this, &DashboardView::sidebarWidthMeasured);
     connect(m_split, &QSplitter::splitterMoved, this, [this] {
@@ -208,7 +203,7 @@ DashboardView::DashboardView(WindowSession &session, DashboardOptions options, Q
         if (!SearchText::submitSearchesClients(m_nav.section))
             return;
         setSection(Section::clients);
-        m_session.reloadClients();
+        Lumera::launch(m_session.reloadClients(), "searching the clients");
     });
 
     // --- layout preferences ---
@@ -248,19 +243,19 @@ DashboardView::DashboardView(WindowSession &session, DashboardOptions options, Q
     setPaletteContent(palette);
 
     // --- the Session ---
-    connect(&m_session, &WindowSession::errorChanged, this, [this] {
+    connect(&m_session, &Session::errorChanged, this, [this] {
         m_banner->setMessage(m_session.error());
         placeFloating();
     });
-    connect(&m_session, &WindowSession::clientQueryChanged, this,
+    connect(&m_session, &Session::clientQueryChanged, this,
             [this] { m_headerBar->searchField()->setText(m_session.clientQuery()); });
-    connect(&m_session, &WindowSession::ecUnreadCountChanged, this, &DashboardView::syncSidebar);
-    connect(&m_session, &WindowSession::pendingOpenThreadIdChanged, this, [this] {
+    connect(&m_session, &Session::ecItemsChanged, this, &DashboardView::syncSidebar);
+    connect(&m_session, &Session::pendingOpenThreadIdChanged, this, [this] {
         SessionEffects effects;
         navigate([&] { effects = m_nav.pendingThreadChanged(m_session.pendingOpenThreadId()); });
         applyEffects(effects);
     });
-    connect(&m_session, &WindowSession::openClientChanged, this, [this] {
+    connect(&m_session, &Session::openClientChanged, this, [this] {
         SessionEffects effects;
         navigate([&] { effects = m_nav.openClientChanged(m_session.openClient()); });
         applyEffects(effects);
@@ -301,7 +296,7 @@ void DashboardView::applyEffects(const SessionEffects &effects)
     if (effects.clearOpenClient)
         m_session.setOpenClient(std::nullopt);
     if (effects.reloadThreads)
-        m_session.loadThreads();
+        Lumera::launch(m_session.loadThreads(), "reloading the dialogs");
 }
 
 // --- navigation ---
@@ -336,19 +331,44 @@ void DashboardView::setClientSelection(const std::optional<QString> &clientId)
     navigate([&] { m_nav.setClientSelection(clientId, m_session.clients()); });
 }
 
+// One sheet at a time: a sheet opened from another replaces it.
 void DashboardView::showUnpaid(const Models::AdminUnpaidItem &item)
 {
-    navigate([&] { m_nav.showUnpaid(item); });
+    navigate([&] {
+        m_nav.closeSheets();
+        m_nav.showUnpaid(item);
+    });
 }
 
 void DashboardView::showPayment(const Models::AdminPayment &payment)
 {
-    navigate([&] { m_nav.showPayment(payment); });
+    navigate([&] {
+        m_nav.closeSheets();
+        m_nav.showPayment(payment);
+    });
 }
 
 void DashboardView::showNyufa(const NyufaDetailItem &info)
 {
-    navigate([&] { m_nav.showNyufa(info); });
+    navigate([&] {
+        m_nav.closeSheets();
+        m_nav.showNyufa(info);
+    });
+}
+
+void DashboardView::closeSheet()
+{
+    navigate([&] { m_nav.closeSheets(); });
+}
+
+void DashboardView::openClientOnTop(const Models::AdminClient &client)
+{
+    navigate([&] { m_nav.openClientOnTop(client); });
+}
+
+void DashboardView::back()
+{
+    navigate([&] { m_nav.back(); });
 }
 
 void DashboardView::togglePalette()
@@ -577,7 +597,7 @@ void DashboardView::setPaletteContent(QWidget *palette)
 
 bool DashboardView::clientEnteredApp(const std::optional<QString> &clientId) const
 {
-    return ClientsTable::clientEnteredApp(clientId, m_session.unpaid());
+    return Clients::ClientsTable::clientEnteredApp(clientId, m_session.unpaid());
 }
 
 QString DashboardView::mskTime(const QDateTime &date)
@@ -617,6 +637,16 @@ QString DashboardView::tokenText() const
     return m_session.token().value_or(QString());
 }
 
+Nav::Navigator &DashboardView::navigator() const
+{
+    return *m_navigator;
+}
+
+Nav::SectionContext DashboardView::sectionContext(QWidget *parent)
+{
+    return Nav::SectionContext{m_session, *m_navigator, *m_defaults, *m_state, parent};
+}
+
 // --- rendering the state ---
 
 void DashboardView::sync()
@@ -636,19 +666,10 @@ void DashboardView::sync()
 
 void DashboardView::syncSections()
 {
-    RouterContext context;
-    context.session = &m_session;
-    context.token = [this] { return tokenText(); };
-    context.onSection = [this](Section s) { setSection(s); };
-    context.onOpenClient = [this](const Models::AdminClient &c) { openClient(c); };
-    context.onOpenDeal = [this](const QString &id) { openDeal(id); };
-    context.onOpenEducation = [this](const Models::LearningStudent &s) { openEducation(s); };
-    context.onOpenClientFromStudent = [this](const Models::LearningStudent &s) { openClientFromStudent(s); };
-    context.window = this;
-
     for (Section s : m_nav.stackSections()) {
         if (!m_sectionViews.value(s)) {
-            QWidget *view = sectionView(s, context, m_stack);
+            QWidget *view = sectionView(s, sectionContext(m_stack));
+            view->setParent(m_stack);
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
             view->setProperty("lumeraSection", sectionId(s));
             view->setGeometry(m_stack->rect());
@@ -698,21 +719,50 @@ void DashboardView::syncOverlay()
     m_content->overlay = nullptr;
     if (key.isEmpty())
         return;
-    auto *page = new OverlayPlaceholderPage(symbol, title, m_content);
     const OverlayPage kind = m_nav.overlayPage();
-    connect(page, &OverlayPlaceholderPage::back, this, [this, kind] {
-        switch (kind) {
-        case OverlayPage::deal: dealBack(); break;
-        case OverlayPage::client: clientBack(); break;
-        case OverlayPage::education: educationBack(); break;
-        case OverlayPage::none: break;
-        }
-    }, Qt::QueuedConnection);
+    Nav::OverlayRequest request;
+    switch (kind) {
+    case OverlayPage::deal:
+        request.kind = Nav::Overlay::deal;
+        request.dealId = *m_nav.detailDealId;
+        break;
+    case OverlayPage::client:
+        request.kind = Nav::Overlay::client;
+        request.client = m_nav.detailClient;
+        break;
+    case OverlayPage::education:
+        request.kind = Nav::Overlay::education;
+        request.student = m_nav.educationStudent;
+        break;
+    case OverlayPage::none:
+        break;
+    }
+    QWidget *page = Nav::SectionRegistry::shared().createOverlay(request, sectionContext(m_content));
+    if (page) {
+        page->setParent(m_content);
+    } else {
+        auto *placeholder = new OverlayPlaceholderPage(symbol, title, m_content);
+        connect(placeholder, &OverlayPlaceholderPage::back, this, [this, kind] {
+            switch (kind) {
+            case OverlayPage::deal: dealBack(); break;
+            case OverlayPage::client: clientBack(); break;
+            case OverlayPage::education: educationBack(); break;
+            case OverlayPage::none: break;
+            }
+        }, Qt::QueuedConnection);
+        page = placeholder;
+    }
+    page->setProperty("lumeraOverlay", key);
     m_overlayPage = page;
     m_content->overlay = page;
     page->setGeometry(m_content->rect());
     page->show();
     page->raise();
+}
+
+QWidget *DashboardView::registeredSheet(const Nav::SheetRequest &request)
+{
+    return Nav::SectionRegistry::shared().createSheet(request, sectionContext(nullptr));
 }
 
 void DashboardView::syncSheets()
@@ -723,7 +773,9 @@ void DashboardView::syncSheets()
     if (m_nav.unpaidSelection) {
         const Models::AdminUnpaidItem &item = *m_nav.unpaidSelection;
         key = QStringLiteral("unpaid:") + item.id;
-        if (key != m_sheets->currentKey()) {
+        if (key != m_sheets->currentKey())
+            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::unpaid, std::nullopt, item, std::nullopt});
+        if (key != m_sheets->currentKey() && !content) {
             QStringList detail;
             if (item.product)
                 detail << *item.product;
@@ -736,7 +788,9 @@ void DashboardView::syncSheets()
     } else if (m_nav.paymentDetail) {
         const Models::AdminPayment &payment = *m_nav.paymentDetail;
         key = QStringLiteral("payment:") + payment.id;
-        if (key != m_sheets->currentKey()) {
+        if (key != m_sheets->currentKey())
+            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::payment, payment, std::nullopt, std::nullopt});
+        if (key != m_sheets->currentKey() && !content) {
             QStringList detail{payment.amountFormatted()};
             if (payment.courseTitle)
                 detail << *payment.courseTitle;
@@ -746,6 +800,9 @@ void DashboardView::syncSheets()
     } else if (m_nav.nyufaDetail) {
         key = QStringLiteral("nyufa:") + m_nav.nyufaDetail->id;
         if (key != m_sheets->currentKey())
+            content = registeredSheet(
+                Nav::SheetRequest{Nav::Sheet::robotStatus, std::nullopt, std::nullopt, m_nav.nyufaDetail});
+        if (key != m_sheets->currentKey() && !content)
             content = makePlaceholderSheet(QStringLiteral("gearshape.2"), m_nav.nyufaDetail->title, QString(), done);
     }
     if (key.isEmpty()) {

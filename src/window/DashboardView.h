@@ -7,7 +7,8 @@
 // Navigation is the window's own state (NavigationState); screens ask for it
 // through the operations below.
 
-#include "window/DashboardState.h"
+#include "nav/SectionRegistry.h"
+#include "window/NavNames.h"
 #include "window/HeaderLayoutModel.h"
 #include "window/LayoutPrefsModel.h"
 #include "window/NavigationState.h"
@@ -32,7 +33,7 @@ class RefreshControl;
 class SearchField;
 class SheetHost;
 class Sidebar;
-class WindowSession;
+class WindowNavigator;
 class ContentArea;
 
 struct DashboardOptions {
@@ -51,14 +52,15 @@ public:
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
     explicit DashboardView(Session *session, QWidget *parent = nullptr) : DashboardView(*session, parent) {}
-    explicit DashboardView(WindowSession &session, QWidget *parent = nullptr);
-    DashboardView(WindowSession &session, DashboardOptions options, QWidget *parent = nullptr);
+    DashboardView(Session &session, DashboardOptions options, QWidget *parent = nullptr);
     ~DashboardView() override;
 
-    WindowSession &session() const { return m_session; }
+    Session &session() const { return m_session; }
+    // What the screens are handed to navigate with.
+    Nav::Navigator &navigator() const;
     const NavigationState &navigation() const { return m_nav; }
     Section section() const { return m_nav.section; }
-    DashboardState &state() { return *m_state; }
+    ViewStates &state() { return *m_state; }
     const SidebarState &sidebarState() const { return m_sidebarState; }
     const HeaderBarState &headerState() const { return m_header; }
     LayoutPrefsStore &layoutPrefs() const { return *m_prefs; }
@@ -74,6 +76,11 @@ public:
     void showUnpaid(const Models::AdminUnpaidItem &item);
     void showPayment(const Models::AdminPayment &payment);
     void showNyufa(const NyufaDetailItem &info);
+    void closeSheet();
+    // A screen opened a client: sheets and a deal page on top close first.
+    void openClientOnTop(const Models::AdminClient &client);
+    // Closes the topmost overlay page.
+    void back();
     void togglePalette();
     void closePalette();
     // The palette's choices (each closes the palette afterwards, as the palette does).
@@ -152,11 +159,14 @@ private:
     void applySidebarRange();
     void headerLayoutEdited(const QStringList &layout);
     QString tokenText() const;
+    Nav::SectionContext sectionContext(QWidget *parent);
+    QWidget *registeredSheet(const Nav::SheetRequest &request);
 
-    WindowSession &m_session;
+    Session &m_session;
+    WindowNavigator *m_navigator = nullptr;
     std::unique_ptr<UserDefaults> m_ownDefaults;
     UserDefaults *m_defaults;
-    std::unique_ptr<DashboardState> m_state;
+    std::unique_ptr<ViewStates> m_state;
     LayoutPrefsStore *m_prefs;
     NavigationState m_nav;
     SidebarState m_sidebarState;

@@ -5,7 +5,7 @@
 // mode button (configure, or done while editing). Long-press or drag a
 // button to rearrange; the buttons rock while in edit mode.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <QPointer>

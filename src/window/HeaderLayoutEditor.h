@@ -4,7 +4,7 @@
 // into a new order or removed, a menu to add a section that is not in the
 // list yet, and a button to add a gap.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QFrame>
 #include <QList>

@@ -4,7 +4,7 @@
 // "search"): the split around the search field, the drops of toolbar edit
 // mode, and the editor's list operations.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <algorithm>

@@ -5,8 +5,8 @@
 // copy and saved to both.
 
 #include "window/PreferencesBackend.h"
-#include "window/Section.h"
-#include "window/UserDefaults.h"
+#include "window/NavNames.h"
+#include "window/NavNames.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

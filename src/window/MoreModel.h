@@ -4,7 +4,7 @@
 // in-app section or a page of the school's web administration, and the
 // folded search over them.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <QString>

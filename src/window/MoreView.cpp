@@ -7,7 +7,7 @@
 #include "ui/Theme.h"
 #include "window/SectionBar.h"
 #include "window/WebLinks.h"
-#include "window/WindowSession.h"
+#include "shell/Session.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -231,7 +231,7 @@ void MoreItemRow::paintEvent(QPaintEvent *)
 
 // --- MoreView ---
 
-MoreView::MoreView(WindowSession &session, std::function<void(Section)> onSection, NotifSettings *notif,
+MoreView::MoreView(Session &session, std::function<void(Section)> onSection, NotifSettings *notif,
                    QWidget *parent)
     : QWidget(parent), m_session(session), m_onSection(std::move(onSection)),
       m_notif(notif ? *notif : NotifSettings::shared()), m_groups(MoreDirectory::build())

@@ -15,9 +15,10 @@ class NotifSettings;
 class QLineEdit;
 class QVBoxLayout;
 
+class Session;
+
 namespace Window {
 
-class WindowSession;
 
 // A switch-style toggle (the track and its knob).
 class ToggleSwitch : public QAbstractButton {
@@ -52,7 +53,7 @@ class MoreView : public QWidget {
     Q_OBJECT
 public:
     // `notif` null: NotifSettings::shared().
-    MoreView(WindowSession &session, std::function<void(Section)> onSection, NotifSettings *notif = nullptr,
+    MoreView(Session &session, std::function<void(Section)> onSection, NotifSettings *notif = nullptr,
              QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
@@ -73,7 +74,7 @@ private:
     QWidget *notificationsCard();
     void syncSwitches();
 
-    WindowSession &m_session;
+    Session &m_session;
     std::function<void(Section)> m_onSection;
     NotifSettings &m_notif;
     QList<MoreGroup> m_groups;

@@ -10,7 +10,8 @@
 #include "records/Learning.h"
 #include "records/Payment.h"
 #include "records/Unpaid.h"
-#include "window/Section.h"
+#include "window/NavNames.h"
+#include "nav/Navigator.h"
 
 #include <QSet>
 #include <QString>
@@ -25,13 +26,7 @@ enum class OverlayPage { none, deal, client, education };
 // change shows it again.
 enum class ColumnVisibility { all, detailOnly };
 
-// Stand-in for the follow-up robot's status record of one client until the
-// payments screens bring it: the window only holds it and passes it on.
-struct NyufaDetailItem {
-    QString id;
-    QString title;
-    bool operator==(const NyufaDetailItem &) const = default;
-};
+using NyufaDetailItem = Nav::RobotStatusItem;
 
 // What an operation asks of the Session, in this order: select a dialog in
 // the inbox, clear the pending dialog request, clear the client request,
@@ -107,6 +102,29 @@ public:
     void closeUnpaid() { unpaidSelection.reset(); }
     void closePayment() { paymentDetail.reset(); }
     void closeNyufa() { nyufaDetail.reset(); }
+    void closeSheets()
+    {
+        unpaidSelection.reset();
+        paymentDetail.reset();
+        nyufaDetail.reset();
+    }
+    // A screen opened a client: a sheet and a deal page on top close first.
+    void openClientOnTop(const Models::AdminClient &client)
+    {
+        closeSheets();
+        detailDealId.reset();
+        detailClient = client;
+    }
+    // Closes the topmost overlay page.
+    void back()
+    {
+        if (detailDealId)
+            dealBack();
+        else if (detailClient)
+            clientBack();
+        else if (educationStudent)
+            educationBack();
+    }
     // The unpaid sheet dismisses itself, then opens the client.
     void unpaidSheetOpenClient(const Models::AdminClient &client);
     // The payment sheet dismisses itself, then opens the client or the unpaid item.

@@ -14,7 +14,7 @@
 #include "records/Client.h"
 #include "records/Payment.h"
 #include "records/Unpaid.h"
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The texts of the toolbar's search field and of the refresh line.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QDateTime>
 #include <QString>

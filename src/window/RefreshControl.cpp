@@ -4,7 +4,8 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/RefreshCaptionModel.h"
-#include "window/WindowSession.h"
+#include "base/Launch.h"
+#include "shell/Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@
 
 namespace Window {
 
-RefreshControl::RefreshControl(WindowSession &session, QWidget *parent) : QWidget(parent), m_session(session)
+RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("refreshControl"));
     auto *h = new QHBoxLayout(this);
@@ -36,7 +37,7 @@ RefreshControl::RefreshControl(WindowSession &session, QWidget *parent) : QWidge
     m_button->setIconSize(11);
     m_button->setToolTip(QStringLiteral("Обновить продажи и неоплаченные сейчас"));
     h->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { m_session.refreshSalesNow(); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { Lumera::launch(m_session.refreshSalesNow(), "refreshing sales"); });
 
     m_tick = new QTimer(this);
     m_tick->setInterval(kRefreshCaptionPeriodMs);
@@ -52,8 +53,8 @@ RefreshControl::RefreshControl(WindowSession &session, QWidget *parent) : QWidge
     connect(m_pulse, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { m_button->setPulse(v.toDouble()); });
 
-    connect(&m_session, &WindowSession::lastUpdatedAtChanged, this, &RefreshControl::refresh);
-    connect(&m_session, &WindowSession::salesRefreshingChanged, this, &RefreshControl::refresh);
+    connect(&m_session, &Session::lastUpdatedAtChanged, this, &RefreshControl::refresh);
+    connect(&m_session, &Session::salesRefreshingChanged, this, &RefreshControl::refresh);
     refresh();
 }
 

@@ -14,14 +14,15 @@ namespace Ui {
 class IconButton;
 }
 
+class Session;
+
 namespace Window {
 
-class WindowSession;
 
 class RefreshControl : public QWidget {
     Q_OBJECT
 public:
-    explicit RefreshControl(WindowSession &session, QWidget *parent = nullptr);
+    explicit RefreshControl(Session &session, QWidget *parent = nullptr);
 
     QLabel *caption() const { return m_caption; }
     Ui::IconButton *button() const { return m_button; }
@@ -29,7 +30,7 @@ public:
 private:
     void refresh();
 
-    WindowSession &m_session;
+    Session &m_session;
     QLabel *m_caption;
     Ui::IconButton *m_button;
     QTimer *m_tick;

@@ -1,15 +1,11 @@
 #include "window/SectionRouter.h"
 
 #include "ui/IconRegistry.h"
-#include "window/AtlasView.h"
-#include "window/ClientsView.h"
-#include "window/MoreView.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace Window {
@@ -54,56 +50,11 @@ void EmptySectionPage::paintEvent(QPaintEvent *)
     Ui::Icons::paint(p, disc.adjusted(27, 27, -27, -27), sectionIcon(m_section), Ui::Theme::brand());
 }
 
-QWidget *sectionView(Section section, const RouterContext &context, QWidget *parent)
+QWidget *sectionView(Section section, const Nav::SectionContext &context)
 {
-    // Each screen joins here as it is built; until then its empty page shows.
-    switch (section) {
-    case Section::sales: {
-        // The sales content scrolls vertically as one piece, indicators shown.
-        auto *scroll = new QScrollArea(parent);
-        scroll->setObjectName(QStringLiteral("salesScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setObjectName(QStringLiteral("salesViewport"));
-        scroll->setStyleSheet(QStringLiteral(
-            "QScrollArea{background:transparent;border:none;}QWidget#salesViewport{background:transparent;}")
-            + Ui::Theme::scrollBarStyleSheet());
-        auto *page = new EmptySectionPage(section);
-        page->setMinimumHeight(480);
-        scroll->setWidget(page);
-        page->setAutoFillBackground(false); // setWidget() turns it on
-        return scroll;
-    }
-    case Section::pulse:
-    case Section::inbox:
-    case Section::comms:
-    case Section::individual:
-    case Section::comments:
-    case Section::deals:
-    case Section::payments:
-    case Section::learning:
-    case Section::assignments:
-    case Section::clients:
-        if (context.window) {
-            auto *view = new ClientsView(*context.window);
-            view->setParent(parent);
-            return view;
-        }
-        return new EmptySectionPage(section, parent);
-    case Section::atlas:
-        return new AtlasView(context.onSection, parent);
-    case Section::more:
-        if (context.session)
-            return new MoreView(*context.session, context.onSection, nullptr, parent);
-        return new EmptySectionPage(section, parent);
-    case Section::courses:
-    case Section::funnel:
-    case Section::robots:
-        return new EmptySectionPage(section, parent);
-    }
-    return new EmptySectionPage(section, parent);
+    if (QWidget *view = Nav::SectionRegistry::shared().createSection(section, context))
+        return view;
+    return new EmptySectionPage(section, context.parent);
 }
 
 } // namespace Window

@@ -1,36 +1,15 @@
 #pragma once
 
-// Maps each section of the main window to the view that fills the detail
-// column, and hands the section views their navigation callbacks. A section
-// whose screen is not built yet shows an empty page with its title.
+// The view that fills the detail column for a section: the registered
+// screen, or an empty page with the section's title.
 
-#include "records/Client.h"
-#include "records/Learning.h"
-#include "window/Section.h"
+#include "nav/SectionRegistry.h"
+#include "window/NavNames.h"
 
 #include <QString>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
 namespace Window {
-
-class DashboardView;
-class WindowSession;
-
-// What the router hands to the section views.
-struct RouterContext {
-    WindowSession *session = nullptr;
-    // Session.token, or the empty text when it is absent.
-    std::function<QString()> token;
-    std::function<void(Section)> onSection;
-    std::function<void(const Models::AdminClient &)> onOpenClient;
-    std::function<void(const QString &)> onOpenDeal;
-    std::function<void(const Models::LearningStudent &)> onOpenEducation;
-    std::function<void(const Models::LearningStudent &)> onOpenClientFromStudent;
-    // The window itself, for sections that keep their state in its fields (clients).
-    DashboardView *window = nullptr;
-};
 
 // The page of a section whose screen does not exist yet.
 class EmptySectionPage : public QWidget {
@@ -46,7 +25,8 @@ private:
     Section m_section;
 };
 
-// The view of one section (created once per window; the caller keeps it).
-QWidget *sectionView(Section section, const RouterContext &context, QWidget *parent);
+// The view of one section from the section registry, or its empty page
+// (created once per window; the caller keeps it).
+QWidget *sectionView(Section section, const Nav::SectionContext &context);
 
 } // namespace Window

@@ -5,7 +5,7 @@
 // the build caption, the update check and signing out. Compact, it shows a
 // strip of icons.
 
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QList>
 #include <QListWidget>

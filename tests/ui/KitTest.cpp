@@ -8,7 +8,7 @@
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QBuffer>
 #include <QFile>

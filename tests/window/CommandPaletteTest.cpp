@@ -3,7 +3,9 @@
 // Return opens the selected hit of each kind, Escape closes. Then the same
 // palette inside the main window.
 #include "Await.h"
-#include "DataWindowSession.h"
+#include "Fixtures.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
 #include "ManualScheduler.h"
 #include "StubServer.h"
 #include "platform/ExternalUrl.h"
@@ -42,11 +44,11 @@ protected:
             opened << url;
             return true;
         });
-        session.clientList = {makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 555-12-34")),
-                              makeClient("c2", "Анна", "Смирнова"), makeClient("c3", "Анна", "Котова")};
-        session.threadList = {makeThread("t1", "Вероника", "Здравствуйте!")};
-        session.paymentList = {makePayment("p1", "Галина Орлова", QStringLiteral("Марафон"), 4900)};
-        session.unpaidList = {makeUnpaid("u1", "Диана Лис", QStringLiteral("Йога для мам"))};
+        session.setClients({makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 555-12-34")),
+                              makeClient("c2", "Анна", "Смирнова"), makeClient("c3", "Анна", "Котова")});
+        session.setThreads({makeThread("t1", "Вероника", "Здравствуйте!")});
+        session.setPayments({makePayment("p1", "Галина Орлова", QStringLiteral("Марафон"), 4900)});
+        session.setUnpaid({makeUnpaid("u1", "Диана Лис", QStringLiteral("Йога для мам"))});
 
         host = std::make_unique<QWidget>();
         host->resize(1100, 760);
@@ -66,7 +68,8 @@ protected:
     StubServer stub;
     QString href = QStringLiteral("/admin/deals/7");
     QList<QUrl> opened;
-    DataWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     ManualScheduler clock;
     std::unique_ptr<QWidget> host;
     CommandPalette *palette = nullptr;
@@ -231,19 +234,13 @@ TEST_F(PaletteFixture, ACollectionRefreshChangesTheListInPlace)
 
 namespace {
 
-class NoServer : public PreferencesBackend {
-public:
-    QCoro::Task<QJsonObject> getPreferences(QString) override { co_return QJsonObject(); }
-    QCoro::Task<void> patchPreferences(QJsonObject, QString) override { co_return; }
-};
-
 class WindowPalette : public ::testing::Test {
 protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        session.clientList = {makeClient("c1", "Анна", "Петрова")};
-        session.threadList = {makeThread("t1", "Вероника", "Привет")};
+        session.setClients({makeClient("c1", "Анна", "Петрова")});
+        session.setThreads({makeThread("t1", "Вероника", "Привет")});
         DashboardOptions options;
         options.defaults = &defaults;
         options.backend = std::make_shared<NoServer>();
@@ -263,7 +260,8 @@ protected:
     }
 
     StubServer stub;
-    DataWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     MemoryDefaults defaults;
     std::unique_ptr<DashboardView> view;
 };
@@ -288,7 +286,7 @@ TEST_F(WindowPalette, CtrlKOpensItEmptyWithTheFieldFocusedAndChoicesNavigate)
     typeText(QApplication::focusWidget(), QStringLiteral("вероника"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::inbox);
-    EXPECT_EQ(session.selectedThread, QStringLiteral("t1"));
+    EXPECT_EQ(session.selectedThreadId(), QStringLiteral("t1"));
 
     open();
     typeText(QApplication::focusWidget(), QStringLiteral("атлас"));

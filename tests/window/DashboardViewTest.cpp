@@ -1,7 +1,7 @@
 // The main window as a user drives it: keyboard, sidebar, toolbar, search,
 // overlay pages, sheets and the error banner.
 #include "Await.h"
-#include "FakeWindowSession.h"
+#include "TestSession.h"
 #include "ui/Buttons.h"
 #include "window/DashboardView.h"
 #include "window/HeaderBar.h"
@@ -72,7 +72,8 @@ protected:
         return c;
     }
 
-    FakeWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     MemoryDefaults defaults;
     std::shared_ptr<RecordingBackend> backend;
     std::unique_ptr<DashboardView> view;
@@ -92,8 +93,8 @@ TEST_F(DashboardFixture, FreshWindow)
     EXPECT_FALSE(view->errorBanner()->isVisible());
     ASSERT_NE(view->sectionWidget(Section::payments), nullptr);
     EXPECT_TRUE(view->sectionWidget(Section::payments)->isVisible());
-    EXPECT_EQ(view->state().payLayoutRaw(), QStringLiteral("nameFirst"));
-    EXPECT_FALSE(view->state().statsExpanded());
+    EXPECT_EQ(view->state().payments.payLayoutRaw(), QStringLiteral("nameFirst"));
+    EXPECT_FALSE(view->state().sales.statsExpanded());
 }
 
 TEST_F(DashboardFixture, CtrlKTogglesThePaletteAlsoFromTheSearchField)
@@ -173,9 +174,9 @@ TEST_F(DashboardFixture, PendingDialogOpensTheInboxAndReloadsDialogs)
     view->openClient(client("c1"));
     session.setPendingOpenThreadId(QStringLiteral("ext:wa:77"));
     EXPECT_EQ(view->section(), Section::inbox);
-    EXPECT_EQ(session.selectedThread, QStringLiteral("ext:wa:77"));
-    EXPECT_FALSE(session.pendingThread.has_value());
-    EXPECT_EQ(session.loadThreadsCalls, 1);
+    EXPECT_EQ(session.selectedThreadId(), QStringLiteral("ext:wa:77"));
+    EXPECT_FALSE(session.pendingOpenThreadId().has_value());
+    EXPECT_EQ(ts.calls(TestSession::kInboxPath), 1);
     EXPECT_EQ(view->navigation().overlayPage(), OverlayPage::none);
 }
 
@@ -183,7 +184,7 @@ TEST_F(DashboardFixture, ClientRequestOpensTheCardAndIsReset)
 {
     session.setOpenClient(client("c9"));
     EXPECT_EQ(view->navigation().detailClient->id, "c9");
-    EXPECT_FALSE(session.openClientValue.has_value());
+    EXPECT_FALSE(session.openClient().has_value());
     ASSERT_TRUE(view->overlayPageWidget());
     EXPECT_EQ(view->overlayPageWidget()->findChild<QLabel *>("overlayTitle")->text(),
               QStringLiteral("Мария Иванова"));
@@ -211,27 +212,27 @@ TEST_F(DashboardFixture, SearchFieldEditsTheSharedQueryAndReturnSearchesClients)
     // Return in an empty field outside the inbox reloads the full list.
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::clients);
-    EXPECT_EQ(session.reloadClientsCalls, 1);
+    EXPECT_EQ(ts.clientReloads(), 1);
     view->setSection(Section::payments);
     QTest::keyClicks(edit, QStringLiteral("79"));
-    EXPECT_EQ(session.query, QStringLiteral("79"));
-    EXPECT_EQ(session.reloadClientsCalls, 1); // typing alone loads nothing
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("79"));
+    EXPECT_EQ(ts.clientReloads(), 1); // typing alone loads nothing
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::clients);
-    EXPECT_EQ(session.reloadClientsCalls, 2);
+    EXPECT_EQ(ts.clientReloads(), 2);
 
     view->setSection(Section::inbox);
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("Поиск по диалогам…"));
     EXPECT_EQ(edit->text(), QStringLiteral("79")); // the text stays
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::inbox);
-    EXPECT_EQ(session.reloadClientsCalls, 2);
+    EXPECT_EQ(ts.clientReloads(), 2);
 
     ASSERT_TRUE(view->searchField()->clearButton()->isVisible());
     QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(session.query, QString());
+    EXPECT_EQ(session.clientQuery(), QString());
     EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(session.reloadClientsCalls, 2);
+    EXPECT_EQ(ts.clientReloads(), 2);
 
     session.setClientQuery(QStringLiteral("из сессии"));
     EXPECT_EQ(edit->text(), QStringLiteral("из сессии"));
@@ -367,7 +368,7 @@ TEST_F(DashboardFixture, CollapseAndExpandFollowTheMeasuredWidth)
 
 TEST_F(DashboardFixture, CommentsBadgeFollowsTheCount)
 {
-    session.setEcUnread(7);
+    ts.setUnreadComments(7);
     QListWidget *list = view->sidebar()->list();
     QListWidgetItem *comments = nullptr;
     for (int i = 0; i < list->count(); ++i) {
@@ -376,7 +377,7 @@ TEST_F(DashboardFixture, CommentsBadgeFollowsTheCount)
     }
     ASSERT_NE(comments, nullptr);
     EXPECT_EQ(comments->data(Qt::UserRole + 2).toLongLong(), 7);
-    session.setEcUnread(0);
+    ts.setUnreadComments(0);
     EXPECT_FALSE(comments->data(Qt::UserRole + 2).isValid());
 }
 
@@ -385,27 +386,28 @@ TEST_F(DashboardFixture, SignOutAndUpdateButtons)
     auto *logout = view->sidebar()->findChild<Ui::IconButton *>("logoutButton");
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
-    EXPECT_EQ(session.logoutCalls, 1);
+    EXPECT_FALSE(session.token().has_value());
 }
 
 TEST(RefreshControlTest, CaptionAndButtonFollowTheSession)
 {
-    FakeWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     RefreshControl control(session);
     control.show();
     EXPECT_FALSE(control.caption()->isVisible()); // nothing loaded yet: only the button
-    session.setLastUpdated(QDateTime::currentDateTimeUtc());
+    session.setLastUpdatedAt(QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(control.caption()->isVisible());
     EXPECT_TRUE(control.caption()->text().startsWith(QStringLiteral("обновлено только что · ")));
     EXPECT_EQ(control.button()->toolTip(), QStringLiteral("Обновить продажи и неоплаченные сейчас"));
     QTest::mouseClick(control.button(), Qt::LeftButton);
-    EXPECT_EQ(session.refreshSalesCalls, 1);
-    session.setRefreshing(true);
+    EXPECT_EQ(ts.calls(TestSession::kUnpaidPath), 1);
+    session.setSalesRefreshing(true);
     EXPECT_FALSE(control.button()->isEnabled());
     EXPECT_EQ(control.button()->symbol(), QStringLiteral("arrow.triangle.2.circlepath"));
     QTest::mouseClick(control.button(), Qt::LeftButton);
-    EXPECT_EQ(session.refreshSalesCalls, 1);
-    session.setRefreshing(false);
+    EXPECT_EQ(ts.calls(TestSession::kUnpaidPath), 1);
+    session.setSalesRefreshing(false);
     EXPECT_TRUE(control.button()->isEnabled());
     EXPECT_EQ(control.button()->symbol(), QStringLiteral("arrow.clockwise"));
 }

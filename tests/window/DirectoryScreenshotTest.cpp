@@ -1,7 +1,9 @@
 // Renders the clients section with data, the command palette with results,
 // the "more" directory and the atlas at 1440×900 under <build>/screenshots/.
 #include "Await.h"
-#include "DataWindowSession.h"
+#include "Fixtures.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
 #include "StubServer.h"
 #include "window/CommandPalette.h"
 #include "window/DashboardView.h"
@@ -23,12 +25,6 @@ using namespace TestSupport;
 
 namespace {
 
-class NoServer : public PreferencesBackend {
-public:
-    QCoro::Task<QJsonObject> getPreferences(QString) override { co_return QJsonObject(); }
-    QCoro::Task<void> patchPreferences(QJsonObject, QString) override { co_return; }
-};
-
 QByteArray searchAnswer()
 {
     auto item = [](const char *id, const char *type, const QString &title, const QString &sub, const char *href) {
@@ -45,7 +41,7 @@ QByteArray searchAnswer()
     return QJsonDocument(root).toJson();
 }
 
-void fill(DataWindowSession &s)
+void fill(Session &s)
 {
     struct Row {
         const char *id;
@@ -77,6 +73,7 @@ void fill(DataWindowSession &s)
         {"c19", u"Вера", u"Михайлова", "+7 964 987-65-43", "vera.m@gmail.com", 5900, nullptr},
         {"c20", u"Софья", u"Никитина", "+7 995 222-33-44", "sofia.nikitina@mail.ru", 42100, nullptr},
     };
+    QList<Models::AdminClient> list;
     for (const Row &r : rows) {
         Models::AdminClient c =
             makeClient(QLatin1String(r.id), QString::fromUtf16(r.first),
@@ -86,20 +83,21 @@ void fill(DataWindowSession &s)
         c.ltv = r.ltv;
         if (r.unick)
             c.unick = QString::fromLatin1(r.unick);
-        s.clientList << c;
+        list << c;
     }
-    s.favorites = {"c2", "c5", "c9", "c15"};
-    s.threadList = {makeThread("t1", QStringLiteral("Анна Петрова"), QStringLiteral("Спасибо, урок получила!"),
+    s.setClients(list);
+    s.setFavoriteIds({"c2", "c5", "c9", "c15"});
+    s.setThreads({makeThread("t1", QStringLiteral("Анна Петрова"), QStringLiteral("Спасибо, урок получила!"),
                                Models::AdminChatChannel::tg),
                     makeThread("t2", QStringLiteral("Анна Белова"), QStringLiteral("А когда следующий поток?"),
                                Models::AdminChatChannel::wa),
                     makeThread("t3", QStringLiteral("Жанна"), QStringLiteral("Здравствуйте, Анна!"),
-                               Models::AdminChatChannel::email)};
-    s.paymentList = {makePayment("p1", QStringLiteral("Анна Петрова"), QStringLiteral("Курс «Спокойные роды»"), 24900),
-                     makePayment("p2", QStringLiteral("Анна Белова"), QStringLiteral("Марафон «Мама в ресурсе»"), 4900)};
-    s.unpaidList = {makeUnpaid("u1", QStringLiteral("Анна Смирнова"), QStringLiteral("Йога для беременных"),
+                               Models::AdminChatChannel::email)});
+    s.setPayments({makePayment("p1", QStringLiteral("Анна Петрова"), QStringLiteral("Курс «Спокойные роды»"), 24900),
+                     makePayment("p2", QStringLiteral("Анна Белова"), QStringLiteral("Марафон «Мама в ресурсе»"), 4900)});
+    s.setUnpaid({makeUnpaid("u1", QStringLiteral("Анна Смирнова"), QStringLiteral("Йога для беременных"),
                                QStringLiteral("lead")),
-                    makeUnpaid("u2", QStringLiteral("Анна Кузнецова"), std::nullopt, QStringLiteral("payment_failed"))};
+                    makeUnpaid("u2", QStringLiteral("Анна Кузнецова"), std::nullopt, QStringLiteral("payment_failed"))});
 }
 
 class DirectoryScreenshots : public ::testing::Test {
@@ -114,7 +112,7 @@ protected:
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
         fill(session);
-        session.ecUnread = 12;
+        ts.setUnreadComments(12);
         DashboardOptions options;
         options.defaults = &defaults;
         options.backend = std::make_shared<NoServer>();
@@ -142,7 +140,8 @@ protected:
     QTemporaryDir home;
     StubServer stub;
     QDir dir;
-    DataWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     MemoryDefaults defaults;
     std::unique_ptr<DashboardView> view;
 };
@@ -155,7 +154,7 @@ TEST_F(DirectoryScreenshots, ClientsAtlasMoreAndPalette)
     save(QStringLiteral("clients-section"));
 
     // A submitted search: the session holds the server's answer for "анна".
-    const QList<Models::AdminClient> everyone = session.clientList;
+    const QList<Models::AdminClient> everyone = session.clients();
     QList<Models::AdminClient> found;
     for (const Models::AdminClient &c : everyone) {
         if (c.firstName == QStringLiteral("Анна"))

@@ -3,7 +3,8 @@
 // (a section here, a page of the web administration in the browser), and the
 // rule that only a path on the service's own site is ever opened.
 #include "Await.h"
-#include "DataWindowSession.h"
+#include "Fixtures.h"
+#include "TestSession.h"
 #include "StubServer.h"
 #include "platform/ExternalUrl.h"
 #include "shell/NotifSettings.h"
@@ -130,7 +131,8 @@ protected:
 
     QTemporaryDir home;
     StubServer stub;
-    DataWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     std::unique_ptr<NotifSettings> notif;
     std::unique_ptr<MoreView> view;
     QList<Section> chosen;
@@ -147,7 +149,7 @@ TEST_F(MoreFixture, EmptyQueryShowsNotificationsAllGroupsAndSignOutLast)
     ASSERT_NE(view->signOutButton(), nullptr);
     EXPECT_EQ(view->signOutButton()->text(), QStringLiteral("Выйти"));
     QTest::mouseClick(view->signOutButton(), Qt::LeftButton);
-    EXPECT_EQ(session.logoutCalls, 1);
+    EXPECT_FALSE(session.token().has_value());
 }
 
 TEST_F(MoreFixture, QueriesFilterRowsAndHideTheNotifications)

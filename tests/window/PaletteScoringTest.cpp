@@ -1,6 +1,7 @@
 // The palette's search: folding, the score tables, phone matching, the
 // groups with their caps and order, and the server hits beside the clients.
-#include "DataWindowSession.h"
+#include "Fixtures.h"
+#include "TestSession.h"
 #include "base/TextFold.h"
 #include "window/PaletteModel.h"
 

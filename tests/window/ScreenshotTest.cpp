@@ -1,7 +1,8 @@
 // Renders the main window at 1440×900 with every section and with each kind
 // of page above it, and saves the pictures under <build>/screenshots/.
 #include "Await.h"
-#include "FakeWindowSession.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
 #include "window/DashboardView.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
@@ -17,12 +18,6 @@ using namespace TestSupport;
 
 namespace {
 
-class NoServer : public PreferencesBackend {
-public:
-    QCoro::Task<QJsonObject> getPreferences(QString) override { co_return QJsonObject(); }
-    QCoro::Task<void> patchPreferences(QJsonObject, QString) override { co_return; }
-};
-
 const char *caseName(Section s)
 {
     static const char *const names[] = {"pulse",   "inbox",       "comms",   "individual", "comments", "sales",
@@ -37,7 +32,7 @@ protected:
     {
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        session.ecUnread = 12;
+        ts.setUnreadComments(12);
         DashboardOptions options;
         options.defaults = &defaults;
         options.backend = std::make_shared<NoServer>();
@@ -70,7 +65,8 @@ protected:
     }
 
     QDir dir;
-    FakeWindowSession session;
+    TestSession ts;
+    Session &session = ts.session();
     MemoryDefaults defaults;
     std::unique_ptr<DashboardView> view;
 };
@@ -153,7 +149,7 @@ TEST_F(Screenshots, CompactSidebarEditModeAndEditor)
     save(QStringLiteral("header-buttons-editor"), composed);
     editor->hide();
 
-    session.setLastUpdated(QDateTime::currentDateTimeUtc().addSecs(-125));
+    session.setLastUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(-125));
     RefreshControl *refresh = view->makeRefreshControl(nullptr);
     refresh->setAttribute(Qt::WA_DeleteOnClose);
     refresh->resize(refresh->sizeHint() + QSize(24, 12));

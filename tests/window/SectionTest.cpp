@@ -1,5 +1,5 @@
 // The sixteen sections: titles, symbols, identity by exact title.
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,34 +1,37 @@
 #pragma once
 
-// The main window's own fields that the payments, sales and clients screens
-// keep their state in, with the two that persist in user defaults.
+// The view state of the sections that the window keeps while it lives (a
+// section's page may be rebuilt, its state stays), one struct per section,
+// with the two values that persist in user defaults.
 
+#include "nav/UserDefaults.h"
 #include "records/Unpaid.h"
-#include "window/UserDefaults.h"
 
 #include <QSet>
 #include <QString>
 #include <optional>
 
-namespace Window {
+namespace Nav {
 
 enum class PaymentsTab { paid, unpaid };
 // "Оплачено", "Не оплачено".
 QString paymentsTabTitle(PaymentsTab tab);
 
-class DashboardState {
+struct ClientsViewState {
+    bool showFavoritesOnly = false;
+    bool showDeferredOnly = false;
+};
+
+class PaymentsViewState {
 public:
     static inline const QString kPayLayoutKey = QStringLiteral("macPayLayout");
-    static inline const QString kStatsExpandedKey = QStringLiteral("macStatsExpanded");
 
-    explicit DashboardState(UserDefaults &defaults) : m_defaults(defaults) {}
+    explicit PaymentsViewState(UserDefaults &defaults) : m_defaults(defaults) {}
 
-    bool showFavoritesOnly = false;
     PaymentsTab paymentsTab = PaymentsTab::paid;
     QString payQuery;
     bool foreignOnly = false;
     QString unpaidFilter = QStringLiteral("all");
-    bool showDeferredOnly = false;
     QSet<QString> expandedRows;
     std::optional<Models::AdminUnpaidItem> taskTarget;
     std::optional<Models::AdminUnpaidItem> noteTarget;
@@ -40,6 +43,17 @@ public:
     // Persisted: "nameFirst" (default) or "productFirst".
     QString payLayoutRaw() const { return m_defaults.string(kPayLayoutKey, QStringLiteral("nameFirst")); }
     void setPayLayoutRaw(const QString &value) { m_defaults.setValue(kPayLayoutKey, value); }
+
+private:
+    UserDefaults &m_defaults;
+};
+
+class SalesViewState {
+public:
+    static inline const QString kStatsExpandedKey = QStringLiteral("macStatsExpanded");
+
+    explicit SalesViewState(UserDefaults &defaults) : m_defaults(defaults) {}
+
     // Persisted: the revenue KPI block is expanded (false by default).
     bool statsExpanded() const { return m_defaults.boolean(kStatsExpandedKey, false); }
     void setStatsExpanded(bool value) { m_defaults.setValue(kStatsExpandedKey, value); }
@@ -48,4 +62,13 @@ private:
     UserDefaults &m_defaults;
 };
 
-} // namespace Window
+// Every section's state, owned by the window.
+struct ViewStates {
+    explicit ViewStates(UserDefaults &defaults) : payments(defaults), sales(defaults) {}
+
+    ClientsViewState clients;
+    PaymentsViewState payments;
+    SalesViewState sales;
+};
+
+} // namespace Nav

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace Window {
+namespace Nav {
 
 enum class Section {
     pulse,
@@ -52,4 +52,4 @@ QStringList sectionTitles(const QList<Section> &sections);
 
 size_t qHash(Section section, size_t seed = 0);
 
-} // namespace Window
+} // namespace Nav

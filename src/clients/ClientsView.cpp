@@ -1,12 +1,11 @@
-#include "window/ClientsView.h"
+#include "clients/ClientsView.h"
 
 #include "ui/Avatar.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
-#include "window/DashboardView.h"
-#include "window/SectionBar.h"
+#include "ui/SectionBar.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -17,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-namespace Window {
+namespace Clients {
 
 namespace {
 
@@ -38,65 +37,6 @@ QFont hintFont(QFont f)
 }
 
 } // namespace
-
-// --- model ---
-
-void ClientsTableModel::setRows(QList<Models::AdminClient> clients, QSet<QString> favoriteIds)
-{
-    beginResetModel();
-    m_clients = std::move(clients);
-    m_favorites = std::move(favoriteIds);
-    endResetModel();
-}
-
-int ClientsTableModel::rowOf(const QString &clientId) const
-{
-    for (qsizetype i = 0; i < m_clients.size(); ++i) {
-        if (m_clients.at(i).id == clientId)
-            return int(i);
-    }
-    return -1;
-}
-
-int ClientsTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_clients.size());
-}
-
-int ClientsTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : columnCount_;
-}
-
-QVariant ClientsTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_clients.size())
-        return {};
-    const Models::AdminClient &c = m_clients.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        switch (index.column()) {
-        case nameColumn: return c.displayName();
-        case contactColumn: return c.subtitle();
-        case ltvColumn: return ClientsTable::ltvText(c);
-        default: return {};
-        }
-    }
-    if (role == Qt::UserRole)
-        return c.id;
-    return {};
-}
-
-QVariant ClientsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case nameColumn: return QStringLiteral("Имя");
-    case contactColumn: return QStringLiteral("Контакт");
-    case ltvColumn: return QStringLiteral("LTV");
-    default: return {};
-    }
-}
 
 // --- name hint ---
 
@@ -297,22 +237,23 @@ bool ClientsTableView::viewportEvent(QEvent *event)
 
 // --- the section ---
 
-ClientsView::ClientsView(DashboardView &window, ClientsSection::ClientsCall fetch, QWidget *parent)
-    : QWidget(parent), m_window(window)
+ClientsView::ClientsView(Session &session, Nav::Navigator &navigator, Nav::ClientsViewState &state,
+                         ClientsSection::ClientsCall fetch, QWidget *parent)
+    : QWidget(parent), m_session(session), m_navigator(navigator)
 {
     setObjectName(QStringLiteral("clientsView"));
-    m_section = new ClientsSection(window.session(), window.state(), std::move(fetch), this);
+    m_section = new ClientsSection(session, state, std::move(fetch), this);
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    auto *bar = new SectionBar(QStringLiteral("Клиенты"), this);
-    m_deferred = new CapsuleSwitch(QStringLiteral("Отложенные"), QStringLiteral("bookmark"),
+    auto *bar = new Ui::SectionBar(QStringLiteral("Клиенты"), this);
+    m_deferred = new Ui::CapsuleSwitch(QStringLiteral("Отложенные"), QStringLiteral("bookmark"),
                                    QStringLiteral("bookmark.fill"), Ui::Theme::orange(), bar);
     m_deferred->setObjectName(QStringLiteral("deferredSwitch"));
     m_deferred->setToolTip(QStringLiteral("Клиенты, отмеченные закладкой «вернуться позже»"));
-    m_favorites = new CapsuleSwitch(QStringLiteral("Избранное"), QStringLiteral("heart"), QStringLiteral("heart.fill"),
+    m_favorites = new Ui::CapsuleSwitch(QStringLiteral("Избранное"), QStringLiteral("heart"), QStringLiteral("heart.fill"),
                                     pink(), bar);
     m_favorites->setObjectName(QStringLiteral("favoritesSwitch"));
     m_favorites->setToolTip(
@@ -328,7 +269,7 @@ ClientsView::ClientsView(DashboardView &window, ClientsSection::ClientsCall fetc
     m_clearSearch = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), bar);
     m_clearSearch->setObjectName(QStringLiteral("clientsClearSearch"));
     m_clearSearch->setIconSize(14);
-    m_count = new CountPill(QString(), bar);
+    m_count = new Ui::CountPill(QString(), bar);
     bar->trailing()->addWidget(m_deferred);
     bar->trailing()->addWidget(m_favorites);
     bar->trailing()->addWidget(m_searchLabel);
@@ -365,16 +306,15 @@ ClientsView::ClientsView(DashboardView &window, ClientsSection::ClientsCall fetc
         reloadRows();
     });
 
-    WindowSession &session = window.session();
-    connect(&session, &WindowSession::clientsChanged, this, [this] {
+    connect(&session, &Session::clientsChanged, this, [this] {
         syncBar();
         reloadRows();
     });
-    connect(&session, &WindowSession::favoriteIdsChanged, this, &ClientsView::reloadRows);
-    connect(&session, &WindowSession::clientQueryChanged, this, &ClientsView::syncBar);
+    connect(&session, &Session::favoriteIdsChanged, this, &ClientsView::reloadRows);
+    connect(&session, &Session::clientQueryChanged, this, &ClientsView::syncBar);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ClientsView::selectionChangedByUser);
-    connect(&window, &DashboardView::navigationChanged, this, &ClientsView::syncSelectionFromWindow);
+    connect(&navigator, &Nav::Navigator::navigationChanged, this, &ClientsView::syncSelectionFromWindow);
 
     syncBar();
     reloadRows();
@@ -384,25 +324,25 @@ void ClientsView::syncBar()
 {
     m_deferred->setOn(m_section->deferredOnly());
     m_favorites->setOn(m_section->favoritesOnly());
-    const QString query = m_window.session().clientQuery();
+    const QString query = m_session.clientQuery();
     const bool searching = !query.isEmpty();
     m_searchLabel->setText(ClientsTable::searchLabel(query));
     m_searchLabel->setVisible(searching);
     m_clearSearch->setVisible(searching);
-    m_count->setText(QString::number(m_window.session().clients().size()));
+    m_count->setText(QString::number(m_session.clients().size()));
 }
 
 void ClientsView::reloadRows()
 {
     m_syncing = true;
-    m_model->setRows(m_section->visibleClients(), m_window.session().favoriteIds());
+    m_model->setRows(m_section->visibleClients(), m_session.favoriteIds());
     m_syncing = false;
     syncSelectionFromWindow();
 }
 
 void ClientsView::syncSelectionFromWindow()
 {
-    const std::optional<QString> &wanted = m_window.navigation().clientSelection;
+    const std::optional<QString> wanted = m_navigator.clientSelection();
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     const std::optional<QString> shown =
         rows.isEmpty() ? std::nullopt : std::optional<QString>(m_model->client(rows.first().row()).id);
@@ -424,9 +364,9 @@ void ClientsView::selectionChangedByUser()
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     const std::optional<QString> id =
         rows.isEmpty() ? std::nullopt : std::optional<QString>(m_model->client(rows.first().row()).id);
-    if (id == m_window.navigation().clientSelection)
+    if (id == m_navigator.clientSelection())
         return;
-    m_window.setClientSelection(id);
+    m_navigator.setClientSelection(id);
 }
 
-} // namespace Window
+} // namespace Clients

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace Window {
+namespace Nav {
 
 class UserDefaults {
 public:
@@ -38,4 +38,4 @@ private:
     QHash<QString, QVariant> m_values;
 };
 
-} // namespace Window
+} // namespace Nav

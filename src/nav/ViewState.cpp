@@ -1,6 +1,6 @@
-#include "window/DashboardState.h"
+#include "nav/ViewState.h"
 
-namespace Window {
+namespace Nav {
 
 QString paymentsTabTitle(PaymentsTab tab)
 {
@@ -13,4 +13,4 @@ QString paymentsTabTitle(PaymentsTab tab)
     return QString();
 }
 
-} // namespace Window
+} // namespace Nav

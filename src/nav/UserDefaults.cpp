@@ -1,8 +1,8 @@
-#include "window/UserDefaults.h"
+#include "nav/UserDefaults.h"
 
 #include <QSettings>
 
-namespace Window {
+namespace Nav {
 
 QString UserDefaults::string(const QString &key, const QString &fallback) const
 {
@@ -37,4 +37,4 @@ void SettingsDefaults::setValue(const QString &key, const QVariant &value)
     QSettings().setValue(key, value);
 }
 
-} // namespace Window
+} // namespace Nav

@@ -5,8 +5,8 @@
 
 #include "records/Client.h"
 #include "records/Unpaid.h"
-#include "window/DashboardState.h"
-#include "window/WindowSession.h"
+#include "nav/ViewState.h"
+#include "shell/Session.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-namespace Window {
+namespace Clients {
 
 namespace ClientsTable {
 
@@ -37,7 +37,7 @@ bool clientEnteredApp(const std::optional<QString> &clientId, const QList<Models
 } // namespace ClientsTable
 
 // The switches of the section and what they start. The filters are the
-// window's own fields (DashboardState); the lists live in the session.
+// window's kept view state (Nav::ClientsViewState); the lists live in the session.
 class ClientsSection : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ public:
         QString token, std::optional<QString> search, std::optional<QString> tag)>;
 
     // `fetch` empty: Api::clients.
-    ClientsSection(WindowSession &session, DashboardState &state, ClientsCall fetch = {}, QObject *parent = nullptr);
+    ClientsSection(Session &session, Nav::ClientsViewState &state, ClientsCall fetch = {}, QObject *parent = nullptr);
 
     bool favoritesOnly() const { return m_state.showFavoritesOnly; }
     bool deferredOnly() const { return m_state.showDeferredOnly; }
@@ -69,10 +69,10 @@ signals:
 private:
     QCoro::Task<void> fetchDeferred(QString token, quint64 generation);
 
-    QPointer<WindowSession> m_session;
-    DashboardState &m_state;
+    QPointer<Session> m_session;
+    Nav::ClientsViewState &m_state;
     ClientsCall m_fetch;
     quint64 m_generation = 0;
 };
 
-} // namespace Window
+} // namespace Clients

@@ -1,58 +1,17 @@
 #pragma once
 
-// The window's fake Session with the loaded lists the clients section and
-// the command palette read, and a record of the favourites switched.
+// Small records and input helpers for widget tests.
 
-#include "FakeWindowSession.h"
+#include "records/ChatThread.h"
+#include "records/Client.h"
+#include "records/Payment.h"
+#include "records/Unpaid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 namespace TestSupport {
-
-class DataWindowSession : public FakeWindowSession {
-public:
-    QList<Models::AdminClient> clientList;
-    QSet<QString> favorites;
-    QList<Models::AdminPayment> paymentList;
-    QList<Models::AdminUnpaidItem> unpaidList;
-    QList<Models::AdminChatThread> threadList;
-    QStringList favoriteToggles;
-
-    QList<Models::AdminClient> clients() const override { return clientList; }
-    void setClients(const QList<Models::AdminClient> &clients) override
-    {
-        clientList = clients;
-        emit clientsChanged();
-    }
-    QSet<QString> favoriteIds() const override { return favorites; }
-    QList<Models::AdminPayment> payments() const override { return paymentList; }
-    QList<Models::AdminUnpaidItem> unpaid() const override { return unpaidList; }
-    QList<Models::AdminChatThread> threads() const override { return threadList; }
-    void toggleFavorite(const QString &clientId) override { favoriteToggles << clientId; }
-
-    void setFavorites(const QSet<QString> &ids)
-    {
-        favorites = ids;
-        emit favoriteIdsChanged();
-    }
-    void setThreads(const QList<Models::AdminChatThread> &threads)
-    {
-        threadList = threads;
-        emit threadsChanged();
-    }
-    void setPayments(const QList<Models::AdminPayment> &payments)
-    {
-        paymentList = payments;
-        emit paymentsChanged();
-    }
-    void setUnpaid(const QList<Models::AdminUnpaidItem> &items)
-    {
-        unpaidList = items;
-        emit unpaidChanged();
-    }
-};
 
 // Types text into a widget key by key, Cyrillic included (QTest::keyClicks
 // only knows ASCII).

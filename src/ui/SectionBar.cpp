@@ -1,4 +1,4 @@
-#include "window/SectionBar.h"
+#include "ui/SectionBar.h"
 
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-namespace Window {
+namespace Ui {
 
 SectionBar::SectionBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
@@ -148,4 +148,4 @@ void CapsuleSwitch::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x + icon + 5, r.top(), contentW, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-} // namespace Window
+} // namespace Ui

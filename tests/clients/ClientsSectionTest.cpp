@@ -3,12 +3,14 @@
 // real client-list call against the stub), the search label, the hearts, and
 // choosing a row to open the client's card.
 #include "Await.h"
-#include "DataWindowSession.h"
+#include "Fixtures.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
 #include "StubServer.h"
 #include "ui/Buttons.h"
-#include "window/ClientsView.h"
+#include "clients/ClientsView.h"
 #include "window/DashboardView.h"
-#include "window/SectionBar.h"
+#include "ui/SectionBar.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace Window;
+using namespace Clients;
 using namespace TestSupport;
 
 // --- pure parts ---
@@ -95,12 +98,6 @@ TEST(ClientsTableTest, NameHint)
 
 namespace {
 
-class NoServer : public PreferencesBackend {
-public:
-    QCoro::Task<QJsonObject> getPreferences(QString) override { co_return QJsonObject(); }
-    QCoro::Task<void> patchPreferences(QJsonObject, QString) override { co_return; }
-};
-
 QByteArray clientsAnswer(const QStringList &ids)
 {
     QJsonArray items;
@@ -114,13 +111,19 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        stub.on("GET", "/api/crm/clients", [this](const Httpd::Request &) {
+        stub.on("GET", "/api/crm/clients", [this](const Httpd::Request &req) {
+            // The favourites the Session refreshes after a full reload.
+            const QString tag = req.queryValue(QStringLiteral("tag"));
+            if (tag == QStringLiteral("избранное"))
+                return StubReply::json(clientsAnswer(serverFavourites));
+            if (tag.isEmpty())
+                return StubReply::json(clientsAnswer({"c1", "c2", "c3"}));
             StubReply r = StubReply::json(clientsAnswer({"d1", "d2", "c2"}), deferredStatus);
             r.delayMs = deferredDelay;
             return r;
         });
-        session.clientList = {makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 000-00-01")),
-                              makeClient("c2", "Вера", "Орлова"), makeClient("c3", "Ира", std::nullopt)};
+        session.setClients({makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 000-00-01")),
+                            makeClient("c2", "Вера", "Орлова"), makeClient("c3", "Ира", std::nullopt)});
         DashboardOptions options;
         options.defaults = &defaults;
         options.backend = std::make_shared<NoServer>();
@@ -148,10 +151,12 @@ protected:
         QTest::mouseClick(clients->table()->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    StubServer stub;
+    QStringList serverFavourites{"c2"};
     int deferredStatus = 200;
     int deferredDelay = 0;
-    DataWindowSession session;
+    TestSession ts;
+    StubServer &stub = ts.stub();
+    Session &session = ts.session();
     MemoryDefaults defaults;
     std::unique_ptr<DashboardView> view;
     ClientsView *clients = nullptr;
@@ -168,9 +173,9 @@ TEST_F(ClientsFixture, FavouritesOnWithNoneGivesAnEmptyTableWhileThePillCountsAl
     EXPECT_EQ(clients->favoritesSwitch()->symbol(), QStringLiteral("heart.fill"));
     EXPECT_TRUE(rowIds().isEmpty());
     EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
-    EXPECT_EQ(session.reloadClientsCalls, 0); // no request
+    EXPECT_EQ(ts.clientReloads(), 0); // no request
 
-    session.setFavorites({"c3", "c1"});
+    session.setFavoriteIds({"c3", "c1"});
     EXPECT_EQ(rowIds(), (QStringList{"c1", "c3"}));
 }
 
@@ -184,22 +189,22 @@ TEST_F(ClientsFixture, DeferredThenFavouritesReloadsTheFullListFilteredToFavouri
     EXPECT_FALSE(req.queryItems().hasQueryItem(QStringLiteral("q")));
     EXPECT_EQ(clients->countPill()->text(), QStringLiteral("3"));
 
-    session.setFavorites({"c2"});
+    session.setFavoriteIds({"c2"});
     QTest::mouseClick(clients->favoritesSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(view->state().showDeferredOnly);
+    EXPECT_FALSE(view->state().clients.showDeferredOnly);
     EXPECT_FALSE(clients->deferredSwitch()->isOn());
-    EXPECT_EQ(session.reloadClientsCalls, 1);
+    EXPECT_EQ(ts.clientReloads(), 1);
     EXPECT_EQ(rowIds(), QStringList{"c2"});
 }
 
 TEST_F(ClientsFixture, FavouritesThenDeferredKeepsBothOn)
 {
-    session.setFavorites({"d2", "c1"});
+    session.setFavoriteIds({"d2", "c1"});
     QTest::mouseClick(clients->favoritesSwitch(), Qt::LeftButton);
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"d2"}; }));
-    EXPECT_TRUE(view->state().showFavoritesOnly);
-    EXPECT_TRUE(view->state().showDeferredOnly);
+    EXPECT_TRUE(view->state().clients.showFavoritesOnly);
+    EXPECT_TRUE(view->state().clients.showDeferredOnly);
 }
 
 TEST_F(ClientsFixture, AFailedDeferredFetchLeavesAnEmptyTableWithoutAMessage)
@@ -207,7 +212,7 @@ TEST_F(ClientsFixture, AFailedDeferredFetchLeavesAnEmptyTableWithoutAMessage)
     deferredStatus = 500;
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return rowIds().isEmpty(); }));
-    EXPECT_FALSE(session.errorValue.has_value());
+    EXPECT_FALSE(session.error().has_value());
 }
 
 TEST_F(ClientsFixture, OnlyTheLastDeferredPressIsKept)
@@ -215,19 +220,18 @@ TEST_F(ClientsFixture, OnlyTheLastDeferredPressIsKept)
     deferredDelay = 300;
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // on: slow fetch
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // off: reload
-    EXPECT_EQ(session.reloadClientsCalls, 1);
-    ASSERT_TRUE(spinUntil([&] { return stub.requestsTo("/api/crm/clients").size() == 1; }));
+    EXPECT_EQ(ts.clientReloads(), 1);
     spinUntil([] { return false; }, 600); // the slow answer arrives meanwhile
     EXPECT_EQ(rowIds(), (QStringList{"c1", "c2", "c3"}));
 }
 
 TEST_F(ClientsFixture, WithoutATokenTheDeferredSwitchOnlyReloads)
 {
-    session.tokenValue.reset();
+    session.setToken(std::nullopt);
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton);
     EXPECT_TRUE(clients->deferredSwitch()->isOn());
-    EXPECT_EQ(session.reloadClientsCalls, 1);
-    QApplication::processEvents();
+    // The Session's reload sends nothing without a token either.
+    EXPECT_EQ(ts.clientReloads(), 0);
     EXPECT_TRUE(stub.requestsTo("/api/crm/clients").isEmpty());
 }
 
@@ -238,8 +242,8 @@ TEST_F(ClientsFixture, SearchLabelShowsTheQueryAndClearReloads)
     EXPECT_TRUE(clients->searchLabel()->isVisible());
     EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «анна»"));
     QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton);
-    EXPECT_EQ(session.query, QString());
-    EXPECT_EQ(session.reloadClientsCalls, 1);
+    EXPECT_EQ(session.clientQuery(), QString());
+    EXPECT_EQ(ts.clientReloads(), 1);
     EXPECT_FALSE(clients->searchLabel()->isVisible());
 }
 
@@ -260,14 +264,19 @@ TEST_F(ClientsFixture, ChoosingARowOpensTheCardAndAgainAfterItClosed)
 
 TEST_F(ClientsFixture, TheHeartSwitchesTheFavouriteWithoutOpeningTheCard)
 {
-    session.setFavorites({"c1"});
+    session.setFavoriteIds({"c1"});
     const QRect heart = clients->table()->heartRect(2);
     ASSERT_TRUE(heart.isValid());
     QTest::mouseClick(clients->table()->viewport(), Qt::LeftButton, {}, heart.center());
-    EXPECT_EQ(session.favoriteToggles, QStringList{"c3"});
     EXPECT_FALSE(view->navigation().detailClient.has_value());
-    EXPECT_TRUE(clients->table()->clientsModel()->isFavorite(0));
+    // Nothing changes before the service agreed; then the heart fills.
     EXPECT_FALSE(clients->table()->clientsModel()->isFavorite(2));
+    ASSERT_TRUE(spinUntil([&] { return clients->table()->clientsModel()->isFavorite(2); }));
+    const QList<Httpd::Request> tagged = stub.requestsTo("/api/crm/clients/c3/tags");
+    ASSERT_EQ(tagged.size(), 1);
+    EXPECT_EQ(tagged.first().method, QByteArray("POST"));
+    EXPECT_TRUE(clients->table()->clientsModel()->isFavorite(0));
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
 }
 
 TEST_F(ClientsFixture, TheTableFollowsTheSessionAndKeepsTheSelection)

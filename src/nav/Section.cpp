@@ -1,8 +1,8 @@
-#include "window/Section.h"
+#include "nav/Section.h"
 
 #include <QHash>
 
-namespace Window {
+namespace Nav {
 
 namespace {
 struct SectionInfo {
@@ -75,4 +75,4 @@ size_t qHash(Section section, size_t seed)
     return ::qHash(sectionTitle(section), seed);
 }
 
-} // namespace Window
+} // namespace Nav

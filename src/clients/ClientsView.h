@@ -6,9 +6,11 @@
 // as the window's overlay page.
 
 #include "records/Client.h"
-#include "window/ClientsModel.h"
+#include "clients/ClientsListModel.h"
+#include "clients/ClientsStore.h"
+#include "nav/Navigator.h"
+#include "nav/ViewState.h"
 
-#include <QAbstractTableModel>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -21,33 +23,13 @@ namespace Ui {
 class IconButton;
 }
 
-namespace Window {
-
+namespace Ui {
 class CapsuleSwitch;
 class CountPill;
-class DashboardView;
+}
 
-// The rows of the table: the visible clients and which of them are favourites.
-class ClientsTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { nameColumn, contactColumn, ltvColumn, columnCount_ };
+namespace Clients {
 
-    using QAbstractTableModel::QAbstractTableModel;
-    void setRows(QList<Models::AdminClient> clients, QSet<QString> favoriteIds);
-    const Models::AdminClient &client(int row) const { return m_clients.at(row); }
-    bool isFavorite(int row) const { return m_favorites.contains(m_clients.at(row).id); }
-    int rowOf(const QString &clientId) const;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<Models::AdminClient> m_clients;
-    QSet<QString> m_favorites;
-};
 
 // The italic hint beside a name: the nickname or a name guessed from the
 // e-mail for a client without a last name, else the nickname in a paler tone.
@@ -88,15 +70,16 @@ class ClientsView : public QWidget {
     Q_OBJECT
 public:
     // `fetch` empty: the service's client list.
-    explicit ClientsView(DashboardView &window, ClientsSection::ClientsCall fetch = {}, QWidget *parent = nullptr);
+    ClientsView(Session &session, Nav::Navigator &navigator, Nav::ClientsViewState &state,
+                ClientsSection::ClientsCall fetch = {}, QWidget *parent = nullptr);
 
     ClientsSection &section() const { return *m_section; }
     ClientsTableView *table() const { return m_table; }
-    CapsuleSwitch *deferredSwitch() const { return m_deferred; }
-    CapsuleSwitch *favoritesSwitch() const { return m_favorites; }
+    Ui::CapsuleSwitch *deferredSwitch() const { return m_deferred; }
+    Ui::CapsuleSwitch *favoritesSwitch() const { return m_favorites; }
     QLabel *searchLabel() const { return m_searchLabel; }
     Ui::IconButton *clearSearchButton() const { return m_clearSearch; }
-    CountPill *countPill() const { return m_count; }
+    Ui::CountPill *countPill() const { return m_count; }
 
 private:
     void reloadRows();
@@ -104,16 +87,17 @@ private:
     void syncSelectionFromWindow();
     void selectionChangedByUser();
 
-    DashboardView &m_window;
+    Session &m_session;
+    Nav::Navigator &m_navigator;
     ClientsSection *m_section;
     ClientsTableView *m_table;
     ClientsTableModel *m_model;
-    CapsuleSwitch *m_deferred;
-    CapsuleSwitch *m_favorites;
+    Ui::CapsuleSwitch *m_deferred;
+    Ui::CapsuleSwitch *m_favorites;
     QLabel *m_searchLabel;
     Ui::IconButton *m_clearSearch;
-    CountPill *m_count;
+    Ui::CountPill *m_count;
     bool m_syncing = false;
 };
 
-} // namespace Window
+} // namespace Clients

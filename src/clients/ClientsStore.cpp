@@ -1,9 +1,9 @@
-#include "window/ClientsModel.h"
+#include "clients/ClientsStore.h"
 
 #include "api/Crm.h"
 #include "base/Launch.h"
 
-namespace Window {
+namespace Clients {
 
 namespace ClientsTable {
 
@@ -43,7 +43,7 @@ bool clientEnteredApp(const std::optional<QString> &clientId, const QList<Models
 
 } // namespace ClientsTable
 
-ClientsSection::ClientsSection(WindowSession &session, DashboardState &state, ClientsCall fetch, QObject *parent)
+ClientsSection::ClientsSection(Session &session, Nav::ClientsViewState &state, ClientsCall fetch, QObject *parent)
     : QObject(parent), m_session(&session), m_state(state), m_fetch(std::move(fetch))
 {
     if (!m_fetch) {
@@ -71,7 +71,7 @@ void ClientsSection::toggleDeferred()
     if (m_state.showDeferredOnly && token)
         Lumera::launch(fetchDeferred(*token, generation), "loading the deferred clients");
     else
-        m_session->reloadClients();
+        Lumera::launch(m_session->reloadClients(), "searching the clients");
 }
 
 void ClientsSection::toggleFavorites()
@@ -84,7 +84,7 @@ void ClientsSection::toggleFavorites()
     }
     emit filtersChanged();
     if (reload && m_session)
-        m_session->reloadClients();
+        Lumera::launch(m_session->reloadClients(), "searching the clients");
 }
 
 void ClientsSection::clearSearch()
@@ -92,13 +92,13 @@ void ClientsSection::clearSearch()
     if (!m_session)
         return;
     m_session->setClientQuery(QString());
-    m_session->reloadClients();
+    Lumera::launch(m_session->reloadClients(), "searching the clients");
 }
 
 void ClientsSection::toggleFavorite(const QString &clientId)
 {
     if (m_session)
-        m_session->toggleFavorite(clientId);
+        Lumera::launch(m_session->toggleFavorite(clientId), "switching a favourite");
 }
 
 QCoro::Task<void> ClientsSection::fetchDeferred(QString token, quint64 generation)
@@ -115,4 +115,4 @@ QCoro::Task<void> ClientsSection::fetchDeferred(QString token, quint64 generatio
     m_session->setClients(list);
 }
 
-} // namespace Window
+} // namespace Clients
