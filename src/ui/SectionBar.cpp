@@ -25,9 +25,9 @@ SectionBar::SectionBar(const QString &title, QWidget *parent) : QWidget(parent)
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(Ui::Theme::systemFont(28, QFont::Bold));
+    m_title->setFont(Theme::systemFont(28, QFont::Bold));
     QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, Ui::Style::brand());
+    pal.setColor(QPalette::WindowText, Style::brand());
     m_title->setPalette(pal);
     m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_title);
@@ -47,7 +47,7 @@ QWidget *makeDivider(QWidget *parent)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Ui::Theme::separator());
+    pal.setColor(QPalette::Window, Theme::separator());
     line->setPalette(pal);
     return line;
 }
@@ -55,7 +55,7 @@ QWidget *makeDivider(QWidget *parent)
 CountPill::CountPill(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
 {
     setObjectName(QStringLiteral("countPill"));
-    setFont(Ui::Theme::font(Ui::TextStyle::callout, QFont::Bold));
+    setFont(Theme::font(TextStyle::callout, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -78,8 +78,8 @@ void CountPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    Ui::Theme::paintCapsule(p, QRectF(rect()), Ui::Theme::quaternaryFill());
-    p.setPen(Ui::Theme::secondaryText());
+    Theme::paintCapsule(p, QRectF(rect()), Theme::quaternaryFill());
+    p.setPen(Theme::secondaryText());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
@@ -91,7 +91,7 @@ CapsuleSwitch::CapsuleSwitch(const QString &text, const QString &offSymbol, cons
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    setFont(Theme::font(TextStyle::caption));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -129,20 +129,20 @@ void CapsuleSwitch::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Ui::Theme::surface();
+    QColor fill = Theme::surface();
     if (m_on)
-        fill = Ui::Theme::withAlpha(m_accent, 0.10);
+        fill = Theme::withAlpha(m_accent, 0.10);
     if (isDown())
-        fill = Ui::Theme::secondaryFill();
+        fill = Theme::secondaryFill();
     else if (m_hover && !m_on)
-        fill = Ui::Theme::quaternaryFill();
-    Ui::Theme::paintCapsule(p, r, fill, m_on ? Ui::Theme::withAlpha(m_accent, 0.35) : Ui::Theme::separator());
-    const QColor tint = m_on ? m_accent : Ui::Theme::secondaryText();
+        fill = Theme::quaternaryFill();
+    Theme::paintCapsule(p, r, fill, m_on ? Theme::withAlpha(m_accent, 0.35) : Theme::separator());
+    const QColor tint = m_on ? m_accent : Theme::secondaryText();
     const QFontMetricsF fm(font());
     const qreal icon = 13;
     const qreal contentW = icon + 5 + fm.horizontalAdvance(text());
     const qreal x = r.center().x() - contentW / 2;
-    Ui::Icons::paint(p, QRectF(x, r.center().y() - icon / 2, icon, icon), symbol(), tint);
+    Icons::paint(p, QRectF(x, r.center().y() - icon / 2, icon, icon), symbol(), tint);
     p.setPen(tint);
     p.setFont(font());
     p.drawText(QRectF(x + icon + 5, r.top(), contentW, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());

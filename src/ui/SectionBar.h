@@ -1,8 +1,8 @@
 #pragma once
 
-// Pieces the sections share: the title bar of a section (a large
-// brand title, trailing controls, a divider), the count pill, and the
-// bordered capsule switches of the clients section.
+// Pieces every section shares: the title bar of a section (a large brand
+// title, trailing controls, a divider), the count pill, and the bordered
+// capsule switches.
 
 #include <QAbstractButton>
 #include <QColor>

@@ -15,22 +15,6 @@ QString firstGrapheme(const QString &text)
     const qsizetype end = finder.toNextBoundary();
     return end > 0 ? text.left(end) : text.left(1);
 }
-
-// The characters (grapheme clusters) of a text.
-QStringList graphemes(const QString &text)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() > 0) {
-        const qsizetype end = finder.position();
-        if (end <= start)
-            break;
-        out << text.mid(start, end - start);
-        start = end;
-    }
-    return out;
-}
 } // namespace
 
 namespace Style {
@@ -64,35 +48,6 @@ QString money(double amount, const std::optional<QString> &currency)
 }
 
 } // namespace Style
-
-std::optional<QString> emailNameHint(const std::optional<QString> &email)
-{
-    if (!email)
-        return std::nullopt;
-    const qsizetype at = email->indexOf(QLatin1Char('@'));
-    if (at < 0)
-        return std::nullopt;
-    const QString domain = email->mid(at).toLower();
-    static const char *const kPlaceholders[] = {"@fake.", "@temp.local", "@merged.local",
-                                                "@noemail.", "@deleted.local", "@example."};
-    for (const char *prefix : kPlaceholders) {
-        if (domain.startsWith(QLatin1String(prefix)))
-            return std::nullopt;
-    }
-    const QString local = email->left(at);
-    QString kept;
-    kept.reserve(local.size());
-    for (const QString &ch : graphemes(local)) {
-        const char32_t first = ch.toUcs4().value(0);
-        if (ch == QLatin1String("+") || QChar::isNumber(first))
-            continue;
-        kept += ch;
-    }
-    if (kept.isEmpty() || kept.toLower() == QLatin1String("phone"))
-        return std::nullopt;
-    const QString head = firstGrapheme(kept);
-    return head.toUpper() + kept.mid(head.size());
-}
 
 QString initials(const QString &name)
 {

@@ -4,6 +4,7 @@
 // texts, a name guessed from an e-mail address, initials, channel colours and
 // colours read from hexadecimal text.
 
+#include "base/TextHints.h"
 #include "records/ChatThread.h"
 
 #include <QColor>
@@ -25,7 +26,10 @@ QString money(double amount, const std::optional<QString> &currency);
 
 // A display name guessed from an e-mail address for a client without a name;
 // absent for placeholder addresses and local parts that hold no letters.
-std::optional<QString> emailNameHint(const std::optional<QString> &email);
+inline std::optional<QString> emailNameHint(const std::optional<QString> &email)
+{
+    return Lumera::emailNameHint(email);
+}
 
 // One or two initials, upper-cased; "?" when there are none.
 QString initials(const QString &name);

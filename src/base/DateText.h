@@ -1,0 +1,30 @@
+#pragma once
+
+// Russian date and time texts built from a list of fields, the way a date
+// format skeleton would build them: the order of the fields in the list does
+// not matter, the text always reads weekday, date, time.
+//
+//   {day, month}          "5 марта"        (genitive month after a day)
+//   {month}, {month, year} "март", "март 2026" (stand-alone month)
+//   {day, monthShort}     "5 мар."
+//   {weekday}             "среда"
+//   {hour, minute}        "14:05"
+//   {weekday, day, month, hour, minute}  "среда, 5 марта, 14:05"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+#include <initializer_list>
+
+#include "base/MoscowTime.h"
+
+namespace Lumera {
+
+enum class DateField { day, month, monthShort, year, weekday, weekdayShort, hour, minute, second };
+
+// The moment in `zone` (Moscow by default) as the fields ask; empty for an
+// invalid moment or no fields.
+QString formatDate(const QDateTime &moment, std::initializer_list<DateField> fields,
+                   const QTimeZone &zone = Msk::zone());
+
+} // namespace Lumera

@@ -1,0 +1,24 @@
+#pragma once
+
+// Files only this user may read: a private temporary folder and an atomic
+// write that leaves a file readable by its owner alone.
+
+#include <QByteArray>
+#include <QString>
+
+namespace Lumera {
+
+// "<temp>/lumera-<uid>/<subfolder>", created when missing. Every level is a
+// real folder of this user with mode 0700 (a looser existing one is
+// tightened). Returns an empty string, and logs why, when a level is a
+// symbolic link, not a folder, owned by another user or cannot be made, or
+// when `subfolder` holds an empty, "." or ".." component or is absolute.
+// `subfolder` may name nested folders ("inbox/voice") or be empty.
+QString privateTempDir(const QString &subfolder);
+
+// Writes `data` to `path` through a temporary file in the same folder that
+// is renamed over it, so readers see the old content or the new, never half;
+// the file ends with mode 0600. False (and the old file untouched) on failure.
+bool writePrivateFile(const QString &path, const QByteArray &data);
+
+} // namespace Lumera

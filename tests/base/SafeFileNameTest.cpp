@@ -1,0 +1,79 @@
+#include "base/SafeFileName.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using Lumera::safeFileName;
+
+TEST(SafeFileName, CleansServerNames)
+{
+    struct Row {
+        QString name;
+        QString expected;
+    };
+    const QString fb = QStringLiteral("file");
+    const std::vector<Row> rows{
+        {"report.pdf", "report.pdf"},
+        {"Отчёт за март.xlsx", "Отчёт за март.xlsx"},
+        {"report/2024.pdf", "report_2024.pdf"},
+        {"..\\..\\etc\\passwd", "_._.._etc_passwd"},
+        {"../../.bashrc", "_._.._.bashrc"},
+        {"/etc/passwd", "_etc_passwd"},
+        {"a.b", "a.b"},
+        {".hidden", "_hidden"},
+        {"..a", "_.a"},
+        {QStringLiteral("in\u0000voice\n.pdf"), "invoice.pdf"},
+        {QStringLiteral("tab\there\u007F\u0085.txt"), "tabhere.txt"},
+        // a right-to-left override would show "invoice\u202Efdp.exe" as "invoiceexe.pdf"
+        {QStringLiteral("invoice\u202Efdp.exe"), "invoicefdp.exe"},
+        {"", fb},
+        {".", fb},
+        {"..", fb},
+        {"...", fb},
+        {" . . ", fb},
+        {"   ", fb},
+        {QStringLiteral("\u0000\u0001"), fb},
+        {"  name  ", "  name  "},
+        {"😀.png", "😀.png"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(safeFileName(row.name, fb), row.expected) << row.name.toStdString();
+}
+
+TEST(SafeFileName, LongNamesKeepTheirExtension)
+{
+    const QString fb = QStringLiteral("file");
+    // ASCII: cut to 200 bytes, ".pdf" kept.
+    const QString ascii = safeFileName(QString(300, QLatin1Char('a')) + QStringLiteral(".pdf"), fb);
+    EXPECT_EQ(ascii, QString(196, QLatin1Char('a')) + QStringLiteral(".pdf"));
+
+    // Cyrillic letters are two bytes each: never half a letter.
+    const QString cyr = safeFileName(QString(150, QChar(0x0436)) + QStringLiteral(".docx"), fb);
+    EXPECT_LE(cyr.toUtf8().size(), 200);
+    EXPECT_EQ(cyr, QString(97, QChar(0x0436)) + QStringLiteral(".docx"));
+
+    // Emoji are surrogate pairs in UTF-16 and four bytes in UTF-8.
+    QString emoji;
+    for (int i = 0; i < 80; ++i)
+        emoji += QStringLiteral("😀");
+    const QString cut = safeFileName(emoji + QStringLiteral(".png"), fb);
+    EXPECT_EQ(cut, emoji.left(2 * 49) + QStringLiteral(".png"));
+    EXPECT_FALSE(cut.toUtf8().contains("\xEF\xBF\xBD")); // no broken surrogate became U+FFFD
+
+    // A letter under a very long run of combining marks is one character;
+    // it is cut between code points rather than dropped whole.
+    const QString marks = QStringLiteral("e") + QString(300, QChar(0x0301)) + QStringLiteral(".txt");
+    const QString cutMarks = safeFileName(marks, fb);
+    EXPECT_LE(cutMarks.toUtf8().size(), 200);
+    EXPECT_TRUE(cutMarks.startsWith(QLatin1Char('e')));
+    EXPECT_TRUE(cutMarks.endsWith(QStringLiteral(".txt")));
+
+    // An "extension" too long to be one is not kept whole.
+    const QString longExt = safeFileName(QStringLiteral("a.") + QString(300, QLatin1Char('b')), fb);
+    EXPECT_EQ(longExt.toUtf8().size(), 200);
+    EXPECT_TRUE(longExt.startsWith(QStringLiteral("a.b")));
+
+    // Exactly 200 bytes stays as it is.
+    const QString exact = QString(196, QLatin1Char('x')) + QStringLiteral(".pdf");
+    EXPECT_EQ(safeFileName(exact, fb), exact);
+}
