@@ -1,0 +1,16 @@
+#include "Routes.h"
+
+namespace Demo {
+
+void addAllRoutes(Router &router)
+{
+    addAuthRoutes(router);
+    addLearningRoutes(router);
+    addSalesRoutes(router);
+    addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
+    addInboxRoutes(router);
+    addLiveRoutes(router);
+    addCrmRoutes(router);
+}
+
+} // namespace Demo
