@@ -31,5 +31,6 @@ data_max=$(( data_kib > cache_kib ? data_kib : cache_kib ))
 goal_kib=$(( 2 * bare_kib + data_max ))
 printf 'bare window        %8d KiB\n' "$bare_kib"
 printf 'staff window       %8d KiB  (%s sections, %s answers)\n' "$client_kib" "$(field "$client" sections)" "$(field "$client" replies)"
+printf '  signed in, loaded %6d KiB; window on its first section %d KiB\n' "$(field "$client" afterLoadKiB)" "$(field "$client" afterFirstSectionKiB)"
 printf 'data received      %8d KiB  (disk caches %d KiB)\n' "$data_kib" "$cache_kib"
 printf 'goal 2 x bare + data %6d KiB: %s\n' "$goal_kib" "$([ "$client_kib" -le "$goal_kib" ] && echo met || echo missed)"

@@ -4,7 +4,9 @@
 //                                <url>: signed in as staff, every section
 //                                visited and its loads awaited
 // Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
-// client, the answer bytes received and the size of the disk caches written.
+// client, the answer bytes received, the size of the disk caches written and
+// the peak at two earlier points (signed in with the start-up loads done, no
+// window yet; the window shown on its first section).
 #include "api/Api.h"
 #include "base/Config.h"
 #include "platform/SecretStore.h"
@@ -17,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -57,6 +60,7 @@ struct Traffic {
     qint64 replies = 0;
     qint64 bytes = 0;
     QElapsedTimer sinceLast;
+    QMap<QString, qint64> byPath; // answer bytes per path, for LUMERA_MEMORY_VERBOSE
 };
 
 // Waits until no answer has finished for `quietMs` (and at least that long).
@@ -102,7 +106,9 @@ int client(const QString &baseUrl)
     QObject::connect(&Api::network(), &QNetworkAccessManager::finished, [&traffic](QNetworkReply *reply) {
         // Counted before the caller reads the body: the length header, else what waits to be read.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        traffic.bytes += length.isValid() ? length.toLongLong() : reply->bytesAvailable();
+        const qint64 bytes = length.isValid() ? length.toLongLong() : reply->bytesAvailable();
+        traffic.bytes += bytes;
+        traffic.byPath[reply->url().path()] += bytes;
         ++traffic.replies;
         traffic.sinceLast.restart();
     });
@@ -114,11 +120,14 @@ int client(const QString &baseUrl)
         return 1;
     }
     spin([&] { return !session.loading(); }, 60000);
+    settle(traffic, 1000, 30000);
+    const qint64 afterLoad = peakResidentKiB();
 
     DashboardView view(session);
     view.resize(1280, 800);
     view.show();
     settle(traffic, 1000, 30000);
+    const qint64 afterWindow = peakResidentKiB();
     for (const Window::Section section : Window::allSections) {
         view.setSection(section);
         view.repaint();
@@ -127,11 +136,15 @@ int client(const QString &baseUrl)
 
     const qint64 cache = folderBytes(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                          + folderBytes(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
+            std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
-                "\"sections\":%d}\n",
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld}\n",
                 static_cast<long long>(peakResidentKiB()), static_cast<long long>(traffic.replies),
                 static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
-                static_cast<int>(Window::allSections.size()));
+                static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
+                static_cast<long long>(afterWindow));
     return 0;
 }
 
