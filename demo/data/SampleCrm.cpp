@@ -4,6 +4,7 @@
 #include "School.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 
 namespace Demo {
@@ -142,6 +143,112 @@ void ensureAllDrafts(CrmData &d, School &school)
     for (const QJsonObject &u : std::as_const(school.sample().unpaid))
         if (u.value("source").toString() == QLatin1String("lead"))
             ensureClient(d, school, u.value("clientId").toString());
+}
+
+QString fold(const QString &text)
+{
+    QString out = text.toCaseFolded();
+    out.replace(QChar(u'ё'), QChar(u'е'));
+    return out;
+}
+
+QString digits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
+QString authorOf(const Account *a)
+{
+    return a ? (a->firstName + QLatin1Char(' ') + a->lastName).trimmed() : QString();
+}
+
+bool blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+
+QList<const QJsonObject *> dealsOf(SampleSchool &s, const QString &clientId)
+{
+    QList<const QJsonObject *> out;
+    for (const QJsonObject &d : std::as_const(s.deals))
+        if (d.value("clientId").toString() == clientId)
+            out << &d;
+    return out;
+}
+
+QList<const SampleThread *> threadsOf(SampleSchool &s, const QString &clientId)
+{
+    QList<const SampleThread *> out;
+    for (const SampleThread &t : std::as_const(s.threads))
+        if (t.row.value("clientId").toString() == clientId)
+            out << &t;
+    return out;
+}
+
+QString dealProduct(const QJsonObject &deal)
+{
+    return deal.value("items").toArray().at(0).toObject().value("title").toString();
+}
+
+double dealTotal(const QJsonObject &deal)
+{
+    return deal.value("totals").toObject().value("total").toDouble();
+}
+
+// Course enrolments follow the client's paid course deals, one per course.
+QList<ClientEnrolment> enrolmentsOf(SampleSchool &s, const QString &clientId)
+{
+    QList<ClientEnrolment> out;
+    QSet<QString> seen;
+    for (const QJsonObject *d : dealsOf(s, clientId)) {
+        if (d->value("status").toString() != QLatin1String("paid"))
+            continue;
+        const QJsonObject first = d->value("items").toArray().at(0).toObject();
+        if (first.value("refType").toString() != QLatin1String("offer"))
+            continue;
+        const QString title = first.value("title").toString();
+        if (seen.contains(title))
+            continue;
+        seen.insert(title);
+        const quint32 h = fnv(d->value("id").toString());
+        ClientEnrolment e;
+        e.id = QStringLiteral("en-") + d->value("id").toString();
+        e.courseId = QStringLiteral("crs-%1").arg(fnv(title) % 100000);
+        e.title = title;
+        e.startedAt = instant(d->value("createdAt")).addDays(1);
+        e.stream = QStringLiteral("Поток ") + e.startedAt.toTimeZone(moscowZone()).toString(QStringLiteral("MM.yyyy"));
+        e.total = 8 + static_cast<int>(fnv(title) % 10);
+        const qint64 days = e.startedAt.daysTo(s.now);
+        e.viewed = static_cast<int>(std::clamp<qint64>(days / 4 + h % 3, 0, e.total));
+        e.done = std::max(0, e.viewed - static_cast<int>(h % 3));
+        e.status = e.done >= e.total ? QStringLiteral("completed") : QStringLiteral("active");
+        out << e;
+    }
+    return out;
+}
+
+bool clientMatches(const QJsonObject &c, const QString &q)
+{
+    const QString needle = fold(q.trimmed());
+    if (needle.isEmpty())
+        return true;
+    const QString hay = fold(c.value("firstName").toString() + QLatin1Char(' ') + c.value("lastName").toString() + QLatin1Char(' ')
+                             + c.value("lastName").toString() + QLatin1Char(' ') + c.value("firstName").toString() + QLatin1Char(' ')
+                             + c.value("email").toString());
+    if (hay.contains(needle))
+        return true;
+    const QString wanted = digits(needle);
+    if (wanted.size() >= 3 && wanted.size() * 2 >= needle.size()) {
+        for (const QJsonValue &p : c.value("phones").toArray())
+            if (digits(p.toString()).contains(wanted))
+                return true;
+    }
+    return false;
 }
 
 } // namespace Demo

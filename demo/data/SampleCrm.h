@@ -3,7 +3,8 @@
 // The CRM side of the sample school: per-client comments, tasks, cabinet
 // access links and the follow-up robot's late drafts (made once per client
 // from the seed, on first use), password versions, saved advice and the
-// accounts' preferences. Writes stay in memory.
+// accounts' preferences. Writes stay in memory. Also the queries over the
+// sample school that the CRM's route files share.
 
 #include <QDateTime>
 #include <QHash>
@@ -42,5 +43,34 @@ QJsonObject newLink(CrmData &d, const QString &clientId, const QDateTime &create
 QList<const QJsonObject *> leadsOf(SampleSchool &s, const QString &clientId);
 // A stable hash of a text (FNV-1a of its UTF-8), for per-client seeds.
 quint32 fnv(const QString &text);
+
+// ---- queries over the sample school shared by the CRM's routes
+
+struct Account;
+struct SampleThread;
+
+// A client's course enrolment, following her paid course deals.
+struct ClientEnrolment {
+    QString id;
+    QString courseId;
+    QString title;
+    QString stream;
+    QString status;
+    QDateTime startedAt;
+    int total = 0;
+    int viewed = 0;
+    int done = 0;
+};
+QList<ClientEnrolment> enrolmentsOf(SampleSchool &s, const QString &clientId);
+QList<const QJsonObject *> dealsOf(SampleSchool &s, const QString &clientId);
+QList<const SampleThread *> threadsOf(SampleSchool &s, const QString &clientId);
+QString dealProduct(const QJsonObject &deal);  // the first position's title
+double dealTotal(const QJsonObject &deal);
+// Whether the client matches a search text (names and e-mail folded, or phone digits).
+bool clientMatches(const QJsonObject &c, const QString &q);
+QString fold(const QString &text);             // case-folded, ё as е
+QString digits(const QString &text);
+QString authorOf(const Account *a);            // "First Last"
+bool blank(const QString &text);               // empty after trimming
 
 } // namespace Demo

@@ -11,6 +11,11 @@ void addAllRoutes(Router &router)
     addInboxRoutes(router);
     addLiveRoutes(router);
     addCrmRoutes(router);
+    addAccessLinkRoutes(router);
+    addFollowUpRoutes(router);
+    addAdviceRoutes(router);
+    addPreferenceRoutes(router);
+    addSearchRoutes(router);
 }
 
 } // namespace Demo

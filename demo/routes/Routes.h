@@ -9,6 +9,11 @@ namespace Demo {
 void addAuthRoutes(Router &router);
 void addLearningRoutes(Router &router);
 void addCrmRoutes(Router &router);
+void addAccessLinkRoutes(Router &router);
+void addFollowUpRoutes(Router &router);
+void addAdviceRoutes(Router &router);
+void addPreferenceRoutes(Router &router);
+void addSearchRoutes(Router &router);
 void addSalesRoutes(Router &router);
 void addDealRoutes(Router &router);
 void addInboxRoutes(Router &router);
