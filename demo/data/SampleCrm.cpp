@@ -171,7 +171,6 @@ bool blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-
 QList<const QJsonObject *> dealsOf(SampleSchool &s, const QString &clientId)
 {
     QList<const QJsonObject *> out;

@@ -123,7 +123,6 @@ struct LearningData {
     }
 };
 
-
 std::shared_ptr<LearningData> generateLearning(quint32 seed);
 
 } // namespace Demo

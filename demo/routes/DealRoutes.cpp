@@ -10,8 +10,6 @@ namespace Demo {
 
 namespace {
 
-
-
 int intParam(const Call &c, const QString &name, int fallback, int lo, int hi)
 {
     bool ok = false;

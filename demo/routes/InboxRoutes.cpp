@@ -12,7 +12,6 @@ namespace {
 
 constexpr qsizetype kMaxUploadBytes = 50LL * 1024 * 1024;
 
-
 int intParam(const Call &c, const QString &name, int fallback, int lo, int hi)
 {
     bool ok = false;

@@ -17,7 +17,6 @@ namespace Demo {
 
 namespace {
 
-
 QString iso(const QDateTime &t)
 {
     return t.toUTC().toString(Qt::ISODate);
@@ -27,9 +26,6 @@ QString isoMs(const QDateTime &t)
 {
     return t.toUTC().toString(Qt::ISODateWithMs);
 }
-
-
-// ------------------------------------------------------------------ answers
 
 // Whether the user may open the lesson now; the schedule follows her stream.
 struct LessonAccess {

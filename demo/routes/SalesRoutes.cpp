@@ -11,8 +11,6 @@ namespace Demo {
 
 namespace {
 
-
-
 // A "yyyy-MM-dd" query day: absent when missing or empty; answers 400 and
 // returns false when it does not read.
 bool dayParam(Call &c, const QString &name, std::optional<QDate> &out)
