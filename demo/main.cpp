@@ -1,6 +1,6 @@
 // The demo school service: speaks the school's API on 127.0.0.1 with a
 // generated sample school. Not part of the product.
-#include "DemoService.h"
+#include "Routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,13 +24,7 @@ int main(int argc, char **argv)
 
     Demo::School school(parser.value(seedOpt).toUInt());
     Demo::Router router;
-    Demo::addAuthRoutes(router);
-    Demo::addLearningRoutes(router);
-    Demo::addSalesRoutes(router);
-    Demo::addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
-    Demo::addInboxRoutes(router);
-    Demo::addLiveRoutes(router);
-    Demo::addCrmRoutes(router);
+    Demo::addAllRoutes(router);
 
     Httpd::Server server;
     server.setHandler([&](const Httpd::Request &req, Httpd::Responder *resp) {

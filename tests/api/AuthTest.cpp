@@ -2,6 +2,7 @@
 // sign-in against the real demo school service.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
 
@@ -11,10 +12,9 @@
 using namespace TestSupport;
 
 namespace {
-class Auth : public ::testing::Test {
+class Auth : public StubApiTest {
 protected:
-    void SetUp() override { stub.makeCurrent(QStringLiteral("mama")); }
-    StubServer stub;
+    Auth() : StubApiTest(QStringLiteral("mama")) {}
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // Client card reads and writes, preferences and the global search, against
 // the scripted stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/ClientCard.h"
 #include "api/CrmActions.h"
@@ -17,11 +18,7 @@ namespace {
 
 const QString kToken = QStringLiteral("tk");
 
-class ClientCard : public ::testing::Test {
-protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
-};
+class ClientCard : public StubApiTest {};
 
 QJsonObject object(const QByteArray &json)
 {

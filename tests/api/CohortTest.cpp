@@ -1,5 +1,6 @@
 // The individual-support cohort's deals: the start day and the two-page read.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "base/Clock.h"
 #include "api/Cohort.h"
@@ -33,15 +34,9 @@ QDateTime leapMorning()
     return QDateTime(QDate(2024, 2, 29), QTime(11, 30), QTimeZone::utc());
 }
 
-class Cohort : public ::testing::Test {
+class Cohort : public StubApiTest {
 protected:
-    void SetUp() override
-    {
-        stub.makeCurrent();
-        Lumera::setClock(&leapMorning);
-    }
-    void TearDown() override { Lumera::setClock({}); }
-    StubServer stub;
+    Cohort() : StubApiTest(QStringLiteral("test-school"), &leapMorning) {}
 };
 
 const QByteArray kQuery1 = "pageSize=500&page=1&orderBy=createdAt&orderDirection=desc&minAmount=10000&createdFrom=2023-02-28";

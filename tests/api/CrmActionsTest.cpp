@@ -1,6 +1,7 @@
 // Cabinet access links and password, late drafts, raw-lead tasks and notes and
 // the local AI advice round trip, against the scripted stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/CrmActions.h"
 
@@ -14,11 +15,7 @@ namespace {
 
 const QString kToken = QStringLiteral("tk");
 
-class CrmActions : public ::testing::Test {
-protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
-};
+class CrmActions : public StubApiTest {};
 
 QJsonObject object(const QByteArray &json)
 {

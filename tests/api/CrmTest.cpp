@@ -1,6 +1,7 @@
 // The client list, the client card bundle and the lists under one client's
 // address, against the scripted stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Crm.h"
 
@@ -13,10 +14,9 @@ namespace {
 
 const QString kToken = QStringLiteral("tk");
 
-class Crm : public ::testing::Test {
+class Crm : public StubApiTest {
 protected:
-    void SetUp() override { stub.makeCurrent(QStringLiteral("mama")); }
-    StubServer stub;
+    Crm() : StubApiTest(QStringLiteral("mama")) {}
 };
 
 QDateTime utc(const char *iso)

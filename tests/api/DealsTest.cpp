@@ -1,6 +1,7 @@
 // Deals, deal comments and the sales funnel against the scripted stub.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
 #include "api/Deals.h"
@@ -24,11 +25,7 @@ bool isUpperUuid(const QString &s)
     return re.match(s).hasMatch();
 }
 
-class Deals : public ::testing::Test {
-protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
-};
+class Deals : public StubApiTest {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // the demo school service.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
 #include "base/Clock.h"
@@ -35,14 +36,9 @@ QDateTime utc(const char *iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
 }
 
-class Inbox : public ::testing::Test {
+class Inbox : public StubApiTest {
 protected:
-    void SetUp() override
-    {
-        stub.makeCurrent();
-        Lumera::setClock(&fixedNow);
-    }
-    void TearDown() override { Lumera::setClock({}); }
+    Inbox() : StubApiTest(QStringLiteral("test-school"), &fixedNow) {}
 
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
@@ -53,7 +49,6 @@ protected:
         return path;
     }
 
-    StubServer stub;
     QTemporaryDir dir;
 };
 

@@ -1,5 +1,6 @@
 // Education-centre comments and the learning administration lists against the stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "base/Clock.h"
 #include "api/Learning.h"
@@ -21,14 +22,9 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
 }
 
-class Learning : public ::testing::Test {
+class Learning : public StubApiTest {
 protected:
-    void SetUp() override
-    {
-        stub.makeCurrent();
-        Lumera::setClock(&fixedNow);
-    }
-    void TearDown() override { Lumera::setClock({}); }
+    Learning() : StubApiTest(QStringLiteral("test-school"), &fixedNow) {}
 
     Api::ECComments comments(const QByteArray &body)
     {
@@ -37,7 +33,6 @@ protected:
         EXPECT_TRUE(out.ok()) << out.errorText.toStdString();
         return out.value.value_or(Api::ECComments());
     }
-    StubServer stub;
 };
 
 QByteArray comment(const QByteArray &extra)

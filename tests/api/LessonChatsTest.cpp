@@ -1,5 +1,6 @@
 // Lesson comment threads and the student's chats against the stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "base/Clock.h"
 #include "api/LessonChats.h"
@@ -16,15 +17,9 @@ QDateTime fixedNow()
     return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC);
 }
 
-class LessonChats : public ::testing::Test {
+class LessonChats : public StubApiTest {
 protected:
-    void SetUp() override
-    {
-        stub.makeCurrent();
-        Lumera::setClock(&fixedNow);
-    }
-    void TearDown() override { Lumera::setClock({}); }
-    StubServer stub;
+    LessonChats() : StubApiTest(QStringLiteral("test-school"), &fixedNow) {}
 };
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s)

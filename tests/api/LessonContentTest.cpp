@@ -1,5 +1,6 @@
 // Lesson content and video against the stub, and the two text functions.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/LessonContent.h"
 
@@ -10,11 +11,7 @@ using namespace TestSupport;
 
 namespace {
 
-class LessonContent : public ::testing::Test {
-protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
-};
+class LessonContent : public StubApiTest {};
 
 std::optional<QString> opt(const char *s)
 {

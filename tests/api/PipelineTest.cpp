@@ -1,5 +1,6 @@
 // The request pipeline against a real HTTP stub on loopback.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Api.h"
 #include "api/Readers.h"
@@ -13,10 +14,9 @@ using namespace TestSupport;
 
 namespace {
 
-class Pipeline : public ::testing::Test {
+class Pipeline : public StubApiTest {
 protected:
-    void SetUp() override { stub.makeCurrent(QStringLiteral("mama-school")); }
-    StubServer stub;
+    Pipeline() : StubApiTest(QStringLiteral("mama-school")) {}
 };
 
 QCoro::Task<Api::Response> get(QString path, std::optional<QString> token)

@@ -1,6 +1,7 @@
 // The payments, unpaid and bonus feeds against the scripted stub.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
 #include "base/Clock.h"
@@ -59,15 +60,9 @@ bool isUpperUuid(const QString &s)
     return re.match(s).hasMatch();
 }
 
-class Sales : public ::testing::Test {
+class Sales : public StubApiTest {
 protected:
-    void SetUp() override
-    {
-        stub.makeCurrent();
-        Lumera::setClock(&fixedNow);
-    }
-    void TearDown() override { Lumera::setClock({}); }
-    StubServer stub;
+    Sales() : StubApiTest(QStringLiteral("test-school"), &fixedNow) {}
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The student's learning calls against the stub.
 #include "Await.h"
+#include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/StudentLearning.h"
 #include "base/Config.h"
@@ -11,11 +12,7 @@ using namespace TestSupport;
 
 namespace {
 
-class StudentLearning : public ::testing::Test {
-protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
-};
+class StudentLearning : public StubApiTest {};
 
 QDateTime utc(const char *iso)
 {

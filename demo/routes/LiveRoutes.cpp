@@ -3,7 +3,7 @@
 // dialogs every few seconds, new payments and new leads every half minute or
 // so). Nothing moves before the first listener, so tests that only read the
 // school see the same data every time.
-#include "DemoService.h"
+#include "Routes.h"
 #include "SampleSchool.h"
 
 #include <QPointer>
@@ -216,21 +216,25 @@ void publishInboxEvent(const QString &threadId, const QString &reason)
     broadcast(event);
 }
 
+namespace {
+
+// ---- handlers
+
+// The stream authenticates by its query parameter (an event source cannot
+// send headers); the token is checked like a bearer token.
+void eventStream(Call &c)
+{
+    c.resp->beginStream(200, {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}});
+    c.resp->writeChunk(": connected\n\n");
+    live().listeners.append(QPointer<Httpd::Responder>(c.resp));
+    startMoving(c.school);
+}
+
+} // namespace
+
 void addLiveRoutes(Router &router)
 {
-    // The stream authenticates by its query parameter (an event source cannot
-    // send headers); the token is checked like a bearer token.
-    router.add("GET", QStringLiteral("/api/messages/events"), [](Call &c) {
-        const Account *user = c.school.accountByToken(c.query(QStringLiteral("access_token")));
-        if (!user)
-            return c.error(401, QStringLiteral("Требуется авторизация"));
-        if (user->role == QLatin1String("client"))
-            return c.error(403, QStringLiteral("Недостаточно прав"));
-        c.resp->beginStream(200, {{"Cache-Control", "no-cache"}, {"X-Accel-Buffering", "no"}});
-        c.resp->writeChunk(": connected\n\n");
-        live().listeners.append(QPointer<Httpd::Responder>(c.resp));
-        startMoving(c.school);
-    }, false);
+    router.add("GET", QStringLiteral("/api/messages/events"), eventStream, Access::Staff, TokenIn::Query);
 }
 
 } // namespace Demo

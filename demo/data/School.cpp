@@ -1,8 +1,11 @@
-#include "DemoService.h"
+#include "School.h"
 
+#include "SampleCrm.h"
+#include "SampleLearning.h"
 #include "SampleSchool.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace Demo {
 
@@ -10,77 +13,6 @@ QJsonObject Account::toJson() const
 {
     return QJsonObject{{"id", id},       {"email", email}, {"firstName", firstName},
                        {"lastName", lastName}, {"role", role}, {"avatarUrl", avatarUrl}};
-}
-
-QJsonObject Call::body() const
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(req.body);
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-void Call::json(const QJsonObject &obj, int status) const
-{
-    resp->send(status, QJsonDocument(obj).toJson(QJsonDocument::Compact));
-}
-
-void Call::json(const QJsonArray &arr, int status) const
-{
-    resp->send(status, QJsonDocument(arr).toJson(QJsonDocument::Compact));
-}
-
-void Call::error(int status, const QString &message) const
-{
-    json(QJsonObject{{"message", message}}, status);
-}
-
-void Router::add(const QByteArray &method, const QString &pattern, Handler handler, bool needsAuth)
-{
-    QStringList segs = pattern.split(QLatin1Char('/'));
-    if (!segs.isEmpty() && segs.front().isEmpty())
-        segs.removeFirst();
-    m_routes.append(Route{method, segs, std::move(handler), needsAuth});
-}
-
-void Router::dispatch(const Httpd::Request &req, Httpd::Responder *resp, School &school) const
-{
-    const QList<QString> segs = req.decodedSegments();
-    const QList<QByteArray> rawSegs = req.pathSegments();
-    bool pathKnown = false;
-    for (const Route &route : m_routes) {
-        if (route.segments.size() != segs.size())
-            continue;
-        QStringList params;
-        bool match = true;
-        for (qsizetype i = 0; i < segs.size() && match; ++i) {
-            const QString &p = route.segments[i];
-            if (p.startsWith(QLatin1Char(':')))
-                params << segs[i];
-            else
-                match = (p.toUtf8() == rawSegs[i]);
-        }
-        if (!match)
-            continue;
-        pathKnown = true;
-        if (route.method != req.method)
-            continue;
-        Call call{req, resp, params, nullptr, school};
-        if (route.needsAuth) {
-            const QByteArray auth = req.header("authorization");
-            const QString token = auth.startsWith("Bearer ") ? QString::fromUtf8(auth.mid(7)) : QString();
-            call.user = school.accountByToken(token);
-            if (!call.user) {
-                call.error(401, QStringLiteral("Требуется авторизация"));
-                return;
-            }
-        }
-        route.handler(call);
-        return;
-    }
-    Call call{req, resp, {}, nullptr, school};
-    if (pathKnown)
-        call.error(405, QStringLiteral("Метод не поддерживается"));
-    else
-        call.error(404, QStringLiteral("Не найдено"));
 }
 
 School::School(quint32 seed)
@@ -97,6 +29,8 @@ School::School(quint32 seed)
          QStringLiteral("Анна"), QStringLiteral("Петрова"), QStringLiteral("client"), QStringLiteral("/uploads/avatars/anna.png")},
     };
 }
+
+School::~School() = default;
 
 const Account *School::accountByToken(const QString &token) const
 {
@@ -126,10 +60,6 @@ QString School::issueToken(const QString &accountId)
     return token;
 }
 
-} // namespace Demo
-
-namespace Demo {
-
 SampleSchool &School::sample()
 {
     if (!m_sample)
@@ -137,9 +67,19 @@ SampleSchool &School::sample()
     return *m_sample;
 }
 
-} // namespace Demo
+LearningData &School::learning()
+{
+    if (!m_learning)
+        m_learning = generateLearning(m_seed);
+    return *m_learning;
+}
 
-namespace Demo {
+CrmData &School::crm()
+{
+    if (!m_crm)
+        m_crm = std::make_shared<CrmData>();
+    return *m_crm;
+}
 
 QTimeZone moscowZone()
 {
@@ -165,14 +105,6 @@ bool isStaffAccount(const Account *a)
     static const QStringList staff = {QStringLiteral("owner"), QStringLiteral("superadmin"), QStringLiteral("admin"),
                                       QStringLiteral("teacher"), QStringLiteral("manager")};
     return a && staff.contains(a->role.toLower());
-}
-
-bool staffOnly(Call &c)
-{
-    if (isStaffAccount(c.user))
-        return true;
-    c.error(403, QStringLiteral("Недостаточно прав"));
-    return false;
 }
 
 } // namespace Demo

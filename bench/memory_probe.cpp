@@ -1,0 +1,174 @@
+// Peak resident memory of one process, for bench/memory.sh:
+//   memory_probe bare            an application showing an empty window
+//   memory_probe client <url>    the staff window against the demo school at
+//                                <url>: signed in as staff, every section
+//                                visited and its loads awaited
+// Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
+// client, the answer bytes received, the size of the disk caches written and
+// the peak at two earlier points (signed in with the start-up loads done, no
+// window yet; the window shown on its first section).
+#include "api/Api.h"
+#include "base/Config.h"
+#include "platform/SecretStore.h"
+#include "shell/AuthTokenStore.h"
+#include "shell/DashboardView.h"
+#include "shell/Session.h"
+#include "window/Section.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Runs the event loop until `done` holds or the time is up.
+template<typename F>
+bool spin(F done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Answers counted as they finish on the shared network manager.
+struct Traffic {
+    qint64 replies = 0;
+    qint64 bytes = 0;
+    QElapsedTimer sinceLast;
+    QMap<QString, qint64> byPath; // answer bytes per path, for LUMERA_MEMORY_VERBOSE
+};
+
+// Waits until no answer has finished for `quietMs` (and at least that long).
+void settle(const Traffic &traffic, int quietMs, int capMs)
+{
+    QElapsedTimer t;
+    t.start();
+    spin([&] { return t.elapsed() >= quietMs && traffic.sinceLast.elapsed() >= quietMs; }, capMs);
+}
+
+qint64 folderBytes(const QString &path)
+{
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+int bare()
+{
+    QWidget w;
+    w.resize(1280, 800);
+    w.show();
+    w.repaint();
+    spin([] { return false; }, 1500);
+    std::printf("{\"mode\":\"bare\",\"vmhwmKiB\":%lld}\n", static_cast<long long>(peakResidentKiB()));
+    return 0;
+}
+
+int client(const QString &baseUrl)
+{
+    Lumera::Config config;
+    config.baseURL = baseUrl;
+    config.schoolSlug = QStringLiteral("demo");
+    Lumera::Config::set(config);
+    AuthTokenStore::setStore(std::make_shared<Platform::MemorySecretStore>());
+
+    Traffic traffic;
+    traffic.sinceLast.start();
+    QObject::connect(&Api::network(), &QNetworkAccessManager::finished, [&traffic](QNetworkReply *reply) {
+        // Counted before the caller reads the body: the length header, else what waits to be read.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 bytes = length.isValid() ? length.toLongLong() : reply->bytesAvailable();
+        traffic.bytes += bytes;
+        traffic.byPath[reply->url().path()] += bytes;
+        ++traffic.replies;
+        traffic.sinceLast.restart();
+    });
+
+    Session session;
+    auto login = session.login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
+    if (!spin([&] { return login.isReady(); }, 60000) || !session.isSignedIn()) {
+        std::fprintf(stderr, "memory_probe: sign-in failed: %s\n", qPrintable(session.error().value_or(QString())));
+        return 1;
+    }
+    spin([&] { return !session.loading(); }, 60000);
+    settle(traffic, 1000, 30000);
+    const qint64 afterLoad = peakResidentKiB();
+
+    DashboardView view(session);
+    view.resize(1280, 800);
+    view.show();
+    settle(traffic, 1000, 30000);
+    const qint64 afterWindow = peakResidentKiB();
+    for (const Window::Section section : Window::allSections) {
+        view.setSection(section);
+        view.repaint();
+        settle(traffic, 800, 20000);
+    }
+
+    const qint64 cache = folderBytes(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                         + folderBytes(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
+            std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
+    std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld}\n",
+                static_cast<long long>(peakResidentKiB()), static_cast<long long>(traffic.replies),
+                static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
+                static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
+                static_cast<long long>(afterWindow));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A fresh home: no settings, caches or keyring of the user are read or written.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
+    QApplication::setApplicationName(QStringLiteral("lumera-memory"));
+
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("bare"))
+        return bare();
+    if (args.value(1) == QLatin1String("client") && args.size() == 3)
+        return client(args.value(2));
+    std::fprintf(stderr, "usage: memory_probe bare | memory_probe client <base url>\n");
+    return 2;
+}

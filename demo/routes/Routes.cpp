@@ -1,0 +1,21 @@
+#include "Routes.h"
+
+namespace Demo {
+
+void addAllRoutes(Router &router)
+{
+    addAuthRoutes(router);
+    addLearningRoutes(router);
+    addSalesRoutes(router);
+    addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
+    addInboxRoutes(router);
+    addLiveRoutes(router);
+    addCrmRoutes(router);
+    addAccessLinkRoutes(router);
+    addFollowUpRoutes(router);
+    addAdviceRoutes(router);
+    addPreferenceRoutes(router);
+    addSearchRoutes(router);
+}
+
+} // namespace Demo

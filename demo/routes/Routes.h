@@ -1,0 +1,28 @@
+#pragma once
+
+// Every resource's routes (one demo/routes/<Resource>Routes.cpp each).
+
+#include "Router.h"
+
+namespace Demo {
+
+void addAuthRoutes(Router &router);
+void addLearningRoutes(Router &router);
+void addCrmRoutes(Router &router);
+void addAccessLinkRoutes(Router &router);
+void addFollowUpRoutes(Router &router);
+void addAdviceRoutes(Router &router);
+void addPreferenceRoutes(Router &router);
+void addSearchRoutes(Router &router);
+void addSalesRoutes(Router &router);
+void addDealRoutes(Router &router);
+void addInboxRoutes(Router &router);
+void addLiveRoutes(Router &router);
+
+// All of them, in the order they are matched.
+void addAllRoutes(Router &router);
+
+// Tells the inbox's event-stream listeners that a dialog changed.
+void publishInboxEvent(const QString &threadId, const QString &reason);
+
+} // namespace Demo
