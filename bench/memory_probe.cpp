@@ -13,7 +13,7 @@
 #include "shell/AuthTokenStore.h"
 #include "shell/DashboardView.h"
 #include "shell/Session.h"
-#include "window/Section.h"
+#include "window/NavNames.h"
 
 #include <QApplication>
 #include <QDirIterator>
