@@ -1,6 +1,6 @@
 // The Lumera desktop client.
 #include "base/Config.h"
-#include "shell/LumeraApp.h"
+#include "root/LumeraApp.h"
 
 #include <QApplication>
 

@@ -11,7 +11,7 @@
 #include "base/Config.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
-#include "shell/DashboardView.h"
+#include "root/DashboardView.h"
 #include "shell/Session.h"
 #include "window/NavNames.h"
 

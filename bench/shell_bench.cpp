@@ -6,8 +6,8 @@
 #include "records/Client.h"
 #include "shell/AuthTokenStore.h"
 #include "shell/DiskCache.h"
-#include "shell/LumeraApp.h"
-#include "shell/RootView.h"
+#include "root/LumeraApp.h"
+#include "root/RootView.h"
 #include "shell/Session.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include "api/Learning.h"
 #include "api/Sales.h"
-#include "inbox/InboxSSE.h"
+#include "api/InboxSSE.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
 #include "records/Funnel.h"

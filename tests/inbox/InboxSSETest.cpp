@@ -1,7 +1,7 @@
 // The inbox event stream against a stub that streams.
 #include "Await.h"
 #include "StubServer.h"
-#include "inbox/InboxSSE.h"
+#include "api/InboxSSE.h"
 
 #include <QPointer>
 #include <QTimer>

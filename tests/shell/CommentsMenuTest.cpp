@@ -3,8 +3,8 @@
 #include "Await.h"
 #include "ShellFixture.h"
 #include "StubServer.h"
-#include "shell/CommentsMenuBarView.h"
-#include "shell/LumeraApp.h"
+#include "root/CommentsMenuBarView.h"
+#include "root/LumeraApp.h"
 #include "shell/Session.h"
 
 #include <QApplication>

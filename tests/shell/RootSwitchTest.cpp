@@ -1,11 +1,11 @@
 // Which root the main window shows for a restored token and role.
 #include "Await.h"
 #include "ShellFixture.h"
-#include "shell/ClientView.h"
-#include "shell/DashboardView.h"
+#include "root/ClientView.h"
+#include "root/DashboardView.h"
 #include "shell/LoginModel.h"
-#include "shell/LoginView.h"
-#include "shell/RootView.h"
+#include "root/LoginView.h"
+#include "root/RootView.h"
 #include "shell/Session.h"
 
 using namespace TestSupport;

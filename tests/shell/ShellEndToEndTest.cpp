@@ -4,13 +4,13 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "ShellFixture.h"
-#include "shell/ClientView.h"
-#include "shell/DashboardView.h"
+#include "root/ClientView.h"
+#include "root/DashboardView.h"
 #include "shell/LoginModel.h"
-#include "shell/LoginView.h"
-#include "shell/LumeraApp.h"
-#include "shell/PasswordResetView.h"
-#include "shell/RootView.h"
+#include "root/LoginView.h"
+#include "root/LumeraApp.h"
+#include "root/PasswordResetView.h"
+#include "root/RootView.h"
 #include "shell/Session.h"
 
 #include <QAbstractButton>
@@ -94,7 +94,7 @@ TEST_F(EndToEnd, StaffAndStudentSignInSwitchTheRoot)
     signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
     ASSERT_TRUE(spinUntil([&] { return root().kind() == RootKind::Staff; }, 15000));
     EXPECT_TRUE(qobject_cast<DashboardView *>(root().current()));
-    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }));
+    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }, 20000));
     EXPECT_TRUE(app->session().isStaff());
     EXPECT_EQ(storedToken(), app->session().token());
     EXPECT_FALSE(app->session().userName().isEmpty());

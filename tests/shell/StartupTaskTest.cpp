@@ -5,10 +5,10 @@
 #include "ShellFixture.h"
 #include "StubServer.h"
 #include "shell/AppDelegate.h"
-#include "shell/CommentsMenuBarView.h"
-#include "shell/LumeraApp.h"
+#include "root/CommentsMenuBarView.h"
+#include "root/LumeraApp.h"
 #include "shell/Notifier.h"
-#include "shell/RootView.h"
+#include "root/RootView.h"
 #include "shell/Session.h"
 #include "shell/StartupTask.h"
 

@@ -5,7 +5,7 @@
 #include "base/Config.h"
 #include "platform/ExternalUrl.h"
 #include "shell/UpdateController.h"
-#include "shell/UpdateDialogs.h"
+#include "root/UpdateDialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 // The student's root (her screens come with the student mode).
 
-#include "shell/RootPlaceholder.h"
+#include "root/RootPlaceholder.h"
 
 class ClientView : public RootPlaceholder {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "shell/UpdateDialogs.h"
+#include "root/UpdateDialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "shell/RootView.h"
+#include "root/RootView.h"
 
-#include "shell/ClientView.h"
-#include "shell/DashboardView.h"
-#include "shell/LoginView.h"
+#include "root/ClientView.h"
+#include "root/DashboardView.h"
+#include "root/LoginView.h"
 #include "shell/Session.h"
 
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "shell/PasswordResetView.h"
+#include "root/PasswordResetView.h"
 
 #include "base/Launch.h"
 #include "shell/LoginModel.h"
-#include "shell/ShellWidgets.h"
+#include "root/ShellWidgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "shell/RootPlaceholder.h"
+#include "root/RootPlaceholder.h"
 
 #include "shell/Session.h"
-#include "shell/ShellWidgets.h"
+#include "root/ShellWidgets.h"
 
 #include <QLabel>
 #include <QPushButton>

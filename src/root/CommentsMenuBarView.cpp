@@ -1,4 +1,4 @@
-#include "shell/CommentsMenuBarView.h"
+#include "root/CommentsMenuBarView.h"
 
 #include "base/Launch.h"
 #include "shell/Session.h"

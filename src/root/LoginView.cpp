@@ -1,9 +1,9 @@
-#include "shell/LoginView.h"
+#include "root/LoginView.h"
 
 #include "shell/LoginModel.h"
-#include "shell/PasswordResetView.h"
+#include "root/PasswordResetView.h"
 #include "shell/Session.h"
-#include "shell/ShellWidgets.h"
+#include "root/ShellWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "shell/LumeraApp.h"
+#include "root/LumeraApp.h"
 
 #include "shell/AppDelegate.h"
-#include "shell/CommentsMenuBarView.h"
+#include "root/CommentsMenuBarView.h"
 #include "base/Launch.h"
 #include "shell/Notifier.h"
-#include "shell/RootView.h"
+#include "root/RootView.h"
 #include "shell/Session.h"
 #include "shell/StartupTask.h"
 #include "shell/UpdateController.h"
-#include "shell/UpdateDialogs.h"
+#include "root/UpdateDialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>

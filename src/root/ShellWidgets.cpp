@@ -1,4 +1,4 @@
-#include "shell/ShellWidgets.h"
+#include "root/ShellWidgets.h"
 
 #include "ui/Theme.h"
 

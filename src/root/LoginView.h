@@ -3,7 +3,7 @@
 // The sign-in screen: e-mail, password with a show/hide eye, the store's busy
 // state and last error, and the way into the password reset.
 
-#include "shell/PasswordResetView.h"
+#include "root/PasswordResetView.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "inbox/InboxSSE.h"
+#include "api/InboxSSE.h"
 
 #include "api/Api.h"
 #include "base/PercentEncoding.h"
