@@ -124,7 +124,16 @@ QJsonObject *SampleSchool::deal(const QString &id)
 
 SampleThread *SampleSchool::thread(const QString &id)
 {
-    const auto it = threadIndex.constFind(id);
+    auto it = threadIndex.constFind(id);
+    if (it == threadIndex.constEnd()) {
+        // The service also knows its messenger dialogs by the long channel names.
+        QString shortId = id;
+        if (shortId.startsWith(QLatin1String("ext:whatsapp:")))
+            shortId.replace(0, 13, QStringLiteral("ext:wa:"));
+        else if (shortId.startsWith(QLatin1String("ext:telegram:")))
+            shortId.replace(0, 13, QStringLiteral("ext:tg:"));
+        it = threadIndex.constFind(shortId);
+    }
     return it == threadIndex.constEnd() ? nullptr : &threads[it.value()];
 }
 

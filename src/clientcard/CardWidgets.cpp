@@ -1,0 +1,119 @@
+#include "clientcard/CardWidgets.h"
+
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QTextBlock>
+
+namespace ClientCard {
+
+QColor accentColor() { return QColor::fromRgb(130, 90, 170); }
+QColor brandColor() { return QColor::fromRgb(61, 37, 137); }
+
+QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Ui::Theme::font(style, weight));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QLabel *stubText(const QString &text, QWidget *parent)
+{
+    return textLabel(text, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), parent);
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::separator());
+    line->setPalette(pal);
+    return line;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+
+ElidedLabel::ElidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent,
+                         QFont::Weight weight)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    setFont(Ui::Theme::font(style, weight));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(m_text) + 1, fm.height());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(std::min(fm.horizontalAdvance(m_text) + 1, fm.horizontalAdvance(QStringLiteral("Ab…"))), fm.height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(m_color);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+}
+
+GrowingTextEdit::GrowingTextEdit(const QString &placeholder, int minLines, int maxLines, QWidget *parent)
+    : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines)
+{
+    setPlaceholderText(placeholder);
+    setFont(Ui::Theme::font(Ui::TextStyle::body));
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::StyledPanel);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::fitHeight);
+    fitHeight();
+}
+
+void GrowingTextEdit::setTextIfDifferent(const QString &text)
+{
+    if (toPlainText() != text)
+        setPlainText(text);
+}
+
+void GrowingTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & Qt::ShiftModifier)) {
+        emit submitted();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void GrowingTextEdit::fitHeight()
+{
+    const int lines = std::clamp(int(document()->lineCount()), m_minLines, m_maxLines);
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int margins = int(document()->documentMargin() * 2) + frameWidth() * 2 + 4;
+    setFixedHeight(lines * lineHeight + margins);
+}
+
+} // namespace ClientCard

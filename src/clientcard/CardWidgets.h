@@ -1,0 +1,68 @@
+#pragma once
+
+// Small pieces every part of the client card uses: its two colours, plain
+// text labels, the stub text of empty lists, and a text field that grows
+// from one line to a few and submits on Return.
+
+#include "ui/Theme.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QString>
+
+namespace ClientCard {
+
+QColor accentColor(); // sRGB 130, 90, 170
+QColor brandColor();  // sRGB 61, 37, 137
+
+// A label that never reads its text as rich text.
+QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent = nullptr,
+                  QFont::Weight weight = QFont::Normal);
+// The one style of empty lists and placeholders: caption, tertiary.
+QLabel *stubText(const QString &text, QWidget *parent = nullptr);
+// A horizontal hairline.
+QWidget *divider(QWidget *parent = nullptr);
+// Removes and deletes every item of a layout.
+void clearLayout(class QLayout *layout);
+
+// One line of plain text, cut with "…" when it does not fit.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent = nullptr,
+                QFont::Weight weight = QFont::Normal);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+// Return submits (Shift+Return breaks the line); the height follows the
+// text between minLines and maxLines.
+class GrowingTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    GrowingTextEdit(const QString &placeholder, int minLines, int maxLines, QWidget *parent = nullptr);
+    // Replaces the text only when it differs (keeps the cursor otherwise).
+    void setTextIfDifferent(const QString &text);
+
+signals:
+    void submitted();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fitHeight();
+    int m_minLines;
+    int m_maxLines;
+};
+
+} // namespace ClientCard

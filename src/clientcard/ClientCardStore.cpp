@@ -1,0 +1,416 @@
+#include "clientcard/ClientCardStore.h"
+
+#include "api/Inbox.h"
+#include "base/Error.h"
+#include "clientcard/ClientCardLogic.h"
+
+#include <QPointer>
+
+namespace ClientCard {
+
+namespace {
+
+// Runs a call to its end; any failure gives no result.
+template<typename T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call)
+{
+    try {
+        co_return co_await std::move(call);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+ClientCardStore::ClientCardStore(Models::AdminClient client, TokenSource token, QObject *parent)
+    : QObject(parent)
+    , m_client(std::move(client))
+    , m_token(std::move(token))
+    , m_collapsed(initialCollapsed())
+    , m_historyShownCount(kHistoryFirstPage)
+{
+}
+
+ClientCardStore::~ClientCardStore() = default;
+
+ClientCardStore::Ticket ClientCardStore::take(quint64 &counter)
+{
+    return Ticket{++counter, m_token ? m_token() : QString()};
+}
+
+bool ClientCardStore::current(const Ticket &ticket, quint64 counter) const
+{
+    return ticket.number == counter && (m_token ? m_token() : QString()) == ticket.token;
+}
+
+void ClientCardStore::toggleCollapsed(const QString &title)
+{
+    if (!m_collapsed.remove(title))
+        m_collapsed.insert(title);
+    emit collapsedChanged(title);
+}
+
+void ClientCardStore::showMoreHistory()
+{
+    m_historyShownCount += kHistoryPageStep;
+    emit historyShownCountChanged();
+}
+
+void ClientCardStore::setNewTag(const QString &text)
+{
+    if (m_newTag == text)
+        return;
+    m_newTag = text;
+    emit newTagChanged();
+}
+
+void ClientCardStore::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void ClientCardStore::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void ClientCardStore::setBundle(std::optional<Api::ClientBundle> bundle)
+{
+    m_bundle = std::move(bundle);
+    emit bundleChanged();
+}
+
+void ClientCardStore::setDrafts(QList<Api::NyufaDraft> drafts)
+{
+    m_nyufaDrafts = std::move(drafts);
+    emit nyufaChanged();
+}
+
+QCoro::Task<void> ClientCardStore::load()
+{
+    QPointer self(this);
+    const Ticket loadTicket = take(m_loadCounter);
+    const Ticket bundleTicket = take(m_bundleCounter);
+    const Ticket draftsTicket = take(m_draftsCounter);
+    const QString id = m_client.id;
+    const QString token = loadTicket.token;
+
+    setLoading(true);
+    setError(std::nullopt);
+
+    // All seven start now; their answers are written in this order.
+    auto bundleCall = attempt(Api::clientBundle(id, token));
+    auto timelineCall = attempt(Api::timeline(id, token));
+    auto channelsCall = attempt(Api::availableChannels(id, token));
+    auto paymentsCall = attempt(Api::clientPayments(id, token));
+    auto bonusCall = attempt(Api::bonusBalance(id, token));
+    auto linksCall = attempt(Api::accessLinks(id, token));
+    auto draftsCall = attempt(Api::nyufaDrafts(id, token));
+
+    // Every child is awaited even when the answers are no longer wanted, so
+    // none is left running without its owner.
+    auto bundle = co_await std::move(bundleCall);
+    if (self && current(bundleTicket, m_bundleCounter))
+        setBundle(std::move(bundle));
+
+    auto events = co_await std::move(timelineCall);
+    if (self && current(loadTicket, m_loadCounter)) {
+        m_events = events.value_or(QList<Models::ClientEvent>());
+        emit eventsChanged();
+    }
+    auto channels = co_await std::move(channelsCall);
+    if (self && current(loadTicket, m_loadCounter)) {
+        m_channels = channels.value_or(QList<Api::ClientChannel>());
+        emit channelsChanged();
+    }
+    auto payments = co_await std::move(paymentsCall);
+    if (self && current(loadTicket, m_loadCounter)) {
+        m_payments = payments.value_or(QList<Api::ClientPagePayment>());
+        emit paymentsChanged();
+    }
+    auto bonus = co_await std::move(bonusCall);
+    if (self && current(loadTicket, m_loadCounter)) {
+        m_bonus = bonus;
+        emit bonusChanged();
+    }
+    auto links = co_await std::move(linksCall);
+    if (self && current(loadTicket, m_loadCounter)) {
+        m_accessLinks = links.value_or(QList<Api::AccessLink>());
+        emit accessLinksChanged();
+    }
+    auto drafts = co_await std::move(draftsCall);
+    if (self && current(draftsTicket, m_draftsCounter))
+        setDrafts(drafts.value_or(QList<Api::NyufaDraft>()));
+
+    if (!self || !current(loadTicket, m_loadCounter))
+        co_return;
+    if (!m_bundle)
+        setError(QStringLiteral("Карточка не загрузилась"));
+    setLoading(false);
+}
+
+QCoro::Task<void> ClientCardStore::reloadBundle()
+{
+    QPointer self(this);
+    const Ticket ticket = take(m_bundleCounter);
+    auto bundle = co_await attempt(Api::clientBundle(m_client.id, ticket.token));
+    if (self && current(ticket, m_bundleCounter))
+        setBundle(std::move(bundle));
+}
+
+QCoro::Task<void> ClientCardStore::toggleFavorite()
+{
+    QPointer self(this);
+    const QString token = m_token();
+    const QString id = m_client.id;
+    const bool favorite = isFavorite(m_client, m_bundle);
+    std::optional<QString> failure;
+    try {
+        if (favorite)
+            co_await Api::removeClientTag(id, kFavoriteTag, token);
+        else
+            co_await Api::addClientTag(id, kFavoriteTag, token);
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self || m_token() != token)
+        co_return;
+    if (failure) {
+        setError(failure);
+        co_return;
+    }
+    co_await load();
+}
+
+QCoro::Task<void> ClientCardStore::toggleDeferred()
+{
+    QPointer self(this);
+    const QString token = m_token();
+    const QString id = m_client.id;
+    const bool deferred = isDeferred(m_bundle);
+    try {
+        if (deferred)
+            co_await Api::removeClientTag(id, kDeferredTag, token);
+        else
+            co_await Api::addClientTag(id, kDeferredTag, token);
+    } catch (...) {
+        // The record is read again either way and shows the actual state.
+    }
+    if (!self)
+        co_return;
+    co_await reloadBundle();
+}
+
+QCoro::Task<void> ClientCardStore::addTag()
+{
+    QPointer self(this);
+    const QString typed = m_newTag;
+    const auto tag = normalizedTag(typed);
+    if (!tag)
+        co_return;
+    try {
+        co_await Api::addClientTag(m_client.id, *tag, m_token());
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // Only what was sent is cleared; text typed meanwhile stays.
+    if (m_newTag == typed)
+        setNewTag(QString());
+    co_await reloadBundle();
+}
+
+QCoro::Task<void> ClientCardStore::removeTag(QString tag)
+{
+    QPointer self(this);
+    try {
+        co_await Api::removeClientTag(m_client.id, tag, m_token());
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await reloadBundle();
+}
+
+QCoro::Task<void> ClientCardStore::sendComment()
+{
+    if (m_sendingComment)
+        co_return;
+    const QString typed = m_newComment;
+    const auto text = trimmedMessage(typed);
+    if (!text)
+        co_return;
+    QPointer self(this);
+    m_sendingComment = true;
+    emit commentStateChanged();
+    bool sent = false;
+    try {
+        co_await Api::addClientComment(m_client.id, *text, m_token());
+        sent = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (sent) {
+        if (m_newComment == typed)
+            m_newComment.clear();
+        emit commentStateChanged();
+        co_await reloadBundle();
+        if (!self)
+            co_return;
+    }
+    m_sendingComment = false;
+    emit commentStateChanged();
+}
+
+QCoro::Task<void> ClientCardStore::openChat(QString threadId, QString label, std::optional<QString> scrollTo)
+{
+    QPointer self(this);
+    const Ticket ticket = take(m_chatCounter);
+    m_chatThreadId = threadId;
+    m_chatLabel = label;
+    emit chatChanged();
+
+    auto messages = co_await attempt(Api::messages(normalizedDialogId(threadId), ticket.token));
+    // A newer open, close or reload of the chat makes this list stale.
+    if (!self || !current(ticket, m_chatCounter))
+        co_return;
+    m_chatMessages = messages.value_or(QList<Models::ThreadMessage>());
+    const bool found = scrollTo
+        && std::any_of(m_chatMessages.cbegin(), m_chatMessages.cend(),
+                       [&](const Models::ThreadMessage &m) { return m.id == *scrollTo; });
+    if (found) {
+        m_pendingScrollMessageId = scrollTo;
+        m_highlightedMessageId = scrollTo;
+    } else {
+        m_pendingScrollMessageId.reset();
+    }
+    emit chatMessagesChanged();
+    if (found)
+        emit highlightChanged();
+}
+
+void ClientCardStore::closeChat()
+{
+    ++m_chatCounter;
+    m_chatThreadId.reset();
+    m_chatMessages.clear();
+    m_pendingScrollMessageId.reset();
+    emit chatChanged();
+    emit chatMessagesChanged();
+}
+
+void ClientCardStore::clearHighlight()
+{
+    if (!m_highlightedMessageId)
+        return;
+    m_highlightedMessageId.reset();
+    emit highlightChanged();
+}
+
+std::optional<QString> ClientCardStore::takePendingScroll()
+{
+    return std::exchange(m_pendingScrollMessageId, std::nullopt);
+}
+
+QCoro::Task<void> ClientCardStore::sendChat()
+{
+    if (!m_chatThreadId || m_chatSending)
+        co_return;
+    const QString thread = *m_chatThreadId;
+    const QString typed = m_chatText;
+    const auto text = trimmedMessage(typed);
+    if (!text)
+        co_return;
+    QPointer self(this);
+    m_chatSending = true;
+    emit chatChanged();
+    const QString token = m_token();
+    bool sent = false;
+    try {
+        co_await Api::reply(normalizedDialogId(thread), *text, token);
+        sent = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (sent) {
+        if (m_chatText == typed)
+            m_chatText.clear();
+        // The list is reloaded only while the chat still shows this dialog.
+        if (m_chatThreadId == thread) {
+            const Ticket ticket = take(m_chatCounter);
+            auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
+            if (!self)
+                co_return;
+            if (messages && current(ticket, m_chatCounter)) {
+                m_chatMessages = *messages;
+                m_pendingScrollMessageId.reset();
+                emit chatMessagesChanged();
+            }
+        }
+    }
+    m_chatSending = false;
+    emit chatChanged();
+}
+
+void ClientCardStore::startEditing(const Api::NyufaDraft &draft)
+{
+    m_nyufaEditId = draft.id;
+    m_nyufaEditText = draft.draft;
+    emit nyufaChanged();
+}
+
+void ClientCardStore::cancelEditing()
+{
+    m_nyufaEditId.reset();
+    emit nyufaChanged();
+}
+
+QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text)
+{
+    if (m_nyufaBusy.contains(draft.id))
+        co_return;
+    QPointer self(this);
+    m_nyufaBusy.insert(draft.id);
+    emit nyufaChanged();
+    const QString token = m_token();
+    std::optional<QString> failure;
+    try {
+        if (approve)
+            co_await Api::nyufaApprove(draft.id, text, token);
+        else
+            co_await Api::nyufaSkip(draft.id, token);
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (m_token() == token)
+            setError(failure);
+    } else {
+        // Only this draft leaves editing; an edit of another draft stays.
+        if (m_nyufaEditId == draft.id)
+            m_nyufaEditId.reset();
+        const Ticket ticket = take(m_draftsCounter);
+        auto drafts = co_await attempt(Api::nyufaDrafts(m_client.id, ticket.token));
+        if (!self)
+            co_return;
+        if (current(ticket, m_draftsCounter))
+            m_nyufaDrafts = drafts.value_or(QList<Api::NyufaDraft>());
+    }
+    m_nyufaBusy.remove(draft.id);
+    emit nyufaChanged();
+}
+
+} // namespace ClientCard

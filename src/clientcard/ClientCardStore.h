@@ -1,0 +1,172 @@
+#pragma once
+
+// The state of one client card and the operations behind its controls. One
+// store shows one client for its whole life; a new client gets a new store.
+//
+// Every answer is checked when it arrives: the store must still exist, the
+// same account must be signed in (the token has not changed), and no newer
+// request for the same value may have been started meanwhile. So an older
+// load never overwrites a newer record, and a late message list of a dialog
+// that is no longer open is dropped.
+
+#include "api/ClientCard.h"
+#include "api/Crm.h"
+#include "api/CrmActions.h"
+#include "records/Client.h"
+#include "records/ClientEvent.h"
+#include "records/ThreadMessage.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace ClientCard {
+
+class ClientCardStore : public QObject {
+    Q_OBJECT
+public:
+    using TokenSource = std::function<QString()>;
+
+    // `token` is asked anew at every call, so each call uses the current one.
+    ClientCardStore(Models::AdminClient client, TokenSource token, QObject *parent = nullptr);
+    ~ClientCardStore() override;
+
+    const Models::AdminClient &client() const { return m_client; }
+
+    // --- Loaded values
+    const std::optional<Api::ClientBundle> &bundle() const { return m_bundle; }
+    const QList<Models::ClientEvent> &events() const { return m_events; }
+    const QList<Api::ClientChannel> &channels() const { return m_channels; }
+    const QList<Api::ClientPagePayment> &payments() const { return m_payments; }
+    const std::optional<Api::ClientBonus> &bonus() const { return m_bonus; }
+    const QList<Api::AccessLink> &accessLinks() const { return m_accessLinks; }
+    const QList<Api::NyufaDraft> &nyufaDrafts() const { return m_nyufaDrafts; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // --- Folding and paging
+    bool isCollapsed(const QString &title) const { return m_collapsed.contains(title); }
+    void toggleCollapsed(const QString &title);
+    int historyShownCount() const { return m_historyShownCount; }
+    void showMoreHistory();
+
+    // --- Typed texts
+    const QString &newComment() const { return m_newComment; }
+    void setNewComment(const QString &text) { m_newComment = text; }
+    const QString &newTag() const { return m_newTag; }
+    void setNewTag(const QString &text);
+    bool isSendingComment() const { return m_sendingComment; }
+
+    // --- Inline chat
+    const std::optional<QString> &chatThreadId() const { return m_chatThreadId; }
+    const QString &chatLabel() const { return m_chatLabel; }
+    const QList<Models::ThreadMessage> &chatMessages() const { return m_chatMessages; }
+    const QString &chatText() const { return m_chatText; }
+    void setChatText(const QString &text) { m_chatText = text; }
+    bool isChatSending() const { return m_chatSending; }
+    const std::optional<QString> &highlightedMessageId() const { return m_highlightedMessageId; }
+    void clearHighlight();
+    // The message to centre once the list is shown; taking it clears it.
+    std::optional<QString> takePendingScroll();
+    bool hasPendingScroll() const { return m_pendingScrollMessageId.has_value(); }
+    void closeChat();
+
+    // --- Robot drafts
+    bool isDraftBusy(const QString &draftId) const { return m_nyufaBusy.contains(draftId); }
+    const std::optional<QString> &nyufaEditId() const { return m_nyufaEditId; }
+    const QString &nyufaEditText() const { return m_nyufaEditText; }
+    void setNyufaEditText(const QString &text) { m_nyufaEditText = text; }
+    void startEditing(const Api::NyufaDraft &draft);
+    void cancelEditing();
+
+    // --- Operations. None throws; each reports through the state above.
+    QCoro::Task<void> load();
+    QCoro::Task<void> toggleFavorite();
+    QCoro::Task<void> toggleDeferred();
+    QCoro::Task<void> addTag();
+    QCoro::Task<void> removeTag(QString tag);
+    // Refused while a comment is being sent.
+    QCoro::Task<void> sendComment();
+    QCoro::Task<void> openChat(QString threadId, QString label, std::optional<QString> scrollTo = std::nullopt);
+    // Refused while a reply is being sent.
+    QCoro::Task<void> sendChat();
+    // Refused while a decision on the same draft is running.
+    QCoro::Task<void> nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text = std::nullopt);
+
+signals:
+    void loadingChanged();
+    void errorChanged();
+    void bundleChanged();
+    void eventsChanged();
+    void channelsChanged();
+    void paymentsChanged();
+    void bonusChanged();
+    void accessLinksChanged();
+    void nyufaChanged();
+    void collapsedChanged(const QString &title);
+    void historyShownCountChanged();
+    void newTagChanged();
+    void commentStateChanged();   // sendingComment, or newComment cleared after a send
+    void chatChanged();           // dialog, label or sending flag
+    void chatMessagesChanged();
+    void highlightChanged();
+
+private:
+    // Tickets of a value several operations write: only the answer of the
+    // newest request started for it is applied.
+    struct Ticket {
+        quint64 number = 0;
+        QString token;
+    };
+    Ticket take(quint64 &counter);
+    bool current(const Ticket &ticket, quint64 counter) const;
+
+    void setLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void setBundle(std::optional<Api::ClientBundle> bundle);
+    void setDrafts(QList<Api::NyufaDraft> drafts);
+    QCoro::Task<void> reloadBundle();
+
+    Models::AdminClient m_client;
+    TokenSource m_token;
+
+    std::optional<Api::ClientBundle> m_bundle;
+    QList<Models::ClientEvent> m_events;
+    QList<Api::ClientChannel> m_channels;
+    QList<Api::ClientPagePayment> m_payments;
+    std::optional<Api::ClientBonus> m_bonus;
+    QList<Api::AccessLink> m_accessLinks;
+    QList<Api::NyufaDraft> m_nyufaDrafts;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+
+    QSet<QString> m_collapsed;
+    int m_historyShownCount;
+
+    QString m_newComment;
+    bool m_sendingComment = false;
+    QString m_newTag;
+
+    std::optional<QString> m_chatThreadId;
+    QString m_chatLabel;
+    QList<Models::ThreadMessage> m_chatMessages;
+    QString m_chatText;
+    bool m_chatSending = false;
+    std::optional<QString> m_pendingScrollMessageId;
+    std::optional<QString> m_highlightedMessageId;
+
+    QSet<QString> m_nyufaBusy;
+    std::optional<QString> m_nyufaEditId;
+    QString m_nyufaEditText;
+
+    quint64 m_loadCounter = 0;
+    quint64 m_bundleCounter = 0;
+    quint64 m_draftsCounter = 0;
+    quint64 m_chatCounter = 0;
+};
+
+} // namespace ClientCard

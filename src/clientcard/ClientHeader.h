@@ -1,0 +1,48 @@
+#pragma once
+
+// The band on top of the client card: back and refresh, the page's failure
+// text, the client's name with nick and the deferred and favourite marks,
+// her status and lifetime values, and the creation date with a short id.
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace Ui {
+class IconButton;
+}
+
+namespace ClientCard {
+
+class ClientCardStore;
+
+class ClientHeader : public QWidget {
+    Q_OBJECT
+public:
+    ClientHeader(ClientCardStore &store, std::function<void()> onBack, QWidget *parent = nullptr);
+
+    Ui::IconButton *refreshButton() const { return m_refresh; }
+    Ui::IconButton *favoriteButton() const { return m_favorite; }
+    Ui::IconButton *deferredButton() const { return m_deferred; }
+    QLabel *errorLabel() const { return m_error; }
+
+private:
+    void sync();
+
+    ClientCardStore &m_store;
+    Ui::IconButton *m_refresh = nullptr;
+    Ui::IconButton *m_deferred = nullptr;
+    Ui::IconButton *m_favorite = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_nickInline = nullptr;
+    QLabel *m_nickBelow = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_ltv = nullptr;
+    QLabel *m_ltv2 = nullptr;
+    QLabel *m_created = nullptr;
+};
+
+} // namespace ClientCard
