@@ -28,6 +28,7 @@ struct CrmData {
     QHash<QString, int> passwordVersions;             // user id -> version (passwords are not kept)
     QHash<QString, QJsonObject> preferences;          // account id -> preferences
     QHash<QString, QList<QJsonObject>> adviceAnswers; // client id -> submitted advice
+    QList<QJsonObject> messengerMessages;             // what staff asked the messenger gateway to send
     int nextId = 1;
 
     QString newId(const QString &prefix) { return prefix + QString::number(nextId++); }

@@ -12,6 +12,7 @@ void addAllRoutes(Router &router)
     addLiveRoutes(router);
     addCrmRoutes(router);
     addAccessLinkRoutes(router);
+    addClientCardRoutes(router);
     addFollowUpRoutes(router);
     addAdviceRoutes(router);
     addPreferenceRoutes(router);

@@ -18,6 +18,7 @@ void addSalesRoutes(Router &router);
 void addDealRoutes(Router &router);
 void addInboxRoutes(Router &router);
 void addLiveRoutes(Router &router);
+void addClientCardRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

@@ -39,6 +39,8 @@ Config Config::load(const QString &iniPath)
         c.baseURL.chop(1);
     c.schoolSlug = pick(ini, "Api/schoolSlug", "LUMERA_SCHOOL_SLUG", QString::fromLatin1(kDefaultSchoolSlug));
     c.updateFeedURL = pick(ini, "Update/feedURL", "LUMERA_UPDATE_FEED_URL", QString());
+    c.telegramShareURL = pick(ini, "Messenger/telegramShareURL", "LUMERA_TELEGRAM_SHARE_URL",
+                              QString::fromLatin1(kDefaultTelegramShareURL));
     return c;
 }
 

@@ -4,6 +4,8 @@
 
 namespace Lumera {
 
+inline constexpr auto kDefaultTelegramShareURL = "https://t.me/share/url";
+
 // Deployment settings, read once at start from an INI file in the standard
 // config location ("<config>/lumera/lumera.ini"), each overridable by an
 // environment variable. Defaults point at the local demo school service.
@@ -11,6 +13,7 @@ struct Config {
     QString baseURL;    // [Api] baseURL       / LUMERA_API_BASE_URL  (no trailing "/")
     QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
     QString updateFeedURL; // [Update] feedURL / LUMERA_UPDATE_FEED_URL (empty: no update feed)
+    QString telegramShareURL = QString::fromLatin1(kDefaultTelegramShareURL); // [Messenger] telegramShareURL / LUMERA_TELEGRAM_SHARE_URL
 
     static const Config &instance();
     // Reads the file and the environment; `iniPath` empty means the standard location.

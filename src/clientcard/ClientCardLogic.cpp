@@ -98,7 +98,9 @@ QString paymentsSummary(const QList<Api::ClientPagePayment> &payments)
     int paid = 0;
     for (const auto &p : payments) {
         if (p.status == QLatin1String("succeeded") || p.status == QLatin1String("paid")) {
-            sum += p.amount;
+            // Only roubles are added up: a sum of mixed currencies means nothing.
+            if (p.currency.isEmpty() || p.currency.compare(QLatin1String("RUB"), Qt::CaseInsensitive) == 0)
+                sum += p.amount;
             ++paid;
         }
     }

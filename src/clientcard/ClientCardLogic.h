@@ -39,7 +39,8 @@ std::optional<QString> clientPhone(const Models::AdminClient &client, const std:
 // "Клиент" for no status or "prospect", "VIP" for any case of it, else the status.
 QString statusLabel(const std::optional<Api::ClientBundle> &bundle);
 double lifetimeValue(const Models::AdminClient &client, const std::optional<Api::ClientBundle> &bundle);
-// "<sum> · <paid> из <all> оплачено" over "succeeded" and "paid" payments.
+// "<sum> · <paid> из <all> оплачено" over "succeeded" and "paid" payments;
+// the sum counts rouble payments only.
 QString paymentsSummary(const QList<Api::ClientPagePayment> &payments);
 // The id without "-", its first six characters, upper-cased.
 QString shortId(const QString &id);

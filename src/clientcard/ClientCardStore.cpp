@@ -3,7 +3,11 @@
 #include "api/Inbox.h"
 #include "base/Error.h"
 #include "clientcard/ClientCardLogic.h"
+#include "clientcard/FactsLogic.h"
+#include "base/Config.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 namespace ClientCard {
@@ -19,6 +23,33 @@ QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call)
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+Api::Request customLinkRequest(const QString &clientId, qint64 hours, qint64 uses, bool sendEmail, const QString &token)
+{
+    Api::Request request = Api::request(
+        QStringLiteral("/api/crm/clients/") + Api::segment(clientId) + QStringLiteral("/access-links"), token);
+    request.method = "POST";
+    request.contentType = "application/json";
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("clientId"), clientId},
+                                             {QStringLiteral("expiresInHours"), hours},
+                                             {QStringLiteral("maxUses"), uses},
+                                             {QStringLiteral("sendEmail"), sendEmail}})
+                       .toJson(QJsonDocument::Compact);
+    return request;
+}
+
+QJsonObject messageBody(const QString &phone, const QString &text, const QString &clientId)
+{
+    return QJsonObject{{QStringLiteral("phone"), phone},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("channel"), QStringLiteral("wa")},
+                       {QStringLiteral("clientId"), clientId}};
+}
+
+QString sentToWhatsApp(qint64 version)
+{
+    return QStringLiteral("Доступы (P") + QString::number(version) + QStringLiteral(") отправлены в WhatsApp");
 }
 
 } // namespace
@@ -99,6 +130,7 @@ QCoro::Task<void> ClientCardStore::load()
     const Ticket loadTicket = take(m_loadCounter);
     const Ticket bundleTicket = take(m_bundleCounter);
     const Ticket draftsTicket = take(m_draftsCounter);
+    const Ticket linksTicket = take(m_linksCounter);
     const QString id = m_client.id;
     const QString token = loadTicket.token;
 
@@ -141,7 +173,7 @@ QCoro::Task<void> ClientCardStore::load()
         emit bonusChanged();
     }
     auto links = co_await std::move(linksCall);
-    if (self && current(loadTicket, m_loadCounter)) {
+    if (self && current(linksTicket, m_linksCounter)) {
         m_accessLinks = links.value_or(QList<Api::AccessLink>());
         emit accessLinksChanged();
     }
@@ -411,6 +443,171 @@ QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool appro
     }
     m_nyufaBusy.remove(draft.id);
     emit nyufaChanged();
+}
+
+QString ClientCardStore::cabinetLoginURL()
+{
+    return Api::baseURL() + QStringLiteral("/login");
+}
+
+QCoro::Task<void> ClientCardStore::loadAccessLinks()
+{
+    QPointer self(this);
+    const Ticket ticket = take(m_linksCounter);
+    m_access.loading = true;
+    emit accessChanged();
+    auto links = co_await attempt(Api::accessLinks(m_client.id, ticket.token));
+    if (!self)
+        co_return;
+    // A failed reload keeps the list; an older answer never replaces a newer one.
+    if (links && current(ticket, m_linksCounter)) {
+        m_accessLinks = *links;
+        emit accessLinksChanged();
+    }
+    if (ticket.number == m_linksCounter)
+        m_access.loading = false;
+    emit accessChanged();
+}
+
+QCoro::Task<void> ClientCardStore::sendLongCabinetLink()
+{
+    if (m_access.sendingLongLink)
+        co_return;
+    QPointer self(this);
+    m_access.sendingLongLink = true;
+    m_access.error.reset();
+    emit accessChanged();
+    std::optional<QString> failure;
+    std::optional<Api::CabinetLinkResult> result;
+    try {
+        result = co_await Api::sendCabinetLink(m_client.id, m_token());
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (result) {
+        m_access.cabinetLinkResult = longLinkResult(*result);
+        emit accessChanged();
+        co_await loadAccessLinks();
+        if (!self)
+            co_return;
+    } else {
+        m_access.error = failure;
+    }
+    m_access.sendingLongLink = false;
+    emit accessChanged();
+}
+
+QCoro::Task<void> ClientCardStore::createCustomLink()
+{
+    if (m_access.creatingCustomLink)
+        co_return;
+    QPointer self(this);
+    m_access.creatingCustomLink = true;
+    m_access.error.reset();
+    emit accessChanged();
+    const qint64 hours = wholeNumberOr(m_access.customHours, 720);
+    const qint64 uses = wholeNumberOr(m_access.customMaxUses, 50);
+    std::optional<QString> failure;
+    std::optional<Api::AccessLink> link;
+    try {
+        Api::Request request = customLinkRequest(m_client.id, hours, uses, m_access.customSendEmail, m_token());
+        const Api::Response response = co_await Api::send(std::move(request));
+        Api::ensureOK(response);
+        link = Api::parseAccessLink(Api::parseObject(response.body));
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (link) {
+        m_access.customLinkUrl = link->accessUrl;
+        emit accessChanged();
+        co_await loadAccessLinks();
+        if (!self)
+            co_return;
+    } else {
+        m_access.error = failure;
+    }
+    m_access.creatingCustomLink = false;
+    emit accessChanged();
+}
+
+QCoro::Task<void> ClientCardStore::revokeLink(Api::AccessLink link)
+{
+    QPointer self(this);
+    std::optional<QString> failure;
+    try {
+        co_await Api::revokeAccessLink(link.id, m_token());
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_access.error = failure;
+        emit accessChanged();
+        co_return;
+    }
+    co_await loadAccessLinks();
+}
+
+QCoro::Task<void> ClientCardStore::generateAndSavePassword()
+{
+    if (m_access.passwordSaving)
+        co_return;
+    QPointer self(this);
+    m_access.passwordSaving = true;
+    m_access.error.reset();
+    emit accessChanged();
+    const QString password = generateRandomPassword();
+    std::optional<QString> failure;
+    std::optional<qint64> version;
+    try {
+        version = co_await Api::setClientPassword(m_client.id, password, m_token());
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (version) {
+        m_access.savedPassword = password;
+        m_access.passwordVersion = *version;
+    } else {
+        m_access.error = failure;
+    }
+    m_access.passwordSaving = false;
+    emit accessChanged();
+}
+
+QCoro::Task<void> ClientCardStore::sendCredentialsWhatsApp()
+{
+    const auto phone = clientPhone(m_client, m_bundle);
+    if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty() || m_access.sendingCredentials)
+        co_return;
+    QPointer self(this);
+    m_access.sendingCredentials = true;
+    m_access.error.reset();
+    emit accessChanged();
+    const Credentials credentials{cabinetLoginURL(), clientEmail(m_client, m_bundle), m_access.savedPassword,
+                                  m_access.passwordVersion};
+    const qint64 version = m_access.passwordVersion;
+    const QJsonObject message = messageBody(*phone, whatsAppText(credentials), m_client.id);
+    std::optional<QString> failure;
+    try {
+        co_await Api::postJSON(QString::fromLatin1("/api/dorsa/messages"), message, m_token());
+    } catch (const std::exception &e) {
+        failure = Lumera::describe(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_access.error = failure;
+    else
+        m_access.cabinetLinkResult = sentToWhatsApp(version);
+    m_access.sendingCredentials = false;
+    emit accessChanged();
 }
 
 } // namespace ClientCard

@@ -83,6 +83,41 @@ public:
     void startEditing(const Api::NyufaDraft &draft);
     void cancelEditing();
 
+    // --- Facts column folds
+    bool enrollmentsExpanded() const { return m_enrollmentsExpanded; }
+    void toggleEnrollments() { m_enrollmentsExpanded = !m_enrollmentsExpanded; emit factsChanged(); }
+    bool socialExpanded() const { return m_socialExpanded; }
+    void toggleSocial() { m_socialExpanded = !m_socialExpanded; emit factsChanged(); }
+
+    // --- Cabinet access
+    struct Access {
+        bool loading = false;
+        bool sendingLongLink = false;
+        std::optional<QString> cabinetLinkResult;
+        bool advancedOpen = false;
+        bool historyOpen = false;
+        bool historyActive = true;
+        QString customHours = QStringLiteral("720");
+        QString customMaxUses = QStringLiteral("50");
+        bool customSendEmail = false;
+        bool creatingCustomLink = false;
+        std::optional<QString> customLinkUrl;
+        bool passwordSaving = false;
+        QString savedPassword;
+        qint64 passwordVersion = 0;
+        bool sendingCredentials = false;
+        std::optional<QString> error;
+    };
+    const Access &access() const { return m_access; }
+    void setCustomHours(const QString &text) { m_access.customHours = text; }
+    void setCustomMaxUses(const QString &text) { m_access.customMaxUses = text; }
+    void setCustomSendEmail(bool on) { m_access.customSendEmail = on; }
+    void toggleAccessAdvanced() { m_access.advancedOpen = !m_access.advancedOpen; emit accessChanged(); }
+    void toggleAccessHistory() { m_access.historyOpen = !m_access.historyOpen; emit accessChanged(); }
+    void setAccessHistoryActive(bool active) { m_access.historyActive = active; emit accessChanged(); }
+    // The cabinet's sign-in page.
+    static QString cabinetLoginURL();
+
     // --- Operations. None throws; each reports through the state above.
     QCoro::Task<void> load();
     QCoro::Task<void> toggleFavorite();
@@ -96,6 +131,13 @@ public:
     QCoro::Task<void> sendChat();
     // Refused while a decision on the same draft is running.
     QCoro::Task<void> nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text = std::nullopt);
+    QCoro::Task<void> loadAccessLinks();
+    // Each of these four is refused while the same one runs.
+    QCoro::Task<void> sendLongCabinetLink();
+    QCoro::Task<void> createCustomLink();
+    QCoro::Task<void> generateAndSavePassword();
+    QCoro::Task<void> sendCredentialsWhatsApp();
+    QCoro::Task<void> revokeLink(Api::AccessLink link);
 
 signals:
     void loadingChanged();
@@ -114,6 +156,8 @@ signals:
     void chatChanged();           // dialog, label or sending flag
     void chatMessagesChanged();
     void highlightChanged();
+    void factsChanged();   // learning and contacts folds
+    void accessChanged();  // everything in access()
 
 private:
     // Tickets of a value several operations write: only the answer of the
@@ -163,6 +207,11 @@ private:
     std::optional<QString> m_nyufaEditId;
     QString m_nyufaEditText;
 
+    bool m_enrollmentsExpanded = false;
+    bool m_socialExpanded = false;
+    Access m_access;
+
+    quint64 m_linksCounter = 0;
     quint64 m_loadCounter = 0;
     quint64 m_bundleCounter = 0;
     quint64 m_draftsCounter = 0;

@@ -5,6 +5,7 @@
 #include "clientcard/CardWidgets.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/ClientHeader.h"
+#include "clientcard/FactsColumn.h"
 
 #include <QEvent>
 #include <QProgressBar>
@@ -58,12 +59,7 @@ ClientPageView::ClientPageView(Models::AdminClient client, TokenSource token, Ac
     m_columns->setContentsMargins(16, 16, 16, 16);
     m_columns->setSpacing(14);
     m_activity = new ActivityColumn(*m_store, m_actions.openThread, m_columnsHost);
-    m_facts = new QWidget(m_columnsHost);
-    m_facts->setObjectName(QStringLiteral("factsColumn"));
-    auto *factsStack = new QVBoxLayout(m_facts);
-    factsStack->setContentsMargins(0, 0, 0, 0);
-    factsStack->setSpacing(14);
-    factsStack->addStretch(1);
+    m_facts = new FactsColumn(*m_store, m_actions.openDeal, m_columnsHost);
     m_scroll->setWidget(m_columnsHost);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);

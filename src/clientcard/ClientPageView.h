@@ -20,6 +20,7 @@ namespace ClientCard {
 class ClientCardStore;
 class ClientHeader;
 class ActivityColumn;
+class FactsColumn;
 
 class ClientPageView : public QWidget {
     Q_OBJECT
@@ -39,7 +40,7 @@ public:
     ClientCardStore &store() const { return *m_store; }
     ClientHeader *header() const { return m_header; }
     ActivityColumn *activityColumn() const { return m_activity; }
-    QWidget *factsColumn() const { return m_facts; }
+    FactsColumn *factsColumn() const { return m_facts; }
     bool isWideLayout() const { return m_wide; }
     bool showsProgress() const;
 
@@ -60,7 +61,7 @@ private:
     QWidget *m_columnsHost = nullptr;
     QBoxLayout *m_columns = nullptr;
     ActivityColumn *m_activity = nullptr;
-    QWidget *m_facts = nullptr;
+    FactsColumn *m_facts = nullptr;
     bool m_wide = true;
     bool m_loadStarted = false;
 };
