@@ -40,8 +40,12 @@ QWidget *divider(QWidget *parent)
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Deleted later: the widget may be the sender of the signal being handled.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         else if (QLayout *child = item->layout())
             clearLayout(child);
         delete item;

@@ -41,6 +41,7 @@ public:
     ClientHeader *header() const { return m_header; }
     ActivityColumn *activityColumn() const { return m_activity; }
     FactsColumn *factsColumn() const { return m_facts; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     bool isWideLayout() const { return m_wide; }
     bool showsProgress() const;
 

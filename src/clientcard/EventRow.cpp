@@ -78,9 +78,7 @@ EventRow::EventRow(const Models::ClientEvent &event, HistoryCard &card, QWidget 
     middle->setSpacing(1);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    auto *title = textLabel(event.title, Ui::TextStyle::callout, Ui::Theme::primaryText(), this, QFont::Medium);
-    title->setWordWrap(true);
-    titleLine->addWidget(title);
+    titleLine->addWidget(new ElidedLabel(event.title, Ui::TextStyle::callout, Ui::Theme::primaryText(), this, QFont::Medium));
     if (event.instanceLabel && !event.instanceLabel->isEmpty())
         titleLine->addWidget(new Ui::ChipBadge(*event.instanceLabel, this));
     if (m_opensChat) {

@@ -10,6 +10,9 @@
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/ClientHeader.h"
 #include "clientcard/ClientPageView.h"
+#include "clientcard/AccessPanel.h"
+#include "clientcard/CollapsibleCard.h"
+#include "clientcard/FactsColumn.h"
 #include "clientcard/CommentsCard.h"
 #include "clientcard/DialogsCard.h"
 #include "clientcard/DraftCard.h"
@@ -21,6 +24,11 @@
 #include "ui/Theme.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -185,4 +193,71 @@ TEST_F(ClientPageDemo, FavouriteRoundTrips)
         return !view->store().isLoading()
             && ClientCard::isFavorite(view->store().client(), view->store().bundle()) == before;
     }, 10000));
+}
+
+TEST_F(ClientPageDemo, CabinetAccessEndToEnd)
+{
+    const auto &client = clients.at(7);
+    auto view = open(client);
+    auto &store = view->store();
+    auto *card = view->factsColumn()->card(QStringLiteral("Доступ клиента"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isFolded());
+    const auto before = store.accessLinks().size();
+
+    // A custom link with typed lifetime and uses.
+    store.toggleAccessAdvanced();
+    store.setCustomHours(QStringLiteral("+48"));
+    store.setCustomMaxUses(QStringLiteral("3"));
+    ASSERT_TRUE(await(store.createCustomLink()).ok());
+    EXPECT_FALSE(store.access().error) << store.access().error.value_or(QString()).toStdString();
+    ASSERT_TRUE(store.access().customLinkUrl);
+    EXPECT_FALSE(store.access().customLinkUrl->isEmpty());
+    ASSERT_EQ(store.accessLinks().size(), before + 1);
+    const auto created = std::find_if(store.accessLinks().begin(), store.accessLinks().end(),
+                                      [&](const auto &l) { return l.accessUrl == *store.access().customLinkUrl; });
+    ASSERT_NE(created, store.accessLinks().end());
+    EXPECT_TRUE(created->isActive);
+    EXPECT_EQ(created->maxUses, 3);
+
+    // Revoke it.
+    ASSERT_TRUE(await(store.revokeLink(*created)).ok());
+    const auto revoked = std::find_if(store.accessLinks().begin(), store.accessLinks().end(),
+                                      [&](const auto &l) { return l.accessUrl == *store.access().customLinkUrl; });
+    ASSERT_NE(revoked, store.accessLinks().end());
+    EXPECT_FALSE(revoked->isActive);
+
+    // A new password, then the credentials by WhatsApp, twice in a row.
+    ASSERT_TRUE(await(store.generateAndSavePassword()).ok());
+    EXPECT_FALSE(store.access().savedPassword.isEmpty());
+    EXPECT_GE(store.access().passwordVersion, 1);
+    store.toggleAccessHistory();
+    QApplication::processEvents();
+    QPushButton *wa = nullptr;
+    for (auto *b : view->factsColumn()->accessPanel()->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("WA") && !b->property("deleted").toBool())
+            wa = b;
+    ASSERT_TRUE(wa);
+    EXPECT_TRUE(wa->isEnabled());
+    emit wa->clicked();
+    emit wa->clicked();
+    ASSERT_TRUE(spinUntil([&] { return !store.access().sendingCredentials && store.access().cabinetLinkResult; }, 10000));
+    EXPECT_EQ(*store.access().cabinetLinkResult,
+              QStringLiteral("Доступы (P%1) отправлены в WhatsApp").arg(store.access().passwordVersion));
+
+    Api::Request request = Api::request(QStringLiteral("/api/dorsa/messages"), token);
+    const auto answer = await(Api::send(request));
+    ASSERT_TRUE(answer.ok());
+    const auto items = QJsonDocument::fromJson(answer.value->body).object().value("items").toArray();
+    int forClient = 0;
+    for (const auto &item : items)
+        if (item.toObject().value("clientId").toString() == client.id) {
+            ++forClient;
+            EXPECT_TRUE(item.toObject().value("text").toString().contains(store.access().savedPassword));
+        }
+    EXPECT_EQ(forClient, 1) << "the demo records exactly one message";
+    QApplication::processEvents();
+    view->scrollArea()->ensureWidgetVisible(card, 0, 0);
+    view->scrollArea()->verticalScrollBar()->setValue(card->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y() - 300);
+    shoot(*view, QStringLiteral("clientcard-access-1440.png"));
 }
