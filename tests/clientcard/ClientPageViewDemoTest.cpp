@@ -137,6 +137,8 @@ TEST_F(ClientPageDemo, LoadsFillThePageAndLayoutFollowsWidth)
     ASSERT_TRUE(spinUntil([&] { return !view->isWideLayout(); }));
     EXPECT_LE(view->activityColumn()->width(), 700) << "nothing is wider than the narrow page";
     shoot(*view, QStringLiteral("clientcard-700.png"));
+    view->scrollArea()->verticalScrollBar()->setValue(view->activityColumn()->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y());
+    shoot(*view, QStringLiteral("clientcard-700-activity.png"));
 }
 
 TEST_F(ClientPageDemo, DoubleReturnPostsOneComment)
