@@ -1,0 +1,23 @@
+#include "clientcard/ClientPageView.h"
+#include "nav/SectionRegistry.h"
+#include "shell/Session.h"
+
+// The client card is the overlay page of a chosen client: every client put
+// there gets a card of its own, built with the current token source and the
+// navigator's ways out.
+void registerClientCardSection(Nav::SectionRegistry &registry)
+{
+    registry.registerOverlay(Nav::Overlay::client, [](const Nav::SectionContext &c, const Nav::OverlayRequest &r) -> QWidget * {
+        if (!r.client)
+            return nullptr;
+        Session *session = &c.session;
+        Nav::Navigator *navigator = &c.navigator;
+        ClientCard::ClientPageView::Actions actions{
+            [navigator] { navigator->back(); },
+            [navigator](QString threadId) { navigator->openThread(threadId); },
+            [navigator](QString dealId) { navigator->openDeal(dealId); },
+        };
+        return new ClientCard::ClientPageView(
+            *r.client, [session] { return session->token().value_or(QString()); }, std::move(actions), c.parent);
+    });
+}
