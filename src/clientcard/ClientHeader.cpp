@@ -44,6 +44,7 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     auto *back = roundButton(QStringLiteral("arrow.left"), QStringLiteral("Назад"), this);
+    back->setObjectName(QStringLiteral("backButton")); // the names every overlay page's back and title carry
     connect(back, &QAbstractButton::clicked, this, [onBack] {
         if (onBack)
             onBack();
@@ -67,6 +68,7 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(10);
     m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("overlayTitle"));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(Ui::Theme::systemFont(26, QFont::Bold));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
