@@ -181,6 +181,11 @@ TEST_F(ClientCardStoreTest, ChatReplySendsOnceAndReloads)
     EXPECT_TRUE(store.chatText().isEmpty());
     EXPECT_FALSE(store.isChatSending());
     EXPECT_EQ(count("GET", "/api/admin/inbox/ext:whatsapp:7900/messages"), 2);
+
+    store.setChatText(QStringLiteral("\n\n"));
+    ASSERT_TRUE(await(store.sendChat()).ok());
+    EXPECT_EQ(count("POST", "/api/admin/inbox/ext:whatsapp:7900/reply"), 1) << "line breaks only send nothing";
+    EXPECT_EQ(store.chatText(), QStringLiteral("\n\n"));
 }
 
 TEST_F(ClientCardStoreTest, LateListOfAnotherDialogIsDropped)
