@@ -9,6 +9,7 @@
 #include "clientcard/FactsLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -53,11 +53,9 @@ Ui::IconButton *copyButton(const QString &text, const QString &help, QWidget *pa
 
 QWidget *busyMark(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(24, 5);
-    return bar;
+    auto *spinner = new Ui::Spinner(12, parent);
+    spinner->setRunning(true);
+    return spinner;
 }
 
 QLabel *monoLabel(const QString &text, int px, const QColor &color, QWidget *parent, bool bold = false)

@@ -6,9 +6,9 @@
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/ClientHeader.h"
 #include "clientcard/FactsColumn.h"
+#include "ui/Spinner.h"
 
 #include <QEvent>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -40,12 +40,10 @@ ClientPageView::ClientPageView(Models::AdminClient client, TokenSource token, Ac
 
     m_progress = new QWidget(contentHost);
     auto *progressLayout = new QVBoxLayout(m_progress);
-    auto *bar = new QProgressBar(m_progress);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    bar->setAccessibleName(QStringLiteral("Загрузка"));
-    progressLayout->addWidget(bar, 0, Qt::AlignCenter);
+    auto *spinner = new Ui::Spinner(28, m_progress);
+    spinner->setAccessibleName(QStringLiteral("Загрузка"));
+    spinner->setRunning(true);
+    progressLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_content->addWidget(m_progress);
 
     m_scroll = new QScrollArea(contentHost);

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
+#include "ui/Spinner.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -117,10 +117,8 @@ void DraftCard::rebuild()
                [this] { Lumera::launch(m_store.nyufaDecide(m_draft, false), "robot draft skip"); });
     }
     if (busy) {
-        auto *spinner = new QProgressBar(this);
-        spinner->setRange(0, 0);
-        spinner->setFixedSize(40, 6);
-        spinner->setTextVisible(false);
+        auto *spinner = new Ui::Spinner(12, this);
+        spinner->setRunning(true);
         m_buttons->addWidget(spinner);
     }
     m_buttons->addStretch(1);
