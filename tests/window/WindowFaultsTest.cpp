@@ -1,0 +1,98 @@
+// Faults a staff member met within minutes in the main window: the focus
+// leaving the open palette, the atlas scrolling into empty space, the
+// toolbar's search field drawn over its buttons, the sidebar losing its
+// current row, the comments count missing in the icon strip, and the focus
+// jumping into text fields the user did not choose.
+#include "Await.h"
+#include "Fixtures.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
+#include "StubServer.h"
+#include "window/AtlasView.h"
+#include "window/CommandPalette.h"
+#include "window/DashboardView.h"
+#include "window/HeaderBar.h"
+#include "window/LayoutPrefsModel.h"
+#include "window/Overlays.h"
+#include "window/SearchField.h"
+#include "window/Sidebar.h"
+#include "window/SidebarState.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Window;
+using namespace TestSupport;
+
+namespace {
+
+class WindowFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        session.setClients({makeClient("c1", "Анна", "Петрова"), makeClient("c2", "Борис", "Котов")});
+        DashboardOptions options;
+        options.defaults = &defaults;
+        options.backend = std::make_shared<NoServer>();
+        view = std::make_unique<DashboardView>(session, options);
+        view->resize(1280, 800);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    CommandPalette *palette() const { return qobject_cast<CommandPalette *>(view->paletteSlot()->content()); }
+    void openPalette()
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_K,
+                        Qt::ControlModifier);
+        ASSERT_TRUE(view->navigation().paletteOpen);
+        ASSERT_TRUE(spinUntil([&] { return palette()->field()->hasFocus(); }));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(QApplication::focusWidget(), k, mods); }
+    QLineEdit *toolbarField() const { return view->searchField()->lineEdit(); }
+    static bool focusInTextField() { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }
+
+    StubServer stub;
+    TestSession ts;
+    Session &session = ts.session();
+    MemoryDefaults defaults;
+    std::unique_ptr<DashboardView> view;
+};
+
+} // namespace
+
+// --- the palette keeps the keyboard ---
+
+TEST_F(WindowFaults, TabAndShiftTabStayInsideTheOpenPalette)
+{
+    view->setSection(Section::clients);
+    openPalette();
+    QLineEdit *field = palette()->field();
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        key(Qt::Key_Tab, mods);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        key(Qt::Key_Backtab, mods);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+    // The arrows still move the palette's own selection, nothing behind it.
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(palette()->selected(), 2);
+    typeText(QApplication::focusWidget(), QStringLiteral("анна"));
+    EXPECT_EQ(palette()->query(), QStringLiteral("анна"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view->navigation().paletteOpen);
+}
+
