@@ -96,3 +96,28 @@ TEST_F(WindowFaults, TabAndShiftTabStayInsideTheOpenPalette)
     EXPECT_FALSE(view->navigation().paletteOpen);
 }
 
+// --- the atlas ends with its last tiles ---
+
+TEST(AtlasPage, EndsTwentyFourPointsBelowTheLastTile)
+{
+    for (const QSize size : {QSize(1200, 900), QSize(600, 700)}) {
+        AtlasView atlas([](Section) {});
+        atlas.resize(size);
+        atlas.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&atlas));
+        QCoreApplication::processEvents();
+        QWidget *page = atlas.scrollArea()->widget();
+        int lastBottom = 0;
+        for (QWidget *grid : atlas.grids())
+            for (QWidget *tile : grid->findChildren<QWidget *>(QStringLiteral("atlasTile")))
+                lastBottom = std::max(lastBottom, tile->mapTo(page, QPoint(0, tile->height())).y());
+        ASSERT_GT(lastBottom, 0);
+        const int viewportH = atlas.scrollArea()->viewport()->height();
+        EXPECT_LE(page->height(), std::max(viewportH, lastBottom + 24 + 1)) << size.width();
+        QScrollBar *bar = atlas.scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int visibleBottom = bar->value() + viewportH;
+        EXPECT_LE(visibleBottom - lastBottom, std::max(24 + 1, viewportH - lastBottom)) << size.width();
+    }
+}
+
