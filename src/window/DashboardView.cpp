@@ -89,6 +89,9 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     setAutoFillBackground(true);
     setWindowTitle(QString());
     setFocusPolicy(Qt::ClickFocus);
+    // The icon strip, the toolbar with a narrowed search field and a usable
+    // section beside them.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     if (options.defaults) {
         m_defaults = options.defaults;

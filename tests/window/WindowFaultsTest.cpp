@@ -121,3 +121,38 @@ TEST(AtlasPage, EndsTwentyFourPointsBelowTheLastTile)
     }
 }
 
+// --- the toolbar at narrow widths ---
+
+TEST(ToolbarWidths, TheSearchFieldNeverCoversAButtonNorLeavesTheBar)
+{
+    for (const QStringList &layout :
+         {LayoutPrefs::defaultHeaderLayout(),
+          QStringList{sectionTitle(Section::payments), sectionTitle(Section::comments), LayoutPrefs::kSearchToken,
+                      sectionTitle(Section::clients), sectionTitle(Section::pulse), sectionTitle(Section::inbox)}}) {
+        for (int width : {1200, 640, 420, 330}) {
+            HeaderBar bar;
+            bar.resize(width, HeaderBar::kHeight);
+            bar.setTokens(layout, Section::payments, false);
+            bar.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+            const QRect field = bar.searchField()->geometry();
+            EXPECT_TRUE(bar.rect().contains(field)) << width;
+            EXPECT_GE(field.width(), 100) << width;
+            for (QWidget *w : bar.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (w == bar.searchField() || !w->isVisible())
+                    continue;
+                EXPECT_FALSE(w->geometry().intersects(field)) << width << " " << w->metaObject()->className();
+                EXPECT_TRUE(bar.rect().contains(w->geometry())) << width << " " << w->metaObject()->className();
+            }
+        }
+    }
+}
+
+TEST_F(WindowFaults, TheWindowHasASensibleMinimumSize)
+{
+    const QSize min = view->minimumSizeHint().expandedTo(view->minimumSize());
+    EXPECT_GE(min.width(), 600);
+    EXPECT_LE(min.width(), 640);
+    EXPECT_GE(min.height(), 400);
+}
+
