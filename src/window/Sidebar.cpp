@@ -107,6 +107,17 @@ protected:
         QListWidget::dropEvent(event);
         emit rowsDragged();
     }
+    // The selection is the current section: a click on the empty area keeps
+    // it, a Ctrl+click never toggles it off.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override
+    {
+        if (!index.isValid())
+            return QItemSelectionModel::NoUpdate;
+        if (event && event->type() == QEvent::MouseButtonRelease)
+            return QItemSelectionModel::NoUpdate;
+        return QItemSelectionModel::ClearAndSelect;
+    }
 };
 
 Sidebar::Sidebar(QWidget *parent) : QWidget(parent)

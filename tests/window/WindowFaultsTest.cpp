@@ -156,3 +156,31 @@ TEST_F(WindowFaults, TheWindowHasASensibleMinimumSize)
     EXPECT_GE(min.height(), 400);
 }
 
+// --- the sidebar always shows the current section ---
+
+TEST_F(WindowFaults, TheSidebarKeepsTheCurrentRowSelected)
+{
+    view->setSection(Section::clients);
+    QListWidget *list = view->sidebar()->list();
+    auto selectedTitles = [&] {
+        QStringList out;
+        for (QListWidgetItem *item : list->selectedItems())
+            out << item->toolTip();
+        return out;
+    };
+    ASSERT_EQ(selectedTitles(), QStringList{sectionTitle(Section::clients)});
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    ASSERT_LT(last.bottom() + 10, list->viewport()->height());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, list->viewport()->height() - 5));
+    EXPECT_EQ(selectedTitles(), QStringList{sectionTitle(Section::clients)});
+    const QRect current = view->sidebar()->rowRect(Section::clients);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, current.center());
+    EXPECT_EQ(selectedTitles(), QStringList{sectionTitle(Section::clients)});
+    EXPECT_EQ(view->section(), Section::clients);
+    // A Ctrl+click on another row moves there like a plain click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->sidebar()->rowRect(Section::atlas).center());
+    EXPECT_EQ(view->section(), Section::atlas);
+    EXPECT_EQ(selectedTitles(), QStringList{sectionTitle(Section::atlas)});
+}
+
