@@ -184,3 +184,30 @@ TEST_F(WindowFaults, TheSidebarKeepsTheCurrentRowSelected)
     EXPECT_EQ(selectedTitles(), QStringList{sectionTitle(Section::atlas)});
 }
 
+// --- the comments count in the icon strip ---
+
+TEST(SidebarBadge, DependsOnlyOnTheWidth)
+{
+    SidebarState state;
+    state.measured(100); // starts compact
+    ASSERT_TRUE(state.compact);
+    EXPECT_TRUE(state.showsCommentsBadge(7));
+
+    Sidebar sidebar;
+    sidebar.resize(100, 700);
+    sidebar.setCompact(true);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    const QRect row = sidebar.rowRect(Section::comments);
+    ASSERT_TRUE(row.isValid());
+    auto grabRow = [&] {
+        sidebar.list()->viewport()->repaint();
+        return sidebar.list()->viewport()->grab(row).toImage();
+    };
+    sidebar.setCommentsBadge(7, false);
+    const QImage without = grabRow();
+    sidebar.setCommentsBadge(7, true);
+    const QImage with = grabRow();
+    EXPECT_NE(with, without);
+}
+
