@@ -211,3 +211,59 @@ TEST(SidebarBadge, DependsOnlyOnTheWidth)
     EXPECT_NE(with, without);
 }
 
+// --- the focus stays where the user put it ---
+
+TEST_F(WindowFaults, EscapeFromThePaletteReturnsTheFocusUnchanged)
+{
+    toolbarField()->setFocus(Qt::MouseFocusReason);
+    typeText(toolbarField(), QStringLiteral("анна"));
+    toolbarField()->setCursorPosition(2);
+    openPalette();
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(view->navigation().paletteOpen);
+    EXPECT_EQ(QApplication::focusWidget(), toolbarField());
+    EXPECT_FALSE(toolbarField()->hasSelectedText());
+    EXPECT_EQ(toolbarField()->cursorPosition(), 2);
+    key(Qt::Key_B);
+    EXPECT_EQ(toolbarField()->text(), QStringLiteral("анbна"));
+
+    // Opened with no field focused, it leaves none focused.
+    view->setFocus(Qt::OtherFocusReason);
+    openPalette();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(focusInTextField());
+}
+
+TEST_F(WindowFaults, NavigationLeavesTheTextFieldsAlone)
+{
+    // A tile of the atlas switches the section.
+    view->setSection(Section::atlas);
+    auto *atlas = view->sectionWidget(Section::atlas)->findChild<AtlasView *>();
+    if (!atlas)
+        atlas = qobject_cast<AtlasView *>(view->sectionWidget(Section::atlas));
+    ASSERT_NE(atlas, nullptr);
+    AtlasTile *tile = atlas->sectionTiles().value(1);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    ASSERT_NE(view->section(), Section::atlas);
+    EXPECT_FALSE(focusInTextField());
+
+    // A client card opened from the clients table.
+    view->setSection(Section::clients);
+    auto *table = view->sectionWidget(Section::clients)->findChild<QAbstractItemView *>();
+    ASSERT_NE(table, nullptr);
+    table->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(table->hasFocus());
+    view->openClient(makeClient("c1", "Анна", "Петрова"));
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    EXPECT_FALSE(focusInTextField());
+
+    // A palette choice of another section from a section's own field.
+    view->clientBack();
+    openPalette();
+    typeText(QApplication::focusWidget(), QStringLiteral("атлас"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(view->section(), Section::atlas);
+    EXPECT_FALSE(focusInTextField());
+}
+
