@@ -267,3 +267,30 @@ TEST_F(WindowFaults, NavigationLeavesTheTextFieldsAlone)
     EXPECT_FALSE(focusInTextField());
 }
 
+// --- pictures: the toolbar wide and narrow, the atlas scrolled to its end ---
+
+TEST_F(WindowFaults, ToolbarAndAtlasEndScreenshots)
+{
+    QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    for (const QSize size : {QSize(1440, 900), QSize(640, 900)}) {
+        const QString suffix = QString::number(size.width());
+        view->resize(size);
+        view->setSection(Section::atlas);
+        settle();
+        ASSERT_EQ(view->width(), size.width());
+        EXPECT_TRUE(view->headerBar()->grab().save(dir.filePath(QStringLiteral("toolbar-") + suffix + ".png")));
+        auto *atlas = view->sectionWidget(Section::atlas)->findChild<AtlasView *>();
+        if (!atlas)
+            atlas = qobject_cast<AtlasView *>(view->sectionWidget(Section::atlas));
+        ASSERT_NE(atlas, nullptr);
+        QScrollBar *bar = atlas->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        settle();
+        EXPECT_TRUE(view->grab().save(dir.filePath(QStringLiteral("atlas-end-") + suffix + ".png")));
+    }
+}
