@@ -53,10 +53,11 @@ int AdaptiveGridLayout::heightForWidth(int width) const
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
+    // The real height follows the width (heightForWidth); the least is one row.
     int h = 0;
     for (QLayoutItem *item : m_items)
-        h += item->sizeHint().height() + Atlas::kSpacing;
-    return QSize(Atlas::kMinColumnWidth, m_items.isEmpty() ? 0 : h - Atlas::kSpacing);
+        h = std::max(h, item->sizeHint().height());
+    return QSize(Atlas::kMinColumnWidth, h);
 }
 
 QSize AdaptiveGridLayout::sizeHint() const

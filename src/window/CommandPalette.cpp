@@ -8,6 +8,7 @@
 #include "window/WebLinks.h"
 #include "shell/Session.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -480,6 +481,7 @@ CommandPalette::CommandPalette(Session &session, PaletteSearch::SearchCall searc
         openSelected();
     });
     connect(m_search, &PaletteSearch::changed, this, &CommandPalette::rebuild);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
 
     // The searched collections follow the session; the list is rebuilt in place.
     m_index.setClients(session.clients());
@@ -608,6 +610,9 @@ bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
             close();
             return true;
         }
+        // The keyboard stays in the overlay: Tab has nowhere else to go.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return true;
         // The arrows move the selection while the list shows; the caret stays.
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && m_stack->currentWidget() == m_list) {
             if (key->key() == Qt::Key_Down)
@@ -628,6 +633,20 @@ void CommandPalette::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool CommandPalette::focusNextPrevChild(bool)
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CommandPalette::focusMoved(QWidget *now)
+{
+    // While open, nothing behind the backdrop takes the keyboard.
+    if (!now || !isVisible() || now == m_field || isAncestorOf(now) || now->window() != window())
+        return;
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void CommandPalette::paintEvent(QPaintEvent *)

@@ -125,8 +125,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The focus moved somewhere else in the window while the palette shows.
+    void focusMoved(QWidget *now);
+
     void onQueryChange(const QString &text);
     void rebuild();
     void place();

@@ -89,6 +89,9 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     setAutoFillBackground(true);
     setWindowTitle(QString());
     setFocusPolicy(Qt::ClickFocus);
+    // The icon strip, the toolbar with a narrowed search field and a usable
+    // section beside them.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     if (options.defaults) {
         m_defaults = options.defaults;
@@ -658,10 +661,43 @@ void DashboardView::sync()
     m_sidebar->setCurrentSection(m_nav.section);
     syncSidebar();
     syncColumn();
-    m_palette->setVisible(m_nav.paletteOpen);
-    if (!m_nav.paletteOpen && m_palette->hasFocus())
-        setFocus(Qt::OtherFocusReason);
+    syncPalette();
     placeFloating();
+}
+
+void DashboardView::parkFocusOutOf(QWidget *w)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (w && focus && w->isVisible() && (focus == w || w->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void DashboardView::syncPalette()
+{
+    const bool shown = m_palette->isVisible();
+    if (m_nav.paletteOpen && !shown) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforePalette = focus && (focus == this || isAncestorOf(focus)) ? focus : nullptr;
+        m_palette->show();
+        return;
+    }
+    if (m_nav.paletteOpen || !shown)
+        return;
+    // Closing: the keyboard goes back where it was, with its text and caret as
+    // they were; when that place is gone or hidden, to the window itself.
+    QWidget *focus = QApplication::focusWidget();
+    const bool paletteHasFocus = focus && m_palette->isAncestorOf(focus);
+    if (paletteHasFocus)
+        focus->clearFocus();
+    m_palette->hide();
+    QWidget *back = m_focusBeforePalette;
+    m_focusBeforePalette = nullptr;
+    if (!paletteHasFocus && QApplication::focusWidget())
+        return; // the user has put the focus somewhere meanwhile
+    if (back && back->isVisible() && back->isEnabled() && !m_palette->isAncestorOf(back))
+        back->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DashboardView::syncSections()
@@ -676,6 +712,12 @@ void DashboardView::syncSections()
             m_sectionViews.insert(s, view);
         }
     }
+    for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
+        if (it.value() && it.key() != m_nav.section)
+            parkFocusOutOf(it.value());
+    }
+    if (!m_nav.sectionStackInteractive())
+        parkFocusOutOf(m_stack);
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
         if (it.value())
             it.value()->setVisible(it.key() == m_nav.section);
@@ -711,6 +753,7 @@ void DashboardView::syncOverlay()
     if (key == m_overlayKey && (key.isEmpty() || m_overlayPage))
         return;
     if (m_overlayPage) {
+        parkFocusOutOf(m_overlayPage);
         m_overlayPage->hide();
         m_overlayPage->deleteLater();
         m_overlayPage = nullptr;

@@ -48,6 +48,8 @@ class DashboardView : public QWidget {
 public:
     using Section = Window::Section;
     using PaymentsTab = Window::PaymentsTab;
+    static constexpr int kMinimumWidth = 640;
+    static constexpr int kMinimumHeight = 480;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
@@ -154,6 +156,10 @@ private:
     void syncToolbar();
     void syncSidebar();
     void syncColumn();
+    void syncPalette();
+    // Before `w` hides: a focus inside it goes to the window itself, not to
+    // the next field in the tab chain.
+    void parkFocusOutOf(QWidget *w);
     void placeFloating();
     void sidebarWidthMeasured(double width);
     void applySidebarRange();
@@ -185,6 +191,8 @@ private:
     SheetHost *m_sheets = nullptr;
     PaletteSlot *m_palette = nullptr;
     QPointer<HeaderLayoutEditor> m_editor;
+    // Where the keyboard was when the palette opened.
+    QPointer<QWidget> m_focusBeforePalette;
     bool m_started = false;
     int m_lastSidebarWidth = static_cast<int>(SidebarState::kIdealWidth);
 };

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -216,6 +217,24 @@ HeaderBar::HeaderBar(QWidget *parent) : QWidget(parent)
         else
             emit configureClicked();
     });
+    m_overflow = new Ui::IconButton(QStringLiteral("ellipsis"), this);
+    m_overflow->setObjectName(QStringLiteral("headerOverflowButton"));
+    m_overflow->setIconSize(18);
+    m_overflow->setFixedSize(36, 34);
+    m_overflow->setToolTip(QStringLiteral("Ещё"));
+    m_overflow->hide();
+    connect(m_overflow, &QAbstractButton::clicked, this, [this] {
+        QMenu menu(this);
+        for (qsizetype i : std::as_const(m_overflowed)) {
+            const QString token = m_layout.value(i);
+            if (!sectionFromTitle(token))
+                continue;
+            QAction *action = menu.addAction(token);
+            connect(action, &QAction::triggered, this, [this, i] { emit tokenClicked(i); });
+        }
+        if (!menu.isEmpty())
+            menu.exec(m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
+    });
 
     // Rocking: 0.13 s ease-in-out, repeated and reversed, while editing.
     m_rock = new QVariantAnimation(this);
@@ -253,7 +272,6 @@ void HeaderBar::setTokens(const QStringList &layout, Section current, bool editM
         if (i < layout.size() && layout.at(i) != LayoutPrefs::kSearchToken) {
             const QString &token = layout.at(i);
             w->set(token, i, sectionTitle(current) == token, editMode);
-            w->setVisible(HeaderToken::widthFor(token) > 0);
         } else {
             w->set(QString(), i, false, editMode);
             w->hide();
@@ -296,12 +314,47 @@ void HeaderBar::setRockPhase(double phase)
 void HeaderBar::relayout()
 {
     const HeaderLayout::Split split = HeaderLayout::split(m_layout);
+    auto shown = [this](qsizetype i) {
+        return i < m_layout.size() && i < m_pool.size() && HeaderToken::widthFor(m_layout.at(i)) > 0;
+    };
+    QList<qsizetype> leading;
+    QList<qsizetype> trailing;
+    for (qsizetype i : split.leading)
+        if (shown(i))
+            leading << i;
+    for (qsizetype i : split.trailing)
+        if (shown(i))
+            trailing << i;
+
+    // The groups stand beside the field; when the field would get narrower
+    // than its least width, the buttons nearest to it move to the overflow,
+    // the trailing group's first.
+    auto groupWidth = [this](const QList<qsizetype> &group) {
+        int w = 0;
+        for (qsizetype i : group)
+            w += m_pool.at(i)->width() + 2;
+        return w;
+    };
+    m_overflowed.clear();
+    auto room = [&] {
+        const int overflowW = m_overflowed.isEmpty() ? 0 : m_overflow->width() + 2;
+        return width() - 12 - groupWidth(leading) - 10 - 10 - groupWidth(trailing) - overflowW - m_mode->width() - 2
+               - 12;
+    };
+    while (room() < kSearchMinWidth && (!trailing.isEmpty() || !leading.isEmpty())) {
+        if (!trailing.isEmpty())
+            m_overflowed.prepend(trailing.takeFirst());
+        else
+            m_overflowed.prepend(leading.takeLast());
+    }
+    std::sort(m_overflowed.begin(), m_overflowed.end());
+    for (qsizetype i = 0; i < m_pool.size(); ++i)
+        m_pool.at(i)->setVisible(shown(i) && !m_overflowed.contains(i));
+
     const int y = (height() - 34) / 2;
     int x = 12;
-    for (qsizetype i : split.leading) {
-        HeaderToken *w = m_pool.value(i);
-        if (!w || !w->isVisibleTo(this))
-            continue;
+    for (qsizetype i : std::as_const(leading)) {
+        HeaderToken *w = m_pool.at(i);
         w->move(x, y);
         x += w->width() + 2;
     }
@@ -309,17 +362,23 @@ void HeaderBar::relayout()
     int right = width() - 12;
     m_mode->move(right - m_mode->width(), y);
     right -= m_mode->width() + 2;
-    for (auto it = split.trailing.rbegin(); it != split.trailing.rend(); ++it) {
-        HeaderToken *w = m_pool.value(*it);
-        if (!w || !w->isVisibleTo(this))
-            continue;
+    m_overflow->setVisible(!m_overflowed.isEmpty());
+    if (!m_overflowed.isEmpty()) {
+        m_overflow->move(right - m_overflow->width(), y);
+        right -= m_overflow->width() + 2;
+    }
+    for (auto it = trailing.rbegin(); it != trailing.rend(); ++it) {
+        HeaderToken *w = m_pool.at(*it);
         right -= w->width();
         w->move(right, y);
         right -= 2;
     }
-    // The search field sits in the centre, kept clear of both groups.
-    int sx = (width() - m_search->width()) / 2;
-    sx = std::min(sx, right - 10 - m_search->width());
+    // The search field sits in the centre, kept clear of both groups, and
+    // narrows when they come close.
+    const int fieldW = std::clamp(right - 10 - (leadingEnd + 10), 0, int(SearchField::kWidth));
+    m_search->setFixedWidth(fieldW);
+    int sx = (width() - fieldW) / 2;
+    sx = std::min(sx, right - 10 - fieldW);
     sx = std::max(sx, leadingEnd + 10);
     m_search->move(sx, (height() - m_search->height()) / 2);
 }

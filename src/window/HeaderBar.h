@@ -27,6 +27,8 @@ class HeaderBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 52;
+    // The search field narrows down to this before buttons move to the overflow.
+    static constexpr int kSearchMinWidth = 140;
 
     explicit HeaderBar(QWidget *parent = nullptr);
     ~HeaderBar() override;
@@ -36,6 +38,9 @@ public:
     void setTokens(const QStringList &layout, Section current, bool editMode);
     SearchField *searchField() const { return m_search; }
     Ui::IconButton *modeButton() const { return m_mode; }
+    // "…": the buttons that did not fit beside the search field (hidden when all fit).
+    Ui::IconButton *overflowButton() const { return m_overflow; }
+    QList<qsizetype> overflowed() const { return m_overflowed; }
     // The visible token widget at a position of the list (nullptr for "search").
     QWidget *tokenWidget(qsizetype index) const;
     QSize sizeHint() const override { return {800, kHeight}; }
@@ -59,6 +64,8 @@ private:
 
     SearchField *m_search;
     Ui::IconButton *m_mode;
+    Ui::IconButton *m_overflow;
+    QList<qsizetype> m_overflowed;
     QList<HeaderToken *> m_pool;
     QStringList m_layout;
     bool m_editMode = false;

@@ -66,8 +66,19 @@ public:
         if (section)
             Ui::Icons::paint(*p, iconRect, sectionIcon(*section), iconInk);
 
+        const QVariant badge = index.data(kRoleBadge);
+        if (compact && badge.isValid()) {
+            // In the icon strip the count sits at the top right of the symbol.
+            const QString text = QString::number(badge.toLongLong());
+            QFont f = Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption2));
+            p->setFont(f);
+            const QFontMetricsF fm(f);
+            const qreal w = fm.horizontalAdvance(text);
+            const QRectF r(std::min(iconRect.right() + 2, row.right() - w - 2), row.top() + 1, w + 1, fm.height());
+            p->setPen(Ui::Theme::secondaryText());
+            p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+        }
         if (!compact) {
-            const QVariant badge = index.data(kRoleBadge);
             qreal right = row.right() - 10;
             if (badge.isValid()) {
                 const QString text = QString::number(badge.toLongLong());
@@ -106,6 +117,17 @@ protected:
     {
         QListWidget::dropEvent(event);
         emit rowsDragged();
+    }
+    // The selection is the current section: a click on the empty area keeps
+    // it, a Ctrl+click never toggles it off.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override
+    {
+        if (!index.isValid())
+            return QItemSelectionModel::NoUpdate;
+        if (event && event->type() == QEvent::MouseButtonRelease)
+            return QItemSelectionModel::NoUpdate;
+        return QItemSelectionModel::ClearAndSelect;
     }
 };
 
