@@ -1,6 +1,7 @@
 #include "payments/CardLogic.h"
 
 #include "base/Money.h"
+#include "base/PhoneCountry.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -85,10 +86,7 @@ std::optional<QString> prettyPhone(const std::optional<QString> &phone)
 {
     if (!phone || phone->isEmpty())
         return std::nullopt;
-    QString digits;
-    for (QChar c : *phone)
-        if (c.isNumber())
-            digits.append(c);
+    QString digits = Lumera::numeralsOf(*phone);
     if (digits.size() == 11 && digits.startsWith(QLatin1Char('8')))
         digits[0] = QLatin1Char('7');
     if (digits.size() == 11 && digits.startsWith(QLatin1Char('7')))

@@ -1,7 +1,7 @@
 #include "payments/FeedRules.h"
 
 #include "base/TextFold.h"
-#include "payments/PhoneCountry.h"
+#include "base/PhoneCountry.h"
 
 #include <QLocale>
 
@@ -23,19 +23,7 @@ std::optional<PaymentsTab> tabFromTitle(const QString &title)
 
 QString numberCharacters(QStringView text)
 {
-    QString digits;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
-            if (QChar::isNumber(code))
-                digits.append(text.mid(i, 2));
-            ++i;
-        } else if (c.isNumber()) {
-            digits.append(c);
-        }
-    }
-    return digits;
+    return Lumera::numeralsOf(text.toString());
 }
 
 Query::Query(const QString &text)
@@ -70,7 +58,7 @@ bool matchesQuery(const QString &query, const QList<std::optional<QString>> &fie
 
 std::optional<QString> phoneCountry(const std::optional<QString> &phone)
 {
-    return Payments::countryOfPhone(phone);
+    return Lumera::phoneCountryCode(phone);
 }
 
 bool isRussianPhone(const std::optional<QString> &phone)
