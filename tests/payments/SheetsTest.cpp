@@ -102,3 +102,58 @@ TEST(RobotSheet, RowsFollowTheStatus)
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(r[1].startsWith("Когда: "));
 }
+
+#include "payments/PaymentDetailView.h"
+#include "payments/UnpaidDetailView.h"
+
+TEST(DetailSheets, CloseBeforeTheCallbackRuns)
+{
+    Session session;
+    QStringList order;
+    Models::AdminUnpaidItem item;
+    item.id = "5001";
+    item.source = "payment_failed";
+    item.clientName = "Ольга";
+    item.clientId = "c9";
+    item.phone = "+7 (912) 345-67-89";
+    item.email = "a@b.ru?bcc=x@y";
+    item.ip = "";
+    item.ltv = 0;
+    session.setUnpaid({item});
+
+    // The unpaid sheet: closing deletes it, the callback still runs (and may open another overlay).
+    auto *unpaid = new UnpaidDetailView(item, {[&] { order << "close"; }, [&](const Models::AdminClient &c) {
+                                                   order << "open " + c.id + " " + c.firstName.value_or("") + " ltv "
+                                                                + QString::number(c.ltv.value_or(-1));
+                                               }});
+    ASSERT_EQ(unpaid->links().size(), 3);
+    EXPECT_EQ(unpaid->links()[0].second.toString(), "tel:+79123456789");
+    EXPECT_EQ(unpaid->links()[2].second.toString(QUrl::FullyEncoded), "mailto:a@b.ru%3Fbcc=x@y");
+    EXPECT_TRUE(unpaid->findChild<QWidget *>("techBlock")) << "an empty IP still opens the block";
+    unpaid->tapClient();
+    EXPECT_EQ(order, (QStringList{"close", "open c9 Ольга ltv 0"}));
+    delete unpaid;
+
+    // The payment sheet: the client block and a journey row hand over after closing.
+    order.clear();
+    Models::AdminPayment p;
+    p.id = "p1";
+    p.status = "paid";
+    p.amount = 10000;
+    p.currency = "RUB";
+    p.provider = "Tinkoff";
+    p.clientId = "c9";
+    p.clientName = "Ольга";
+    PaymentDetailView payment(p, session,
+                              {[&] { order << "close"; }, [&](const Models::AdminClient &c) { order << "client " + c.id; },
+                               [&](const Models::AdminUnpaidItem &i) { order << "unpaid " + i.id; }});
+    payment.tapJourney(item);
+    payment.tapClient();
+    EXPECT_EQ(order, (QStringList{"close", "unpaid 5001", "close", "client c9"}));
+    QStringList texts;
+    for (auto *l : payment.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Комиссия Т-Банка 3%"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("9\u00A0100\u00A0₽")));
+    EXPECT_TRUE(texts.contains("ПУТЬ КЛИЕНТА · 1"));
+}
