@@ -102,7 +102,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     if (elide) {
         // One line, cut at the end to the width the layout gives.
         label->setMinimumWidth(20);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         label->installEventFilter(new Elider(label, text));
     }
     return label;

@@ -402,7 +402,7 @@ QString loginDetail(const std::optional<Models::AdminUnpaidItem> &item)
         return fallback;
     QStringList parts;
     if (item->checkinLoginAt)
-        parts << QStringLiteral("в ") + QLocale().toString(item->checkinLoginAt->toLocalTime().time(), QLocale::ShortFormat);
+        parts << QStringLiteral("в ") + item->checkinLoginAt->toLocalTime().toString(QStringLiteral("HH:mm"));
     if (item->checkinLoginMethod) {
         const QString &m = *item->checkinLoginMethod;
         if (m == QLatin1String("password")) parts << QStringLiteral("по паролю");
@@ -472,7 +472,7 @@ QString shortDateTime(const QDateTime &moment)
 {
     const QLocale locale;
     const QDateTime local = moment.toLocalTime();
-    return locale.toString(local, QStringLiteral("d MMM, ")) + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local, QStringLiteral("d MMM, HH:mm"));
 }
 
 } // namespace Payments

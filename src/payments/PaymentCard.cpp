@@ -155,7 +155,7 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     auto *b = new QHBoxLayout;
     b->setSpacing(6);
     const QString subtitle = productFirst ? p.clientName : p.courseTitle.value_or(QStringLiteral("—"));
-    b->addWidget(textLabel(subtitle, Theme::font(Ui::TextStyle::caption), Theme::secondaryText(), rowWidget, true), 1);
+    b->addWidget(textLabel(subtitle, Theme::font(Ui::TextStyle::caption), Theme::secondaryText(), rowWidget, true));
     if (p.provider && !p.provider->isEmpty())
         b->addWidget(new CapsuleLabel(p.provider->toUpper(), Theme::systemFont(9, QFont::DemiBold), Theme::secondaryText(),
                                       Theme::quaternaryFill(), {}, rowWidget));
@@ -182,6 +182,7 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
         gift->setToolTip(QStringLiteral("Бонусов у клиента: ") + QString::number(*points));
         b->addWidget(gift);
     }
+    b->addStretch(1);
     b->addWidget(textLabel(mskTime(p.createdAt), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
     text->addLayout(b);
 

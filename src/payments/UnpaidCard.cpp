@@ -110,7 +110,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     auto *l2 = new QHBoxLayout;
     l2->setSpacing(6);
     l2->addWidget(textLabel(item.product.value_or(QStringLiteral("—")), Theme::font(Ui::TextStyle::caption),
-                            Theme::secondaryText(), rowWidget, true), 1);
+                            Theme::secondaryText(), rowWidget, true));
     if (item.provider && !item.provider->isEmpty())
         l2->addWidget(new CapsuleLabel(item.provider->toUpper(), Theme::systemFont(9, QFont::DemiBold), Theme::secondaryText(),
                                        {}, withAlpha(Theme::secondaryText(), 0.3), rowWidget));
@@ -134,6 +134,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
                            + shortDateTime(*item.paidAt));
         l2->addWidget(marker);
     }
+    l2->addStretch(1);
     l2->addWidget(textLabel(mskTime(item.createdAt), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
     text->addLayout(l2);
 
