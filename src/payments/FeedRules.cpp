@@ -9,7 +9,7 @@ namespace Payments {
 
 QString tabTitle(PaymentsTab tab)
 {
-    return tab == PaymentsTab::paid ? QStringLiteral("Оплачено") : QStringLiteral("Не оплачено");
+    return Nav::paymentsTabTitle(tab);
 }
 
 std::optional<PaymentsTab> tabFromTitle(const QString &title)

@@ -6,6 +6,7 @@
 // helpers both feeds share (journey lookup, Moscow clock time, flag country).
 
 #include "base/MoscowTime.h"
+#include "nav/ViewState.h"
 #include "records/Payment.h"
 #include "records/Unpaid.h"
 
@@ -17,7 +18,7 @@
 
 namespace Payments {
 
-enum class PaymentsTab { paid, unpaid };
+using PaymentsTab = Nav::PaymentsTab;
 QString tabTitle(PaymentsTab tab);                                  // "Оплачено", "Не оплачено"
 std::optional<PaymentsTab> tabFromTitle(const QString &title);
 

@@ -89,6 +89,9 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
 
 PaymentsView::~PaymentsView() = default;
 
+LeadActionSheet *PaymentsView::leadSheet() const { return m_leadSheet.data(); }
+NyufaDetailSheet *PaymentsView::nyufaSheet() const { return m_nyufaSheet.data(); }
+
 void PaymentsView::buildHeader()
 {
     auto *header = new QWidget(this);
@@ -131,7 +134,7 @@ void PaymentsView::buildHeader()
     auto *chips = new QHBoxLayout(chipsBox);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
-    for (const SourceChip &chip : sourceChips({})) {
+    for (const SourceChip &chip : Payments::sourceChips({})) {
         auto *button = new SourceChipButton(chip.key, resolve(sourceColor(chip.key)), chipsBox);
         connect(button, &QAbstractButton::clicked, this, [this, key = chip.key] { setUnpaidFilter(key); });
         chips->addWidget(button);
@@ -216,7 +219,7 @@ void PaymentsView::syncHeader()
     m_tabs->setTab(m_state.paymentsTab);
     m_paidFilters->setVisible(paid);
     m_unpaidFilters->setVisible(!paid);
-    const auto chips = sourceChips(m_session.unpaid());
+    const auto chips = Payments::sourceChips(m_session.unpaid());
     for (int i = 0; i < chips.size() && i < m_chips.size(); ++i)
         m_chips[i]->setChip(chips[i].title, chips[i].count, m_state.unpaidFilter == chips[i].key);
     m_search->setText(m_state.payQuery);

@@ -53,8 +53,8 @@ public:
     CountPill *countPill() const { return m_count; }
     QList<SourceChipButton *> sourceChips() const { return m_chips; }
     LeadActionModel &leadActions() const { return *m_leadModel; }
-    LeadActionSheet *leadSheet() const { return m_leadSheet; }
-    NyufaDetailSheet *nyufaSheet() const { return m_nyufaSheet; }
+    LeadActionSheet *leadSheet() const;
+    NyufaDetailSheet *nyufaSheet() const;
 
     // FeedActions
     void toggleExpanded(const QString &key) override;

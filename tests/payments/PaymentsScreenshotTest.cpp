@@ -18,6 +18,7 @@
 #include "ui/Theme.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(PaymentsScreens, UnpaidTabUnderEachChipAndItsSheets)
     settle();
     ASSERT_TRUE(view->leadSheet());
     save(QStringLiteral("payments-task-sheet"), withSheet(view->leadSheet()));
-    view->leadSheet()->reject();
+    view->leadSheet()->cancelButton()->click();
     settle();
 
     std::optional<Models::AdminUnpaidItem> tech;

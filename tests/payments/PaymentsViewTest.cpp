@@ -9,6 +9,7 @@
 #include "shell/Session.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
