@@ -98,6 +98,8 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // A scroll area's viewport hands its children the Text role; the colour is WindowText.
+    label->setForegroundRole(QPalette::WindowText);
     label->setText(text);
     if (elide) {
         // One line, cut at the end to the width the layout gives.
@@ -171,6 +173,7 @@ CapsuleLabel::CapsuleLabel(const QString &text, const QFont &font, QColor textCo
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, textColor);
     setPalette(pal);
+    setForegroundRole(QPalette::WindowText);
     setContentsMargins(5, 1, 5, 1);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -186,6 +186,7 @@ void LazyFeed::relayout()
                 }
                 if (!w) {
                     w = m_factory(row, viewport());
+                    w->setForegroundRole(QPalette::WindowText);
                     m_built.insert(row.key, w);
                     m_builtRow.insert(row.key, row);
                 }
