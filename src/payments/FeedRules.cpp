@@ -105,7 +105,92 @@ QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidIte
 
 QDateTime mskDayStart(const QDateTime &moment)
 {
-    return Lumera::Msk::startOf(Lumera::Msk::date(moment));
+    // Zone conversions are slow; a feed asks for the same moments on every keystroke.
+    static QHash<qint64, QDateTime> cache;
+    const qint64 key = moment.toMSecsSinceEpoch();
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    if (cache.size() > 200000)
+        cache.clear();
+    const QDateTime day = Lumera::Msk::startOf(Lumera::Msk::date(moment));
+    cache.insert(key, day);
+    return day;
+}
+
+SearchIndex::SearchIndex(const QList<Models::AdminPayment> &payments)
+{
+    m_entries.reserve(payments.size());
+    for (const auto &p : payments) {
+        const std::optional<QString> name = p.clientName;
+        add({&name, &p.clientPhone, &p.clientEmail, &p.courseTitle}, p.clientPhone);
+    }
+}
+
+SearchIndex::SearchIndex(const QList<Models::AdminUnpaidItem> &items)
+{
+    m_entries.reserve(items.size());
+    for (const auto &i : items) {
+        const std::optional<QString> name = i.clientName;
+        add({&name, &i.phone, &i.email, &i.product}, i.phone);
+    }
+}
+
+void SearchIndex::add(const std::array<const std::optional<QString> *, 4> &fields, const std::optional<QString> &phone)
+{
+    Entry e;
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (!*fields[f] || (*fields[f])->isEmpty())
+            continue;
+        e.lowered[f] = (*fields[f])->toLower();
+        e.numerals[f] = numberCharacters(**fields[f]);
+    }
+    e.russian = isRussianPhone(phone);
+    m_entries.append(std::move(e));
+}
+
+bool SearchIndex::matches(qsizetype row, const Query &query) const
+{
+    if (query.isEmpty())
+        return true;
+    const Entry &e = m_entries[row];
+    const bool digits = query.digits().size() >= 4;
+    for (size_t f = 0; f < e.lowered.size(); ++f) {
+        if (e.lowered[f].isEmpty())
+            continue; // absent or empty: skipped
+        if (e.lowered[f].contains(query.lowered()))
+            return true;
+        if (digits && e.numerals[f].contains(query.digits()))
+            return true;
+    }
+    return false;
+}
+
+QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                             const QString &query, bool foreignOnly)
+{
+    if (index.size() != payments.size())
+        return filteredPayments(payments, query, foreignOnly);
+    const Query q(query);
+    QList<Models::AdminPayment> out;
+    for (qsizetype i = 0; i < payments.size(); ++i)
+        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
+            out.append(payments[i]);
+    return out;
+}
+
+QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const SearchIndex &index,
+                                              const QString &query, bool foreignOnly, const QString &sourceFilter)
+{
+    if (index.size() != items.size())
+        return filteredUnpaid(items, query, foreignOnly, sourceFilter);
+    const Query q(query);
+    const bool all = sourceFilter == QLatin1String("all");
+    QList<Models::AdminUnpaidItem> out;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)) && (all || items[i].source == sourceFilter))
+            out.append(items[i]);
+    return out;
 }
 
 static QString capitaliseWords(const QString &text)

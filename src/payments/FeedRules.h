@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace Payments {
@@ -32,6 +33,8 @@ bool matchesQuery(const QString &query, const QList<std::optional<QString>> &fie
 class Query {
 public:
     explicit Query(const QString &text);
+    const QString &lowered() const { return m_query; }
+    const QString &digits() const { return m_digits; }
     bool isEmpty() const { return m_query.isEmpty(); }
     bool matches(const QList<std::optional<QString>> &fields) const;
     bool matchesField(const std::optional<QString> &field) const;
@@ -51,6 +54,33 @@ bool isRussianPhone(const std::optional<QString> &phone);
 
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const QString &query,
                                              bool foreignOnly);
+
+// The searchable fields of a list prepared once (lower-cased, number
+// characters, the phone's country), so a keystroke scans without allocating.
+class SearchIndex {
+public:
+    SearchIndex() = default;
+    explicit SearchIndex(const QList<Models::AdminPayment> &payments);
+    explicit SearchIndex(const QList<Models::AdminUnpaidItem> &items);
+    qsizetype size() const { return m_entries.size(); }
+    bool matches(qsizetype row, const Query &query) const;
+    bool isRussian(qsizetype row) const { return m_entries[row].russian; }
+
+private:
+    struct Entry {
+        std::array<QString, 4> lowered;
+        std::array<QString, 4> numerals;
+        bool russian = false;
+    };
+    void add(const std::array<const std::optional<QString> *, 4> &fields, const std::optional<QString> &phone);
+    QList<Entry> m_entries;
+};
+
+// The same rules as filteredPayments/filteredUnpaid, over a prepared index of the same list.
+QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                             const QString &query, bool foreignOnly);
+QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const SearchIndex &index,
+                                              const QString &query, bool foreignOnly, const QString &sourceFilter);
 QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const QString &query,
                                               bool foreignOnly, const QString &sourceFilter);
 

@@ -74,10 +74,14 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     m_paidLoading = loadingIndicator(QStringLiteral("Загрузка продаж…"), this);
     m_unpaidLoading = loadingIndicator(QString(), this);
 
-    connect(&m_session, &Session::paymentsChanged, this, &PaymentsView::scheduleRebuild);
+    connect(&m_session, &Session::paymentsChanged, this, [this] {
+        m_paidIndexStale = true;
+        scheduleRebuild();
+    });
     connect(&m_session, &Session::paymentsLoadingChanged, this, &PaymentsView::scheduleRebuild);
     connect(&m_session, &Session::loadingChanged, this, &PaymentsView::scheduleRebuild);
     connect(&m_session, &Session::unpaidChanged, this, [this] {
+        m_unpaidIndexStale = true;
         syncHeader();
         scheduleRebuild();
         // The journeys, key badges and points of visible cards come from the unpaid items.
@@ -245,14 +249,27 @@ void PaymentsView::rebuildRows()
         other->hide();
     m_feed->setHeader(header);
     if (paid) {
-        const auto filtered = filteredPayments(m_session.payments(), m_state.payQuery, m_state.foreignOnly);
+        const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
+        if (filtering && m_paidIndexStale) {
+            m_paidIndex = SearchIndex(m_session.payments());
+            m_paidIndexStale = false;
+        }
+        // The index is built on the first search, not on the first show.
+        const auto filtered = filtering ? filteredPayments(m_session.payments(), m_paidIndex, m_state.payQuery, m_state.foreignOnly)
+                                        : m_session.payments();
         m_count->setText(QString::number(filtered.size()));
         const bool loading = m_session.payments().isEmpty() && m_session.paymentsLoading();
         m_unpaidLoading->hide();
         m_feed->setPlaceholder(loading ? m_paidLoading : nullptr);
         m_feed->setRows(paidRows(filtered, m_state.expandedRows));
     } else {
-        const auto filtered = filteredUnpaid(m_session.unpaid(), m_state.payQuery, m_state.foreignOnly, m_state.unpaidFilter);
+        const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
+        if (filtering && m_unpaidIndexStale) {
+            m_unpaidIndex = SearchIndex(m_session.unpaid());
+            m_unpaidIndexStale = false;
+        }
+        const auto filtered = filteredUnpaid(m_session.unpaid(), filtering ? m_unpaidIndex : SearchIndex(),
+                                             m_state.payQuery, m_state.foreignOnly, m_state.unpaidFilter);
         const bool loading = filtered.isEmpty() && m_session.loading();
         m_paidLoading->hide();
         m_feed->setPlaceholder(loading ? m_unpaidLoading : nullptr);

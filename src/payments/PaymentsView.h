@@ -98,6 +98,10 @@ private:
     QPointer<LeadActionSheet> m_leadSheet;
     QPointer<NyufaDetailSheet> m_nyufaSheet;
     bool m_rebuildQueued = false;
+    SearchIndex m_paidIndex;
+    SearchIndex m_unpaidIndex;
+    bool m_paidIndexStale = true;
+    bool m_unpaidIndexStale = true;
 };
 
 } // namespace Payments

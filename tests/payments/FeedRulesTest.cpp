@@ -200,3 +200,22 @@ TEST(FeedRows, DividersNumbersAndExpansionKeys)
     EXPECT_TRUE(urows[1].expanded);
     EXPECT_FALSE(paidRows({payment("d", msk(2025, 3, 2, 9, 0))}, {"u:d"})[1].expanded);
 }
+
+TEST(FeedRules, PreparedIndexFollowsTheSameRules)
+{
+    const QDateTime t = msk(2025, 3, 1, 12, 0);
+    QList<AdminPayment> list = {payment("1", t, "Анна Иванова", "+7 (912) 345-67-89"), payment("2", t, "Борис", "+7 701 123 45 67"),
+                                payment("3", t, QString(), std::nullopt), payment("4", t, "анна", "+380 44 123 4567")};
+    list[2].courseTitle = QStringLiteral("Курс рисования");
+    list[3].clientEmail = QString();
+    const SearchIndex index(list);
+    for (const char *q : {"", " АННА ", "912 345", "9-1-2", "курс", "1234", "zzz", "анна\n"})
+        for (bool foreign : {false, true}) {
+            QStringList plain, fast;
+            for (const auto &p : filteredPayments(list, QString::fromUtf8(q), foreign))
+                plain << p.id;
+            for (const auto &p : filteredPayments(list, index, QString::fromUtf8(q), foreign))
+                fast << p.id;
+            EXPECT_EQ(plain, fast) << q << foreign;
+        }
+}
