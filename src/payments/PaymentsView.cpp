@@ -333,6 +333,7 @@ void PaymentsView::showNyufa(const NyufaInfo &info)
 
 void PaymentsView::openWebPage(const QString &path)
 {
+    // Only a path of the service's own site.
     if (!path.startsWith(QLatin1Char('/')))
         return;
     const QUrl url(Lumera::Config::instance().baseURL + path);

@@ -99,3 +99,19 @@ TEST_F(PaymentsSection, LoadingStatesAndTabPieces)
     EXPECT_FALSE(view->countPill()->isVisible()) << "no count pill on the unpaid tab";
     EXPECT_TRUE(view->sourceChips().first()->isVisible());
 }
+
+#include "platform/ExternalUrl.h"
+
+TEST_F(PaymentsSection, WebPagesOpenOnlyServerPathsOfTheService)
+{
+    QList<QUrl> opened;
+    Platform::setExternalOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    view->openWebPage(QStringLiteral("admin/bonuses"));       // not a server path
+    view->openWebPage(QStringLiteral("/admin/bonuses"));
+    Platform::setExternalOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(), stub.baseUrl() + QStringLiteral("/admin/bonuses"));
+}
