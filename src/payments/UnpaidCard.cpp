@@ -119,7 +119,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     if (item.intentNumber)
         l2->addWidget(textLabel(*item.intentNumber, Theme::systemFont(9, QFont::DemiBold), withAlpha(Theme::brand(), 0.8), rowWidget));
     const QString robotText = robots(item);
-    if (robotText != QLatin1String("—"))
+    if (robotText != QStringLiteral("—"))
         l2->addWidget(textLabel(QStringLiteral("· ") + robotText, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
     if (item.paidAt && item.paidAmount) {
         const QColor green = QColor::fromRgbF(0.20f, 0.62f, 0.36f);
