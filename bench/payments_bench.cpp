@@ -1,0 +1,115 @@
+// The payments section with 4,000 payments: its first show, one keystroke of
+// the feed search, and a plain scan of the same list for comparison.
+#include "../tests/payments/FakeNavigator.h"
+#include "nav/UserDefaults.h"
+#include "nav/ViewState.h"
+#include "payments/FeedRules.h"
+#include "payments/PaymentsView.h"
+#include "shell/Session.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const char *const kNames[] = {"Анна Иванова", "Мария Петрова", "Ольга Смирнова", "Елена Кузнецова", "Ирина Попова",
+                              "Наталья Соколова", "Татьяна Лебедева", "Светлана Козлова"};
+const char *const kCourses[] = {"Курс рисования", "Акварель с нуля", "Скетчинг", "Портрет маслом"};
+
+QList<Models::AdminPayment> makePayments(int count)
+{
+    QList<Models::AdminPayment> out;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i) {
+        Models::AdminPayment p;
+        p.id = QStringLiteral("pay-%1").arg(i);
+        p.clientName = QString::fromUtf8(kNames[i % 8]) + QString::number(i);
+        p.clientPhone = QStringLiteral("+7 (9%1) %2-%3-%4").arg(i % 100, 2, 10, QLatin1Char('0')).arg(i % 1000, 3, 10, QLatin1Char('0'))
+                            .arg(i % 97, 2, 10, QLatin1Char('0')).arg(i % 89, 2, 10, QLatin1Char('0'));
+        p.clientEmail = QStringLiteral("client%1@mail.ru").arg(i);
+        p.courseTitle = QString::fromUtf8(kCourses[i % 4]);
+        p.status = QStringLiteral("paid");
+        p.currency = QStringLiteral("RUB");
+        p.amount = 1000 + i;
+        p.createdAt = now.addSecs(-qint64(i) * 1800);
+        p.clientId = QStringLiteral("c%1").arg(i % 700);
+        out.append(p);
+    }
+    return out;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        session.setPayments(makePayments(4000));
+    }
+    Session session;
+    TestSupport::FakeNavigator nav;
+    Nav::MemoryDefaults defaults;
+    Nav::ViewStates states{defaults};
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_FirstShow(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        Payments::PaymentsView view(f.session, f.nav, f.states.payments);
+        view.resize(1440, 900);
+        view.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(view.feed());
+    }
+}
+BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
+
+void BM_Keystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Payments::PaymentsView view(f.session, f.nav, f.states.payments);
+    view.resize(1440, 900);
+    view.show();
+    QApplication::processEvents();
+    bool flip = false;
+    for (auto _ : state) {
+        // One more letter, then one letter less: each is one keystroke.
+        view.setQuery(flip ? QStringLiteral("анн") : QStringLiteral("анна"));
+        flip = !flip;
+    }
+    view.setQuery(QString());
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+
+void BM_PlainScan(benchmark::State &state)
+{
+    const auto &payments = fixture().session.payments();
+    bool flip = false;
+    for (auto _ : state) {
+        const QString q = flip ? QStringLiteral("анн") : QStringLiteral("анна");
+        flip = !flip;
+        int hits = 0;
+        for (const auto &p : payments)
+            if (p.clientName.contains(q, Qt::CaseInsensitive) || p.clientPhone->contains(q)
+                || p.clientEmail->contains(q, Qt::CaseInsensitive) || p.courseTitle->contains(q, Qt::CaseInsensitive))
+                ++hits;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,243 @@
+#include "payments/CardKit.h"
+
+#include "ui/IconRegistry.h"
+#include "ui/Theme.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Payments {
+
+QColor resolve(const ColorSpec &color)
+{
+    switch (color.named) {
+    case NamedColor::none: return color.rgb;
+    case NamedColor::red: return Ui::Theme::red();
+    case NamedColor::secondary: return Ui::Theme::secondaryText();
+    case NamedColor::quaternaryLabel: return Ui::Theme::quaternaryText();
+    case NamedColor::tertiaryLabel: return Ui::Theme::tertiaryText();
+    case NamedColor::brand: return Ui::Theme::brand();
+    }
+    return color.rgb;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+namespace {
+class Elider : public QObject {
+public:
+    Elider(QLabel *label, QString full) : QObject(label), m_full(std::move(full)) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            auto *l = static_cast<QLabel *>(o);
+            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, l->width()));
+        }
+        return false;
+    }
+
+private:
+    QString m_full;
+};
+
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton) {
+                m_pressed = true;
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && m_pressed) {
+                m_pressed = false;
+                if (widget->rect().contains(me->position().toPoint())) {
+                    auto action = m_action; // the action may delete the widget
+                    action();
+                }
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_pressed = false;
+};
+} // namespace
+
+void onClick(QWidget *widget, std::function<void()> action)
+{
+    widget->installEventFilter(new ClickFilter(widget, std::move(action)));
+    widget->setCursor(Qt::PointingHandCursor);
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent, bool elide)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    // A scroll area's viewport hands its children the Text role; the colour is WindowText.
+    label->setForegroundRole(QPalette::WindowText);
+    label->setText(text);
+    if (elide) {
+        // One line, cut at the end to the width the layout gives.
+        label->setMinimumWidth(20);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->installEventFilter(new Elider(label, text));
+    }
+    return label;
+}
+
+QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
+    label->setPixmap(Ui::Icons::pixmap(symbol, color, size, dpr));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+GradientDisc::GradientDisc(QColor from, QColor to, int size, QWidget *parent)
+    : QWidget(parent), m_from(from), m_to(to), m_size(size)
+{
+    setFixedSize(size, size);
+}
+
+void GradientDisc::setSymbol(const QString &symbol, QColor color, int size)
+{
+    m_symbol = symbol;
+    m_symbolColor = color;
+    m_symbolSize = size;
+    update();
+}
+
+void GradientDisc::setPlain(QColor fill, QColor border)
+{
+    m_from = m_to = fill;
+    m_border = border;
+    update();
+}
+
+void GradientDisc::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, m_from);
+    g.setColorAt(1, m_to);
+    p.setBrush(g);
+    p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+    p.drawEllipse(m_border.isValid() ? r.adjusted(0.5, 0.5, -0.5, -0.5) : r);
+    if (m_number) {
+        QFont f = Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold));
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QString::number(*m_number));
+    }
+    if (!m_symbol.isEmpty()) {
+        const qreal s = m_symbolSize;
+        Ui::Icons::paint(p, QRectF(width() / 2.0 - s / 2, height() / 2.0 - s / 2, s, s), m_symbol, m_symbolColor);
+    }
+}
+
+CapsuleLabel::CapsuleLabel(const QString &text, const QFont &font, QColor textColor, QColor fill, QColor stroke,
+                           QWidget *parent)
+    : QLabel(parent), m_fill(fill), m_stroke(stroke)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, textColor);
+    setPalette(pal);
+    setForegroundRole(QPalette::WindowText);
+    setContentsMargins(5, 1, 5, 1);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CapsuleLabel::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
+        p.setPen(m_stroke.isValid() ? QPen(m_stroke, 0.5) : Qt::NoPen);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+    QLabel::paintEvent(event);
+}
+
+TintFrame::TintFrame(QColor fill, qreal radius, QColor stroke, QWidget *parent)
+    : QFrame(parent), m_fill(fill), m_stroke(stroke), m_radius(radius)
+{
+}
+
+void TintFrame::setColors(QColor fill, QColor stroke)
+{
+    m_fill = fill;
+    m_stroke = stroke;
+    update();
+}
+
+void TintFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
+    p.setPen(m_stroke.isValid() ? QPen(m_stroke, 0.5) : Qt::NoPen);
+    p.drawRoundedRect(r, m_radius, m_radius);
+}
+
+FeedCardFrame::FeedCardFrame(QWidget *parent)
+    : TintFrame(Ui::Theme::surface(), 12, Ui::Theme::quaternaryText(), parent)
+{
+}
+
+QWidget *newBadge(QWidget *parent)
+{
+    QFont f = Ui::Theme::systemFont(9, QFont::Black);
+    auto *badge = new CapsuleLabel(QStringLiteral("NEW"), f, Qt::white, QColor(184, 11, 168), {}, parent);
+    badge->setToolTip(QStringLiteral("Оплата за последние 4 часа"));
+    return badge;
+}
+
+QWidget *returningBadge(QWidget *parent)
+{
+    return new CapsuleLabel(QStringLiteral("LOYAL"), Ui::Theme::systemFont(9, QFont::Bold), Qt::white,
+                            QColor(61, 37, 137), {}, parent);
+}
+
+QWidget *enteredKeyBadge(QWidget *parent)
+{
+    auto *key = symbolLabel(QStringLiteral("key.fill"), QColor(124, 58, 237), 11, parent);
+    key->setToolTip(QStringLiteral("Зашёл в кабинет под выданным логином"));
+    return key;
+}
+
+} // namespace Payments

@@ -1,0 +1,96 @@
+#pragma once
+
+// Small drawing pieces of the feed cards: colours of the card tables, a
+// symbol, a gradient disc with a number or symbol, a capsule text, a tinted
+// rounded background, a text label in one line, and a click on any widget.
+
+#include "payments/CardLogic.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+namespace Payments {
+
+QColor resolve(const ColorSpec &color);
+QColor withAlpha(QColor color, double alpha);
+
+// Calls `action` on a left click released inside `widget`; the click is not
+// passed on to the parents. The cursor becomes a pointing hand.
+void onClick(QWidget *widget, std::function<void()> action);
+
+// A plain text label (server text is never rich text).
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,
+                  bool elide = false);
+
+// A symbol of the icon registry at a pixel size.
+QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent = nullptr);
+
+// A circle filled with a two-stop gradient (top-left to bottom-right), with
+// an optional number or white symbol at its centre.
+class GradientDisc : public QWidget {
+    Q_OBJECT
+public:
+    GradientDisc(QColor from, QColor to, int size, QWidget *parent = nullptr);
+    void setNumber(std::optional<int> number) { m_number = number; update(); }
+    void setSymbol(const QString &symbol, QColor color, int size);
+    // Filled with one colour and a border instead of a gradient.
+    void setPlain(QColor fill, QColor border);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_from, m_to, m_border;
+    int m_size;
+    std::optional<int> m_number;
+    QString m_symbol;
+    QColor m_symbolColor;
+    int m_symbolSize = 10;
+};
+
+// A text on a capsule: filled and/or outlined.
+class CapsuleLabel : public QLabel {
+    Q_OBJECT
+public:
+    CapsuleLabel(const QString &text, const QFont &font, QColor textColor, QColor fill, QColor stroke = {},
+                 QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill, m_stroke;
+};
+
+// A widget whose background is a rounded rectangle in a tint (and optional outline).
+class TintFrame : public QFrame {
+    Q_OBJECT
+public:
+    TintFrame(QColor fill, qreal radius, QColor stroke = {}, QWidget *parent = nullptr);
+    void setColors(QColor fill, QColor stroke);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill, m_stroke;
+    qreal m_radius;
+};
+
+// The feed cards' frame: the surface colour, radius 12, a hairline outline.
+class FeedCardFrame : public TintFrame {
+    Q_OBJECT
+public:
+    explicit FeedCardFrame(QWidget *parent = nullptr);
+};
+
+// The NEW capsule and the LOYAL capsule.
+QWidget *newBadge(QWidget *parent = nullptr);
+QWidget *returningBadge(QWidget *parent = nullptr);
+QWidget *enteredKeyBadge(QWidget *parent = nullptr);
+
+} // namespace Payments

@@ -1,0 +1,147 @@
+#pragma once
+
+// The rules that turn the session's payments and unpaid items into the two
+// feeds of the payments section: search, foreign-only filter, source filter,
+// Moscow day groups, day labels and card numbers; and the small per-card
+// helpers both feeds share (journey lookup, Moscow clock time, flag country).
+
+#include "base/MoscowTime.h"
+#include "nav/ViewState.h"
+#include "records/Payment.h"
+#include "records/Unpaid.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace Payments {
+
+using PaymentsTab = Nav::PaymentsTab;
+QString tabTitle(PaymentsTab tab);                                  // "Оплачено", "Не оплачено"
+std::optional<PaymentsTab> tabFromTitle(const QString &title);
+
+// Whether a record with these fields (in order; absent or empty ones skipped)
+// passes the search text: the query without spaces and tabs at the ends,
+// lower-cased, stands in a lower-cased field; or the query holds at least four
+// number characters and they stand, in a row, among a field's number characters.
+bool matchesQuery(const QString &query, const QList<std::optional<QString>> &fields);
+
+// A prepared query for scanning many records with one search text.
+class Query {
+public:
+    explicit Query(const QString &text);
+    const QString &lowered() const { return m_query; }
+    const QString &digits() const { return m_digits; }
+    bool isEmpty() const { return m_query.isEmpty(); }
+    bool matches(const QList<std::optional<QString>> &fields) const;
+    bool matchesField(const std::optional<QString> &field) const;
+
+private:
+    QString m_query;
+    QString m_digits;
+};
+
+// The number characters of a text, in order.
+QString numberCharacters(QStringView text);
+
+// The phone's country code ("ru", "kz", ...) or nothing.
+std::optional<QString> phoneCountry(const std::optional<QString> &phone);
+// Dropped by the foreign-only filter: the phone's country is exactly "ru".
+bool isRussianPhone(const std::optional<QString> &phone);
+
+QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const QString &query,
+                                             bool foreignOnly);
+
+// The searchable fields of a list prepared once (lower-cased, number
+// characters, the phone's country), so a keystroke scans without allocating.
+class SearchIndex {
+public:
+    SearchIndex() = default;
+    explicit SearchIndex(const QList<Models::AdminPayment> &payments);
+    explicit SearchIndex(const QList<Models::AdminUnpaidItem> &items);
+    qsizetype size() const { return m_entries.size(); }
+    bool matches(qsizetype row, const Query &query) const;
+    bool isRussian(qsizetype row) const { return m_entries[row].russian; }
+
+private:
+    struct Entry {
+        std::array<QString, 4> lowered;
+        std::array<QString, 4> numerals;
+        bool russian = false;
+    };
+    void add(const std::array<const std::optional<QString> *, 4> &fields, const std::optional<QString> &phone);
+    QList<Entry> m_entries;
+};
+
+// The same rules as filteredPayments/filteredUnpaid, over a prepared index of the same list.
+QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                             const QString &query, bool foreignOnly);
+QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const SearchIndex &index,
+                                              const QString &query, bool foreignOnly, const QString &sourceFilter);
+QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const QString &query,
+                                              bool foreignOnly, const QString &sourceFilter);
+
+// The Moscow start of the calendar day of a moment.
+QDateTime mskDayStart(const QDateTime &moment);
+
+template<typename T>
+struct DayGroup {
+    QDateTime day;
+    QList<T> items;
+};
+
+// Records grouped by Moscow day, newest day first; inside a day newest first,
+// equal times keep the input order.
+template<typename T, typename DateOf>
+QList<DayGroup<T>> groupByDay(const QList<T> &records, DateOf dateOf)
+{
+    QList<DayGroup<T>> groups;
+    QHash<qint64, qsizetype> index;
+    for (const T &record : records) {
+        const QDateTime day = mskDayStart(dateOf(record));
+        const qint64 key = day.toMSecsSinceEpoch();
+        auto it = index.find(key);
+        if (it == index.end()) {
+            it = index.insert(key, groups.size());
+            groups.append(DayGroup<T>{day, {}});
+        }
+        groups[*it].items.append(record);
+    }
+    for (DayGroup<T> &group : groups)
+        std::stable_sort(group.items.begin(), group.items.end(),
+                         [&](const T &a, const T &b) { return dateOf(a) > dateOf(b); });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const DayGroup<T> &a, const DayGroup<T> &b) { return a.day > b.day; });
+    return groups;
+}
+
+// "Сегодня", "Вчера", "15 Декабря, Вторник" (this Moscow year), "3 Марта 2024".
+QString dayHeaderLabel(const QDateTime &day, const QDateTime &now);
+
+// The card number of position i (0 = newest) in a group of `count` records.
+inline int cardNumber(int count, int position) { return count - position; }
+
+// A client's unpaid items, oldest first (stable); empty without a client id.
+QList<Models::AdminUnpaidItem> journeyFor(const QList<Models::AdminUnpaidItem> &unpaid,
+                                          const std::optional<QString> &clientId);
+
+// "HH:mm" in Moscow time.
+QString mskTime(const QDateTime &moment);
+// The country of a currency code ("RUB" when absent); nothing outside the table.
+std::optional<QString> currencyCountry(const std::optional<QString> &currency);
+// The flag country of a payment or unpaid item: a phone of another country wins,
+// else the currency's country when it is not "ru", else the phone's ("ru" or none).
+std::optional<QString> paymentFlag(const std::optional<QString> &currency, const std::optional<QString> &phone);
+
+// The unpaid source chips: key and title; counts over the whole list.
+struct SourceChip {
+    QString key;
+    QString title;
+    int count = 0;
+};
+QList<SourceChip> sourceChips(const QList<Models::AdminUnpaidItem> &unpaid);
+
+} // namespace Payments

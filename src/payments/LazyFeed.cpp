@@ -1,0 +1,255 @@
+#include "payments/LazyFeed.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace Payments {
+
+LazyFeed::LazyFeed(Factory factory, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_factory(std::move(factory))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(24);
+    viewport()->setAutoFillBackground(false);
+}
+
+void LazyFeed::setHeader(QWidget *header)
+{
+    if (m_header == header)
+        return;
+    if (m_header)
+        m_header->hide();
+    m_header = header;
+    if (header) {
+        header->setParent(viewport());
+        header->show();
+    }
+    relayout();
+}
+
+void LazyFeed::setPlaceholder(QWidget *placeholder)
+{
+    if (m_placeholder == placeholder)
+        return;
+    if (m_placeholder)
+        m_placeholder->hide();
+    m_placeholder = placeholder;
+    if (placeholder) {
+        placeholder->setParent(viewport());
+        placeholder->show();
+    }
+    relayout();
+}
+
+void LazyFeed::setRows(QList<FeedRow> rows)
+{
+    m_rows = std::move(rows);
+    m_index.clear();
+    m_index.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_index.insert(m_rows[i].key, i);
+    relayout();
+}
+
+void LazyFeed::rebuildVisible()
+{
+    for (QWidget *w : std::as_const(m_built)) {
+        w->hide();
+        w->deleteLater();
+    }
+    m_built.clear();
+    m_builtRow.clear();
+    relayout();
+}
+
+int LazyFeed::rowTop(const QString &key) const
+{
+    const auto it = m_index.constFind(key);
+    if (it == m_index.cend() || size_t(*it) >= m_offsets.size())
+        return -1;
+    return m_offsets[size_t(*it)];
+}
+
+void LazyFeed::scrollToKey(const QString &key)
+{
+    const int top = rowTop(key);
+    if (top >= 0)
+        verticalScrollBar()->setValue(top - kTopBottom);
+}
+
+int LazyFeed::rowWidth() const { return std::max(100, viewport()->width() - 2 * kSide); }
+
+int LazyFeed::headerHeight() const
+{
+    int h = 0;
+    if (m_header)
+        h += m_header->hasHeightForWidth() ? m_header->heightForWidth(viewport()->width()) : m_header->sizeHint().height();
+    if (m_placeholder)
+        h += m_placeholder->sizeHint().height() + 40;
+    return h;
+}
+
+int LazyFeed::measure(QWidget *widget) const
+{
+    const int width = rowWidth();
+    const int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(h, widget->minimumSizeHint().height());
+}
+
+int LazyFeed::heightOf(int index) const
+{
+    const FeedRow &row = m_rows[index];
+    const auto it = m_heights.constFind(row.key);
+    if (it != m_heights.cend())
+        return *it;
+    return row.kind == FeedRow::Kind::divider ? 28 : (row.kind == FeedRow::Kind::payment ? 86 : 96);
+}
+
+void LazyFeed::computeOffsets()
+{
+    m_offsets.resize(size_t(m_rows.size()));
+    int y = headerHeight() + kTopBottom;
+    if (m_placeholder) {
+        m_total = y;
+        std::fill(m_offsets.begin(), m_offsets.end(), y);
+        return;
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_offsets[size_t(i)] = y;
+        y += heightOf(i) + kSpacing;
+    }
+    m_total = m_rows.isEmpty() ? y : y - kSpacing + kTopBottom;
+}
+
+void LazyFeed::relayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    if (m_measuredWidth != rowWidth()) {
+        m_heights.clear(); // wrapped texts change height with the width
+        m_measuredWidth = rowWidth();
+    }
+
+    // The first visible row and how far the view is into it, before anything moves.
+    QString anchorKey;
+    int anchorDelta = 0;
+    const int oldValue = verticalScrollBar()->value();
+    if (!m_offsets.empty() && oldValue > 0) {
+        // Offsets are from the previous rows; find the row at the old value by key.
+        const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), oldValue);
+        const size_t i = it == m_offsets.begin() ? 0 : size_t(it - m_offsets.begin() - 1);
+        if (i < m_offsetKeys.size()) {
+            anchorKey = m_offsetKeys[i];
+            anchorDelta = oldValue - m_offsets[i];
+        }
+    }
+
+    const int viewHeight = viewport()->height();
+    QSet<QString> wanted;
+    for (int pass = 0; pass < 4; ++pass) {
+        computeOffsets();
+        int value = oldValue;
+        if (!anchorKey.isEmpty()) {
+            const auto it = m_index.constFind(anchorKey);
+            if (it != m_index.cend())
+                value = m_offsets[size_t(*it)] + anchorDelta;
+        }
+        verticalScrollBar()->blockSignals(true);
+        verticalScrollBar()->setRange(0, std::max(0, m_total - viewHeight));
+        verticalScrollBar()->setPageStep(viewHeight);
+        verticalScrollBar()->setValue(value);
+        verticalScrollBar()->blockSignals(false);
+        value = verticalScrollBar()->value();
+
+        // Build and measure the rows near the visible part.
+        wanted.clear();
+        bool changed = false;
+        if (!m_placeholder && !m_rows.isEmpty()) {
+            const int top = value - kOverscan, bottom = value + viewHeight + kOverscan;
+            auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), top);
+            int i = it == m_offsets.begin() ? 0 : int(it - m_offsets.begin() - 1);
+            for (; i < m_rows.size() && m_offsets[size_t(i)] < bottom; ++i) {
+                const FeedRow &row = m_rows[i];
+                wanted.insert(row.key);
+                QWidget *w = m_built.value(row.key);
+                if (w && !(m_builtRow.value(row.key) == row)) {
+                    w->hide();
+                    w->deleteLater();
+                    w = nullptr;
+                    m_built.remove(row.key);
+                    m_heights.remove(row.key);
+                }
+                if (!w) {
+                    w = m_factory(row, viewport());
+                    w->setForegroundRole(QPalette::WindowText);
+                    m_built.insert(row.key, w);
+                    m_builtRow.insert(row.key, row);
+                }
+                const int h = measure(w);
+                if (m_heights.value(row.key, -1) != h) {
+                    m_heights.insert(row.key, h);
+                    changed = true;
+                }
+            }
+        }
+        if (!changed)
+            break;
+    }
+
+    // Drop the widgets of rows far away or gone.
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (!wanted.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            m_builtRow.remove(it.key());
+            it = m_built.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // Place everything.
+    const int value = verticalScrollBar()->value();
+    int y = -value;
+    if (m_header) {
+        const int h = m_header->hasHeightForWidth() ? m_header->heightForWidth(viewport()->width()) : m_header->sizeHint().height();
+        m_header->setGeometry(0, y, viewport()->width(), h);
+        y += h;
+    }
+    if (m_placeholder)
+        m_placeholder->setGeometry(0, y + 40, viewport()->width(), m_placeholder->sizeHint().height());
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+        const int i = m_index.value(it.key());
+        it.value()->setGeometry(kSide, m_offsets[size_t(i)] - value, rowWidth(), m_heights.value(it.key()));
+        it.value()->show();
+    }
+    m_offsetKeys.resize(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_offsetKeys[size_t(i)] = m_rows[i].key;
+    m_inLayout = false;
+}
+
+void LazyFeed::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LazyFeed::scrollContentsBy(int, int)
+{
+    relayout();
+}
+
+bool LazyFeed::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace Payments

@@ -1,0 +1,71 @@
+#pragma once
+
+// A scrolling list of feed rows that builds widgets only for the rows near
+// the visible part (thousands of rows, a few dozen widgets). Row heights are
+// measured once built and estimated before; a reload or an expansion keeps
+// the first visible row where it was. Rows are known by key: a row whose
+// content is unchanged keeps its widget across setRows().
+
+#include "payments/FeedRows.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+namespace Payments {
+
+class LazyFeed : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget *(const FeedRow &row, QWidget *parent)>;
+
+    explicit LazyFeed(Factory factory, QWidget *parent = nullptr);
+
+    // A widget above the rows that scrolls with them (may be null).
+    void setHeader(QWidget *header);
+    // Shown instead of the rows while set (a loading indicator), under the header.
+    void setPlaceholder(QWidget *placeholder);
+    void setRows(QList<FeedRow> rows);
+    // Builds the visible rows again (what they read besides their row changed).
+    void rebuildVisible();
+
+    const QList<FeedRow> &rows() const { return m_rows; }
+    int builtCount() const { return int(m_built.size()); }
+    QWidget *widgetFor(const QString &key) const { return m_built.value(key); }
+    // The top of a row in content coordinates (-1 when unknown).
+    int rowTop(const QString &key) const;
+    void scrollToKey(const QString &key);
+
+    static constexpr int kSide = 16, kTopBottom = 12, kSpacing = 8, kOverscan = 600;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void computeOffsets();
+    int heightOf(int index) const;
+    int measure(QWidget *widget) const;
+    int rowWidth() const;
+    int headerHeight() const;
+
+    Factory m_factory;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_placeholder;
+    QList<FeedRow> m_rows;
+    QHash<QString, int> m_index;
+    QHash<QString, int> m_heights;   // measured, by key (for the current width)
+    int m_measuredWidth = -1;
+    std::vector<int> m_offsets;
+    std::vector<QString> m_offsetKeys; // the keys m_offsets were laid out for
+    int m_total = 0;
+    QHash<QString, QWidget *> m_built;
+    QHash<QString, FeedRow> m_builtRow;
+    bool m_inLayout = false;
+};
+
+} // namespace Payments

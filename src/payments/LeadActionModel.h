@@ -1,0 +1,60 @@
+#pragma once
+
+// The lead task and note sheet's state and its one write: the targets, the
+// two inputs, the busy flag and the last error. Saving sends the trimmed text
+// as a task or a comment of the raw lead, closes the sheet and reloads the
+// unpaid items; a failure keeps the sheet and its text and shows the error.
+
+#include "payments/CardLogic.h"
+#include "records/Unpaid.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <optional>
+
+class Session;
+
+namespace Payments {
+
+class LeadActionModel : public QObject {
+    Q_OBJECT
+public:
+    explicit LeadActionModel(Session &session, QObject *parent = nullptr);
+
+    const std::optional<Models::AdminUnpaidItem> &taskTarget() const { return m_taskTarget; }
+    const std::optional<Models::AdminUnpaidItem> &noteTarget() const { return m_noteTarget; }
+    QString text(LeadActionKind kind) const { return kind == LeadActionKind::task ? m_taskText : m_noteText; }
+    bool saving() const { return m_saving; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // The row buttons: empty the kind's input, then set its target.
+    void open(const Models::AdminUnpaidItem &item, LeadActionKind kind);
+    void setText(LeadActionKind kind, const QString &text);
+    // "Отмена": both targets and the error cleared; the inputs stay.
+    void cancel();
+    // Whether the save button is enabled for the kind.
+    bool canSave(LeadActionKind kind) const;
+    // One save at a time; without a token or with a blank input nothing happens.
+    QCoro::Task<void> save(Models::AdminUnpaidItem item, LeadActionKind kind);
+
+signals:
+    void targetsChanged();
+    void textChanged();
+    void savingChanged(bool saving);
+    void errorChanged();
+
+private:
+    void setTargets(std::optional<Models::AdminUnpaidItem> task, std::optional<Models::AdminUnpaidItem> note);
+    void setSaving(bool saving);
+    void setError(std::optional<QString> error);
+
+    Session &m_session;
+    std::optional<Models::AdminUnpaidItem> m_taskTarget;
+    std::optional<Models::AdminUnpaidItem> m_noteTarget;
+    QString m_taskText;
+    QString m_noteText;
+    bool m_saving = false;
+    std::optional<QString> m_error;
+};
+
+} // namespace Payments

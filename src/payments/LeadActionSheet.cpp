@@ -1,0 +1,102 @@
+#include "payments/LeadActionSheet.h"
+
+#include "base/Launch.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using Ui::Theme;
+
+namespace Payments {
+
+LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem item, LeadActionKind kind, QWidget *parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_item(std::move(item))
+    , m_kind(kind)
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(leadActionTitle(kind));
+    setFixedWidth(380);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 16, 16, 0);
+    col->setSpacing(12);
+
+    auto *title = new QLabel(leadActionTitle(kind), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Theme::font(Ui::TextStyle::headline));
+    col->addWidget(title);
+    auto *subtitle = new QLabel(leadActionSubtitle(m_item), this);
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setFont(Theme::font(Ui::TextStyle::caption));
+    subtitle->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+    col->addWidget(subtitle);
+
+    m_input = new QLineEdit(this);
+    m_input->setPlaceholderText(leadActionPlaceholder(kind));
+    m_input->setText(m_model.text(kind));
+    col->addWidget(m_input);
+
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(Theme::font(Ui::TextStyle::caption));
+    m_error->setStyleSheet(QStringLiteral("color: %1").arg(Theme::red().name()));
+    col->addWidget(m_error);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 4, 0, 16);
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setAutoDefault(false);
+    m_save = new QPushButton(QStringLiteral("Сохранить"), this);
+    m_save->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    col->addLayout(buttons);
+
+    connect(m_input, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setText(m_kind, text); });
+    // Return reaches both the field and the default button: only the button saves.
+    connect(m_save, &QPushButton::clicked, this, &LeadActionSheet::save);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
+    connect(&m_model, &LeadActionModel::savingChanged, this, &LeadActionSheet::sync);
+    connect(&m_model, &LeadActionModel::errorChanged, this, &LeadActionSheet::sync);
+    connect(&m_model, &LeadActionModel::textChanged, this, &LeadActionSheet::sync);
+    connect(&m_model, &LeadActionModel::targetsChanged, this, [this] {
+        const auto &target = m_kind == LeadActionKind::task ? m_model.taskTarget() : m_model.noteTarget();
+        if (!target)
+            done(QDialog::Accepted);
+    });
+    sync();
+}
+
+void LeadActionSheet::sync()
+{
+    if (m_input->text() != m_model.text(m_kind))
+        m_input->setText(m_model.text(m_kind));
+    m_save->setText(m_model.saving() ? QStringLiteral("Сохраняю…") : QStringLiteral("Сохранить"));
+    // Disabled only for the look; the model itself refuses a busy or blank save.
+    m_save->setEnabled(m_model.canSave(m_kind));
+    m_error->setText(m_model.error().value_or(QString()));
+    m_error->setVisible(m_model.error().has_value());
+    adjustSize();
+}
+
+void LeadActionSheet::save()
+{
+    if (!m_model.canSave(m_kind))
+        return;
+    Lumera::launch(m_model.save(m_item, m_kind), "lead action save");
+}
+
+void LeadActionSheet::reject()
+{
+    m_model.cancel();
+    QDialog::reject();
+}
+
+} // namespace Payments

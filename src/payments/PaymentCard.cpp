@@ -1,0 +1,280 @@
+#include "payments/PaymentCard.h"
+
+#include "base/Money.h"
+#include "payments/CardKit.h"
+#include "payments/ChatPreview.h"
+#include "payments/JourneyNodes.h"
+#include "ui/FlagView.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using Ui::Theme;
+
+namespace Payments {
+
+namespace {
+
+Models::AdminClient clientOf(const Models::AdminPayment &p)
+{
+    Models::AdminClient c;
+    c.id = *p.clientId;
+    c.firstName = p.clientName;
+    c.phone = p.clientPhone;
+    c.email = p.clientEmail;
+    c.ltv = p.ltv;
+    return c;
+}
+
+QWidget *tgBookBadge(const std::optional<QString> &state, QWidget *parent)
+{
+    if (!state || (*state != QLatin1String("found") && *state != QLatin1String("not_found")))
+        return nullptr;
+    const bool found = *state == QLatin1String("found");
+    auto *disc = new GradientDisc(QColor(124, 58, 237), QColor(124, 58, 237), 17, parent);
+    if (!found)
+        disc->setPlain(Qt::transparent, withAlpha(Theme::secondaryText(), 0.4));
+    auto *letter = new QLabel(QStringLiteral("t"), disc);
+    QFont f = Theme::systemFont(11, QFont::Bold);
+    f.setStrikeOut(!found);
+    letter->setFont(f);
+    letter->setAlignment(Qt::AlignCenter);
+    letter->setGeometry(0, 0, 17, 17);
+    letter->setStyleSheet(found ? QStringLiteral("color: white") : QStringLiteral("color: %1").arg(Theme::secondaryText().name()));
+    disc->setToolTip(found ? QStringLiteral("Найден в Telegram, добавлен в записную книжку")
+                           : QStringLiteral("В Telegram по номеру не найден"));
+    return disc;
+}
+
+class Follower : public QObject {
+public:
+    Follower(QWidget *badge, QWidget *avatar) : QObject(badge), m_badge(badge), m_avatar(avatar) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
+            const QRect a = m_avatar->geometry();
+            m_badge->move(a.center().x() - m_badge->width() / 2 + 1, std::max(0, a.top() - 17));
+            m_badge->raise();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_badge;
+    QWidget *m_avatar;
+};
+
+void followAvatar(QWidget *badge, QWidget *avatar)
+{
+    avatar->installEventFilter(new Follower(badge, avatar));
+}
+
+} // namespace
+
+QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int journeyCount, bool expanded,
+                                 const QList<Models::AdminUnpaidItem> &journey, FeedActions &actions, QWidget *parent)
+{
+    auto *rowWidget = new QWidget(parent);
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+
+    // Avatar column: the numbered green disc (NEW over it) and the key badge.
+    auto *avatarCol = new QHBoxLayout;
+    avatarCol->setSpacing(4);
+    avatarCol->setAlignment(Qt::AlignTop);
+    auto *avatarBox = new QWidget(rowWidget);
+    avatarBox->setFixedSize(32, 32);
+    auto *disc = new GradientDisc(QColor::fromRgbF(0.30f, 0.72f, 0.44f), QColor::fromRgbF(0.16f, 0.52f, 0.30f), 32, avatarBox);
+    disc->setNumber(number);
+    disc->setToolTip(QStringLiteral("Карточка оплаты"));
+    onClick(disc, [&actions, p] { actions.showPayment(p); });
+    if (isNewPayment(p, actions.now())) {
+        // Over the avatar, raised toward the card's top edge (kept inside the row).
+        QWidget *badge = newBadge(rowWidget);
+        badge->adjustSize();
+        followAvatar(badge, avatarBox);
+    }
+    avatarCol->addWidget(avatarBox, 0, Qt::AlignTop);
+    const bool entered = std::any_of(journey.cbegin(), journey.cend(), [](const auto &i) { return i.checkinEnteredApp; });
+    QWidget *keyBadge = enteredKeyBadge(rowWidget);
+    if (!entered) {
+        auto *effect = new QWidget(rowWidget); // keeps the place, shows nothing
+        effect->setFixedSize(keyBadge->size());
+        delete keyBadge;
+        keyBadge = effect;
+    }
+    avatarCol->addWidget(keyBadge, 0, Qt::AlignTop);
+    row->addLayout(avatarCol);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+    const bool productFirst = actions.payLayout() == QLatin1String("productFirst");
+
+    // Line A: name part, flag, currency code, amount.
+    auto *a = new QHBoxLayout;
+    a->setSpacing(6);
+    auto *namePart = new QWidget(rowWidget);
+    auto *nameRow = new QHBoxLayout(namePart);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    const QString title = productFirst && p.courseTitle ? *p.courseTitle : p.clientName;
+    const QFont nameFont = Theme::font(Ui::TextStyle::callout, QFont::DemiBold);
+    nameRow->addWidget(textLabel(title, nameFont, Theme::primaryText(), namePart));
+    if (!productFirst && wantsEmailHint(p.clientName))
+        if (auto hint = Ui::emailNameHint(p.clientEmail))
+            nameRow->addWidget(textLabel(*hint, nameFont, Theme::primaryText(), namePart));
+    namePart->setToolTip(QStringLiteral("Карточка клиента"));
+    onClick(namePart, [&actions, p] {
+        if (p.clientId && !p.clientId->isEmpty())
+            actions.openClient(clientOf(p));
+    });
+    a->addWidget(namePart);
+    a->addStretch(1);
+    const std::optional<QString> currency = p.currency.isEmpty() ? std::nullopt : std::optional(p.currency);
+    if (auto flag = paymentFlag(currency, p.clientPhone))
+        a->addWidget(new Ui::FlagView(*flag, 11, rowWidget));
+    if (p.currency.toUpper() != QLatin1String("RUB"))
+        a->addWidget(textLabel(p.currency.toUpper(), Theme::systemFont(8, QFont::DemiBold), Theme::secondaryText(), rowWidget));
+    auto *amount = textLabel(p.amountFormatted(), Theme::monospacedDigits(Theme::systemFont(17, QFont::Bold)),
+                             Theme::primaryText(), rowWidget);
+    amount->setMinimumWidth(84);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setToolTip(QStringLiteral("Карточка оплаты"));
+    onClick(amount, [&actions, p] { actions.showPayment(p); });
+    a->addWidget(amount);
+    text->addLayout(a);
+
+    // Line B: subtitle, provider, bonus, deposit, price, Telegram mark, points, time.
+    auto *b = new QHBoxLayout;
+    b->setSpacing(6);
+    const QString subtitle = productFirst ? p.clientName : p.courseTitle.value_or(QStringLiteral("—"));
+    b->addWidget(textLabel(subtitle, Theme::font(Ui::TextStyle::caption), Theme::secondaryText(), rowWidget, true));
+    if (p.provider && !p.provider->isEmpty())
+        b->addWidget(new CapsuleLabel(p.provider->toUpper(), Theme::systemFont(9, QFont::DemiBold), Theme::secondaryText(),
+                                      Theme::quaternaryFill(), {}, rowWidget));
+    const QFont small = Theme::systemFont(9, QFont::Medium);
+    if (p.bonusAmount > 0)
+        b->addWidget(textLabel(QStringLiteral("+") + Lumera::rub(p.bonusAmount) + QStringLiteral(" бонусами"), small,
+                               Theme::secondaryText(), rowWidget));
+    if (p.depositAmount > 0)
+        b->addWidget(textLabel(QStringLiteral("+") + Lumera::rub(p.depositAmount) + QStringLiteral(" депозитом"), small,
+                               Theme::secondaryText(), rowWidget));
+    if (std::max(p.bonusAmount, p.depositAmount) > 0 && p.price > 0)
+        b->addWidget(textLabel(QStringLiteral("цена ") + Lumera::rub(p.price), Theme::systemFont(9), Theme::tertiaryText(), rowWidget));
+    if (QWidget *tg = tgBookBadge(p.tgBook, rowWidget))
+        b->addWidget(tg);
+    const auto points = bonusPointsIn(journey);
+    if (points && *points >= 1) {
+        const QColor slate = QColor::fromRgbF(0.36f, 0.39f, 0.44f);
+        auto *gift = new QWidget(rowWidget);
+        auto *g = new QHBoxLayout(gift);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(2);
+        g->addWidget(symbolLabel(QStringLiteral("gift.fill"), slate, 10, gift));
+        g->addWidget(textLabel(QString::number(*points), Theme::monospacedDigits(Theme::systemFont(10, QFont::DemiBold)), slate, gift));
+        gift->setToolTip(QStringLiteral("Бонусов у клиента: ") + QString::number(*points));
+        b->addWidget(gift);
+    }
+    b->addStretch(1);
+    b->addWidget(textLabel(mskTime(p.createdAt), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+    text->addLayout(b);
+
+    // Line C: the last message.
+    if (p.chat && !p.chat->messages.isEmpty())
+        text->addWidget(lastMessageLine(p.chat->messages.last(), p.chat->total, rowWidget));
+
+    // Line D: contact, expand control, LTV and LOYAL.
+    const bool returning = isReturningClient(p);
+    if (p.clientPhone || p.clientEmail || returning || journeyCount > 0) {
+        auto *d = new QHBoxLayout;
+        d->setSpacing(6);
+        std::optional<QString> contact = prettyPhone(p.clientPhone);
+        if (!contact)
+            contact = p.clientEmail;
+        if (contact)
+            d->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+        if (journeyCount > 0) {
+            auto *toggle = new QWidget(rowWidget);
+            auto *t = new QHBoxLayout(toggle);
+            t->setContentsMargins(6, 0, 0, 0);
+            t->setSpacing(3);
+            t->addWidget(symbolLabel(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                     Theme::secondaryText(), 9, toggle));
+            t->addWidget(textLabel(expandToggleText(expanded, journeyCount), Theme::font(Ui::TextStyle::caption2),
+                                   Theme::secondaryText(), toggle));
+            toggle->setObjectName(QStringLiteral("expandToggle"));
+            const QString key = p.id;
+            onClick(toggle, [&actions, key] { actions.toggleExpanded(key); });
+            d->addWidget(toggle);
+        }
+        d->addStretch(1);
+        if (returning) {
+            if (p.ltv > 0)
+                d->addWidget(textLabel(ltvText(p.ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), rowWidget));
+            auto *holder = new QWidget(rowWidget);
+            holder->setFixedWidth(84);
+            auto *h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addStretch(1);
+            h->addWidget(returningBadge(holder));
+            d->addWidget(holder);
+        }
+        text->addLayout(d);
+    }
+    row->addLayout(text, 1);
+
+    // A tap elsewhere on the row: the detail sheet without a journey, else the toggle.
+    const QString key = p.id;
+    onClick(rowWidget, [&actions, p, key, journeyCount] {
+        if (journeyCount == 0)
+            actions.showPayment(p);
+        else
+            actions.toggleExpanded(key);
+    });
+    rowWidget->setCursor(Qt::ArrowCursor);
+    return rowWidget;
+}
+
+PaymentCard::PaymentCard(const Models::AdminPayment &payment, int number, bool expanded, FeedActions &actions,
+                         QWidget *parent)
+    : QFrame(parent)
+{
+    const auto journey = journeyFor(actions.unpaid(), payment.clientId);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QWidget *row = paymentRow(payment, number, int(journey.size()), expanded, journey, actions, this);
+    col->addWidget(row);
+    if (expanded && payment.chat && !payment.chat->messages.isEmpty()) {
+        auto *excerpt = new ChatExcerpt(payment.chat->total, payment.chat->messages, this);
+        auto *wrap = new QVBoxLayout;
+        wrap->setContentsMargins(34, 0, 12, 8);
+        wrap->addWidget(excerpt);
+        col->addLayout(wrap);
+    }
+    if (expanded && !journey.isEmpty()) {
+        auto *wrap = new QVBoxLayout;
+        wrap->setContentsMargins(34, 0, 12, 10);
+        wrap->addWidget(paymentJourneyView(payment, journey, actions, this));
+        col->addLayout(wrap);
+    }
+}
+
+void PaymentCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Theme::surface());
+    p.setPen(QPen(Theme::quaternaryText(), 0.5));
+    p.drawRoundedRect(r, 12, 12);
+}
+
+} // namespace Payments

@@ -1,0 +1,348 @@
+#include "payments/PaymentsView.h"
+
+#include "base/Clock.h"
+#include "base/Config.h"
+#include "base/Launch.h"
+#include "nav/Navigator.h"
+#include "nav/ViewState.h"
+#include "payments/CardKit.h"
+#include "payments/FeedRows.h"
+#include "payments/HeaderParts.h"
+#include "payments/LazyFeed.h"
+#include "payments/LeadActionModel.h"
+#include "payments/LeadActionSheet.h"
+#include "payments/NyufaDetailSheet.h"
+#include "payments/PaymentCard.h"
+#include "payments/UnpaidCard.h"
+#include "platform/ExternalUrl.h"
+#include "shell/Session.h"
+#include "ui/PeriodChips.h"
+#include "ui/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using Ui::Theme;
+
+namespace Payments {
+
+namespace {
+
+QWidget *loadingIndicator(const QString &label, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(16, 0, 16, 0);
+    col->setSpacing(6);
+    auto *bar = new QProgressBar(box);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(6);
+    col->addWidget(bar);
+    if (!label.isEmpty()) {
+        auto *text = new QLabel(label, box);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+        col->addWidget(text);
+    }
+    box->hide();
+    return box;
+}
+
+} // namespace
+
+PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::PaymentsViewState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_navigator(navigator)
+    , m_state(state)
+    , m_leadModel(new LeadActionModel(session, this))
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    buildHeader();
+    m_feed = new LazyFeed([this](const FeedRow &row, QWidget *parent) { return makeRow(row, parent); }, this);
+    m_feed->setObjectName(QStringLiteral("paymentsFeed"));
+    col->addWidget(m_feed, 1);
+    m_paidLoading = loadingIndicator(QStringLiteral("Загрузка продаж…"), this);
+    m_unpaidLoading = loadingIndicator(QString(), this);
+
+    connect(&m_session, &Session::paymentsChanged, this, [this] {
+        m_paidIndexStale = true;
+        scheduleRebuild();
+    });
+    connect(&m_session, &Session::paymentsLoadingChanged, this, &PaymentsView::scheduleRebuild);
+    connect(&m_session, &Session::loadingChanged, this, &PaymentsView::scheduleRebuild);
+    connect(&m_session, &Session::unpaidChanged, this, [this] {
+        m_unpaidIndexStale = true;
+        syncHeader();
+        scheduleRebuild();
+        // The journeys, key badges and points of visible cards come from the unpaid items.
+        QTimer::singleShot(0, m_feed, &LazyFeed::rebuildVisible);
+    });
+    syncHeader();
+    rebuildRows();
+}
+
+PaymentsView::~PaymentsView() = default;
+
+LeadActionSheet *PaymentsView::leadSheet() const { return m_leadSheet.data(); }
+NyufaDetailSheet *PaymentsView::nyufaSheet() const { return m_nyufaSheet.data(); }
+
+void PaymentsView::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *col = new QVBoxLayout(header);
+    col->setContentsMargins(0, 16, 0, 0);
+    col->setSpacing(10);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 0, 20, 0);
+    titleRow->setSpacing(10);
+    titleRow->addWidget(sectionHeader(QStringLiteral("Оплаты"), header));
+    m_tabs = new TabSwitch(header);
+    connect(m_tabs, &TabSwitch::tabClicked, this, &PaymentsView::setTab);
+    titleRow->addWidget(m_tabs);
+    titleRow->addStretch(1);
+    col->addLayout(titleRow);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(20, 0, 20, 0);
+    filterRow->setSpacing(8);
+    m_paidFilters = new QWidget(header);
+    auto *paid = new QHBoxLayout(m_paidFilters);
+    paid->setContentsMargins(0, 0, 0, 0);
+    paid->setSpacing(8);
+    paid->addWidget(new Ui::PeriodChipsRow(m_session, m_paidFilters));
+    m_count = new CountPill(m_paidFilters);
+    m_count->setObjectName(QStringLiteral("paymentsCount"));
+    paid->addWidget(m_count);
+    paid->addStretch(1);
+    filterRow->addWidget(m_paidFilters, 1);
+
+    m_unpaidFilters = new QScrollArea(header);
+    auto *scroll = static_cast<QScrollArea *>(m_unpaidFilters);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto *chipsBox = new QWidget(scroll);
+    chipsBox->setAutoFillBackground(false);
+    auto *chips = new QHBoxLayout(chipsBox);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    for (const SourceChip &chip : Payments::sourceChips({})) {
+        auto *button = new SourceChipButton(chip.key, resolve(sourceColor(chip.key)), chipsBox);
+        connect(button, &QAbstractButton::clicked, this, [this, key = chip.key] { setUnpaidFilter(key); });
+        chips->addWidget(button);
+        m_chips.append(button);
+    }
+    chips->addStretch(1);
+    scroll->setWidget(chipsBox);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFixedHeight(chipsBox->sizeHint().height() + 2);
+    filterRow->addWidget(m_unpaidFilters, 1);
+    col->addLayout(filterRow);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(20, 0, 20, 0);
+    searchRow->addStretch(1);
+    m_search = new FeedSearchField(header);
+    m_search->setMinimumWidth(260);
+    connect(m_search, &FeedSearchField::textEdited, this, &PaymentsView::setQuery);
+    searchRow->addWidget(m_search);
+    col->addLayout(searchRow);
+
+    auto *line = new QFrame(header);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1").arg(Theme::separator().name(QColor::HexArgb)));
+    col->addWidget(line);
+    static_cast<QVBoxLayout *>(layout())->addWidget(header);
+}
+
+PaymentsTab PaymentsView::tab() const { return m_state.paymentsTab; }
+
+void PaymentsView::setTab(PaymentsTab tab)
+{
+    if (m_state.paymentsTab == tab)
+        return;
+    m_state.paymentsTab = tab;
+    syncHeader();
+    rebuildRows();
+    emit reloadStarted(tab);
+    if (tab == PaymentsTab::unpaid)
+        Lumera::launch(m_session.reloadUnpaid(), "payments tab: unpaid reload");
+    else
+        Lumera::launch(m_session.reloadPayments(true), "payments tab: payments reload");
+}
+
+void PaymentsView::setQuery(const QString &query)
+{
+    if (m_state.payQuery == query)
+        return;
+    m_state.payQuery = query;
+    m_search->setText(query);
+    rebuildRows();
+}
+
+void PaymentsView::setUnpaidFilter(const QString &key)
+{
+    if (m_state.unpaidFilter == key)
+        return;
+    m_state.unpaidFilter = key;
+    syncHeader();
+    rebuildRows();
+}
+
+void PaymentsView::setPaidHeader(QWidget *header)
+{
+    m_paidHeader = header;
+    if (header)
+        header->hide();
+    rebuildRows();
+}
+
+void PaymentsView::setUnpaidHeader(QWidget *header)
+{
+    m_unpaidHeader = header;
+    if (header)
+        header->hide();
+    rebuildRows();
+}
+
+void PaymentsView::syncHeader()
+{
+    const bool paid = m_state.paymentsTab == PaymentsTab::paid;
+    m_tabs->setTab(m_state.paymentsTab);
+    m_paidFilters->setVisible(paid);
+    m_unpaidFilters->setVisible(!paid);
+    const auto chips = Payments::sourceChips(m_session.unpaid());
+    for (int i = 0; i < chips.size() && i < m_chips.size(); ++i)
+        m_chips[i]->setChip(chips[i].title, chips[i].count, m_state.unpaidFilter == chips[i].key);
+    m_search->setText(m_state.payQuery);
+}
+
+void PaymentsView::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildQueued = false;
+        rebuildRows();
+    });
+}
+
+void PaymentsView::rebuildRows()
+{
+    const bool paid = m_state.paymentsTab == PaymentsTab::paid;
+    QWidget *header = paid ? m_paidHeader.data() : m_unpaidHeader.data();
+    QWidget *other = paid ? m_unpaidHeader.data() : m_paidHeader.data();
+    if (other)
+        other->hide();
+    m_feed->setHeader(header);
+    if (paid) {
+        const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
+        if (filtering && m_paidIndexStale) {
+            m_paidIndex = SearchIndex(m_session.payments());
+            m_paidIndexStale = false;
+        }
+        // The index is built on the first search, not on the first show.
+        const auto filtered = filtering ? filteredPayments(m_session.payments(), m_paidIndex, m_state.payQuery, m_state.foreignOnly)
+                                        : m_session.payments();
+        m_count->setText(QString::number(filtered.size()));
+        const bool loading = m_session.payments().isEmpty() && m_session.paymentsLoading();
+        m_unpaidLoading->hide();
+        m_feed->setPlaceholder(loading ? m_paidLoading : nullptr);
+        m_feed->setRows(paidRows(filtered, m_state.expandedRows));
+    } else {
+        const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
+        if (filtering && m_unpaidIndexStale) {
+            m_unpaidIndex = SearchIndex(m_session.unpaid());
+            m_unpaidIndexStale = false;
+        }
+        const auto filtered = filteredUnpaid(m_session.unpaid(), filtering ? m_unpaidIndex : SearchIndex(),
+                                             m_state.payQuery, m_state.foreignOnly, m_state.unpaidFilter);
+        const bool loading = filtered.isEmpty() && m_session.loading();
+        m_paidLoading->hide();
+        m_feed->setPlaceholder(loading ? m_unpaidLoading : nullptr);
+        m_feed->setRows(unpaidRows(filtered, m_state.expandedRows));
+    }
+}
+
+QWidget *PaymentsView::makeRow(const FeedRow &row, QWidget *parent)
+{
+    switch (row.kind) {
+    case FeedRow::Kind::divider:
+        return new DayDivider(row.day, now(), parent);
+    case FeedRow::Kind::payment:
+        return new PaymentCard(*row.payment, row.number, row.expanded, *this, parent);
+    case FeedRow::Kind::unpaid:
+        return new UnpaidCard(*row.item, row.number, row.expanded, *this, parent);
+    }
+    return new QWidget(parent);
+}
+
+void PaymentsView::toggleExpanded(const QString &key)
+{
+    if (m_state.expandedRows.contains(key))
+        m_state.expandedRows.remove(key);
+    else
+        m_state.expandedRows.insert(key);
+    // Rebuilt after the click that asked for it has finished with its widget.
+    scheduleRebuild();
+}
+
+void PaymentsView::showPayment(const Models::AdminPayment &payment) { m_navigator.showPayment(payment); }
+void PaymentsView::showUnpaid(const Models::AdminUnpaidItem &item) { m_navigator.showUnpaid(item); }
+void PaymentsView::openClient(const Models::AdminClient &client) { m_navigator.openClient(client); }
+
+void PaymentsView::openLeadAction(const Models::AdminUnpaidItem &item, LeadActionKind kind)
+{
+    m_leadModel->open(item, kind);
+    if (kind == LeadActionKind::task)
+        m_state.taskTarget = item;
+    else
+        m_state.noteTarget = item;
+    if (m_leadSheet)
+        m_leadSheet->close();
+    m_leadSheet = new LeadActionSheet(*m_leadModel, item, kind, this);
+    m_leadSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_leadSheet, &QDialog::finished, this, [this] {
+        m_state.taskTarget.reset();
+        m_state.noteTarget.reset();
+    });
+    m_leadSheet->open();
+}
+
+void PaymentsView::showNyufa(const NyufaInfo &info)
+{
+    if (m_nyufaSheet)
+        m_nyufaSheet->close();
+    m_nyufaSheet = new NyufaDetailSheet(info, this);
+    m_nyufaSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_nyufaSheet->open();
+}
+
+void PaymentsView::openWebPage(const QString &path)
+{
+    // Only a path of the service's own site.
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    const QUrl url(Lumera::Config::instance().baseURL + path);
+    if (url.isValid())
+        Platform::openExternal(url);
+}
+
+QString PaymentsView::payLayout() const { return m_state.payLayoutRaw(); }
+const QList<Models::AdminUnpaidItem> &PaymentsView::unpaid() const { return m_session.unpaid(); }
+QDateTime PaymentsView::now() const { return Lumera::now(); }
+
+} // namespace Payments

@@ -1,0 +1,107 @@
+#pragma once
+
+// The payments section "Оплаты": the header (title, tab switch, period
+// chips or source chips, the count pill, the search field) over the chosen
+// feed, laid out by Moscow day. Every state change rebuilds the rows; the
+// list builds widgets only for what is on screen.
+
+#include "payments/FeedActions.h"
+#include "payments/FeedRules.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class Session;
+class QHBoxLayout;
+class QLabel;
+class QStackedLayout;
+
+namespace Nav {
+class Navigator;
+class PaymentsViewState;
+} // namespace Nav
+
+namespace Payments {
+
+class CountPill;
+class FeedSearchField;
+class LazyFeed;
+class LeadActionModel;
+class LeadActionSheet;
+class NyufaDetailSheet;
+class SourceChipButton;
+class TabSwitch;
+
+class PaymentsView : public QWidget, public FeedActions {
+    Q_OBJECT
+public:
+    PaymentsView(Session &session, Nav::Navigator &navigator, Nav::PaymentsViewState &state, QWidget *parent = nullptr);
+    ~PaymentsView() override;
+
+    // The revenue block and the unpaid money block over the two feeds (built elsewhere).
+    void setPaidHeader(QWidget *header);
+    void setUnpaidHeader(QWidget *header);
+
+    PaymentsTab tab() const;
+    void setTab(PaymentsTab tab);   // as the tab switch does (reloads that feed)
+    void setQuery(const QString &query);
+    void setUnpaidFilter(const QString &key);
+
+    LazyFeed *feed() const { return m_feed; }
+    TabSwitch *tabSwitch() const { return m_tabs; }
+    FeedSearchField *searchField() const { return m_search; }
+    CountPill *countPill() const { return m_count; }
+    QList<SourceChipButton *> sourceChips() const { return m_chips; }
+    LeadActionModel &leadActions() const { return *m_leadModel; }
+    LeadActionSheet *leadSheet() const;
+    NyufaDetailSheet *nyufaSheet() const;
+
+    // FeedActions
+    void toggleExpanded(const QString &key) override;
+    void showPayment(const Models::AdminPayment &payment) override;
+    void showUnpaid(const Models::AdminUnpaidItem &item) override;
+    void openClient(const Models::AdminClient &client) override;
+    void openLeadAction(const Models::AdminUnpaidItem &item, LeadActionKind kind) override;
+    void showNyufa(const NyufaInfo &info) override;
+    void openWebPage(const QString &path) override;
+    QString payLayout() const override;
+    const QList<Models::AdminUnpaidItem> &unpaid() const override;
+    QDateTime now() const override;
+
+signals:
+    // A reload this view started (tests count them).
+    void reloadStarted(PaymentsTab tab);
+
+private:
+    void buildHeader();
+    void syncHeader();
+    void rebuildRows();
+    void scheduleRebuild();
+    QWidget *makeRow(const struct FeedRow &row, QWidget *parent);
+
+    Session &m_session;
+    Nav::Navigator &m_navigator;
+    Nav::PaymentsViewState &m_state;
+    LeadActionModel *m_leadModel = nullptr;
+
+    TabSwitch *m_tabs = nullptr;
+    QWidget *m_paidFilters = nullptr;
+    QWidget *m_unpaidFilters = nullptr;
+    CountPill *m_count = nullptr;
+    QList<SourceChipButton *> m_chips;
+    FeedSearchField *m_search = nullptr;
+    LazyFeed *m_feed = nullptr;
+    QPointer<QWidget> m_paidHeader;
+    QPointer<QWidget> m_unpaidHeader;
+    QWidget *m_paidLoading = nullptr;
+    QWidget *m_unpaidLoading = nullptr;
+    QPointer<LeadActionSheet> m_leadSheet;
+    QPointer<NyufaDetailSheet> m_nyufaSheet;
+    bool m_rebuildQueued = false;
+    SearchIndex m_paidIndex;
+    SearchIndex m_unpaidIndex;
+    bool m_paidIndexStale = true;
+    bool m_unpaidIndexStale = true;
+};
+
+} // namespace Payments

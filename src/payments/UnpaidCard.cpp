@@ -1,0 +1,247 @@
+#include "payments/UnpaidCard.h"
+
+#include "base/Money.h"
+#include "payments/CardKit.h"
+#include "payments/ChatPreview.h"
+#include "payments/FeedRows.h"
+#include "payments/JourneyNodes.h"
+#include "ui/FlagView.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using Ui::Theme;
+
+namespace Payments {
+
+namespace {
+
+QWidget *leadButton(const QString &symbol, const QString &title, const QColor &color, const QString &tip, QWidget *parent)
+{
+    auto *button = new QWidget(parent);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    row->addWidget(symbolLabel(symbol, color, 11, button));
+    row->addWidget(textLabel(title, Theme::systemFont(10), color, button));
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optional<int> number, int journeyCount,
+                               bool expanded, FeedActions &actions, QWidget *parent)
+{
+    auto *rowWidget = new QWidget(parent);
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(12);
+
+    // Avatar column.
+    auto *avatarColumn = new QWidget(rowWidget);
+    auto *avatarCol = new QHBoxLayout(avatarColumn);
+    avatarCol->setContentsMargins(0, 0, 0, 0);
+    avatarCol->setSpacing(4);
+    const auto [from, to] = unpaidSourceGradient(item.source);
+    auto *disc = new GradientDisc(resolve(from), resolve(to), 32, avatarColumn);
+    disc->setNumber(number);
+    onClick(disc, [&actions, item] { actions.showUnpaid(item); });
+    avatarCol->addWidget(disc, 0, Qt::AlignTop);
+    QWidget *keyBadge = enteredKeyBadge(avatarColumn);
+    if (!item.checkinEnteredApp) {
+        auto *place = new QWidget(avatarColumn); // hidden, keeps its place
+        place->setFixedSize(keyBadge->size());
+        delete keyBadge;
+        keyBadge = place;
+    }
+    avatarCol->addWidget(keyBadge, 0, Qt::AlignTop);
+    avatarColumn->setToolTip(unpaidAvatarTooltip(item.source));
+    row->addWidget(avatarColumn, 0, Qt::AlignTop);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+
+    // Line 1: name, flag, currency, amount.
+    auto *l1 = new QHBoxLayout;
+    l1->setSpacing(6);
+    auto *namePart = new QWidget(rowWidget);
+    auto *nameRow = new QHBoxLayout(namePart);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    const QFont nameFont = Theme::font(Ui::TextStyle::callout, QFont::DemiBold);
+    nameRow->addWidget(textLabel(item.clientName, nameFont, Theme::primaryText(), namePart));
+    if (wantsEmailHint(item.clientName))
+        if (auto hint = Ui::emailNameHint(item.email))
+            nameRow->addWidget(textLabel(*hint, nameFont, Theme::primaryText(), namePart));
+    namePart->setToolTip(QStringLiteral("Карточка клиента"));
+    onClick(namePart, [&actions, item] {
+        if (!item.clientId || item.clientId->isEmpty())
+            return;
+        Models::AdminClient c;
+        c.id = *item.clientId;
+        c.firstName = item.clientName;
+        c.phone = item.phone;
+        c.email = item.email;
+        c.ltv = item.ltv;
+        actions.openClient(c);
+    });
+    l1->addWidget(namePart);
+    l1->addStretch(1);
+    const std::optional<QString> currency = item.currency.isEmpty() ? std::nullopt : std::optional(item.currency);
+    if (auto flag = paymentFlag(currency, item.phone))
+        l1->addWidget(new Ui::FlagView(*flag, 11, rowWidget));
+    if (item.currency.toUpper() != QLatin1String("RUB"))
+        l1->addWidget(textLabel(item.currency.toUpper(), Theme::systemFont(8, QFont::DemiBold), Theme::secondaryText(), rowWidget));
+    const QString amountText = item.amount ? Ui::Style::money(*item.amount, currency) : QStringLiteral("—");
+    auto *amount = textLabel(amountText, Theme::monospacedDigits(Theme::systemFont(15, QFont::Bold)),
+                             item.source == QLatin1String("payment_failed") ? Theme::red() : Theme::primaryText(), rowWidget);
+    amount->setMinimumWidth(84);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setToolTip(QStringLiteral("Карточка этапа"));
+    onClick(amount, [&actions, item] { actions.showUnpaid(item); });
+    l1->addWidget(amount);
+    text->addLayout(l1);
+
+    // Line 2: product, provider, number, intent, robots, paid marker, time.
+    auto *l2 = new QHBoxLayout;
+    l2->setSpacing(6);
+    l2->addWidget(textLabel(item.product.value_or(QStringLiteral("—")), Theme::font(Ui::TextStyle::caption),
+                            Theme::secondaryText(), rowWidget, true));
+    if (item.provider && !item.provider->isEmpty())
+        l2->addWidget(new CapsuleLabel(item.provider->toUpper(), Theme::systemFont(9, QFont::DemiBold), Theme::secondaryText(),
+                                       {}, withAlpha(Theme::secondaryText(), 0.3), rowWidget));
+    if (item.number && !item.number->isEmpty())
+        l2->addWidget(textLabel(*item.number, Theme::systemFont(9, QFont::Medium), Theme::tertiaryText(), rowWidget));
+    if (item.intentNumber)
+        l2->addWidget(textLabel(*item.intentNumber, Theme::systemFont(9, QFont::DemiBold), withAlpha(Theme::brand(), 0.8), rowWidget));
+    const QString robotText = robots(item);
+    if (robotText != QStringLiteral("—"))
+        l2->addWidget(textLabel(QStringLiteral("· ") + robotText, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+    if (item.paidAt && item.paidAmount) {
+        const QColor green = QColor::fromRgbF(0.20f, 0.62f, 0.36f);
+        auto *marker = new TintFrame(withAlpha(green, 0.12), 7, {}, rowWidget);
+        auto *m = new QHBoxLayout(marker);
+        m->setContentsMargins(5, 1, 5, 1);
+        m->setSpacing(3);
+        m->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), green, 10, marker));
+        m->addWidget(textLabel(QStringLiteral("Оплачено ") + Ui::Style::money(*item.paidAmount, item.paidCurrency.value_or(QStringLiteral("RUB"))),
+                               Theme::systemFont(9, QFont::DemiBold), green, marker));
+        marker->setToolTip(QStringLiteral("Запись закрыта оплатой ") + item.paidDealNumber.value_or(QString()) + QLatin1Char(' ')
+                           + shortDateTime(*item.paidAt));
+        l2->addWidget(marker);
+    }
+    l2->addStretch(1);
+    l2->addWidget(textLabel(mskTime(item.createdAt), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+    text->addLayout(l2);
+
+    // Line 3: contact line.
+    const bool hasPhone = item.phone && !item.phone->isEmpty();
+    if (hasPhone || item.email || (item.isReturning && item.ltv > 0) || journeyCount >= 1) {
+        auto *l3 = new QHBoxLayout;
+        l3->setSpacing(6);
+        std::optional<QString> contact = prettyPhone(item.phone);
+        if (!contact)
+            contact = item.email;
+        if (contact)
+            l3->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+        if (journeyCount > 0) {
+            auto *toggle = new QWidget(rowWidget);
+            auto *t = new QHBoxLayout(toggle);
+            t->setContentsMargins(6, 0, 0, 0);
+            t->setSpacing(3);
+            t->addWidget(symbolLabel(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                     Theme::secondaryText(), 9, toggle));
+            t->addWidget(textLabel(expandToggleText(expanded, journeyCount), Theme::font(Ui::TextStyle::caption2),
+                                   Theme::secondaryText(), toggle));
+            toggle->setObjectName(QStringLiteral("expandToggle"));
+            const QString key = unpaidKey(item.id);
+            onClick(toggle, [&actions, key] { actions.toggleExpanded(key); });
+            l3->addWidget(toggle);
+        }
+        l3->addStretch(1);
+        if (item.isReturning) {
+            if (item.ltv > 0)
+                l3->addWidget(textLabel(ltvText(item.ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), rowWidget));
+            auto *holder = new QWidget(rowWidget);
+            holder->setFixedWidth(84);
+            auto *h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addStretch(1);
+            h->addWidget(returningBadge(holder));
+            l3->addWidget(holder);
+        }
+        text->addLayout(l3);
+    }
+
+    // Line 4: task and note buttons of a lead.
+    if (item.source == QLatin1String("lead")) {
+        auto *l4 = new QHBoxLayout;
+        l4->setSpacing(8);
+        QWidget *task = leadButton(QStringLiteral("plus.circle"), QStringLiteral("задача"), Theme::brand(),
+                                   QStringLiteral("Записать задачу, которую нужно сделать по этой клиентке"), rowWidget);
+        task->setObjectName(QStringLiteral("taskButton"));
+        onClick(task, [&actions, item] { actions.openLeadAction(item, LeadActionKind::task); });
+        QWidget *note = leadButton(QStringLiteral("lightbulb"), QStringLiteral("заметка"), QColor::fromRgbF(0.85f, 0.62f, 0.10f),
+                                   QStringLiteral("Оставить заметку/комментарий по клиентке"), rowWidget);
+        note->setObjectName(QStringLiteral("noteButton"));
+        onClick(note, [&actions, item] { actions.openLeadAction(item, LeadActionKind::note); });
+        l4->addWidget(task);
+        l4->addWidget(note);
+        l4->addStretch(1);
+        text->addLayout(l4);
+    }
+
+    // Line 5: the last message.
+    if (item.chat && !item.chat->messages.isEmpty())
+        text->addWidget(lastMessageLine(item.chat->messages.last(), item.chat->total, rowWidget));
+
+    row->addLayout(text, 1);
+    const QString key = unpaidKey(item.id);
+    onClick(rowWidget, [&actions, item, key, journeyCount] {
+        if (journeyCount == 0)
+            actions.showUnpaid(item);
+        else
+            actions.toggleExpanded(key);
+    });
+    rowWidget->setCursor(Qt::ArrowCursor);
+    return rowWidget;
+}
+
+UnpaidCard::UnpaidCard(const Models::AdminUnpaidItem &item, int number, bool expanded, FeedActions &actions,
+                       QWidget *parent)
+    : QFrame(parent)
+{
+    const auto journey = journeyFor(actions.unpaid(), item.clientId);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(unpaidRow(item, number, int(journey.size()), expanded, actions, this));
+    if (expanded && item.chat && !item.chat->messages.isEmpty()) {
+        auto *wrap = new QVBoxLayout;
+        wrap->setContentsMargins(34, 0, 12, 8);
+        wrap->addWidget(new ChatExcerpt(item.chat->total, item.chat->messages, this));
+        col->addLayout(wrap);
+    }
+    if (expanded && !journey.isEmpty()) {
+        auto *wrap = new QVBoxLayout;
+        wrap->setContentsMargins(34, 0, 12, 10);
+        wrap->addWidget(unpaidJourneyView(journey, actions, this));
+        col->addLayout(wrap);
+    }
+}
+
+void UnpaidCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Theme::surface());
+    p.setPen(QPen(Theme::quaternaryText(), 0.5));
+    p.drawRoundedRect(r, 12, 12);
+}
+
+} // namespace Payments

@@ -1,0 +1,81 @@
+#include "payments/LazyFeed.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace Payments;
+
+namespace {
+
+QList<FeedRow> rows(int count, const QSet<QString> &tall = {})
+{
+    QList<FeedRow> out;
+    for (int i = 0; i < count; ++i) {
+        FeedRow r;
+        r.kind = FeedRow::Kind::payment;
+        r.key = QStringLiteral("p%1").arg(i);
+        r.expanded = tall.contains(r.key);
+        out.append(r);
+    }
+    return out;
+}
+
+LazyFeed::Factory factory(int *built)
+{
+    return [built](const FeedRow &row, QWidget *parent) -> QWidget * {
+        ++*built;
+        auto *w = new QLabel(row.key, parent);
+        w->setFixedHeight(row.expanded ? 300 : 60);
+        return w;
+    };
+}
+
+} // namespace
+
+TEST(LazyFeed, BuildsOnlyTheRowsNearTheViewForThousands)
+{
+    int built = 0;
+    LazyFeed feed(factory(&built));
+    feed.resize(800, 600);
+    feed.setRows(rows(4000));
+    feed.show();
+    EXPECT_LT(feed.builtCount(), 40);
+    EXPECT_GT(feed.builtCount(), 8);
+    EXPECT_GT(feed.verticalScrollBar()->maximum(), 4000 * 60);
+    feed.scrollToKey(QStringLiteral("p2941"));
+    EXPECT_LT(feed.builtCount(), 40);
+    EXPECT_TRUE(feed.widgetFor(QStringLiteral("p2941")) != nullptr);
+    EXPECT_EQ(feed.widgetFor(QStringLiteral("p0")), nullptr);
+}
+
+TEST(LazyFeed, ExpandingAndReloadingKeepTheScrollPosition)
+{
+    int built = 0;
+    LazyFeed feed(factory(&built));
+    feed.resize(800, 600);
+    feed.setRows(rows(1000));
+    feed.show();
+    feed.scrollToKey(QStringLiteral("p500"));
+    feed.verticalScrollBar()->setValue(feed.rowTop(QStringLiteral("p500"))); // p500 at the top
+    QWidget *top = feed.widgetFor(QStringLiteral("p500"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->y(), 0);
+
+    // A row above the view grows, one inside grows: p500 stays where it is.
+    feed.setRows(rows(1000, {QStringLiteral("p499"), QStringLiteral("p501")}));
+    top = feed.widgetFor(QStringLiteral("p500"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->y(), 0);
+    EXPECT_EQ(feed.widgetFor(QStringLiteral("p501"))->height(), 300);
+
+    // A live reload puts new rows on top: still the same row at the top.
+    QList<FeedRow> reloaded = rows(3);
+    for (auto &r : reloaded)
+        r.key = QStringLiteral("new") + r.key;
+    reloaded += rows(1000, {QStringLiteral("p499"), QStringLiteral("p501")});
+    const int before = built;
+    feed.setRows(reloaded);
+    EXPECT_EQ(feed.widgetFor(QStringLiteral("p500"))->y(), 0);
+    EXPECT_EQ(built, before) << "unchanged rows keep their widgets";
+}

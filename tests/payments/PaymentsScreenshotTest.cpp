@@ -1,0 +1,166 @@
+// The payments section against the demo school at 1440×900: the paid feed
+// with day dividers, an expanded card, the unpaid tab under each source chip,
+// and the sheets. Pictures go to <build>/screenshots/.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "FakeNavigator.h"
+#include "api/Auth.h"
+#include "nav/UserDefaults.h"
+#include "nav/ViewState.h"
+#include "payments/FeedRules.h"
+#include "payments/LazyFeed.h"
+#include "payments/LeadActionSheet.h"
+#include "payments/NyufaDetailSheet.h"
+#include "payments/PaymentDetailView.h"
+#include "payments/PaymentsView.h"
+#include "payments/UnpaidDetailView.h"
+#include "shell/Session.h"
+#include "ui/Theme.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Payments;
+using namespace TestSupport;
+
+namespace {
+
+class PaymentsScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        session.setToken(login.value->token);
+        ASSERT_TRUE(await(session.reloadPayments(true)).ok());
+        ASSERT_TRUE(await(session.reloadUnpaid()).ok());
+        ASSERT_FALSE(session.payments().isEmpty());
+        ASSERT_FALSE(session.unpaid().isEmpty());
+        view = std::make_unique<PaymentsView>(session, nav, states.payments);
+        view->resize(1440, 900);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 6; ++i)
+            QApplication::processEvents();
+    }
+    void save(const QString &name, const QPixmap &picture)
+    {
+        const QString path = dir.filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+    }
+    // The section dimmed with a sheet in the middle, as the window shows it.
+    QPixmap withSheet(QWidget *sheet)
+    {
+        QPixmap out = view->grab();
+        QPainter p(&out);
+        p.fillRect(out.rect(), QColor(0, 0, 0, 70));
+        const QPixmap s = sheet->grab();
+        p.drawPixmap((out.width() - s.width()) / 2, 120, s);
+        return out;
+    }
+
+    QDir dir;
+    DemoProcess demo;
+    Session session;
+    FakeNavigator nav;
+    Nav::MemoryDefaults defaults;
+    Nav::ViewStates states{defaults};
+    std::unique_ptr<PaymentsView> view;
+};
+
+} // namespace
+
+TEST_F(PaymentsScreens, PaidFeedAndExpandedCard)
+{
+    save(QStringLiteral("payments-paid"), view->grab());
+    EXPECT_GT(view->feed()->rows().size(), 20);
+    EXPECT_LT(view->feed()->builtCount(), 60);
+
+    // A payment whose client has a journey, expanded.
+    std::optional<Models::AdminPayment> withJourney;
+    for (const auto &p : session.payments())
+        if (journeyFor(session.unpaid(), p.clientId).size() >= 2) {
+            withJourney = p;
+            break;
+        }
+    ASSERT_TRUE(withJourney);
+    view->toggleExpanded(withJourney->id);
+    settle();
+    view->feed()->scrollToKey(withJourney->id);
+    settle();
+    ASSERT_TRUE(view->feed()->widgetFor(withJourney->id));
+    save(QStringLiteral("payments-card-expanded"), view->grab());
+
+    PaymentDetailView sheet(*withJourney, session, {[] {}, [](const Models::AdminClient &) {}, {}});
+    sheet.resize(520, 720);
+    save(QStringLiteral("payments-sheet-payment"), sheet.grab());
+}
+
+TEST_F(PaymentsScreens, UnpaidTabUnderEachChipAndItsSheets)
+{
+    view->setTab(PaymentsTab::unpaid);
+    settle();
+    for (const QString key : {"all", "lead", "deal", "payment_failed"}) {
+        view->setUnpaidFilter(key);
+        settle();
+        save(QStringLiteral("payments-unpaid-") + key, view->grab());
+    }
+    view->setUnpaidFilter(QStringLiteral("all"));
+    settle();
+
+    // An expanded unpaid card with its journey and chat.
+    std::optional<Models::AdminUnpaidItem> lead;
+    for (const auto &i : session.unpaid())
+        if (i.source == QLatin1String("lead") && i.chat && !i.chat->messages.isEmpty()
+            && journeyFor(session.unpaid(), i.clientId).size() >= 2) {
+            lead = i;
+            break;
+        }
+    ASSERT_TRUE(lead);
+    view->toggleExpanded(QStringLiteral("u:") + lead->id);
+    settle();
+    view->feed()->scrollToKey(QStringLiteral("u:") + lead->id);
+    settle();
+    save(QStringLiteral("payments-unpaid-expanded"), view->grab());
+
+    view->openLeadAction(*lead, LeadActionKind::task);
+    settle();
+    ASSERT_TRUE(view->leadSheet());
+    save(QStringLiteral("payments-task-sheet"), withSheet(view->leadSheet()));
+    view->leadSheet()->cancelButton()->click();
+    settle();
+
+    std::optional<Models::AdminUnpaidItem> tech;
+    for (const auto &i : session.unpaid())
+        if (i.ip && i.source == QLatin1String("payment_failed")) {
+            tech = i;
+            break;
+        }
+    ASSERT_TRUE(tech);
+    UnpaidDetailView unpaidSheet(*tech, {[] {}, [](const Models::AdminClient &) {}, {}});
+    unpaidSheet.resize(520, 760);
+    save(QStringLiteral("payments-sheet-unpaid"), unpaidSheet.grab());
+
+    std::optional<Models::AdminUnpaidItem> robot;
+    for (const auto &i : session.unpaid())
+        if (i.recoveryStatus) {
+            robot = i;
+            break;
+        }
+    ASSERT_TRUE(robot);
+    view->showNyufa(makeNyufaInfo(robot, robot->clientName));
+    settle();
+    ASSERT_TRUE(view->nyufaSheet());
+    save(QStringLiteral("payments-sheet-robot"), withSheet(view->nyufaSheet()));
+}

@@ -1,0 +1,117 @@
+#include "Await.h"
+#include "FakeNavigator.h"
+#include "StubServer.h"
+#include "nav/UserDefaults.h"
+#include "nav/ViewState.h"
+#include "payments/HeaderParts.h"
+#include "payments/LazyFeed.h"
+#include "payments/PaymentsView.h"
+#include "shell/Session.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace Payments;
+using namespace TestSupport;
+
+namespace {
+
+Models::AdminPayment payment(const QString &id, const QString &name, qint64 ageSeconds)
+{
+    Models::AdminPayment p;
+    p.id = id;
+    p.clientName = name;
+    p.status = QStringLiteral("paid");
+    p.currency = QStringLiteral("RUB");
+    p.amount = 4990;
+    p.createdAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+    return p;
+}
+
+class PaymentsSection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        stub.on("GET", "/api/admin/unpaid", StubReply::json(R"({"items":[]})"));
+        stub.fallback([](const Httpd::Request &) { return StubReply::json(R"({"items":[]})"); });
+        session.setToken(QStringLiteral("tk"));
+        session.setPayments({payment("a", "Анна Иванова", 60), payment("b", "Борис", 7200), payment("c", "Вера", 200000)});
+        view = std::make_unique<PaymentsView>(session, nav, states.payments);
+        view->resize(1440, 900);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    int requestsTo(const QByteArray &path) { return int(stub.requestsTo(path).size()); }
+
+    StubServer stub;
+    Session session;
+    FakeNavigator nav;
+    Nav::MemoryDefaults defaults;
+    Nav::ViewStates states{defaults};
+    std::unique_ptr<PaymentsView> view;
+};
+
+} // namespace
+
+TEST_F(PaymentsSection, ShowingLoadsNothingATabChangeReloads)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stub.requests().isEmpty()) << "showing the section starts no load";
+    QSignalSpy spy(view.get(), &PaymentsView::reloadStarted);
+    QTest::mouseClick(view->tabSwitch(), Qt::LeftButton, {}, view->tabSwitch()->tabRect(PaymentsTab::unpaid).center());
+    EXPECT_EQ(states.payments.paymentsTab, PaymentsTab::unpaid);
+    ASSERT_EQ(spy.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/admin/unpaid") == 1; }, 5000));
+    view->setTab(PaymentsTab::paid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/admin/sales/deals") >= 1; }, 5000));
+    EXPECT_EQ(spy.size(), 2);
+}
+
+TEST_F(PaymentsSection, SearchCountsAndClears)
+{
+    EXPECT_EQ(view->countPill()->text(), "3");
+    EXPECT_FALSE(view->searchField()->clearButton()->isVisible());
+    QTest::keyClicks(view->searchField()->edit(), QStringLiteral("zzz"));
+    EXPECT_EQ(states.payments.payQuery, "zzz");
+    EXPECT_EQ(view->countPill()->text(), "0");
+    EXPECT_TRUE(view->feed()->rows().isEmpty());
+    EXPECT_TRUE(view->searchField()->clearButton()->isVisible());
+    QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(states.payments.payQuery.isEmpty());
+    EXPECT_EQ(view->countPill()->text(), "3");
+    EXPECT_FALSE(view->searchField()->clearButton()->isVisible());
+}
+
+TEST_F(PaymentsSection, LoadingStatesAndTabPieces)
+{
+    session.setPayments({});
+    session.setPaymentsLoading(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->feed()->rows().isEmpty());
+    EXPECT_TRUE(view->countPill()->isVisible());
+    EXPECT_FALSE(view->sourceChips().first()->isVisible()) << "no source chips on the paid tab";
+    view->setTab(PaymentsTab::unpaid);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->countPill()->isVisible()) << "no count pill on the unpaid tab";
+    EXPECT_TRUE(view->sourceChips().first()->isVisible());
+}
+
+#include "platform/ExternalUrl.h"
+
+TEST_F(PaymentsSection, WebPagesOpenOnlyServerPathsOfTheService)
+{
+    QList<QUrl> opened;
+    Platform::setExternalOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    view->openWebPage(QStringLiteral("admin/bonuses"));       // not a server path
+    view->openWebPage(QStringLiteral("/admin/bonuses"));
+    Platform::setExternalOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(), stub.baseUrl() + QStringLiteral("/admin/bonuses"));
+}

@@ -1,0 +1,159 @@
+#include "Await.h"
+#include "StubServer.h"
+#include "payments/LeadActionSheet.h"
+#include "payments/NyufaDetailSheet.h"
+#include "shell/Session.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Payments;
+using TestSupport::StubReply;
+using TestSupport::StubServer;
+
+namespace {
+bool waitUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+} // namespace
+
+TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    int answered = 0;
+    stub.on("POST", "/api/crm/raw-leads/7/tasks", [&](const Httpd::Request &) {
+        ++answered;
+        StubReply r = StubReply::json(R"({"message":"Сервер занят"})", 500);
+        r.delayMs = 200;
+        return r;
+    });
+    Session session;
+    session.setToken(QStringLiteral("tk"));
+    Models::AdminUnpaidItem lead;
+    lead.id = QStringLiteral("lead:7");
+    lead.source = QStringLiteral("lead");
+    lead.clientName = QStringLiteral("Мария");
+    LeadActionModel model(session);
+    model.open(lead, LeadActionKind::task);
+
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    LeadActionSheet sheet(model, lead, LeadActionKind::task, &window);
+    sheet.open();
+    EXPECT_FALSE(sheet.saveButton()->isEnabled()) << "blank input";
+    QTest::keyClick(sheet.input(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stub.requests().isEmpty());
+
+    QTest::keyClicks(sheet.input(), QStringLiteral("call back"));
+    QTest::keyClick(sheet.input(), Qt::Key_Return);
+    QTest::keyClick(sheet.input(), Qt::Key_Return);
+    EXPECT_EQ(sheet.saveButton()->text(), QStringLiteral("Сохраняю…"));
+    ASSERT_TRUE(waitUntil([&] { return !model.saving() && answered > 0; }));
+    EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/7/tasks").size(), 1);
+    EXPECT_TRUE(sheet.errorLabel()->isVisibleTo(&sheet));
+    EXPECT_TRUE(sheet.errorLabel()->text().startsWith(QStringLiteral("Не сохранилось: ")));
+    EXPECT_EQ(sheet.input()->text(), QStringLiteral("call back"));
+    EXPECT_TRUE(sheet.isVisible());
+
+    QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(model.error());
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST(RobotSheet, RowsFollowTheStatus)
+{
+    auto labels = [](const NyufaInfo &info) {
+        NyufaDetailSheet sheet(info, nullptr);
+        QStringList out;
+        for (const auto &[label, value] : sheet.rows())
+            out << label + ": " + value;
+        return out;
+    };
+    NyufaInfo none;
+    EXPECT_EQ(labels(none), (QStringList{"Статус: ещё не писала",
+                                         "Почему не написала: Ещё не наступил момент запуска (недавняя зацепка) или клиент вне правил доводчика."}));
+    NyufaInfo failed;
+    failed.status = "FAILED";
+    failed.instance = "Линия 1";
+    failed.sentAt = QDateTime::currentDateTimeUtc();
+    failed.failureReason = "номер не в WhatsApp";
+    const QStringList f = labels(failed);
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_EQ(f[0], "Статус: не отправлено (сбой)");
+    EXPECT_TRUE(f[1].startsWith("Почему не написала: Была попытка"));
+    EXPECT_EQ(f[2], "Причина сбоя: номер не в WhatsApp");
+    NyufaInfo read;
+    read.status = "read";
+    read.instance = "";
+    read.sentAt = QDateTime::currentDateTimeUtc();
+    read.failureReason = "";
+    const QStringList r = labels(read);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_TRUE(r[1].startsWith("Когда: "));
+}
+
+#include "payments/PaymentDetailView.h"
+#include "payments/UnpaidDetailView.h"
+
+TEST(DetailSheets, CloseBeforeTheCallbackRuns)
+{
+    Session session;
+    QStringList order;
+    Models::AdminUnpaidItem item;
+    item.id = "5001";
+    item.source = "payment_failed";
+    item.clientName = "Ольга";
+    item.clientId = "c9";
+    item.phone = "+7 (912) 345-67-89";
+    item.email = "a@b.ru?bcc=x@y";
+    item.ip = "";
+    item.ltv = 0;
+    session.setUnpaid({item});
+
+    // The unpaid sheet: closing deletes it, the callback still runs (and may open another overlay).
+    auto *unpaid = new UnpaidDetailView(item, {[&] { order << "close"; }, [&](const Models::AdminClient &c) {
+                                                   order << "open " + c.id + " " + c.firstName.value_or("") + " ltv "
+                                                                + QString::number(c.ltv.value_or(-1));
+                                               }});
+    ASSERT_EQ(unpaid->links().size(), 3);
+    EXPECT_EQ(unpaid->links()[0].second.toString(), "tel:+79123456789");
+    EXPECT_EQ(unpaid->links()[2].second.toString(QUrl::FullyEncoded), "mailto:a@b.ru%3Fbcc=x@y");
+    EXPECT_TRUE(unpaid->findChild<QWidget *>("techBlock")) << "an empty IP still opens the block";
+    unpaid->tapClient();
+    EXPECT_EQ(order, (QStringList{"close", "open c9 Ольга ltv 0"}));
+    delete unpaid;
+
+    // The payment sheet: the client block and a journey row hand over after closing.
+    order.clear();
+    Models::AdminPayment p;
+    p.id = "p1";
+    p.status = "paid";
+    p.amount = 10000;
+    p.currency = "RUB";
+    p.provider = "Tinkoff";
+    p.clientId = "c9";
+    p.clientName = "Ольга";
+    PaymentDetailView payment(p, session,
+                              {[&] { order << "close"; }, [&](const Models::AdminClient &c) { order << "client " + c.id; },
+                               [&](const Models::AdminUnpaidItem &i) { order << "unpaid " + i.id; }});
+    payment.tapJourney(item);
+    payment.tapClient();
+    EXPECT_EQ(order, (QStringList{"close", "unpaid 5001", "close", "client c9"}));
+    QStringList texts;
+    for (auto *l : payment.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Комиссия Т-Банка 3%"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("9\u00A0100\u00A0₽")));
+    EXPECT_TRUE(texts.contains("ПУТЬ КЛИЕНТА · 1"));
+}
