@@ -74,7 +74,8 @@ QRect nameRect(const QRect &row, const Models::LearningStudent &s)
 {
     const QFontMetrics nm(nameFont());
     const int left = textLeft(row);
-    const int width = qMin(nm.horizontalAdvance(s.name), textRight(row) - left - 90);
+    // A little slack: the painter's metrics may differ slightly from these.
+    const int width = qMin(nm.horizontalAdvance(s.name) * 11 / 10 + 4, textRight(row) - left - 90);
     return QRect(left, linesFor(row, s).name, qMax(0, width), nm.height());
 }
 } // namespace
@@ -82,7 +83,10 @@ QRect nameRect(const QRect &row, const Models::LearningStudent &s)
 QSize LearningRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool heading = index.data(LearningListModel::HeadingRole).toBool();
-    return QSize(option.rect.width(), heading ? kHeadingHeight : kRowHeight);
+    // Rows span the viewport: the list never scrolls sideways.
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return QSize(width, heading ? kHeadingHeight : kRowHeight);
 }
 
 LearningRowDelegate::Target LearningRowDelegate::hit(const QRect &row, const LearningRow &data, const QPoint &pos)
