@@ -58,6 +58,13 @@ void saveArray(const QJsonArray &array, const QString &key)
     file.commit();
 }
 
+void remove(const QString &key)
+{
+    const QString path = fileFor(key);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
 std::optional<QJsonArray> loadArray(const QString &key)
 {
     const QString path = fileFor(key);

@@ -22,6 +22,8 @@ QString dir();
 
 // Atomically replaces the file of `key` (mode 0600); any failure keeps the old file.
 void saveArray(const QJsonArray &array, const QString &key);
+// Deletes the file of `key`; a missing file is no failure.
+void remove(const QString &key);
 // The file's array; absent when it is missing, unreadable or not a JSON array.
 std::optional<QJsonArray> loadArray(const QString &key);
 

@@ -1,0 +1,168 @@
+#include "courses/CoursesView.h"
+
+#include "base/Launch.h"
+#include "ui/Buttons.h"
+#include "ui/Spinner.h"
+#include "ui/StatBox.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace Courses {
+
+namespace {
+QColor green()
+{
+    return QColor::fromRgbF(0.2, 0.62, 0.36);
+}
+QColor gold()
+{
+    return QColor::fromRgbF(212 / 255.0, 160 / 255.0, 24 / 255.0);
+}
+} // namespace
+
+CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store ? store : new CoursesStore(session, {}, this))
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 12);
+    header->setSpacing(12);
+    m_coursesBox = new Ui::StatBox(QStringLiteral("Курсов"), Ui::Style::brand(), 20, this);
+    m_studentsBox = new Ui::StatBox(QStringLiteral("Студентов"), green(), 20, this);
+    m_salesBox = new Ui::StatBox(QStringLiteral("Продажи"), gold(), 20, this);
+    header->addWidget(m_coursesBox);
+    header->addWidget(m_studentsBox);
+    header->addWidget(m_salesBox);
+    header->addStretch(1);
+    header->addSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("Поиск…"));
+    m_search->setFixedWidth(200);
+    m_search->setText(m_store->query());
+    header->addWidget(m_search);
+    auto *refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
+    refresh->setToolTip(QStringLiteral("Обновить"));
+    refresh->setAccessibleName(QStringLiteral("Обновить"));
+    header->addWidget(refresh);
+    root->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    root->addWidget(divider);
+
+    m_content = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(m_content);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    m_spinner = new Ui::Spinner(24, spinnerPage);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_error = new QLabel(m_content);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    QPalette ep = m_error->palette();
+    ep.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
+    m_error->setPalette(ep);
+
+    m_model = new CoursesTableModel(this);
+    m_table = new QTableView(m_content);
+    m_table->setModel(m_model);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(28);
+    m_table->setFrameShape(QFrame::NoFrame);
+    QHeaderView *h = m_table->horizontalHeader();
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(true);
+    h->setHighlightSections(false);
+    h->setMinimumSectionSize(70);
+    h->setSectionResizeMode(int(Column::title), QHeaderView::Stretch);
+    h->setSectionResizeMode(int(Column::theme), QHeaderView::Interactive);
+    h->resizeSection(int(Column::theme), 140);
+    const std::pair<Column, int> fixed[] = {
+        {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
+    for (const auto &[column, width] : fixed) {
+        h->setSectionResizeMode(int(column), QHeaderView::Fixed);
+        h->resizeSection(int(column), width);
+    }
+    m_table->setMinimumWidth(200 + 90 + 100 + 70 + 80 + 130);
+    h->setSortIndicator(int(m_store->sortOrder().first().column), m_store->sortOrder().first().order);
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        m_store->pressColumn(static_cast<Column>(section));
+    });
+
+    m_content->addWidget(spinnerPage);
+    m_content->addWidget(m_error);
+    m_content->addWidget(m_table);
+    root->addWidget(m_content, 1);
+
+    connect(m_search, &QLineEdit::textChanged, m_store, &CoursesStore::setQuery);
+    connect(refresh, &QAbstractButton::clicked, this, &CoursesView::refresh);
+    connect(m_store, &CoursesStore::changed, this, &CoursesView::render);
+    render();
+}
+
+void CoursesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    refresh();
+}
+
+void CoursesView::refresh()
+{
+    Lumera::launch(m_store->load(), "loading the courses");
+}
+
+void CoursesView::render()
+{
+    const Totals t = totals(m_store->filtered());
+    m_coursesBox->setValue(QString::number(t.courses));
+    m_studentsBox->setValue(QString::number(t.students));
+    m_salesBox->setValue(Ui::Style::rub(t.sales));
+
+    const SortKey primary = m_store->sortOrder().first();
+    QHeaderView *h = m_table->horizontalHeader();
+    if (h->sortIndicatorSection() != int(primary.column) || h->sortIndicatorOrder() != primary.order) {
+        const QSignalBlocker block(h);
+        h->setSortIndicator(int(primary.column), primary.order);
+    }
+    m_model->setRows(m_store->rows());
+
+    const bool empty = m_store->courses().isEmpty();
+    if (m_store->loading() && empty) {
+        m_content->setCurrentIndex(0);
+        m_spinner->setRunning(true);
+        return;
+    }
+    m_spinner->setRunning(false);
+    if (m_store->errorText() && empty) {
+        m_error->setText(*m_store->errorText());
+        m_content->setCurrentIndex(1);
+        return;
+    }
+    m_content->setCurrentIndex(2);
+}
+
+} // namespace Courses

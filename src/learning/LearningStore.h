@@ -1,0 +1,67 @@
+#pragma once
+
+// The learning-progress section's state: the students (from the disk cache
+// at first, then from the service), the busy flag, the last failure, and the
+// search and order the user chose.
+
+#include "learning/LearningLogic.h"
+#include "shell/LoadGuard.h"
+#include "shell/Session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace Learning {
+
+class LearningStore : public QObject {
+    Q_OBJECT
+public:
+    using Fetch = std::function<QCoro::Task<QList<Models::LearningStudent>>(QString token)>;
+
+    static inline const QString kCacheKey = QStringLiteral("learningStudents");
+
+    // `fetch` empty: Api::learningStudents.
+    explicit LearningStore(Session &session, Fetch fetch = {}, QObject *parent = nullptr);
+
+    // The cached list holds the account's personal data: it goes when the
+    // session signs out (token gone), whether or not a section view still
+    // lives. Connects once per session.
+    static void clearCacheOnSignOut(Session &session);
+
+    const QList<Models::LearningStudent> &students() const { return m_students; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    const QString &query() const { return m_query; }
+    SortMode sort() const { return m_sort; }
+
+    void setQuery(const QString &query);
+    void setSort(SortMode sort);
+
+    LtvMap ltvById() const;
+    // The matching students in the chosen order.
+    QList<Models::LearningStudent> filtered() const;
+
+    // Without a token: nothing changes. With no list shown, the cache is read
+    // first. A failure keeps the list; success replaces it and the cache.
+    QCoro::Task<void> load();
+
+signals:
+    void changed();
+
+private:
+    void signedOut();
+
+    QPointer<Session> m_session;
+    Fetch m_fetch;
+    Lumera::Generation m_loads;
+    QList<Models::LearningStudent> m_students;
+    bool m_loading = true;
+    std::optional<QString> m_errorText;
+    QString m_query;
+    SortMode m_sort = SortMode::coursesDesc;
+};
+
+} // namespace Learning
