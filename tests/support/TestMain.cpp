@@ -1,13 +1,20 @@
 // gtest main for every test executable: a QApplication on the offscreen
 // platform, so widgets, the event loop and the network all work headless.
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test process gets a home of its own: caches, settings and
+    // histories of tests running side by side never meet.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumera-test-home-XXXXXX"));
+    if (home.isValid())
+        qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
