@@ -2,7 +2,7 @@
 
 #include "inbox/InboxLogic.h"
 
-#include <QSet>
+#include <vector>
 
 namespace Inbox {
 
@@ -13,31 +13,35 @@ ThreadListModel::ThreadListModel(QObject *parent) : QAbstractListModel(parent) {
 void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
 {
     m_all = threads;
-    QHash<QString, Entry> cache;
-    cache.reserve(m_all.size());
-    m_entries.clear();
-    m_entries.reserve(m_all.size());
+    m_indexOfKey.fill(-1);
+    m_keyOfIndex.resize(m_all.size());
+    m_chipOfIndex.resize(m_all.size());
     m_counts.clear();
-    for (const AdminChatThread &t : std::as_const(m_all)) {
-        const QString text = t.clientName + QLatin1Char(' ') + t.lastSnippet;
-        Entry entry;
-        const auto old = m_entryCache.constFind(t.id);
-        if (old != m_entryCache.constEnd() && old->text == text) {
-            entry = *old; // folding is the costly part: reuse it while the text stays
-            entry.chip = t.chipKey();
-        } else {
-            entry = Entry{text, normalizedQuery(text), t.chipKey()};
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        const AdminChatThread &t = m_all.at(i);
+        auto it = m_keys.constFind(t.id);
+        if (it == m_keys.constEnd()) {
+            it = m_keys.insert(t.id, int(m_folds.size()));
+            m_folds.append(Fold());
+            m_indexOfKey.append(-1);
         }
-        ++m_counts[entry.chip];
+        const int key = it.value();
+        m_chipOfIndex[i] = t.chipKey();
+        ++m_counts[m_chipOfIndex[i]];
         // A dialog id shows once, at its first place.
-        entry.duplicate = cache.contains(t.id);
-        if (!entry.duplicate)
-            cache.insert(t.id, entry);
-        m_entries.append(entry);
+        if (m_indexOfKey[key] >= 0) {
+            m_keyOfIndex[i] = -1;
+            continue;
+        }
+        m_indexOfKey[key] = int(i);
+        m_keyOfIndex[i] = key;
+        Fold &fold = m_folds[key];
+        // Folding is the costly part: it is redone only when a text changed.
+        if (fold.folded.isNull() || fold.name != t.clientName || fold.snippet != t.lastSnippet)
+            fold = Fold{t.clientName, t.lastSnippet, normalizedQuery(t.clientName + QLatin1Char(' ') + t.lastSnippet)};
     }
     m_counts.insert(QStringLiteral("all"), int(m_all.size())); // "Все" and a dialog chip "all" alike
-    m_entryCache = std::move(cache);
-    refilter();
+    refilter(true);
     emit threadsChanged();
 }
 
@@ -46,7 +50,7 @@ void ThreadListModel::setChipFilter(const QString &key)
     if (key == m_chip)
         return;
     m_chip = key;
-    refilter();
+    refilter(false);
 }
 
 void ThreadListModel::setQuery(const QString &query)
@@ -55,42 +59,43 @@ void ThreadListModel::setQuery(const QString &query)
         return;
     m_query = query;
     m_needle = normalizedQuery(query);
-    refilter();
+    refilter(false);
 }
 
-void ThreadListModel::refilter()
+void ThreadListModel::refilter(bool rowsChanged)
 {
     const bool allChips = m_chip == QLatin1String("all");
-    QList<AdminChatThread> next;
+    const bool anyText = m_needle.isEmpty();
+    QList<int> next;
     next.reserve(m_all.size());
     for (qsizetype i = 0; i < m_all.size(); ++i) {
-        const Entry &e = m_entries.at(i);
-        if (!allChips && e.chip != m_chip)
+        const int key = m_keyOfIndex.at(i);
+        if (key < 0)
             continue;
-        if (!m_needle.isEmpty() && !e.folded.contains(m_needle))
+        if (!allChips && m_chipOfIndex.at(i) != m_chip)
             continue;
-        if (e.duplicate)
+        if (!anyText && !m_folds.at(key).folded.contains(m_needle))
             continue;
-        next.append(m_all.at(i));
+        next.append(key);
     }
-    applyRows(next);
+    applyRows(next, rowsChanged);
 }
 
-void ThreadListModel::applyRows(const QList<AdminChatThread> &next)
+void ThreadListModel::applyRows(const QList<int> &next, bool rowsChanged)
 {
-    QSet<QString> nextIds;
-    nextIds.reserve(next.size());
-    for (const AdminChatThread &t : next)
-        nextIds.insert(t.id);
+    const size_t keys = size_t(m_folds.size());
+    std::vector<char> inNext(keys, 0);
+    for (int key : next)
+        inNext[size_t(key)] = 1;
 
     // 1. Rows that go, in runs from the end.
     for (qsizetype end = m_shown.size(); end > 0;) {
-        if (nextIds.contains(m_shown.at(end - 1).id)) {
+        if (inNext[size_t(m_shown.at(end - 1))]) {
             --end;
             continue;
         }
         qsizetype start = end - 1;
-        while (start > 0 && !nextIds.contains(m_shown.at(start - 1).id))
+        while (start > 0 && !inNext[size_t(m_shown.at(start - 1))])
             --start;
         beginRemoveRows(QModelIndex(), int(start), int(end - 1));
         m_shown.remove(start, end - start);
@@ -99,46 +104,36 @@ void ThreadListModel::applyRows(const QList<AdminChatThread> &next)
     }
 
     // 2. Walk the new order: keep, move up, or insert runs of new rows.
-    QSet<QString> shownIds;
-    shownIds.reserve(m_shown.size());
-    for (const AdminChatThread &t : std::as_const(m_shown))
-        shownIds.insert(t.id);
+    std::vector<char> shown(keys, 0);
+    for (int key : std::as_const(m_shown))
+        shown[size_t(key)] = 1;
     for (qsizetype i = 0; i < next.size(); ++i) {
-        const AdminChatThread &want = next.at(i);
-        if (i < m_shown.size() && m_shown.at(i).id == want.id) {
-            if (!(m_shown.at(i) == want)) {
-                m_shown[i] = want;
-                const QModelIndex idx = index(int(i));
-                emit dataChanged(idx, idx);
-            }
+        const int want = next.at(i);
+        if (i < m_shown.size() && m_shown.at(i) == want)
             continue;
-        }
-        if (shownIds.contains(want.id)) {
-            qsizetype j = i + 1;
-            while (m_shown.at(j).id != want.id)
-                ++j;
+        if (shown[size_t(want)]) {
+            const qsizetype j = m_shown.indexOf(want, i + 1);
             beginMoveRows(QModelIndex(), int(j), int(j), QModelIndex(), int(i));
             m_shown.move(j, i);
             endMoveRows();
-            if (!(m_shown.at(i) == want)) {
-                m_shown[i] = want;
-                const QModelIndex idx = index(int(i));
-                emit dataChanged(idx, idx);
-            }
             continue;
         }
         qsizetype runEnd = i + 1;
-        while (runEnd < next.size() && !shownIds.contains(next.at(runEnd).id))
+        while (runEnd < next.size() && !shown[size_t(next.at(runEnd))])
             ++runEnd;
         beginInsertRows(QModelIndex(), int(i), int(runEnd - 1));
-        m_shown.insert(i, runEnd - i, AdminChatThread());
+        m_shown.insert(i, runEnd - i, -1);
         for (qsizetype k = i; k < runEnd; ++k) {
             m_shown[k] = next.at(k);
-            shownIds.insert(next.at(k).id);
+            shown[size_t(next.at(k))] = 1;
         }
         endInsertRows();
         i = runEnd - 1;
     }
+
+    // 3. New texts, counts or dates of rows that stayed: one repaint of them all.
+    if (rowsChanged && !m_shown.isEmpty())
+        emit dataChanged(index(0), index(int(m_shown.size() - 1)));
 }
 
 int ThreadListModel::rowCount(const QModelIndex &parent) const
@@ -150,7 +145,10 @@ QVariant ThreadListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size())
         return QVariant();
-    const AdminChatThread &t = m_shown.at(index.row());
+    const int at = m_indexOfKey.value(m_shown.at(index.row()), -1);
+    if (at < 0)
+        return QVariant();
+    const AdminChatThread &t = m_all.at(at);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -164,12 +162,17 @@ QVariant ThreadListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+const AdminChatThread &ThreadListModel::threadAt(int row) const
+{
+    static const AdminChatThread none;
+    const int at = row >= 0 && row < m_shown.size() ? m_indexOfKey.value(m_shown.at(row), -1) : -1;
+    return at < 0 ? none : m_all.at(at);
+}
+
 int ThreadListModel::rowOf(const QString &id) const
 {
-    for (qsizetype i = 0; i < m_shown.size(); ++i)
-        if (m_shown.at(i).id == id)
-            return int(i);
-    return -1;
+    const int key = m_keys.value(id, -1);
+    return key < 0 ? -1 : int(m_shown.indexOf(key));
 }
 
 } // namespace Inbox

@@ -33,7 +33,7 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    const Models::AdminChatThread &threadAt(int row) const { return m_shown.at(row); }
+    const Models::AdminChatThread &threadAt(int row) const;
     int rowOf(const QString &id) const;
 
 signals:
@@ -41,20 +41,23 @@ signals:
     void threadsChanged();
 
 private:
-    struct Entry {
-        QString text;   // name + " " + snippet as shown
-        QString folded; // its search form
-        QString chip;
-        bool duplicate = false;
+    // The search form of a dialog, kept per dialog while its texts stay.
+    struct Fold {
+        QString name;
+        QString snippet;
+        QString folded;
     };
-    void refilter();
-    // Brings the shown rows to `next` by id.
-    void applyRows(const QList<Models::AdminChatThread> &next);
+    void refilter(bool rowsChanged);
+    // Brings the shown rows to `next` (dialog keys) by inserts, removals and moves.
+    void applyRows(const QList<int> &next, bool rowsChanged);
 
     QList<Models::AdminChatThread> m_all;
-    QList<Entry> m_entries;               // parallel to m_all
-    QHash<QString, Entry> m_entryCache;   // folded texts by id, reused across loads
-    QList<Models::AdminChatThread> m_shown;
+    QList<int> m_keyOfIndex;              // parallel to m_all; -1 for a repeated id
+    QList<QString> m_chipOfIndex;         // parallel to m_all
+    QHash<QString, int> m_keys;           // dialog id -> small stable key
+    QList<Fold> m_folds;                  // by key
+    QList<int> m_indexOfKey;              // by key: index into m_all, -1 when not loaded
+    QList<int> m_shown;                   // keys of the shown rows
     QHash<QString, int> m_counts;
     QString m_chip = QStringLiteral("all");
     QString m_query;
