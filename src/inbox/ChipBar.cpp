@@ -64,10 +64,13 @@ ChipBar::ChipBar(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
     m_row = new QWidget;
-    m_row->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = m_row->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::surface());
+    m_row->setPalette(pal);
+    m_row->setAutoFillBackground(true);
+    viewport()->setPalette(pal);
+    viewport()->setAutoFillBackground(true);
     m_layout = new QHBoxLayout(m_row);
     m_layout->setContentsMargins(14, 0, 14, 8);
     m_layout->setSpacing(6);

@@ -12,11 +12,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace Inbox {
 
 using Models::ThreadMessage;
+
+QString MessageBubble::timeText(const QDateTime &moment)
+{
+    // Hours and minutes as the user's locale writes them (with its day-period mark), no seconds.
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return locale.toString(moment.toLocalTime().time(), format);
+}
 
 QString MessageBubble::statusSymbol(ThreadMessage::Status status)
 {
@@ -52,7 +62,7 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
     auto *meta = new QHBoxLayout;
     meta->setSpacing(3);
     meta->setContentsMargins(0, 0, 0, 1);
-    auto *time = new QLabel(QLocale::system().toString(message.createdAt.toLocalTime().time(), QLocale::ShortFormat), this);
+    auto *time = new QLabel(timeText(message.createdAt), this);
     time->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
     QPalette pal = time->palette();
     pal.setColor(QPalette::WindowText, metaColor);

@@ -22,6 +22,8 @@ public:
     const Models::ThreadMessage &message() const { return m_message; }
     // The symbol of a delivery state ("clock", "checkmark", "exclamationmark.circle").
     static QString statusSymbol(Models::ThreadMessage::Status status);
+    // The meta row's time: hour and minute in the user's locale and zone.
+    static QString timeText(const QDateTime &moment);
     QColor fill() const;
 
 signals:

@@ -17,6 +17,20 @@ namespace Inbox {
 
 namespace {
 
+// The list's backdrop: the window colour washed with a little brand.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ui::Theme::windowBackground());
+        p.fillRect(rect(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.04));
+    }
+};
+
 class DaySeparator : public QLabel {
 public:
     DaySeparator(const QString &text, QWidget *parent) : QLabel(text, parent)
@@ -51,24 +65,13 @@ MessageList::MessageList(AttachmentCache &cache, QWidget *parent) : QScrollArea(
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
+    m_content = new Backdrop;
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(10);
     m_column->addStretch();
     setWidget(m_content);
     setStyleSheet(Ui::Theme::scrollBarStyleSheet());
-}
-
-void MessageList::paintEvent(QPaintEvent *event)
-{
-    QPainter p(viewport());
-    p.fillRect(viewport()->rect(), Ui::Theme::windowBackground());
-    p.fillRect(viewport()->rect(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.04));
-    p.end();
-    QScrollArea::paintEvent(event);
 }
 
 void MessageList::setMessages(const QList<Models::ThreadMessage> &messages, bool countChanged)

@@ -28,9 +28,6 @@ public:
 signals:
     void retryRequested(const QString &messageId);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     AttachmentCache &m_cache;
     QWidget *m_content;
