@@ -1,5 +1,7 @@
 #include "inbox/AttachmentCache.h"
 
+#include "base/PrivateTemp.h"
+#include "base/SafeFileName.h"
 #include "inbox/MediaFiles.h"
 
 #include <QDir>
@@ -14,10 +16,7 @@ namespace Inbox {
 
 AttachmentCache &AttachmentCache::shared()
 {
-    static AttachmentCache *cache = [] {
-        const QString base = privateTempDir();
-        return new AttachmentCache(base.isEmpty() ? QString() : base + QStringLiteral("/lmr-attachments"));
-    }();
+    static AttachmentCache *cache = new AttachmentCache(Lumera::privateTempDir(QStringLiteral("lmr-attachments")));
     return *cache;
 }
 
@@ -50,10 +49,9 @@ QString AttachmentCache::localName(const Models::ThreadAttachment &a)
         const QUrl url(a.url, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
             name = url.fileName();
-        if (name.isEmpty())
-            name = QStringLiteral("file");
     }
-    return safeFileName(name);
+    // ".." or "." would name the cache folder itself (or its parent).
+    return Lumera::safeFileName(name, QStringLiteral("file"));
 }
 
 QString AttachmentCache::localPath(const Models::ThreadAttachment &a) const

@@ -2,11 +2,11 @@
 
 #include "inbox/AttachmentCache.h"
 #include "inbox/AudioBubble.h"
-#include "inbox/BusyIndicator.h"
 #include "inbox/InboxLogic.h"
 #include "inbox/MediaFiles.h"
 #include "platform/ExternalUrl.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -23,6 +23,15 @@
 #include <QVBoxLayout>
 
 namespace Inbox {
+
+namespace {
+Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
+{
+    auto *spinner = new Ui::Spinner(diameter, parent);
+    spinner->setRunning(true);
+    return spinner;
+}
+} // namespace
 
 namespace {
 
@@ -91,7 +100,7 @@ AttachmentRow::AttachmentRow(const Models::ThreadAttachment &attachment, bool ou
         auto *loading = new QWidget(this);
         loading->setFixedSize(220, 140);
         auto *center = new QVBoxLayout(loading);
-        center->addWidget(new BusyIndicator(22, loading), 0, Qt::AlignCenter);
+        center->addWidget(runningSpinner(22, loading), 0, Qt::AlignCenter);
         m_stack->addWidget(loading);
         m_picture = new Picture(this);
         m_stack->addWidget(m_picture);

@@ -1,12 +1,12 @@
 #include "inbox/ChatPane.h"
 
-#include "inbox/BusyIndicator.h"
 #include "inbox/ChatHeader.h"
 #include "inbox/ChatPaneModel.h"
 #include "inbox/Composer.h"
 #include "inbox/DropOverlay.h"
 #include "inbox/MessageList.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QDragEnterEvent>
@@ -17,6 +17,15 @@
 #include <QVBoxLayout>
 
 namespace Inbox {
+
+namespace {
+Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
+{
+    auto *spinner = new Ui::Spinner(diameter, parent);
+    spinner->setRunning(true);
+    return spinner;
+}
+} // namespace
 
 namespace {
 bool carriesFiles(const QMimeData *data)
@@ -45,7 +54,7 @@ ChatPane::ChatPane(Session &session, const Models::AdminChatThread &thread, cons
     m_content = new QStackedWidget(this);
     m_loading = new QWidget(m_content);
     auto *center = new QVBoxLayout(m_loading);
-    center->addWidget(new BusyIndicator(26, m_loading), 0, Qt::AlignCenter);
+    center->addWidget(runningSpinner(26, m_loading), 0, Qt::AlignCenter);
     m_content->addWidget(m_loading);
 
     m_errorPanel = new QWidget(m_content);

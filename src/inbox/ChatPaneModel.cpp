@@ -271,20 +271,23 @@ QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clea
 
 void ChatPaneModel::sendVoice()
 {
-    if (m_voiceBusy || !canAnswer())
+    if (!canAnswer())
         return;
-    m_voiceBusy = true; // taken before anything is awaited: a second press sends nothing
-    Lumera::launch(voice(), "sending a voice message");
+    // Taken before anything is awaited: a second press (the button, Return)
+    // finds the action busy and sends nothing.
+    auto ticket = m_voiceSending.begin();
+    if (!ticket)
+        return;
+    Lumera::launch(voice(std::move(ticket)), "sending a voice message");
 }
 
-QCoro::Task<void> ChatPaneModel::voice()
+QCoro::Task<void> ChatPaneModel::voice(Lumera::BusyAction::Ticket ticket)
 {
     QPointer<ChatPaneModel> self(this);
     const std::optional<QString> file = co_await m_recorder.stop();
     if (!self)
         co_return;
     if (!file) {
-        m_voiceBusy = false;
         setSendError(QStringLiteral("Запись не получилась — голосовое не отправлено"));
         co_return;
     }
@@ -295,14 +298,13 @@ QCoro::Task<void> ChatPaneModel::voice()
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
-        m_voiceBusy = false;
         setSendError(Lumera::describe(failure));
         endUpload();
         co_return;
     }
     if (!self)
         co_return;
-    m_voiceBusy = false;
+    ticket.release();
     co_await load(false);
     if (!self)
         co_return;

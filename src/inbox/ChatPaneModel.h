@@ -5,6 +5,7 @@
 // with spinner, the 8-second poll and the live reload, and the composer's
 // sending: text replies, picked and dropped files, voice messages.
 
+#include "base/BusyAction.h"
 #include "inbox/VoiceRecorder.h"
 #include "records/ChatThread.h"
 #include "records/ThreadMessage.h"
@@ -82,7 +83,7 @@ private:
     QCoro::Task<void> reloadQuietly();
     QCoro::Task<void> reply(QString localId, QString text);
     QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft);
-    QCoro::Task<void> voice();
+    QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
     void setLoading(bool on);
     void setError(std::optional<QString> error);
     void setSendError(std::optional<QString> error);
@@ -105,7 +106,7 @@ private:
     std::optional<QString> m_error;
     QString m_draft;
     int m_uploads = 0;
-    bool m_voiceBusy = false;
+    Lumera::BusyAction m_voiceSending; // one voice message at a time
     std::optional<QString> m_sendError;
     QTimer m_poll;
     bool m_started = false;

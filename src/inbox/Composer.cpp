@@ -1,10 +1,10 @@
 #include "inbox/Composer.h"
 
-#include "inbox/BusyIndicator.h"
 #include "inbox/ChatPaneModel.h"
 #include "inbox/InboxLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -22,6 +22,15 @@
 #include <QVBoxLayout>
 
 namespace Inbox {
+
+namespace {
+Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
+{
+    auto *spinner = new Ui::Spinner(diameter, parent);
+    spinner->setRunning(true);
+    return spinner;
+}
+} // namespace
 
 namespace {
 constexpr int kMaxLines = 8;
@@ -166,7 +175,7 @@ Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_m
     auto *up = new QHBoxLayout(m_uploading);
     up->setContentsMargins(0, 0, 0, 0);
     up->setSpacing(8);
-    up->addWidget(new BusyIndicator(14, m_uploading));
+    up->addWidget(runningSpinner(14, m_uploading));
     up->addWidget(caption(QStringLiteral("Загружается…"), Ui::Theme::secondaryText(), m_uploading));
     up->addStretch();
     outer->addWidget(m_uploading);

@@ -20,7 +20,6 @@ class IconButton;
 namespace Inbox {
 
 class ChatPaneModel;
-class BusyIndicator;
 
 // The message field: Return sends (never a line break), Shift-Return breaks
 // the line; grows from one to eight lines.

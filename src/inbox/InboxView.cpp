@@ -2,7 +2,6 @@
 
 #include "base/Launch.h"
 #include "inbox/AttachmentCache.h"
-#include "inbox/BusyIndicator.h"
 #include "inbox/ChipBar.h"
 #include "inbox/InboxLogic.h"
 #include "inbox/ThreadDelegate.h"
@@ -12,6 +11,7 @@
 #include "shell/Session.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -24,6 +24,15 @@
 #include <QVBoxLayout>
 
 namespace Inbox {
+
+namespace {
+Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
+{
+    auto *spinner = new Ui::Spinner(diameter, parent);
+    spinner->setRunning(true);
+    return spinner;
+}
+} // namespace
 
 namespace {
 
@@ -151,7 +160,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_listStack = new QStackedWidget(m_panel);
     auto *spinnerBox = new QWidget(m_listStack);
     auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    m_spinner = new BusyIndicator(24, spinnerBox);
+    m_spinner = runningSpinner(24, spinnerBox);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_listStack->addWidget(spinnerBox);
     m_list = new QListView(m_listStack);

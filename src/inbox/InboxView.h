@@ -17,12 +17,12 @@ class Session;
 
 namespace Ui {
 class IconButton;
+class Spinner;
 }
 
 namespace Inbox {
 
 class AttachmentCache;
-class BusyIndicator;
 class ChipBar;
 class ThreadDelegate;
 class ThreadListModel;
@@ -83,7 +83,7 @@ private:
     QLabel *m_compactCount;
     ChipBar *m_chips;
     QStackedWidget *m_listStack;
-    BusyIndicator *m_spinner;
+    Ui::Spinner *m_spinner;
     QListView *m_list;
     ThreadDelegate *m_delegate;
     QStackedWidget *m_right;

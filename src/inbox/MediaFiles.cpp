@@ -13,7 +13,6 @@ namespace Inbox {
 namespace {
 constexpr QFileDevice::Permissions kDirMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr int kMaxNameBytes = 200;
 } // namespace
 
 bool makePrivateDir(const QString &path)
@@ -29,37 +28,6 @@ bool makePrivateDir(const QString &path)
     if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid())
         return false;
     return QFile::setPermissions(path, kDirMode);
-}
-
-QString privateTempDir()
-{
-    static const QString dir = [] {
-        const QString path = QDir::tempPath() + QStringLiteral("/lumera-") + QString::number(::getuid());
-        return makePrivateDir(path) ? path : QString();
-    }();
-    return dir;
-}
-
-QString safeFileName(const QString &name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control
-            || c.category() == QChar::Other_Format || c == QChar(0x2028) || c == QChar(0x2029))
-            out += QLatin1Char('_');
-        else
-            out += c;
-    }
-    if (out.trimmed().isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
-        return QStringLiteral("file");
-    // Long names are cut (keeping the extension) so the file can be made.
-    while (out.toUtf8().size() > kMaxNameBytes) {
-        const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
-        const QString ext = dot > 0 && out.size() - dot <= 10 ? out.mid(dot) : QString();
-        out = out.left(std::max<qsizetype>(1, out.size() - ext.size() - 8)) + ext;
-    }
-    return out;
 }
 
 bool isWebUrl(const QUrl &url)

@@ -1,8 +1,7 @@
 #pragma once
 
-// File-system and download pieces the inbox's caches share: a private folder
-// per user, cleaned names for files the server names, and a download that
-// streams one http(s) address into a file.
+// File-system and download pieces the inbox's caches share: private folders
+// and a download that streams one http(s) address into a file.
 
 #include <QObject>
 #include <QPointer>
@@ -16,16 +15,9 @@ class QNetworkReply;
 
 namespace Inbox {
 
-// A per-user folder (mode 0700) inside the system's temporary folder, made on
-// first use; empty when it cannot be made or is not ours.
-QString privateTempDir();
 // Makes `path` a folder of mode 0700 (with missing parents); false when it
 // cannot be made or is a link.
 bool makePrivateDir(const QString &path);
-
-// A server-given name made safe as one local file name: separators and
-// control characters become "_", and an empty name, "." or ".." give "file".
-QString safeFileName(const QString &name);
 
 // http or https with a host.
 bool isWebUrl(const QUrl &url);

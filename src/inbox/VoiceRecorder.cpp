@@ -1,7 +1,7 @@
 #include "inbox/VoiceRecorder.h"
 
 #include "inbox/InboxLogic.h"
-#include "inbox/MediaFiles.h"
+#include "base/PrivateTemp.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>
@@ -141,7 +141,7 @@ void VoiceRecorder::start()
 {
     if (m_recording || m_stopping)
         return;
-    const QString dir = privateTempDir();
+    const QString dir = Lumera::privateTempDir(QString());
     const QString path = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + newFileName();
     if (dir.isEmpty() || !m_backend->begin(path)) {
         setRecording(false);

@@ -71,8 +71,8 @@ TEST(AttachmentNames, CleanedLocalNames)
         {"http://[bad", std::nullopt, "file"},          // does not parse
         {"https://s.example/a", "..", "file"},          // would name the cache folder's parent
         {"https://s.example/a", ".", "file"},           // would name the key folder itself
-        {"https://s.example/a", "..\\..\\evil", ".._.._evil"},
-        {"https://s.example/a", "a\nb", "a_b"},
+        {"https://s.example/a", "..\\..\\evil", "_._.._evil"},
+        {"https://s.example/a", "a\nb", "ab"},            // control characters dropped
         {"https://s.example/", std::nullopt, "file"},
     };
     for (const auto &c : cases) {
