@@ -303,7 +303,7 @@ void Composer::refresh()
     m_round->setEnabled(!sending);
     m_round->setBusy(sending);
     m_round->setSymbol(hasText ? QStringLiteral("paperplane.fill") : QStringLiteral("mic.fill"));
-    m_round->setToolTip(hasText ? QStringLiteral("Отправить (Ctrl+↩)") : QStringLiteral("Записать голосовое"));
+    m_round->setToolTip(hasText ? QStringLiteral("Отправить (⌘↩)") : QStringLiteral("Записать голосовое"));
     const bool recording = m_model.recorder().isRecording();
     m_rows->setCurrentWidget(recording ? m_recordingRow : m_inputRow);
     m_elapsed->setText(QStringLiteral("Запись… ") + m_model.recorder().elapsedText());
