@@ -316,15 +316,4 @@ void ChatPaneModel::markUnread()
     Lumera::launch(ignoreFailure(Api::markUnread(m_thread.id, m_token)), "marking a dialog unread");
 }
 
-void ChatPaneModel::openClient()
-{
-    if (!m_thread.clientId || m_thread.clientId->isEmpty())
-        return;
-    Models::AdminClient client;
-    client.id = *m_thread.clientId;
-    client.firstName = m_thread.clientName;
-    client.ltv = 0;
-    m_session.setOpenClient(client);
-}
-
 } // namespace Inbox

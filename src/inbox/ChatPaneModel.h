@@ -67,7 +67,6 @@ public:
     // Stops the recording and uploads it; once per recording.
     void sendVoice();
     void markUnread();
-    void openClient();
 
 signals:
     void messagesChanged(bool countChanged);
