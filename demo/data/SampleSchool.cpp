@@ -103,6 +103,7 @@ SampleSchool::SampleSchool(quint32 seed, QDateTime nowTime)
     makeDeals();
     makeUnpaid();
     makeThreads(2000);
+    attachInboxSamples();
 }
 
 QString SampleSchool::newId(const QString &prefix)

@@ -40,6 +40,8 @@ struct SampleSchool {
     QList<SampleThread> threads;         // inbox dialogs
     QHash<QString, int> threadIndex;
     QHash<QString, SampleUpload> uploads; // inbox media by key ("/uploads/inbox/<key>")
+    int failStatus = 0;                   // the next `failCount` replies or uploads fail with it
+    int failCount = 0;
 
     QJsonObject *client(const QString &id);
     QJsonObject *deal(const QString &id);
@@ -49,6 +51,8 @@ struct SampleSchool {
     // Adds an inbound message to a dialog (used by the live parts of the demo).
     void addInbound(SampleThread &thread, const QString &text, const QDateTime &at);
     QJsonObject outbound(const QString &text, const QDateTime &at, const QJsonArray &attachments = {});
+    // The status the next reply or upload fails with (0: none); counts it down.
+    int takeInboxFailure();
 
     QRandomGenerator rng;
 
@@ -57,6 +61,8 @@ private:
     void makeDeals();
     void makeUnpaid();
     void makeThreads(int count);
+    // A picture, a file and a voice message in the newest dialogs (SampleInbox.cpp).
+    void attachInboxSamples();
     int m_nextId = 100000;
 };
 

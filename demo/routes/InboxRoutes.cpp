@@ -212,6 +212,8 @@ void reply(Call &c)
     SampleThread *t = s.thread(c.params.value(0));
     if (!t)
         return c.error(404, QStringLiteral("Диалог не найден"));
+    if (const int failure = s.takeInboxFailure())
+        return c.error(failure, QStringLiteral("Отказ по просьбе демо"));
     const QString text = c.body().value("text").toString();
     if (text.trimmed().isEmpty())
         return c.error(400, QStringLiteral("Пустое сообщение"));
@@ -232,6 +234,8 @@ void sendMedia(Call &c)
     SampleThread *t = s.thread(c.params.value(0));
     if (!t)
         return c.error(404, QStringLiteral("Диалог не найден"));
+    if (const int failure = s.takeInboxFailure())
+        return c.error(failure, QStringLiteral("Отказ по просьбе демо"));
     const auto parts = parseForm(c.req.header("content-type"), c.req.body);
     if (!parts)
         return c.error(400, QStringLiteral("Ожидается multipart/form-data"));

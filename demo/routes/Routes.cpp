@@ -9,6 +9,7 @@ void addAllRoutes(Router &router)
     addSalesRoutes(router);
     addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
     addInboxRoutes(router);
+    addInboxMediaRoutes(router);
     addLiveRoutes(router);
     addCrmRoutes(router);
     addAccessLinkRoutes(router);

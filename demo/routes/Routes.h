@@ -17,6 +17,7 @@ void addSearchRoutes(Router &router);
 void addSalesRoutes(Router &router);
 void addDealRoutes(Router &router);
 void addInboxRoutes(Router &router);
+void addInboxMediaRoutes(Router &router);
 void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
 

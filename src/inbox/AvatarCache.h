@@ -1,0 +1,52 @@
+#pragma once
+
+// Client pictures for long lists: decoded images stay in memory (400 of them)
+// for the life of the process, the downloaded bytes in a private disk cache
+// across launches. A stored picture is used whatever its age.
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace Inbox {
+
+class AvatarCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMemoryCount = 400;
+    static constexpr qint64 kDiskBytes = 256LL * 1024 * 1024;
+    static constexpr int kTimeoutMs = 20000;
+    static constexpr qint64 kMaxImageBytes = 8LL * 1024 * 1024;
+
+    static AvatarCache &shared();
+    // A cache with its disk part in `diskDir` (tests); the shared one uses
+    // "Orvello-avatars" in the application's cache folder.
+    explicit AvatarCache(const QString &diskDir, QObject *parent = nullptr);
+    ~AvatarCache() override;
+
+    // The address of an avatar: http(s) addresses as they are, a path
+    // starting with "/" on the service's base URL; anything else none.
+    static std::optional<QUrl> url(const std::optional<QString> &text);
+
+    // The picture in memory, or a null image.
+    QImage cached(const QUrl &url) const;
+    // Calls `done` (on the GUI thread, while `context` lives) with the picture,
+    // or a null image when none could be had. A memory hit calls at once.
+    void load(const QUrl &url, QObject *context, std::function<void(const QImage &)> done);
+
+    int requestCount() const { return m_requests; } // tests
+
+private:
+    mutable QCache<QString, QImage> m_memory;
+    QNetworkAccessManager *m_network;
+    int m_requests = 0;
+};
+
+} // namespace Inbox

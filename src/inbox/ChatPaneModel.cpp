@@ -1,0 +1,319 @@
+#include "inbox/ChatPaneModel.h"
+
+#include "api/Inbox.h"
+#include "base/Clock.h"
+#include "base/Launch.h"
+#include "inbox/InboxLogic.h"
+#include "shell/Session.h"
+
+namespace Inbox {
+
+using Models::ThreadMessage;
+
+namespace {
+QCoro::Task<void> ignoreFailure(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+} // namespace
+
+ChatPaneModel::ChatPaneModel(Session &session, Models::AdminChatThread thread, QString token,
+                             std::unique_ptr<VoiceBackend> voice, QObject *parent)
+    : QObject(parent),
+      m_session(session),
+      m_thread(std::move(thread)),
+      m_token(std::move(token)),
+      m_recorder(std::move(voice))
+{
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, [this] { Lumera::launch(reloadQuietly(), "polling a dialog"); });
+    connect(&m_recorder, &VoiceRecorder::startFailed, this,
+            [this](const QString &message) { setSendError(message); });
+}
+
+ChatPaneModel::~ChatPaneModel() = default;
+
+void ChatPaneModel::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    Lumera::launch(firstLoad(), "opening a dialog");
+    m_poll.start();
+    connect(&m_session, &Session::inboxTickChanged, this,
+            [this] { Lumera::launch(reloadQuietly(), "reloading a dialog"); });
+}
+
+QCoro::Task<void> ChatPaneModel::firstLoad()
+{
+    QPointer<ChatPaneModel> self(this);
+    const bool ok = co_await load(true);
+    if (!self)
+        co_return;
+    // Read only once the messages were really shown.
+    if (ok)
+        m_session.markThreadRead(m_thread.id);
+    emit firstLoadEnded(ok);
+}
+
+QCoro::Task<void> ChatPaneModel::reloadQuietly()
+{
+    co_await load(false);
+}
+
+QCoro::Task<bool> ChatPaneModel::load(bool showSpinner)
+{
+    QPointer<ChatPaneModel> self(this);
+    const quint64 seq = ++m_loadSeq;
+    if (showSpinner) {
+        setLoading(true);
+        setError(std::nullopt);
+    }
+    try {
+        QList<ThreadMessage> list = co_await Api::messages(m_thread.id, m_token);
+        if (!self)
+            co_return false;
+        setError(std::nullopt);
+        // Replies confirmed before this load started are in the server's list now.
+        bool localChanged = false;
+        for (auto it = m_confirmedAt.begin(); it != m_confirmedAt.end();) {
+            if (it.value() < seq) {
+                const QString id = it.key();
+                m_local.removeIf([&](const ThreadMessage &m) { return m.id == id; });
+                it = m_confirmedAt.erase(it);
+                localChanged = true;
+            } else {
+                ++it;
+            }
+        }
+        QStringList print = fingerprint(list);
+        const bool serverChanged = print != m_serverPrint;
+        if (serverChanged) {
+            m_server = std::move(list);
+            m_serverPrint = std::move(print);
+        }
+        if (serverChanged || localChanged)
+            rebuild();
+        if (showSpinner)
+            setLoading(false);
+        co_return true;
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return false;
+        if (!showSpinner && !m_shown.isEmpty())
+            co_return false; // a failed silent reload over a shown list leaves it
+        setError(Lumera::describe(failure));
+        if (showSpinner)
+            setLoading(false);
+        co_return false;
+    }
+}
+
+void ChatPaneModel::rebuild()
+{
+    const qsizetype before = m_shown.size();
+    m_shown = m_server + m_local;
+    emit messagesChanged(before != m_shown.size());
+}
+
+void ChatPaneModel::setLoading(bool on)
+{
+    if (m_loading == on)
+        return;
+    m_loading = on;
+    emit loadingChanged();
+}
+
+void ChatPaneModel::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+void ChatPaneModel::setSendError(std::optional<QString> error)
+{
+    if (m_sendError == error)
+        return;
+    m_sendError = std::move(error);
+    emit sendErrorChanged();
+}
+
+void ChatPaneModel::setDraft(const QString &draft)
+{
+    if (m_draft == draft)
+        return;
+    m_draft = draft;
+    emit draftChanged();
+}
+
+bool ChatPaneModel::canAnswer() const
+{
+    return Inbox::canAnswer(m_thread.channel);
+}
+
+void ChatPaneModel::setStatus(const QString &localId, ThreadMessage::Status status)
+{
+    for (ThreadMessage &m : m_local) {
+        if (m.id == localId) {
+            m.status = status;
+            rebuild();
+            return;
+        }
+    }
+}
+
+void ChatPaneModel::send()
+{
+    const QString text = replyText(m_draft);
+    if (text.isEmpty() || !canAnswer())
+        return;
+    // The draft empties before anything is awaited, so a second Return or
+    // click in the same moment finds nothing to send.
+    const ThreadMessage optimistic = optimisticMessage(text, Lumera::now());
+    m_local.append(optimistic);
+    rebuild();
+    setDraft(QString());
+    setSendError(std::nullopt);
+    Lumera::launch(reply(optimistic.id, text), "sending a reply");
+}
+
+void ChatPaneModel::retry(const QString &messageId)
+{
+    for (const ThreadMessage &m : std::as_const(m_local)) {
+        if (m.id == messageId && m.status == ThreadMessage::Status::failed) {
+            setStatus(messageId, ThreadMessage::Status::sending);
+            setSendError(std::nullopt);
+            Lumera::launch(reply(messageId, m.text), "sending a reply again");
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
+{
+    QPointer<ChatPaneModel> self(this);
+    try {
+        co_await Api::reply(m_thread.id, text, m_token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        // The failed bubble keeps the text (with a retry) until it is sent.
+        setStatus(localId, ThreadMessage::Status::failed);
+        setSendError(Lumera::describe(failure));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_confirmedAt.insert(localId, m_loadSeq);
+    setStatus(localId, ThreadMessage::Status::sent);
+    co_await load(false);
+}
+
+void ChatPaneModel::beginUpload()
+{
+    if (m_uploads++ == 0)
+        emit sendingChanged();
+}
+
+void ChatPaneModel::endUpload()
+{
+    if (m_uploads > 0 && --m_uploads == 0)
+        emit sendingChanged();
+}
+
+void ChatPaneModel::sendFile(const QString &path)
+{
+    if (!canAnswer() || path.isEmpty())
+        return;
+    setSendError(std::nullopt);
+    beginUpload();
+    Lumera::launch(upload(path, captionText(m_draft), true), "uploading a file");
+}
+
+bool ChatPaneModel::sendDropped(const QString &path)
+{
+    if (!canAnswer() || path.isEmpty())
+        return false;
+    setSendError(std::nullopt);
+    beginUpload();
+    Lumera::launch(upload(path, QString(), false), "uploading a dropped file");
+    return true;
+}
+
+QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clearsDraft)
+{
+    QPointer<ChatPaneModel> self(this);
+    const QString draftAtStart = m_draft;
+    try {
+        co_await Api::uploadMedia(m_thread.id, path, caption, m_token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        setSendError(Lumera::describe(failure));
+        endUpload();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // Only what was sent as the caption is cleared, not text typed meanwhile.
+    if (clearsDraft && m_draft == draftAtStart)
+        setDraft(QString());
+    co_await load(false);
+    if (!self)
+        co_return;
+    endUpload();
+}
+
+void ChatPaneModel::sendVoice()
+{
+    if (!canAnswer())
+        return;
+    // Taken before anything is awaited: a second press (the button, Return)
+    // finds the action busy and sends nothing.
+    auto ticket = m_voiceSending.begin();
+    if (!ticket)
+        return;
+    Lumera::launch(voice(std::move(ticket)), "sending a voice message");
+}
+
+QCoro::Task<void> ChatPaneModel::voice(Lumera::BusyAction::Ticket ticket)
+{
+    QPointer<ChatPaneModel> self(this);
+    const std::optional<QString> file = co_await m_recorder.stop();
+    if (!self)
+        co_return;
+    if (!file) {
+        setSendError(QStringLiteral("Запись не получилась — голосовое не отправлено"));
+        co_return;
+    }
+    setSendError(std::nullopt);
+    beginUpload();
+    try {
+        co_await Api::uploadMedia(m_thread.id, *file, QString(), m_token);
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        setSendError(Lumera::describe(failure));
+        endUpload();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ticket.release();
+    co_await load(false);
+    if (!self)
+        co_return;
+    endUpload();
+}
+
+void ChatPaneModel::markUnread()
+{
+    Lumera::launch(ignoreFailure(Api::markUnread(m_thread.id, m_token)), "marking a dialog unread");
+}
+
+} // namespace Inbox

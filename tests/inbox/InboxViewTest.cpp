@@ -1,0 +1,326 @@
+// The inbox screens against the demo school: the list, an open dialog with
+// text, picture, file and voice bubbles, the composer, the drop target, the
+// compact form, a live event, and screenshots at 1440 x 900.
+#include "../shell/ShellFixture.h"
+#include "Await.h"
+#include "DemoProcess.h"
+#include "api/Auth.h"
+#include "api/Inbox.h"
+#include "inbox/AttachmentCache.h"
+#include "inbox/AttachmentRow.h"
+#include "inbox/ChatHeader.h"
+#include "inbox/ChatPaneModel.h"
+#include "inbox/ChipBar.h"
+#include "inbox/Composer.h"
+#include "inbox/DropOverlay.h"
+#include "inbox/InboxView.h"
+#include "inbox/MessageBubble.h"
+#include "inbox/MessageList.h"
+#include "inbox/ThreadListModel.h"
+#include "platform/ExternalUrl.h"
+#include "shell/Session.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Inbox;
+
+namespace {
+
+class QuietVoice : public VoiceBackend {
+public:
+    bool begin(const QString &path) override
+    {
+        m_path = path;
+        return true;
+    }
+    void end() override
+    {
+        QTimer::singleShot(10, this, [this] {
+            QFile f(m_path);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(4096, 'v'));
+            f.close();
+            emit finished(true);
+        });
+    }
+    QString writtenPath() const override { return m_path; }
+    QString m_path;
+};
+
+class InboxDemo : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        token = login.value->token;
+        keychain->items.insert(QStringLiteral("mac_token"), token);
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        session = std::make_unique<Session>();
+        ASSERT_TRUE(cacheDir.isValid());
+        cache = std::make_unique<AttachmentCache>(cacheDir.path() + QStringLiteral("/lmr-attachments"));
+        view = std::make_unique<InboxView>(
+            *session, [this](const Models::AdminClient &c) { opened.append(c); }, nullptr, cache.get());
+        view->setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
+        Ui::Theme::applyTo(view.get());
+        view->resize(1440, 900);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(spinUntil([&] { return view->model().rowCount() > 100; }, 15000));
+        Platform::setExternalOpener([this](const QUrl &url) {
+            openedUrls.append(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Platform::setExternalOpener({});
+        view.reset();
+        session.reset();
+        ShellFixture::TearDown();
+    }
+
+    // Selects the newest dialog (the one with a picture, a file, a voice
+    // message and a missing file) and waits for its messages.
+    ChatPane *openNewest()
+    {
+        view->list()->setCurrentIndex(view->model().index(0));
+        EXPECT_TRUE(view->pane());
+        if (!view->pane())
+            return nullptr;
+        EXPECT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }, 10000));
+        return view->pane();
+    }
+
+    QList<Models::ThreadAttachment> attachments(ChatPane *pane)
+    {
+        QList<Models::ThreadAttachment> out;
+        for (const auto &m : pane->model().messages())
+            out += m.attachments;
+        return out;
+    }
+
+    void settle(int ms = 50)
+    {
+        QTest::qWait(ms);
+    }
+
+    QString save(const QString &name)
+    {
+        const QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+        dir.mkpath(QStringLiteral("."));
+        settle();
+        const QString path = dir.filePath(name + QStringLiteral(".png"));
+        EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
+        return path;
+    }
+
+    DemoProcess demo;
+    QString token;
+    std::unique_ptr<Session> session;
+    QTemporaryDir cacheDir;
+    std::unique_ptr<AttachmentCache> cache;
+    std::unique_ptr<InboxView> view;
+    QList<Models::AdminClient> opened;
+    QList<QUrl> openedUrls;
+};
+
+} // namespace
+
+TEST_F(InboxDemo, DialogWithEveryKindOfBubbleScreenshot)
+{
+    EXPECT_EQ(view->title(), QStringLiteral("Все диалоги"));
+    EXPECT_EQ(view->chipBar()->titles().first(), QStringLiteral("Все"));
+    ChatPane *pane = openNewest();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(session->selectedThreadId(), pane->threadId());
+
+    const auto files = attachments(pane);
+    const auto find = [&](const QString &type) {
+        return std::find_if(files.begin(), files.end(), [&](const auto &a) { return a.type == type; });
+    };
+    ASSERT_NE(find("image"), files.end());
+    ASSERT_NE(find("voice"), files.end());
+    ASSERT_NE(find("file"), files.end());
+    // The picture arrives through the attachment cache; the lost file stays a card.
+    ASSERT_TRUE(spinUntil([&] { return cache->hasLocalCopy(*find("image")); }, 10000));
+    for (const auto &a : files)
+        if (a.url.endsWith("/missing.pdf")) {
+            ASSERT_TRUE(spinUntil([&] { return !cache->isInFlight(a.url); }, 10000));
+            EXPECT_FALSE(cache->hasLocalCopy(a)) << "the 404 page is not kept as the file";
+        }
+    EXPECT_FALSE(pane->messageList()->bubbles().isEmpty());
+    EXPECT_FALSE(pane->messageList()->separators().isEmpty());
+
+    // Opening an attachment hands only its http(s) address to the desktop.
+    EXPECT_TRUE(AttachmentRow::open(*find("file")));
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_TRUE(openedUrls.first().toString().startsWith(demo.baseUrl()));
+    Models::ThreadAttachment evil = *find("file");
+    evil.url = QStringLiteral("file:///etc/passwd");
+    EXPECT_FALSE(AttachmentRow::open(evil));
+    EXPECT_EQ(openedUrls.size(), 1);
+
+    // The name opens the client's card.
+    pane->header()->nameButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(opened.first().id.isEmpty());
+
+    pane->composer()->field()->setFocus();
+    pane->composer()->field()->insertPlainText(QStringLiteral("Добрый день! Запись урока: https://lumera.example/lesson/12"));
+    settle(300);
+    save(QStringLiteral("inbox-dialog"));
+}
+
+TEST_F(InboxDemo, ComposerKeysAndSending)
+{
+    ChatPane *pane = openNewest();
+    ASSERT_TRUE(pane);
+    Composer *composer = pane->composer();
+    DraftEdit *field = composer->field();
+    field->setFocus();
+
+    // Blank draft: Return does nothing and breaks no line; the round button records.
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("   "));
+    EXPECT_EQ(composer->roundButton()->symbol(), QStringLiteral("mic.fill"));
+    EXPECT_EQ(composer->roundButton()->toolTip(), QStringLiteral("Записать голосовое"));
+
+    // Shift-Return breaks the line; Return sends the trimmed text.
+    field->clear();
+    field->insertPlainText(QStringLiteral("  Первая"));
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    field->insertPlainText(QStringLiteral("вторая  "));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("  Первая\nвторая  "));
+    EXPECT_EQ(composer->roundButton()->symbol(), QStringLiteral("paperplane.fill"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    const auto sent = [&](const QString &text) {
+        for (const auto &m : pane->model().messages())
+            if (m.text == text && !m.id.startsWith("temp-"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Первая\nвторая")); }, 10000));
+
+    // A refused reply keeps its text on a failed bubble with a retry.
+    ASSERT_TRUE(await(Api::postJSON(QStringLiteral("/api/demo/inbox/fail-next"), QJsonObject{{"status", 409}}, token)).ok());
+    field->insertPlainText(QStringLiteral("Ответ, который не прошёл"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return composer->errorLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(composer->errorLabel()->text(), QStringLiteral("Не определён инстанс Telegram — ответь в родном TG."));
+    settle(100);
+    MessageBubble *failed = nullptr;
+    for (MessageBubble *b : pane->messageList()->bubbles())
+        if (b->message().status == Models::ThreadMessage::Status::failed)
+            failed = b;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message().text, QStringLiteral("Ответ, который не прошёл"));
+    QPushButton *retry = failed->findChild<QPushButton *>();
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Ответ, который не прошёл")); }, 10000));
+
+    // Voice: the round button on a blank draft records; the send button sends once.
+    composer->roundButton()->click();
+    ASSERT_TRUE(pane->model().recorder().isRecording());
+    EXPECT_TRUE(composer->recordingRow()->isVisible());
+    composer->recordingSend()->click();
+    composer->recordingSend()->click();
+    ASSERT_TRUE(spinUntil([&] { return !pane->model().sending() && !pane->model().recorder().isRecording()
+                                       && composer->field()->isVisible(); }, 10000));
+}
+
+TEST_F(InboxDemo, DroppedFilesAndTheOverlayScreenshot)
+{
+    ChatPane *pane = openNewest();
+    ASSERT_TRUE(pane);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/план.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("план занятий");
+    f.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(pane->dropOverlay()->isVisible());
+    save(QStringLiteral("inbox-drop-overlay"));
+
+    const int before = int(pane->model().messages().size());
+    QDropEvent drop(QPointF(600, 400), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &drop);
+    EXPECT_FALSE(pane->dropOverlay()->isVisible());
+    EXPECT_TRUE(pane->model().sending());
+    ASSERT_TRUE(spinUntil([&] { return !pane->model().sending(); }, 10000));
+    EXPECT_EQ(pane->model().messages().size(), before + 1);
+    EXPECT_EQ(pane->model().messages().last().attachments.value(0).fileName, QStringLiteral("план.txt"));
+}
+
+TEST_F(InboxDemo, CompactBelow640Screenshot)
+{
+    view->resize(640, 900);
+    settle();
+    EXPECT_FALSE(view->isCompact());
+    EXPECT_EQ(view->listPanelWidth(), 330);
+    view->resize(639, 900);
+    settle();
+    EXPECT_TRUE(view->isCompact());
+    EXPECT_EQ(view->listPanelWidth(), 76);
+    EXPECT_FALSE(view->chipBar()->isVisible());
+    openNewest();
+    view->resize(620, 900);
+    save(QStringLiteral("inbox-compact"));
+}
+
+TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
+{
+    // A hidden dialog returns elsewhere: the event stream makes the list reload.
+    const auto hidden = await(Api::inbox(token, true));
+    ASSERT_TRUE(hidden.ok());
+    std::optional<Models::AdminChatThread> back;
+    for (const auto &t : *hidden.value)
+        if (view->model().rowOf(t.id) < 0 && Api::parseThread(t.id)) {
+            back = t;
+            break;
+        }
+    ASSERT_TRUE(back) << "the sample has hidden dialogs";
+
+    session->startAutoRefresh();
+    ASSERT_TRUE(spinUntil([&] { return session->sseConnected(); }, 10000));
+    view->list()->setCurrentIndex(view->model().index(5));
+    const QString selected = view->model().threadAt(5).id;
+    ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }, 10000));
+    ChatPane *pane = view->pane();
+    view->list()->scrollTo(view->model().index(5));
+    const int scrolled = view->list()->verticalScrollBar()->value();
+
+    ASSERT_TRUE(await(Api::unhideThread(back->id, token)).ok());
+    ASSERT_TRUE(spinUntil([&] { return view->model().rowOf(back->id) >= 0; }, 15000));
+    EXPECT_EQ(session->selectedThreadId(), selected);
+    EXPECT_EQ(view->list()->currentIndex().data(ThreadListModel::IdRole).toString(), selected);
+    EXPECT_EQ(view->pane(), pane) << "the open dialog is not rebuilt";
+    EXPECT_NEAR(view->list()->verticalScrollBar()->value(), scrolled, 80);
+    session->logout();
+}
