@@ -211,3 +211,83 @@ TEST_F(FunnelLoad, OnlyTheLastPickedPeriodShows)
     EXPECT_FALSE(model.loading());
     EXPECT_EQ(model.period(), SalesPeriod::today);
 }
+
+// ---------------------------------------------------------------------------
+// The screens' texts.
+#include "funnel/FunnelLogic.h"
+
+TEST(FunnelLogic, KeyFigures)
+{
+    const QString nb = QString(QChar(0x00A0));
+    struct Change {
+        double current, previous;
+        bool rising;
+        const char *text;
+    };
+    const Change changes[] = {
+        {120, 100, true, "+20.0% к пред. периоду"},  {80, 100, false, "-20.0% к пред. периоду"},
+        {5, 0, true, "+100.0% к пред. периоду"},     {0, 0, true, "+0.0% к пред. периоду"},
+        {-3, 0, true, "+0.0% к пред. периоду"},      {99.9, 100, false, "-0.1% к пред. периоду"},
+        {99.99995, 100, false, "-0.0% к пред. периоду"},
+    };
+    for (const Change &c : changes)
+        EXPECT_EQ(kpiChange(c.current, c.previous), (KpiChange{c.rising, c.text})) << c.current << "/" << c.previous;
+
+    EXPECT_EQ(kpiValueText(1234567, "currency"), "1" + nb + "234" + nb + "567" + nb + "₽");
+    EXPECT_EQ(kpiValueText(1234567, "number"), "1" + nb + "234" + nb + "567");
+    EXPECT_EQ(kpiValueText(12.5, "percent"), "12.5%");
+}
+
+TEST(FunnelLogic, FunnelBarsAndConversions)
+{
+    EXPECT_EQ(barFraction(0, 0), 0.04);
+    EXPECT_EQ(barFraction(50, 0), 0.04);
+    EXPECT_EQ(barFraction(0, 100), 0.04);
+    EXPECT_EQ(barFraction(50, 100), 0.5);
+    EXPECT_EQ(barFraction(150, 100), 1.5);
+    EXPECT_EQ(conversionCell(10, 200), "5.0%");
+    EXPECT_EQ(conversionCell(10, 0), "—");
+    EXPECT_EQ(conversionCell(10, 50), "20.0%");
+    EXPECT_EQ(conversionCell(150, 100), "150.0%");
+}
+
+TEST(FunnelLogic, StableOfferSortingBothWays)
+{
+    const QList<OfferRow> offers{
+        {"a", 1, 5, 0, 0, 0, 100}, {"b", 2, 5, 0, 0, 0, 300}, {"c", 3, 7, 0, 0, 0, 100}, {"d", 4, 5, 0, 0, 0, 200}};
+    const auto titles = [](const QList<OfferRow> &rows) {
+        QStringList out;
+        for (const OfferRow &r : rows)
+            out << r.title;
+        return out.join("");
+    };
+    EXPECT_EQ(titles(sortedOffers(offers, "revenue", false)), "bdac");
+    EXPECT_EQ(titles(sortedOffers(offers, "revenue", true)), "acdb");
+    EXPECT_EQ(titles(sortedOffers(offers, "deals", false)), "cabd");
+    EXPECT_EQ(titles(sortedOffers(offers, "deals", true)), "abdc");
+    EXPECT_EQ(titles(sortedOffers(offers, "unknown", false)), "bdac");
+    EXPECT_EQ(toggledSort("revenue", false, "revenue"), std::make_pair(QString("revenue"), true));
+    EXPECT_EQ(toggledSort("revenue", true, "deals"), std::make_pair(QString("deals"), false));
+}
+
+TEST(FunnelLogic, PulseShares)
+{
+    const auto data = [](std::initializer_list<std::pair<const char *, int64_t>> stages) {
+        Models::FunnelData d;
+        for (const auto &[key, value] : stages)
+            d.stages.append(Models::FunnelStage{key, key, value});
+        return d;
+    };
+    const Models::FunnelData zeroVisits = data({{"visits", 0}, {"leads", 5}, {"payments", 2}});
+    EXPECT_EQ(stageShare(zeroVisits, zeroVisits.stages[0]), "100%");
+    EXPECT_EQ(stageShare(zeroVisits, zeroVisits.stages[1]), "0.0%");
+    EXPECT_EQ(pulseConversion(zeroVisits), 0);
+    const Models::FunnelData d = data({{"visits", 1000}, {"leads", 250}, {"payments", 25}});
+    EXPECT_EQ(percentText(pulseConversion(d)), "2.5%");
+    EXPECT_EQ(stageShare(d, d.stages[2]), "2.5%");
+    EXPECT_EQ(leadsOf(d), 250);
+    EXPECT_EQ(pulseScale(d), 1000);
+    EXPECT_EQ(pulseScale(data({{"visits", 0}})), 1);
+    EXPECT_EQ(pulseScale(Models::FunnelData{}), 1);
+    EXPECT_EQ(pulseConversion(Models::FunnelData{}), 0);
+}
