@@ -6,6 +6,7 @@
 #include "sales/MoneyCards.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
+#include "nav/ViewState.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
@@ -143,6 +144,26 @@ RevenueBlock::RevenueBlock(Session &session, QWidget *parent) : QWidget(parent),
     connect(&m_session, &Session::unpaidChanged, this, &RevenueBlock::refresh);
     syncSwitches();
     refresh();
+}
+
+RevenueBlock::RevenueBlock(Session &session, Nav::ViewStates &states, QWidget *parent) : RevenueBlock(session, parent)
+{
+    setExpanded(states.sales.statsExpanded());
+    setPayLayout(states.payments.payLayoutRaw());
+    setForeignOnly(states.payments.foreignOnly);
+    // Connected first, so the state is stored before the host hears of it.
+    connect(this, &RevenueBlock::expandedRequested, this, [this, &states](bool on) {
+        states.sales.setStatsExpanded(on);
+        setExpanded(on);
+    });
+    connect(this, &RevenueBlock::payLayoutRequested, this, [this, &states](const QString &layout) {
+        states.payments.setPayLayoutRaw(layout);
+        setPayLayout(layout);
+    });
+    connect(this, &RevenueBlock::foreignOnlyRequested, this, [this, &states](bool on) {
+        states.payments.foreignOnly = on;
+        setForeignOnly(on);
+    });
 }
 
 QWidget *RevenueBlock::expander() const

@@ -10,6 +10,9 @@
 #include <QWidget>
 
 class QLabel;
+namespace Nav {
+struct ViewStates;
+}
 class QVBoxLayout;
 class Session;
 
@@ -23,9 +26,6 @@ class AvgCheckCard;
 class BonusCard;
 class ProductsCard;
 class StatCard;
-
-inline const QString kStatsExpandedKey = QStringLiteral("macStatsExpanded");
-inline const QString kPayLayoutKey = QStringLiteral("macPayLayout");
 
 // The layout value after a press of the layout switch.
 QString toggledPayLayout(const QString &current);
@@ -51,6 +51,11 @@ class RevenueBlock : public QWidget {
     Q_OBJECT
 public:
     explicit RevenueBlock(Session &session, QWidget *parent = nullptr);
+    // Shows and stores the window's switches: expanded (sales state, kept in
+    // the user defaults), the payment layout (kept too) and foreign only. The
+    // request signals still fire after the state is stored, so the host can
+    // refilter its list.
+    RevenueBlock(Session &session, Nav::ViewStates &states, QWidget *parent = nullptr);
 
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }

@@ -7,6 +7,7 @@
 #include "api/Auth.h"
 #include "base/Clock.h"
 #include "base/MoscowTime.h"
+#include "nav/ViewState.h"
 #include "sales/MoneyCards.h"
 #include "sales/ProductRowsModel.h"
 #include "sales/RevenueBlock.h"
@@ -317,4 +318,29 @@ TEST_F(SalesDemo, RevenueBlockExpandedAndBonusCard)
     bonusColumn->addWidget(unpaid);
     bonusColumn->addStretch(1);
     save(bonusPage, QStringLiteral("sales-bonus-card-and-unpaid"));
+}
+
+TEST_F(SalesWidgets, RevenueBlockKeepsTheWindowsSwitches)
+{
+    Session session;
+    Nav::MemoryDefaults defaults;
+    defaults.setValue(QStringLiteral("macStatsExpanded"), true);
+    Nav::ViewStates states(defaults);
+    {
+        RevenueBlock block(session, states);
+        EXPECT_TRUE(block.isExpanded());
+        EXPECT_EQ(block.payLayout(), "nameFirst");
+        static_cast<QAbstractButton *>(block.expander())->click();
+        block.layoutSwitch()->click();
+        block.foreignSwitch()->click();
+        EXPECT_FALSE(block.isExpanded());
+        EXPECT_EQ(block.payLayout(), "productFirst");
+        EXPECT_TRUE(block.foreignOnly());
+    }
+    EXPECT_EQ(defaults.value(QStringLiteral("macStatsExpanded")), QVariant(false));
+    EXPECT_EQ(defaults.value(QStringLiteral("macPayLayout")), QVariant(QStringLiteral("productFirst")));
+    EXPECT_TRUE(states.payments.foreignOnly);
+    RevenueBlock again(session, states);
+    EXPECT_FALSE(again.isExpanded());
+    EXPECT_EQ(again.layoutSwitch()->symbol(), "bag.fill");
 }
