@@ -19,6 +19,7 @@ void addDealRoutes(Router &router);
 void addInboxRoutes(Router &router);
 void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
+void addFunnelRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

@@ -57,8 +57,11 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     auto *dividerLayout = new QVBoxLayout(dividerHost);
     dividerLayout->setContentsMargins(0, 10, 0, 0);
     auto *line = new QFrame(dividerHost);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::separator());
+    line->setPalette(pal);
     dividerLayout->addWidget(line);
     outer->addWidget(dividerHost);
 
@@ -66,6 +69,7 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     auto *page = new QWidget;
