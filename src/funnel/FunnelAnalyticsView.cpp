@@ -4,7 +4,7 @@
 #include "funnel/FunnelAnalytics.h"
 #include "funnel/FunnelCards.h"
 #include "funnel/FunnelLogic.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "ui/PeriodChips.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
@@ -41,9 +41,9 @@ FunnelAnalyticsView::FunnelAnalyticsView(Session &session, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(Sales::textLabel(QStringLiteral("Воронка продаж"), Ui::Theme::systemFont(22, QFont::Bold),
+    titles->addWidget(Ui::textLabel(QStringLiteral("Воронка продаж"), Ui::Theme::systemFont(22, QFont::Bold),
                                        Ui::Theme::primaryText()));
-    m_subtitle = Sales::textLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText());
+    m_subtitle = Ui::textLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText());
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
@@ -55,7 +55,7 @@ FunnelAnalyticsView::FunnelAnalyticsView(Session &session, QWidget *parent)
     m_spinner = new Ui::Spinner(32, columnHost);
     m_spinner->setMinimumHeight(300);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_error = Sales::textLabel(QString(), Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::secondaryText());
+    m_error = Ui::textLabel(QString(), Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::secondaryText());
     m_error->setMinimumHeight(200);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);

@@ -2,7 +2,7 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "base/Money.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -26,10 +26,10 @@
 
 namespace Funnel {
 
-using Sales::headingLabel;
-using Sales::symbolLabel;
-using Sales::textLabel;
-using Sales::withDigits;
+using Ui::headingLabel;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 namespace {
 
@@ -64,7 +64,7 @@ QLabel *digits(const QString &text, QFont::Weight weight = QFont::Normal)
 
 QWidget *titledCard(const QString &title, QWidget *content, QWidget *parent)
 {
-    auto *card = new Sales::CardSurface(12, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1, parent);
+    auto *card = new Ui::CardSurface(12, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1, parent);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
@@ -81,7 +81,7 @@ KpiCard::KpiCard(const QString &title, const KpiValue &value, const QString &kin
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *surface = new Sales::CardSurface(12, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1, this);
+    auto *surface = new Ui::CardSurface(12, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1, this);
     outer->addWidget(surface);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(12, 12, 12, 12);

@@ -1,7 +1,7 @@
 #include "funnel/FunnelLogic.h"
 
 #include "base/Money.h"
-#include "sales/SalesLogic.h"
+#include "base/CFormat.h"
 
 #include <algorithm>
 
@@ -36,7 +36,7 @@ const std::array<PulsePeriod, 5> kPulsePeriods{{
 
 QString percentText(double value)
 {
-    return Sales::cFormat("%.1f%%", value);
+    return Lumera::cFormat("%.1f%%", value);
 }
 
 QString kpiValueText(double current, const QString &kind)
@@ -45,7 +45,7 @@ QString kpiValueText(double current, const QString &kind)
         return Lumera::rub(current);
     if (kind == QLatin1String("percent"))
         return percentText(current);
-    return Sales::moneyCell(current);
+    return Lumera::moneyNumber(current);
 }
 
 KpiChange kpiChange(double current, double previous)
@@ -57,7 +57,7 @@ KpiChange kpiChange(double current, double previous)
         change = (current - previous) / previous * 100;
     KpiChange out;
     out.rising = change >= 0;
-    out.text = (out.rising ? QStringLiteral("+") : QString()) + Sales::cFormat("%.1f", change)
+    out.text = (out.rising ? QStringLiteral("+") : QString()) + Lumera::cFormat("%.1f", change)
         + QStringLiteral("% к пред. периоду");
     return out;
 }

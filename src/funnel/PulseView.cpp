@@ -3,8 +3,7 @@
 #include "base/Launch.h"
 #include "funnel/FunnelCards.h"
 #include "funnel/FunnelLogic.h"
-#include "sales/CardParts.h"
-#include "sales/StatCard.h"
+#include "ui/CardParts.h"
 #include "shell/Session.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
@@ -23,13 +22,13 @@ namespace {
 
 QWidget *metricCard(const QString &title, const QString &value, const QString &subtitle, const QColor &accent)
 {
-    auto *card = new Sales::CardSurface(16, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1);
+    auto *card = new Ui::CardSurface(16, Ui::Theme::surface(), Ui::Theme::quaternaryText(), 1);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(6);
-    column->addWidget(Sales::textLabel(title, Ui::Theme::font(Ui::TextStyle::subheadline), Ui::Theme::secondaryText()));
-    column->addWidget(Sales::textLabel(value, Ui::Theme::systemFont(26, QFont::Bold), accent));
-    column->addWidget(Sales::textLabel(subtitle, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText()));
+    column->addWidget(Ui::textLabel(title, Ui::Theme::font(Ui::TextStyle::subheadline), Ui::Theme::secondaryText()));
+    column->addWidget(Ui::textLabel(value, Ui::Theme::systemFont(26, QFont::Bold), accent));
+    column->addWidget(Ui::textLabel(subtitle, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText()));
     card->setMinimumWidth(180);
     card->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     return card;
@@ -45,7 +44,7 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 16, 20, 0);
     header->setSpacing(10);
-    header->addWidget(Sales::textLabel(QStringLiteral("Пульс"), Sales::roundedTitleFont(), Ui::Theme::brand()));
+    header->addWidget(Ui::textLabel(QStringLiteral("Пульс"), Ui::roundedTitleFont(), Ui::Theme::brand()));
     header->addStretch(1);
     QStringList titles;
     for (const PulsePeriod &p : kPulsePeriods)
@@ -80,7 +79,7 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     m_spinner = new Ui::Spinner(32, page);
     m_spinner->setContentsMargins(40, 40, 40, 40);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_empty = Sales::textLabel(QStringLiteral("Нет данных"), Ui::Theme::font(Ui::TextStyle::body),
+    m_empty = Ui::textLabel(QStringLiteral("Нет данных"), Ui::Theme::font(Ui::TextStyle::body),
                                Ui::Theme::secondaryText(), page);
     m_empty->setContentsMargins(40, 40, 40, 40);
     column->addWidget(m_empty);
@@ -189,22 +188,22 @@ void PulseView::render()
     for (const Models::FunnelStage &stage : funnel->stages) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        QLabel *label = Sales::textLabel(stage.label, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText());
+        QLabel *label = Ui::textLabel(stage.label, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText());
         label->setFixedWidth(130);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(label);
         QColor to = stage.color();
         to.setAlphaF(0.8f);
         row->addWidget(new GradientBar(double(stage.value) / double(scale), stage.color(), to, 6, 8, 30, true), 1);
-        QLabel *value = Sales::textLabel(QString::number(stage.value),
-                                         Sales::withDigits(Ui::Theme::font(Ui::TextStyle::body, QFont::Bold)),
+        QLabel *value = Ui::textLabel(QString::number(stage.value),
+                                         Ui::withDigits(Ui::Theme::font(Ui::TextStyle::body, QFont::Bold)),
                                          Ui::Theme::primaryText());
         value->setFixedWidth(64);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value);
         const QString share = stageShare(*funnel, stage);
         QLabel *shareLabel =
-            Sales::textLabel(share, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText());
+            Ui::textLabel(share, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText());
         shareLabel->setFixedWidth(56);
         shareLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(shareLabel);

@@ -1,7 +1,7 @@
 #include "sales/MoneyCards.h"
 
 #include "base/Clock.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "sales/SalesLogic.h"
 #include "shell/Session.h"
 #include "ui/Theme.h"
@@ -12,6 +12,15 @@
 #include <QVBoxLayout>
 
 namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 namespace {
 

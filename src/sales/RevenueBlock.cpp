@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Money.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "sales/MoneyCards.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
@@ -18,6 +18,15 @@
 #include <QVBoxLayout>
 
 namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 namespace {
 const QColor kAccent = QColor::fromRgbF(0.16f, 0.46f, 0.92f);

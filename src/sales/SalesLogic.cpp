@@ -1,5 +1,6 @@
 #include "sales/SalesLogic.h"
 
+#include "base/CFormat.h"
 #include "base/MoscowTime.h"
 #include "base/Money.h"
 
@@ -44,12 +45,7 @@ double average(const SumCount &pair)
 
 QString cFormat(const char *format, double value)
 {
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = uselocale(cLocale);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    uselocale(previous);
-    return QString::fromLatin1(buffer);
+    return Lumera::cFormat(format, value);
 }
 
 DeltaLook deltaLook(double delta)
@@ -146,9 +142,7 @@ QString currentMonthName(const QDateTime &now)
 
 QString moneyCell(double value)
 {
-    QString text = Lumera::rub(value);
-    text.remove(QStringLiteral("\u00A0₽"));
-    return text;
+    return Lumera::moneyNumber(value);
 }
 
 AvgCheckGrid avgCheckGrid(const QList<Models::AdminPayment> &statsPayments, const QDateTime &now)

@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Money.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "sales/ProductRowsModel.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
@@ -17,6 +17,15 @@
 #include <QVBoxLayout>
 
 namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
@@ -37,7 +46,7 @@ SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    QLabel *title = textLabel(QStringLiteral("Продажи"), roundedTitleFont(), Ui::Theme::brand());
+    QLabel *title = textLabel(QStringLiteral("Продажи"), Ui::roundedTitleFont(), Ui::Theme::brand());
     column->addWidget(title);
 
     auto *cards = new QHBoxLayout;

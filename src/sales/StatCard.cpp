@@ -1,7 +1,7 @@
 #include "sales/StatCard.h"
 
 #include "base/Money.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "sales/SalesLogic.h"
 #include "ui/Theme.h"
 
@@ -10,6 +10,15 @@
 #include <QVBoxLayout>
 
 namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 namespace {
 
@@ -35,11 +44,6 @@ QColor toneColor(DeltaTone tone)
 }
 
 } // namespace
-
-QFont roundedTitleFont()
-{
-    return Ui::Theme::systemFont(28, QFont::Bold);
-}
 
 StatCard::StatCard(QWidget *parent) : QWidget(parent)
 {
@@ -178,7 +182,7 @@ SectionStatCard::SectionStatCard(const QString &title, const QString &value, con
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(6);
     m_title = textLabel(title, Ui::Theme::font(Ui::TextStyle::subheadline), Ui::Theme::secondaryText(), surface);
-    m_value = textLabel(value, roundedTitleFont(), valueColor, surface);
+    m_value = textLabel(value, Ui::roundedTitleFont(), valueColor, surface);
     m_subtitle = textLabel(subtitle, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), surface);
     column->addWidget(m_title);
     column->addWidget(m_value);

@@ -11,10 +11,14 @@
 
 class QLabel;
 
-namespace Sales {
-
+namespace Ui {
 class CardSurface;
 class ShrinkLabel;
+} // namespace Ui
+
+namespace Sales {
+
+using Ui::ShrinkLabel;
 
 struct StatCardParams {
     QString title;
@@ -87,7 +91,5 @@ private:
     QLabel *m_subtitle;
 };
 
-// The rounded system font of 28 points, bold (titles and the section card values).
-QFont roundedTitleFont();
 
 } // namespace Sales

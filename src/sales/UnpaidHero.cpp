@@ -1,7 +1,7 @@
 #include "sales/UnpaidHero.h"
 
 #include "base/Clock.h"
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
 #include "shell/Session.h"
@@ -11,6 +11,15 @@
 #include <QVBoxLayout>
 
 namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
 
 UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {

@@ -1,4 +1,4 @@
-#include "sales/CardParts.h"
+#include "ui/CardParts.h"
 
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QtMath>
 
-namespace Sales {
+namespace Ui {
 
 CardSurface::CardSurface(qreal radius, QColor fill, QColor stroke, qreal strokeWidth, QWidget *parent)
     : QFrame(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke)), m_strokeWidth(strokeWidth)
@@ -51,9 +51,9 @@ void setLabelColor(QLabel *label, const QColor &color)
 
 QLabel *headingLabel(const QString &text, QWidget *parent)
 {
-    QFont font = Ui::Theme::systemFont(10, QFont::Medium);
+    QFont font = Theme::systemFont(10, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return textLabel(text, font, Ui::Theme::secondaryText(), parent);
+    return textLabel(text, font, Theme::secondaryText(), parent);
 }
 
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
@@ -65,18 +65,23 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidge
 
 void setSymbol(QLabel *label, const QString &symbol, int size, const QColor &color)
 {
-    label->setPixmap(Ui::Icons::pixmap(symbol, color, size, label->devicePixelRatioF()));
+    label->setPixmap(Icons::pixmap(symbol, color, size, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     label->setProperty("symbol", symbol);
 }
 
+QFont roundedTitleFont()
+{
+    return Theme::systemFont(28, QFont::Bold);
+}
+
 QFont withDigits(QFont font)
 {
-    return Ui::Theme::monospacedDigits(std::move(font));
+    return Theme::monospacedDigits(std::move(font));
 }
 
 ShrinkLabel::ShrinkLabel(const QFont &font, qreal minimumScale, QWidget *parent)
-    : QWidget(parent), m_font(font), m_color(Ui::Theme::primaryText()), m_minimumScale(minimumScale)
+    : QWidget(parent), m_font(font), m_color(Theme::primaryText()), m_minimumScale(minimumScale)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -131,4 +136,4 @@ void ShrinkLabel::paintEvent(QPaintEvent *)
     p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, shown);
 }
 
-} // namespace Sales
+} // namespace Ui

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QString>
 
-namespace Sales {
+namespace Ui {
 
 // A rounded rectangle filled with `fill`, optionally outlined.
 class CardSurface : public QFrame {
@@ -35,6 +35,8 @@ void setLabelColor(QLabel *label, const QColor &color);
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent = nullptr);
 void setSymbol(QLabel *label, const QString &symbol, int size, const QColor &color);
 QFont withDigits(QFont font);
+// The system font of 28 points, bold: section titles and large card values.
+QFont roundedTitleFont();
 
 // One line: when the text does not fit, the font shrinks down to
 // `minimumScale` of its size, then the text is elided.
@@ -60,4 +62,4 @@ private:
     qreal m_minimumScale;
 };
 
-} // namespace Sales
+} // namespace Ui
