@@ -7,6 +7,7 @@ void addAllRoutes(Router &router)
     addAuthRoutes(router);
     addLearningRoutes(router);
     addSalesRoutes(router);
+    addFunnelRoutes(router);
     addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
     addInboxRoutes(router);
     addInboxMediaRoutes(router);

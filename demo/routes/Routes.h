@@ -20,6 +20,7 @@ void addInboxRoutes(Router &router);
 void addInboxMediaRoutes(Router &router);
 void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
+void addFunnelRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

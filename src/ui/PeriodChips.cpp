@@ -80,14 +80,28 @@ void PeriodChip::paintEvent(QPaintEvent *)
     }
 }
 
-PeriodChipsRow::PeriodChipsRow(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+PeriodChipsRow::PeriodChipsRow(Session &session, QWidget *parent)
+    : PeriodChipsRow([&session] { return session.period(); },
+                     [&session](SalesPeriod period) { choosePeriod(session, period); }, parent)
+{
+    connect(&session, &Session::periodChanged, this, &PeriodChipsRow::sync);
+}
+
+PeriodChipsRow::PeriodChipsRow(std::function<SalesPeriod()> current, std::function<void(SalesPeriod)> choose,
+                               QWidget *parent)
+    : QWidget(parent), m_current(std::move(current)), m_choose(std::move(choose))
+{
+    build();
+}
+
+void PeriodChipsRow::build()
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     for (SalesPeriod period : directPeriods) {
         auto *chip = new PeriodChip(rawValue(period), this);
-        connect(chip, &QAbstractButton::clicked, this, [this, period] { choosePeriod(m_session, period); });
+        connect(chip, &QAbstractButton::clicked, this, [this, period] { m_choose(period); });
         row->addWidget(chip, 0, Qt::AlignVCenter);
         m_chips.append(chip);
     }
@@ -101,7 +115,6 @@ PeriodChipsRow::PeriodChipsRow(Session &session, QWidget *parent) : QWidget(pare
     row->addWidget(m_more, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    connect(&m_session, &Session::periodChanged, this, &PeriodChipsRow::sync);
     sync();
     refreshMenu();
 }
@@ -117,15 +130,15 @@ void PeriodChipsRow::refreshMenu()
     m_menu->clear();
     for (SalesPeriod period : furtherPeriods) {
         QAction *action = m_menu->addAction(rawValue(period));
-        if (period == m_session.period())
+        if (period == m_current())
             action->setIcon(Icons::pixmap(QStringLiteral("checkmark"), Theme::primaryText(), 14, devicePixelRatioF()));
-        connect(action, &QAction::triggered, this, [this, period] { choosePeriod(m_session, period); });
+        connect(action, &QAction::triggered, this, [this, period] { m_choose(period); });
     }
 }
 
 void PeriodChipsRow::sync()
 {
-    const SalesPeriod current = m_session.period();
+    const SalesPeriod current = m_current();
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChosen(directPeriods[size_t(i)] == current);
     m_more->setChosen(std::find(furtherPeriods.begin(), furtherPeriods.end(), current) != furtherPeriods.end());

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QMenu;
 class Session;
@@ -51,18 +52,25 @@ private:
 class PeriodChipsRow : public QWidget {
     Q_OBJECT
 public:
+    // The session's sales period, picked with choosePeriod().
     explicit PeriodChipsRow(Session &session, QWidget *parent = nullptr);
+    // Any other period: `current` reads it, `choose` is called on a pick (also
+    // of the chosen period: the owner decides); call sync() when it changes.
+    PeriodChipsRow(std::function<SalesPeriod()> current, std::function<void(SalesPeriod)> choose,
+                   QWidget *parent = nullptr);
 
     PeriodChip *chip(SalesPeriod period) const;
     PeriodChip *moreChip() const { return m_more; }
     // The ellipsis menu, filled for the current period (built on each opening).
     QMenu *menu() const { return m_menu; }
     void refreshMenu();
-
-private:
     void sync();
 
-    Session &m_session;
+private:
+    void build();
+
+    std::function<SalesPeriod()> m_current;
+    std::function<void(SalesPeriod)> m_choose;
     QList<PeriodChip *> m_chips;
     PeriodChip *m_more = nullptr;
     QMenu *m_menu = nullptr;

@@ -1,0 +1,185 @@
+#include "funnel/FunnelAnalytics.h"
+
+#include "api/Api.h"
+#include "base/Clock.h"
+#include "base/Launch.h"
+#include "base/MoscowTime.h"
+#include "shell/Session.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <cmath>
+
+namespace Funnel {
+
+double numberOf(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    if (value.isDouble())
+        return value.toDouble();
+    return 0.0;
+}
+
+qint64 integerOf(const QJsonValue &value)
+{
+    const double d = std::trunc(numberOf(value));
+    // 2^63 is the first double outside the range; -2^63 is inside.
+    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+        return 0;
+    return static_cast<qint64>(d);
+}
+
+std::optional<QDateTime> dayOf(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString().left(10);
+    // Strict: exactly four, two and two digits.
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        return std::nullopt;
+    return Lumera::Msk::startOf(day);
+}
+
+namespace {
+
+// Every element an object, or nothing at all.
+std::optional<QList<QJsonObject>> objectsOf(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> out;
+    for (const QJsonValue &v : value.toArray()) {
+        if (!v.isObject())
+            return std::nullopt;
+        out.append(v.toObject());
+    }
+    return out;
+}
+
+} // namespace
+
+Data0 readData(const QJsonValue &root)
+{
+    Data0 d;
+    const QJsonObject o = root.toObject(); // an array reads as an empty object
+    const QJsonValue kpi = o.value(QStringLiteral("kpi"));
+    if (kpi.isObject()) {
+        const QJsonObject k = kpi.toObject();
+        for (auto it = k.begin(); it != k.end(); ++it) {
+            if (!it.value().isObject())
+                continue;
+            const QJsonObject m = it.value().toObject();
+            d.kpi.insert(it.key(), KpiValue{numberOf(m.value(QStringLiteral("current"))),
+                                            numberOf(m.value(QStringLiteral("previous")))});
+        }
+    }
+    const QJsonValue funnel = o.value(QStringLiteral("funnel"));
+    if (funnel.isObject()) {
+        const QJsonObject f = funnel.toObject();
+        d.funnelLeads = integerOf(f.value(QStringLiteral("leads")));
+        d.funnelLeadsUnique = integerOf(f.value(QStringLiteral("leadsUnique")));
+        d.funnelLeadsUniqueProduct = integerOf(f.value(QStringLiteral("leadsUniqueProduct")));
+        d.funnelDeals = integerOf(f.value(QStringLiteral("deals")));
+        d.funnelDealsUnique = integerOf(f.value(QStringLiteral("dealsUnique")));
+        d.funnelDealsUniqueProduct = integerOf(f.value(QStringLiteral("dealsUniqueProduct")));
+        d.funnelPayments = integerOf(f.value(QStringLiteral("payments")));
+    }
+    if (const auto days = objectsOf(o.value(QStringLiteral("byDay")))) {
+        for (const QJsonObject &e : *days) {
+            const auto date = dayOf(e.value(QStringLiteral("date")));
+            if (!date)
+                continue;
+            d.byDay.append(DayPoint{*date, integerOf(e.value(QStringLiteral("leads"))),
+                                    integerOf(e.value(QStringLiteral("deals"))),
+                                    integerOf(e.value(QStringLiteral("payments"))),
+                                    numberOf(e.value(QStringLiteral("revenue")))});
+        }
+    }
+    if (const auto offers = objectsOf(o.value(QStringLiteral("byOffer")))) {
+        for (const QJsonObject &e : *offers) {
+            const QJsonValue title = e.value(QStringLiteral("title"));
+            if (!title.isString())
+                continue;
+            d.byOffer.append(OfferRow{title.toString(), integerOf(e.value(QStringLiteral("leads"))),
+                                      integerOf(e.value(QStringLiteral("deals"))),
+                                      integerOf(e.value(QStringLiteral("payments"))),
+                                      numberOf(e.value(QStringLiteral("conversionRate"))),
+                                      numberOf(e.value(QStringLiteral("avgCheck"))),
+                                      numberOf(e.value(QStringLiteral("revenue")))});
+        }
+    }
+    return d;
+}
+
+QCoro::Task<Data0> fetchSalesFunnel(QString token, DayRange range)
+{
+    Api::QueryItems query;
+    if (range.from)
+        query.append({QStringLiteral("dateFrom"), *range.from});
+    if (range.to)
+        query.append({QStringLiteral("dateTo"), *range.to});
+    Api::Request request = Api::request(Api::withQuery(QStringLiteral("/api/analytics/sales-funnel"), query), token);
+    request.timeoutMs = Api::kDefaultTimeoutMs;
+    const Api::Response response = co_await Api::send(std::move(request));
+    if (!Api::isSuccess(response.status))
+        throw Lumera::Error(QStringLiteral("Ошибка сервера"));
+    co_return readData(Api::parseBody(response.body, Api::ScalarRoot::ParseError));
+}
+
+FunnelAnalyticsModel::FunnelAnalyticsModel(Session &session, QObject *parent) : QObject(parent), m_session(session) {}
+
+void FunnelAnalyticsModel::selectPeriod(SalesPeriod period)
+{
+    if (period == m_period)
+        return;
+    m_period = period;
+    emit changed();
+    Lumera::launch(load(), "sales funnel");
+}
+
+void FunnelAnalyticsModel::setSort(const QString &field, bool ascending)
+{
+    m_sortField = field;
+    m_sortAsc = ascending;
+    emit changed();
+}
+
+QCoro::Task<void> FunnelAnalyticsModel::load()
+{
+    const std::optional<QString> token = m_session.token();
+    if (!token)
+        co_return;
+    QPointer<FunnelAnalyticsModel> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_errorText.reset();
+    emit changed();
+
+    std::optional<Data0> answer;
+    std::optional<QString> failure;
+    try {
+        answer = co_await fetchSalesFunnel(*token, periodRange(m_period, Lumera::now()));
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Не удалось загрузить: ") + Lumera::describe(e);
+    }
+    // Gone, or a later load (another period) has started: this answer is stale.
+    if (!self || generation != m_generation)
+        co_return;
+    if (answer)
+        m_data = std::move(*answer);
+    else
+        m_errorText = failure;
+    m_loading = false;
+    emit changed();
+}
+
+} // namespace Funnel

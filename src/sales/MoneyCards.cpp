@@ -1,0 +1,241 @@
+#include "sales/MoneyCards.h"
+
+#include "base/Clock.h"
+#include "ui/CardParts.h"
+#include "sales/SalesLogic.h"
+#include "shell/Session.h"
+#include "ui/Theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
+
+namespace {
+
+QColor cellColor(CellTone tone)
+{
+    switch (tone) {
+    case CellTone::brand: return Ui::Theme::brand();
+    case CellTone::secondary: return Ui::Theme::secondaryText();
+    case CellTone::netBlue: return QColor::fromRgbF(0.16f, 0.46f, 0.92f);
+    case CellTone::primary: break;
+    }
+    return Ui::Theme::primaryText();
+}
+
+// The card frame of the money cards; returns the content column.
+QVBoxLayout *cardColumn(QWidget *host, qreal radius, bool outlined, QMargins margins, int spacing)
+{
+    auto *outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *surface = new CardSurface(radius, Ui::Theme::surface(), outlined ? Ui::Theme::quaternaryText() : QColor(), 1,
+                                    host);
+    outer->addWidget(surface);
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    host->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    return column;
+}
+
+QHBoxLayout *titleRow(const QString &title, QWidget *trailing)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(headingLabel(title));
+    row->addStretch(1);
+    row->addWidget(trailing);
+    return row;
+}
+
+QLabel *quietNote(const QString &text)
+{
+    return textLabel(text, Ui::Theme::systemFont(10), Ui::Theme::tertiaryText());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+AvgCheckCard::AvgCheckCard(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    QVBoxLayout *column = cardColumn(this, 12, true, QMargins(14, 11, 14, 11), 7);
+    column->addLayout(titleRow(QStringLiteral("СРЕДНИЙ ЧЕК И ТЕМП"),
+                               symbolLabel(QStringLiteral("percent"), 11, Ui::Theme::quaternaryText())));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(26);
+    grid->setVerticalSpacing(5);
+    const QFont caption = Ui::Theme::font(Ui::TextStyle::caption);
+    const QFont value = withDigits(Ui::Theme::systemFont(15, QFont::DemiBold));
+    grid->addWidget(textLabel(QString(), caption, Ui::Theme::secondaryText()), 0, 0);
+    for (int c = 0; c < 6; ++c) {
+        m_headers[size_t(c)] = textLabel(QString(), caption, Ui::Theme::secondaryText());
+        grid->addWidget(m_headers[size_t(c)], 0, c + 1, Qt::AlignRight);
+    }
+    const AvgCheckGrid labels = avgCheckGrid({}, Lumera::now());
+    for (int r = 0; r < 6; ++r) {
+        grid->addWidget(textLabel(labels.rowLabels[size_t(r)], caption, Ui::Theme::secondaryText()), r + 1, 0,
+                        Qt::AlignLeft);
+        for (int c = 0; c < 6; ++c) {
+            QLabel *cell = textLabel(QString(), value, Ui::Theme::primaryText());
+            m_cells[size_t(r)][size_t(c)] = cell;
+            grid->addWidget(cell, r + 1, c + 1, Qt::AlignRight);
+        }
+    }
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addLayout(grid);
+    gridRow->addStretch(1);
+    column->addLayout(gridRow);
+
+    connect(&m_session, &Session::statsPaymentsChanged, this, &AvgCheckCard::refresh);
+    refresh();
+}
+
+void AvgCheckCard::refresh()
+{
+    const AvgCheckGrid g = avgCheckGrid(m_session.statsPayments(), Lumera::now());
+    for (size_t c = 0; c < 6; ++c)
+        m_headers[c]->setText(g.headers[c]);
+    for (size_t r = 0; r < 6; ++r)
+        for (size_t c = 0; c < 6; ++c) {
+            m_cells[r][c]->setText(g.cells[r][c].text);
+            setLabelColor(m_cells[r][c], cellColor(g.cells[r][c].tone));
+        }
+}
+
+QString AvgCheckCard::cellText(int row, int column) const
+{
+    return m_cells[size_t(row)][size_t(column)]->text();
+}
+
+QString AvgCheckCard::headerText(int column) const
+{
+    return m_headers[size_t(column)]->text();
+}
+
+// ---------------------------------------------------------------------------
+
+ProductsCard::ProductsCard(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    QVBoxLayout *column = cardColumn(this, 12, false, QMargins(14, 14, 14, 14), 8);
+    column->addLayout(titleRow(QStringLiteral("ПРОДУКТЫ · СЕГОДНЯ И ЗА МЕСЯЦ"), quietNote(QStringLiteral("только деньги"))));
+    m_empty = textLabel(QStringLiteral("Оплат пока не было"), Ui::Theme::font(Ui::TextStyle::caption),
+                        Ui::Theme::secondaryText());
+    column->addWidget(m_empty);
+    m_table = new QWidget;
+    m_grid = new QGridLayout(m_table);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(8);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnMinimumWidth(1, 150);
+    m_grid->setColumnMinimumWidth(2, 170);
+    column->addWidget(m_table);
+
+    connect(&m_session, &Session::statsPaymentsChanged, this, &ProductsCard::refresh);
+    refresh();
+}
+
+void ProductsCard::refresh()
+{
+    const QList<ProductStat> stats = productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
+    m_empty->setVisible(stats.isEmpty());
+    m_table->setVisible(!stats.isEmpty());
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rowTexts.clear();
+    if (stats.isEmpty())
+        return;
+    const QFont head = Ui::Theme::systemFont(10, QFont::Medium);
+    m_grid->addWidget(textLabel(QStringLiteral("Продукт"), head, Ui::Theme::secondaryText()), 0, 0, Qt::AlignLeft);
+    m_grid->addWidget(textLabel(QStringLiteral("Сегодня"), head, Ui::Theme::secondaryText()), 0, 1, Qt::AlignRight);
+    m_grid->addWidget(textLabel(QStringLiteral("За месяц"), head, Ui::Theme::secondaryText()), 0, 2, Qt::AlignRight);
+    const QFont name = Ui::Theme::systemFont(12);
+    const QFont digits = withDigits(Ui::Theme::systemFont(12));
+    int row = 1;
+    for (const ProductStat &s : stats) {
+        auto *nameLabel = textLabel(s.name, name, Ui::Theme::primaryText());
+        nameLabel->setMinimumWidth(40);
+        nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        nameLabel->setToolTip(s.name);
+        const QString today = productTodayText(s);
+        const QString month = productMonthText(s);
+        m_grid->addWidget(nameLabel, row, 0);
+        m_grid->addWidget(textLabel(today, digits, Ui::Theme::primaryText()), row, 1, Qt::AlignRight);
+        m_grid->addWidget(textLabel(month, digits, Ui::Theme::primaryText()), row, 2, Qt::AlignRight);
+        m_rowTexts << s.name + " | " + today + " | " + month;
+        ++row;
+    }
+}
+
+QStringList ProductsCard::rowTexts() const
+{
+    return m_rowTexts;
+}
+
+bool ProductsCard::emptyShown() const
+{
+    return !m_empty->isHidden();
+}
+
+// ---------------------------------------------------------------------------
+
+BonusCard::BonusCard(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    QVBoxLayout *column = cardColumn(this, 12, false, QMargins(14, 14, 14, 14), 8);
+    column->addLayout(titleRow(QStringLiteral("БОНУСЫ · СЕГОДНЯ И ЗА МЕСЯЦ"),
+                               quietNote(QStringLiteral("не деньги — отдельно от выручки"))));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnMinimumWidth(1, 170);
+    grid->setColumnMinimumWidth(2, 190);
+    const QFont head = Ui::Theme::systemFont(10, QFont::Medium);
+    grid->addWidget(textLabel(QString(), head, Ui::Theme::secondaryText()), 0, 0);
+    grid->addWidget(textLabel(QStringLiteral("Сегодня"), head, Ui::Theme::secondaryText()), 0, 1, Qt::AlignRight);
+    grid->addWidget(textLabel(QStringLiteral("За месяц"), head, Ui::Theme::secondaryText()), 0, 2, Qt::AlignRight);
+    const auto rows = bonusRows({}, {});
+    for (int r = 0; r < 2; ++r) {
+        grid->addWidget(textLabel(rows[size_t(r)].label, Ui::Theme::systemFont(12), Ui::Theme::primaryText()), r + 1, 0);
+        for (int c = 0; c < 2; ++c) {
+            QLabel *cell = textLabel(QString(), withDigits(Ui::Theme::systemFont(12)), Ui::Theme::primaryText());
+            m_cells[size_t(r)][size_t(c)] = cell;
+            grid->addWidget(cell, r + 1, c + 1, Qt::AlignRight);
+        }
+    }
+    column->addLayout(grid);
+    connect(&m_session, &Session::bonusTodayChanged, this, &BonusCard::refresh);
+    connect(&m_session, &Session::bonusMonthChanged, this, &BonusCard::refresh);
+    refresh();
+}
+
+void BonusCard::refresh()
+{
+    const auto rows = bonusRows(m_session.bonusToday(), m_session.bonusMonth());
+    for (size_t r = 0; r < 2; ++r) {
+        m_cells[r][0]->setText(rows[r].today);
+        m_cells[r][1]->setText(rows[r].month);
+    }
+}
+
+QString BonusCard::cellText(int row, int column) const
+{
+    return m_cells[size_t(row)][size_t(column)]->text();
+}
+
+} // namespace Sales

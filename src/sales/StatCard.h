@@ -1,0 +1,95 @@
+#pragma once
+
+// The revenue stat card of the money blocks: title, amount, an optional count
+// and extra line, an optional comparison with the 90-day average and an
+// optional net row.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+
+namespace Ui {
+class CardSurface;
+class ShrinkLabel;
+} // namespace Ui
+
+namespace Sales {
+
+using Ui::ShrinkLabel;
+
+struct StatCardParams {
+    QString title;
+    double amount = 0;
+    std::optional<qint64> count;
+    QColor accent;
+    bool forecast = false;
+    std::optional<QString> extra;
+    bool showNet = false;
+    std::optional<double> deltaVs90;
+    std::optional<QString> avg90Hint;
+    QString countLabel;
+};
+
+class StatCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatCard(QWidget *parent = nullptr);
+    void setParams(const StatCardParams &params);
+    const StatCardParams &params() const { return m_params; }
+
+    // For tests and tooltips: what is shown.
+    QString amountText() const;
+    QString countText() const;     // empty without a count
+    QString extraText() const;     // empty without an extra line
+    bool comparisonShown() const;
+    QString comparisonText() const;
+    QString comparisonSymbol() const;
+    QColor comparisonColor() const;
+    QString comparisonHint() const;
+    bool netShown() const;
+    QString netText() const;
+    QString netCaption() const;
+    QString titleSymbol() const;
+    QColor amountColor() const;
+
+private:
+    StatCardParams m_params;
+    QLabel *m_title;
+    QLabel *m_titleSymbol;
+    ShrinkLabel *m_amount;
+    QWidget *m_countRule;
+    QWidget *m_countBox;
+    QLabel *m_count;
+    QLabel *m_countWord;
+    QWidget *m_extraRule;
+    ShrinkLabel *m_extra;
+    QWidget *m_comparison;
+    QLabel *m_arrow;
+    QLabel *m_delta;
+    QWidget *m_net;
+    ShrinkLabel *m_netAmount;
+    QLabel *m_netCaption;
+};
+
+// The sales section's card: title, a ready value text, a subtitle.
+class SectionStatCard : public QWidget {
+    Q_OBJECT
+public:
+    SectionStatCard(const QString &title, const QString &value, const QString &subtitle, const QColor &valueColor,
+                    QWidget *parent = nullptr);
+    void set(const QString &title, const QString &value, const QString &subtitle);
+    QString title() const;
+    QString value() const;
+    QString subtitle() const;
+
+private:
+    QLabel *m_title;
+    QLabel *m_value;
+    QLabel *m_subtitle;
+};
+
+
+} // namespace Sales

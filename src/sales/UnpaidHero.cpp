@@ -1,0 +1,65 @@
+#include "sales/UnpaidHero.h"
+
+#include "base/Clock.h"
+#include "ui/CardParts.h"
+#include "sales/SalesLogic.h"
+#include "sales/StatCard.h"
+#include "shell/Session.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace Sales {
+
+using Ui::CardSurface;
+using Ui::ShrinkLabel;
+using Ui::headingLabel;
+using Ui::setLabelColor;
+using Ui::setSymbol;
+using Ui::symbolLabel;
+using Ui::textLabel;
+using Ui::withDigits;
+
+UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 14, 20, 0);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(headingLabel(QStringLiteral("НЕДОПОЛУЧЕНО · ДЕНЬГИ")));
+    header->addWidget(textLabel(QStringLiteral("· не оплачено и провалившиеся оплаты"), Ui::Theme::systemFont(10),
+                                Ui::Theme::tertiaryText()));
+    header->addStretch(1);
+    column->addLayout(header);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    m_today = new StatCard(this);
+    m_month = new StatCard(this);
+    cards->addWidget(m_today, 1, Qt::AlignTop);
+    cards->addWidget(m_month, 1, Qt::AlignTop);
+    column->addLayout(cards);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    connect(&m_session, &Session::unpaidChanged, this, &UnpaidHero::refresh);
+    refresh();
+}
+
+void UnpaidHero::refresh()
+{
+    const UnpaidPeriodStats s = unpaidPeriodStats(m_session.unpaid(), Lumera::now());
+    StatCardParams p;
+    p.accent = QColor::fromRgbF(0.85f, 0.45f, 0.10f);
+    p.countLabel = QStringLiteral("не оплачено");
+    p.title = QStringLiteral("Сегодня");
+    p.amount = s.todaySum;
+    p.count = s.todayCount;
+    m_today->setParams(p);
+    p.title = QStringLiteral("За месяц");
+    p.amount = s.monthSum;
+    p.count = s.monthCount;
+    m_month->setParams(p);
+}
+
+} // namespace Sales

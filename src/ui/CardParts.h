@@ -1,0 +1,65 @@
+#pragma once
+
+// The small pieces the money cards share: the card surface, the upper-case
+// heading, symbol labels and a one-line label that shrinks before it elides.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+namespace Ui {
+
+// A rounded rectangle filled with `fill`, optionally outlined.
+class CardSurface : public QFrame {
+    Q_OBJECT
+public:
+    CardSurface(qreal radius, QColor fill, QColor stroke = {}, qreal strokeWidth = 1, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
+    QColor m_fill;
+    QColor m_stroke;
+    qreal m_strokeWidth;
+};
+
+// The system font of 10 points, medium, secondary, letter spacing 0.8.
+QLabel *headingLabel(const QString &text, QWidget *parent = nullptr);
+// A plain-text label in a font and colour.
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
+void setLabelColor(QLabel *label, const QColor &color);
+// A symbol of the icon registry drawn at a pixel size.
+QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent = nullptr);
+void setSymbol(QLabel *label, const QString &symbol, int size, const QColor &color);
+QFont withDigits(QFont font);
+// The system font of 28 points, bold: section titles and large card values.
+QFont roundedTitleFont();
+
+// One line: when the text does not fit, the font shrinks down to
+// `minimumScale` of its size, then the text is elided.
+class ShrinkLabel : public QWidget {
+    Q_OBJECT
+public:
+    ShrinkLabel(const QFont &font, qreal minimumScale, QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setColor(const QColor &color);
+    // The font actually drawn at the current width.
+    QFont fittedFont() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    qreal m_minimumScale;
+};
+
+} // namespace Ui

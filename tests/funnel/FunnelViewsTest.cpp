@@ -1,0 +1,120 @@
+// The funnel screens over the demo school: the key figures, the offers
+// table's sort, the pulse; pictures of both sections at 1440×900.
+#include "../shell/ShellFixture.h"
+#include "Await.h"
+#include "DemoProcess.h"
+#include "api/Auth.h"
+#include "funnel/FunnelAnalyticsView.h"
+#include "funnel/FunnelCards.h"
+#include "funnel/PulseView.h"
+#include "shell/Session.h"
+#include "ui/PeriodChips.h"
+#include "ui/SegmentedControl.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Funnel;
+using namespace TestSupport;
+
+namespace {
+
+class FunnelDemo : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        keychain->items.insert(QStringLiteral("mac_token"), login.value->token);
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        session = std::make_unique<Session>();
+        session->setStartupLoader({});
+        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    }
+
+    template<typename Done>
+    bool spinUntil(Done done, int ms = 5000)
+    {
+        for (int i = 0; i < ms / 10 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+
+    void save(QWidget &w, const QString &name)
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QPixmap pm = w.grab();
+        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
+        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
+    }
+
+    DemoProcess demo;
+    std::unique_ptr<Session> session;
+    QDir dir;
+};
+
+} // namespace
+
+TEST_F(FunnelDemo, AnalyticsScreen)
+{
+    FunnelAnalyticsView view(*session);
+    Ui::Theme::applyTo(&view);
+    view.resize(1440, 900);
+    EXPECT_EQ(view.subtitle(), "Аналитика за 30 дней");
+    EXPECT_TRUE(view.chips()->chip(SalesPeriod::days30)->isChosen());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(spinUntil([&] { return view.state() == "data" && !view.model().loading(); }))
+        << view.state().toStdString() << " " << view.model().errorText().value_or("").toStdString();
+    EXPECT_EQ(view.kpiCards().size(), 7);
+    ASSERT_NE(view.findChild<QChartView *>(QStringLiteral("dynamicsChart")), nullptr);
+    save(view, QStringLiteral("funnel-section"));
+
+    // Offers: revenue, largest first; a click turns it; another column starts descending.
+    OffersTable *offers = view.offers();
+    ASSERT_NE(offers, nullptr);
+    EXPECT_EQ(offers->headerSymbol("revenue"), "chevron.down");
+    const QStringList byRevenue = offers->titles();
+    ASSERT_GT(byRevenue.size(), 1);
+    offers->clickHeader("revenue");
+    QApplication::processEvents();
+    EXPECT_EQ(view.offers()->headerSymbol("revenue"), "chevron.up");
+    offers->clickHeader("deals");
+    QApplication::processEvents();
+    EXPECT_EQ(view.offers()->headerSymbol("deals"), "chevron.down");
+    EXPECT_TRUE(view.offers()->headerSymbol("revenue").isEmpty());
+
+    // A pick of the chosen period starts no load; another period loads.
+    const qsizetype before = view.model().loading() ? -1 : 0;
+    view.chips()->chip(SalesPeriod::days30)->click();
+    EXPECT_FALSE(view.model().loading());
+    view.chips()->chip(SalesPeriod::days7)->click();
+    EXPECT_EQ(view.subtitle(), "Аналитика за 7 дней");
+    EXPECT_TRUE(view.model().loading());
+    EXPECT_EQ(view.state(), "data") << "the earlier answer stays while loading";
+    ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
+    (void)before;
+}
+
+TEST_F(FunnelDemo, PulseScreen)
+{
+    PulseView view(*session);
+    Ui::Theme::applyTo(&view);
+    view.resize(1440, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(spinUntil([&] { return view.state() == "funnel"; })) << view.state().toStdString();
+    EXPECT_EQ(view.rowTexts().size(), 6);
+    EXPECT_TRUE(view.rowTexts().first().endsWith("| 100%"));
+    EXPECT_EQ(view.picker()->currentIndex(), 2);
+    save(view, QStringLiteral("pulse-section"));
+}
