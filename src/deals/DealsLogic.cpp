@@ -122,17 +122,29 @@ QString timePattern(const QLocale &locale)
 {
     QString p = locale.timeFormat(QLocale::ShortFormat);
     p.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*"))); // no zone name
+    p.remove(QRegularExpression(QStringLiteral("[:.]ss?")));       // hour and minute only
     return p.trimmed();
 }
 } // namespace
 
-QString shortDateTime(const QDateTime &moment, const QLocale &locale)
+namespace {
+// The C locale ("C.UTF-8" and unset environments) has no date conventions of
+// its own: the dates then read as in Russian.
+QLocale effective(const QLocale &locale)
 {
+    return locale.language() == QLocale::C ? QLocale(QLocale::Russian, QLocale::Russia) : locale;
+}
+} // namespace
+
+QString shortDateTime(const QDateTime &moment, const QLocale &userLocale)
+{
+    const QLocale locale = effective(userLocale);
     return locale.toString(moment.toLocalTime(), datePattern(locale, false) + QLatin1Char(' ') + timePattern(locale));
 }
 
-QString longDateTime(const QDateTime &moment, const QLocale &locale)
+QString longDateTime(const QDateTime &moment, const QLocale &userLocale)
 {
+    const QLocale locale = effective(userLocale);
     return locale.toString(moment.toLocalTime(), datePattern(locale, true) + QLatin1Char(' ') + timePattern(locale));
 }
 

@@ -116,6 +116,41 @@ CohortCounts countRows(const QList<IndividualClientRow> &rows)
     return c;
 }
 
+QString cardInitials(const QString &name)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString out;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i) {
+        const QString &w = words[i];
+        // one character as the user sees it: a surrogate pair stays whole
+        out += (w.size() > 1 && w.at(0).isHighSurrogate()) ? w.left(2) : w.left(1);
+    }
+    return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+std::optional<QString> channelLabel(std::optional<Models::AdminChatChannel> channel)
+{
+    if (!channel)
+        return std::nullopt;
+    switch (*channel) {
+    case Models::AdminChatChannel::wa:
+        return QStringLiteral("WhatsApp");
+    case Models::AdminChatChannel::tg:
+        return QStringLiteral("Telegram");
+    case Models::AdminChatChannel::email:
+        return QStringLiteral("Почта");
+    case Models::AdminChatChannel::app:
+        return QStringLiteral("Чат сайта");
+    case Models::AdminChatChannel::instagram:
+        return QStringLiteral("Instagram");
+    case Models::AdminChatChannel::max:
+        return QStringLiteral("MAX");
+    case Models::AdminChatChannel::all:
+        break;
+    }
+    return std::nullopt;
+}
+
 QString individualDay(const QDateTime &moment)
 {
     return QLocale(QLocale::Russian, QLocale::Russia).toString(moment.toTimeZone(Lumera::Msk::zone()), QStringLiteral("d MMMM"));

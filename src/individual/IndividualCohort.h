@@ -65,6 +65,12 @@ struct CohortCounts {
 };
 CohortCounts countRows(const QList<IndividualClientRow> &rows);
 
+// The card's initials: the first character of each of the first two words,
+// letter case kept; "?" when there is no word.
+QString cardInitials(const QString &name);
+// "WhatsApp", "Telegram", "Почта", "Чат сайта", "Instagram", "MAX"; none for `all` or no channel.
+std::optional<QString> channelLabel(std::optional<Models::AdminChatChannel> channel);
+
 // "d MMMM" and "d MMM, HH:mm" in Russian, Moscow time.
 QString individualDay(const QDateTime &moment);
 QString individualTime(const QDateTime &moment);

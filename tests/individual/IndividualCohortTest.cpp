@@ -368,3 +368,21 @@ TEST(IndividualCohortLoader, RequestsInOrderAndNoDealsWithoutOffers)
     ASSERT_TRUE(out.ok());
     EXPECT_TRUE(out.value->isEmpty());
 }
+
+TEST(IndividualCard, InitialsAndChannelLabels)
+{
+    struct Case {
+        QString name;
+        QString initials;
+    };
+    const Case cases[] = {
+        {"Анна Петрова", "АП"}, {"анна петрова", "ап"}, {"Анна", "А"}, {"   ", "?"}, {"", "?"},
+        {"  Мария  Ивановна Сидорова", "МИ"}, {"a@x.ru", "a"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cardInitials(c.name), c.initials) << c.name.toStdString();
+    EXPECT_EQ(channelLabel(Models::AdminChatChannel::wa), QStringLiteral("WhatsApp"));
+    EXPECT_EQ(channelLabel(Models::AdminChatChannel::app), QStringLiteral("Чат сайта"));
+    EXPECT_EQ(channelLabel(Models::AdminChatChannel::all), std::nullopt);
+    EXPECT_EQ(channelLabel(std::nullopt), std::nullopt);
+}
