@@ -2,37 +2,13 @@
 
 #include "api/Api.h"
 #include "api/ClientCard.h"
-#include "base/Error.h"
+#include "base/Launch.h"
 #include "base/TextFold.h"
 #include "deals/DealsLogic.h"
 
 namespace Deals {
 
 namespace {
-// Resets a busy flag when the action ends, however it ends, while the model lives.
-class BusyScope {
-public:
-    BusyScope(QPointer<DealPageModel> owner, bool &flag) : m_owner(std::move(owner)), m_flag(&flag) { flag = true; }
-    ~BusyScope()
-    {
-        if (m_owner) {
-            *m_flag = false;
-            emit m_owner->changed();
-        }
-    }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    QPointer<DealPageModel> m_owner;
-    bool *m_flag;
-};
-
-QString failureText(const std::exception &e)
-{
-    return Lumera::describe(e);
-}
-
 QString notLoadedText()
 {
     return QStringLiteral("Сделка не загрузилась");
@@ -42,11 +18,8 @@ QString notLoadedText()
 DealPageModel::DealPageModel(QString dealId, QString token, QObject *parent)
     : QObject(parent), m_dealId(std::move(dealId)), m_token(std::move(token))
 {
-}
-
-void DealPageModel::setError(std::optional<QString> error)
-{
-    m_error = std::move(error);
+    for (Lumera::BusyAction *busy : {&m_statusChange, &m_commentSending, &m_paymentCreation})
+        connect(busy, &Lumera::BusyAction::busyChanged, this, &DealPageModel::changed);
 }
 
 void DealPageModel::setShowAddPayment(bool show)
@@ -77,7 +50,7 @@ void DealPageModel::setPayMarkPaid(bool paid)
 
 bool DealPageModel::canSubmitPayment() const
 {
-    return !m_creatingPayment && readPaymentAmount(m_payAmount).has_value();
+    return !creatingPayment() && readPaymentAmount(m_payAmount).has_value();
 }
 
 void DealPageModel::setNewComment(const QString &text)
@@ -90,7 +63,7 @@ void DealPageModel::setNewComment(const QString &text)
 
 bool DealPageModel::canSendComment() const
 {
-    return !m_sendingComment && !Lumera::trimSpacesAndTabs(m_newComment).isEmpty();
+    return !sendingComment() && !Lumera::trimSpacesAndTabs(m_newComment).isEmpty();
 }
 
 QCoro::Task<void> DealPageModel::load()
@@ -131,17 +104,17 @@ QCoro::Task<void> DealPageModel::load()
 
 QCoro::Task<void> DealPageModel::setStatus(QString key)
 {
-    if (m_changingStatus)
+    auto ticket = m_statusChange.begin();
+    if (!ticket)
         co_return; // one status change at a time
     QPointer<DealPageModel> self(this);
-    BusyScope busy(self, m_changingStatus);
     m_error.reset();
     emit changed();
     try {
         co_await Api::setDealStatus(m_dealId, key, m_token);
     } catch (const std::exception &e) {
         if (self)
-            m_error = failureText(e);
+            m_error = Lumera::failureText(e);
         co_return;
     }
     if (!self)
@@ -151,21 +124,21 @@ QCoro::Task<void> DealPageModel::setStatus(QString key)
 
 QCoro::Task<void> DealPageModel::addPayment()
 {
-    if (m_creatingPayment)
-        co_return;
     const QString sentAmount = m_payAmount;
     const auto body = paymentBody(sentAmount, m_payMethod, m_payMarkPaid);
     if (!body)
         co_return;
+    auto ticket = m_paymentCreation.begin();
+    if (!ticket)
+        co_return; // a double click records one payment
     QPointer<DealPageModel> self(this);
-    BusyScope busy(self, m_creatingPayment);
     m_error.reset();
     emit changed();
     try {
         co_await Api::postJSON(paymentsPath(m_dealId), *body, m_token);
     } catch (const std::exception &e) {
         if (self)
-            m_error = failureText(e);
+            m_error = Lumera::failureText(e);
         co_return;
     }
     if (!self)
@@ -179,20 +152,19 @@ QCoro::Task<void> DealPageModel::addPayment()
 
 QCoro::Task<void> DealPageModel::sendComment()
 {
-    if (m_sendingComment)
-        co_return;
     const QString typed = m_newComment;
     const QString text = typed.trimmed();
     if (text.isEmpty())
         co_return;
+    auto ticket = m_commentSending.begin();
+    if (!ticket)
+        co_return; // a second Return while sending sends nothing
     QPointer<DealPageModel> self(this);
-    BusyScope busy(self, m_sendingComment);
-    emit changed();
     try {
         co_await Api::addDealComment(m_dealId, text, m_token);
     } catch (const std::exception &e) {
         if (self)
-            m_error = failureText(e);
+            m_error = Lumera::failureText(e);
         co_return;
     }
     if (!self)

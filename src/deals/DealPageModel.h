@@ -7,6 +7,7 @@
 // dropped.
 
 #include "api/Deals.h"
+#include "base/BusyAction.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,9 +25,9 @@ public:
     const QList<Api::DealComment> &comments() const { return m_comments; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
-    bool changingStatus() const { return m_changingStatus; }
-    bool creatingPayment() const { return m_creatingPayment; }
-    bool sendingComment() const { return m_sendingComment; }
+    bool changingStatus() const { return m_statusChange.isBusy(); }
+    bool creatingPayment() const { return m_paymentCreation.isBusy(); }
+    bool sendingComment() const { return m_commentSending.isBusy(); }
 
     // The add-payment form.
     bool showAddPayment() const { return m_showAddPayment; }
@@ -56,22 +57,20 @@ signals:
     void formChanged();     // the payment form's inputs or the comment text changed from the model
 
 private:
-    void setError(std::optional<QString> error);
-
     QString m_dealId;
     QString m_token;
     std::optional<Api::DealDetail> m_deal;
     QList<Api::DealComment> m_comments;
     bool m_loading = true;
     std::optional<QString> m_error;
-    bool m_changingStatus = false;
+    Lumera::BusyAction m_statusChange;
     QString m_newComment;
-    bool m_sendingComment = false;
+    Lumera::BusyAction m_commentSending;
     bool m_showAddPayment = false;
     QString m_payAmount;
     QString m_payMethod = QStringLiteral("cash");
     bool m_payMarkPaid = true;
-    bool m_creatingPayment = false;
+    Lumera::BusyAction m_paymentCreation;
     quint64 m_loadGeneration = 0;
     int m_loadsRunning = 0;
 };

@@ -108,7 +108,7 @@ DealPaymentsCard::DealPaymentsCard(DealPageModel &model, QWidget *parent)
     m_submit = new QPushButton(QStringLiteral("Провести"), m_form);
     connect(m_submit, &QPushButton::clicked, this, [this] { Lumera::launch(m_model.addPayment(), "deal payment"); });
     second->addWidget(m_submit);
-    m_submitBusy = busyIndicator(m_form, 60);
+    m_submitBusy = busyIndicator(m_form, 16);
     second->addWidget(m_submitBusy);
     second->addStretch();
     inputs->addStretch();

@@ -6,17 +6,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
+#include "ui/Spinner.h"
 
 namespace Deals {
 
-QWidget *busyIndicator(QWidget *parent, int width)
+QWidget *busyIndicator(QWidget *parent, int diameter)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(width, 6);
-    return bar;
+    auto *spinner = new Ui::Spinner(diameter, parent);
+    spinner->setRunning(true);
+    return spinner;
 }
 
 QWidget *warningLine(QLabel **text, bool centred, QWidget *parent)

@@ -14,7 +14,8 @@ class QWidget;
 
 namespace Deals {
 
-QWidget *busyIndicator(QWidget *parent = nullptr, int width = 120);
+// A running spinner (16, 24 or 32 points).
+QWidget *busyIndicator(QWidget *parent = nullptr, int diameter = 24);
 // The symbol "exclamationmark.triangle" and a text, both in orange; the text label is returned through `text`.
 QWidget *warningLine(QLabel **text, bool centred, QWidget *parent = nullptr);
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);

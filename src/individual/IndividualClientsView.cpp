@@ -6,6 +6,7 @@
 #include "individual/IndividualStore.h"
 #include "individual/SummaryTile.h"
 #include "ui/Buttons.h"
+#include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -75,11 +75,9 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
     m_listArea = new QStackedWidget(this);
     auto *spinnerHost = new QWidget(m_listArea);
     auto *spinnerLayout = new QVBoxLayout(spinnerHost);
-    auto *bar = new QProgressBar(spinnerHost);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(120, 6);
-    spinnerLayout->addWidget(bar, 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto *spinner = new Ui::Spinner(24, spinnerHost);
+    spinner->setRunning(true);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
     spinnerLayout->addStretch();
     m_listArea->addWidget(spinnerHost);
 

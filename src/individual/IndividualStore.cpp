@@ -1,5 +1,6 @@
 #include "individual/IndividualStore.h"
 
+#include "shell/LoadGuard.h"
 #include "shell/Session.h"
 
 namespace Individual {
@@ -19,6 +20,7 @@ QCoro::Task<void> IndividualStore::reload()
     const std::optional<QString> token = m_session.token();
     if (!token || m_loading)
         co_return;
+    const Lumera::LoadGuard guard(this, &m_session);
     QPointer<IndividualStore> self(this);
     m_loading = true;
     emit changed();
@@ -33,7 +35,7 @@ QCoro::Task<void> IndividualStore::reload()
     if (!self)
         co_return;
     // rows of another account (signed out or switched meanwhile) are not shown
-    if (m_session.token() == token)
+    if (guard)
         m_rows = std::move(rows);
     m_loading = false;
     emit changed();
