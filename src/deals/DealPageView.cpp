@@ -95,6 +95,7 @@ QWidget *DealPageView::buildHeader()
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     auto *backButton = new Ui::IconButton(QStringLiteral("arrow.left"), header);
+    backButton->setObjectName(QStringLiteral("backButton"));
     backButton->setToolTip(QStringLiteral("Назад"));
     backButton->setFixedSize(28, 28);
     connect(backButton, &QAbstractButton::clicked, this, &DealPageView::back);
