@@ -31,6 +31,9 @@ DealPageView::DealPageView(const QString &dealId, const QString &token, QWidget 
     : QWidget(parent), m_model(new DealPageModel(dealId, token, this))
 {
     setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Ui::Theme::windowBackground());
+    setPalette(pal);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -62,6 +65,9 @@ DealPageView::DealPageView(const QString &dealId, const QString &token, QWidget 
     m_right->setSpacing(kGap);
     m_columns->addWidget(m_rightHost, 0, Qt::AlignTop);
     m_scroll->setWidget(m_cards);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_cards->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_content->addWidget(m_scroll);
 
     m_summary = new DealSummaryCard(m_cards);

@@ -135,6 +135,9 @@ QWidget *DealsListView::buildChips()
     }
     row->addStretch();
     scroll->setWidget(strip);
+    scroll->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setFixedHeight(strip->sizeHint().height());
     return scroll;
 }

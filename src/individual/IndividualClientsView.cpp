@@ -127,9 +127,11 @@ QWidget *IndividualClientsView::buildHeader()
     titles->setSpacing(2);
     QFont titleFont = Ui::Theme::systemFont(28, QFont::Bold);
     titles->addWidget(label(QStringLiteral("Индивидуальные"), titleFont, Ui::Style::brand(), header));
-    titles->addWidget(label(QStringLiteral("Клиентки индивидуального сопровождения: услуга в купленном оффере, срок 90 дней с последней оплаты."),
-                            Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), header));
-    row->addLayout(titles);
+    auto *subtitle = label(QStringLiteral("Клиентки индивидуального сопровождения: услуга в купленном оффере, срок 90 дней с последней оплаты."),
+                           Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), header);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
     row->addStretch();
 
     m_filters = new QButtonGroup(this);
