@@ -1,28 +1,20 @@
 #pragma once
 
 // The deals list's rows for an item view: the store's filtered rows, updated
-// in place when the same deals come back.
+// by id (a search or a reload moves, inserts and removes rows, never resets).
 
 #include "api/Deals.h"
-
-#include <QAbstractListModel>
+#include "base/IdListModel.h"
 
 namespace Deals {
 
-class DealsListModel : public QAbstractListModel {
+class DealsListModel : public Lumera::IdListModel<Api::DealListItem> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using IdListModel::IdListModel;
 
-    void setRows(QList<Api::DealListItem> rows);
-    const Api::DealListItem &rowAt(int row) const { return m_rows.at(row); }
-    const QList<Api::DealListItem> &rows() const { return m_rows; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QString keyOf(const Api::DealListItem &row) const override { return row.id; }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<Api::DealListItem> m_rows;
 };
 
 } // namespace Deals

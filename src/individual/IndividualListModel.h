@@ -1,28 +1,20 @@
 #pragma once
 
 // The cards of the individual-support section for an item view: the visible
-// rows in the loader's order, updated in place when the same clients return.
+// rows in the loader's order, updated by client id, never reset.
 
+#include "base/IdListModel.h"
 #include "individual/IndividualCohort.h"
-
-#include <QAbstractListModel>
 
 namespace Individual {
 
-class IndividualListModel : public QAbstractListModel {
+class IndividualListModel : public Lumera::IdListModel<IndividualClientRow> {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using IdListModel::IdListModel;
 
-    void setRows(QList<IndividualClientRow> rows);
-    const IndividualClientRow &rowAt(int row) const { return m_rows.at(row); }
-    const QList<IndividualClientRow> &rows() const { return m_rows; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QString keyOf(const IndividualClientRow &row) const override { return row.id; }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-
-private:
-    QList<IndividualClientRow> m_rows;
 };
 
 } // namespace Individual
