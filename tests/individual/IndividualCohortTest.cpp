@@ -386,3 +386,23 @@ TEST(IndividualCard, InitialsAndChannelLabels)
     EXPECT_EQ(channelLabel(Models::AdminChatChannel::all), std::nullopt);
     EXPECT_EQ(channelLabel(std::nullopt), std::nullopt);
 }
+
+TEST(IndividualCohortLoader, HiddenOffersCountWithoutAnyService)
+{
+    TestSupport::StubServer stub;
+    stub.makeCurrent();
+    Lumera::Config config = Lumera::Config::instance();
+    config.hiddenIndividualOffers = {{"of-1", QStringLiteral("Скрытое сопровождение")}};
+    Lumera::Config::set(config);
+
+    stub.on("GET", "/api/admin/services", TestSupport::StubReply::json("{}", 500));
+    const QByteArray deals = QJsonDocument(QJsonObject{{"items", QJsonArray{paidDeal("c1", 3)}}}).toJson();
+    stub.on("GET", "/api/deals", TestSupport::StubReply::json(deals));
+    const auto out = TestSupport::await(IndividualCohortLoader::load("tok", {}));
+    config.hiddenIndividualOffers.clear();
+    Lumera::Config::set(config);
+    ASSERT_TRUE(out.ok());
+    ASSERT_EQ(out.value->size(), 1);
+    EXPECT_EQ(out.value->at(0).product, QStringLiteral("Скрытое сопровождение"));
+    EXPECT_TRUE(stub.requestsTo("/api/offers").isEmpty());
+}
