@@ -32,7 +32,7 @@ const Product kProducts[] = {
     {"Школа грудного вскармливания", 7900, "offer"},
     {"Курс «Сон малыша от 0 до 1»", 9900, "offer"},
     {"Консультация по ГВ", 3500, "service"},
-    {"Индивидуальное сопровождение 90 дней", 39000, "service"},
+    {"Индивидуальное сопровождение 90 дней", 39000, "offer"},
     {"Прикорм без слёз", 5900, "offer"},
     {"Восстановление после родов", 6900, "offer"},
     {"Гимнастика для беременных", 3900, "offer"},
@@ -68,6 +68,12 @@ const char *const kOutbound[] = {
 const char *const kInstances[] = {"Основной WA", "Отдел продаж", "Куратор Мария", "Бот школы"};
 const char *const kCities[] = {"Москва", "Санкт-Петербург", "Казань", "Новосибирск", "Екатеринбург", "Алматы", "Минск", "Краснодар"};
 
+// What a deal position sells: "of-<n>" by the product's place in the catalogue.
+QString offerIdOf(const Product &p)
+{
+    return QStringLiteral("of-%1").arg(&p - kProducts);
+}
+
 template<typename T, size_t N>
 const T &pick(QRandomGenerator &rng, const T (&arr)[N])
 {
@@ -85,6 +91,14 @@ QString phoneFor(QRandomGenerator &rng)
 }
 
 } // namespace
+
+QList<SampleOffer> sampleOffers()
+{
+    QList<SampleOffer> out;
+    for (const Product &p : kProducts)
+        out.append(SampleOffer{offerIdOf(p), QString::fromUtf8(p.title), p.price});
+    return out;
+}
 
 QString iso(const QDateTime &t)
 {
@@ -204,10 +218,12 @@ void SampleSchool::makeDeals()
         const QString dealId = QStringLiteral("d-%1").arg(20000 + i);
         const int quantity = rng.bounded(10u) == 0 ? 2 : 1;
         QJsonArray items{QJsonObject{{"id", QStringLiteral("pos-%1").arg(i)}, {"title", QString::fromUtf8(p.title)},
-                                     {"refType", QString::fromUtf8(p.refType)}, {"quantity", quantity}, {"price", p.price}}};
+                                     {"refType", QString::fromUtf8(p.refType)}, {"refId", offerIdOf(p)},
+                                     {"quantity", quantity}, {"price", p.price}}};
         if (rng.bounded(9u) == 0) {
             const Product &extra = pick(rng, kProducts);
             items.append(QJsonObject{{"title", QString::fromUtf8(extra.title)}, {"refType", QString::fromUtf8(extra.refType)},
+                                     {"refId", offerIdOf(extra)},
                                      {"price", QString::number(extra.price, 'f', 2)}});
         }
         double total = 0;

@@ -66,6 +66,14 @@ private:
     int m_nextId = 100000;
 };
 
+// The offers deal positions sell ("refId" of a position), in catalogue order.
+struct SampleOffer {
+    QString id;
+    QString title;
+    double price = 0;
+};
+QList<SampleOffer> sampleOffers();
+
 QString iso(const QDateTime &t);
 QString personName(const QJsonObject &client);
 

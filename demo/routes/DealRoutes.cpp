@@ -1,4 +1,4 @@
-// Deals (list, page, status, comments) and the landing funnel of a period.
+// Deals (list, page, status, comments, payments) and the landing funnel of a period.
 #include "Routes.h"
 #include "SampleSchool.h"
 
@@ -239,6 +239,50 @@ void salesFunnel(Call &c)
                        {"ltv", ltvCount ? std::round(ltvSum / ltvCount) : 0.0}});
 }
 
+// A payment recorded by hand; a paid one counts toward the deal's totals,
+// and a deal paid in full becomes "paid".
+void addDealPayment(Call &c)
+{
+    SampleSchool &s = c.school.sample();
+    QJsonObject *deal = s.deal(c.params.value(0));
+    if (!deal)
+        return c.error(404, QStringLiteral("Сделка не найдена"));
+    const QJsonObject body = c.body();
+    const QJsonValue amountValue = body.value("amount");
+    const double amount = amountValue.toDouble();
+    if (!amountValue.isDouble() || !std::isfinite(amount) || amount <= 0)
+        return c.error(400, QStringLiteral("Сумма должна быть больше нуля"));
+    const QString method = body.value("method").toString();
+    if (method.isEmpty())
+        return c.error(400, QStringLiteral("Не указан способ оплаты"));
+    const bool paid = body.value("status").toString() == QLatin1String("paid");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonObject payment{
+        {"id", s.newId(QStringLiteral("pay-"))},
+        {"amount", amount},
+        {"currency", "RUB"},
+        {"status", paid ? QStringLiteral("paid") : QStringLiteral("pending")},
+        {"method", method},
+        {"provider", "manual"},
+        {"createdAt", iso(now)},
+    };
+    QJsonArray payments = deal->value("payments").toArray();
+    payments.append(payment);
+    deal->insert("payments", payments);
+    if (paid) {
+        QJsonObject totals = deal->value("totals").toObject();
+        const double total = totals.value("total").toDouble();
+        const double sum = totals.value("paid").toDouble() + amount;
+        totals.insert("paid", sum);
+        totals.insert("outstanding", std::max(0.0, total - sum));
+        deal->insert("totals", totals);
+        if (sum >= total)
+            deal->insert("status", "paid");
+    }
+    deal->insert("updatedAt", iso(now));
+    c.json(QJsonObject{{"ok", true}, {"payment", payment}}, 201);
+}
+
 } // namespace
 
 void addDealRoutes(Router &router)
@@ -248,6 +292,7 @@ void addDealRoutes(Router &router)
     router.staff("PATCH", QStringLiteral("/api/deals/:id/status"), setDealStatus);
     router.staff("GET", QStringLiteral("/api/deals/:id/comments"), dealComments);
     router.staff("POST", QStringLiteral("/api/deals/:id/comments"), addDealComment);
+    router.staff("POST", QStringLiteral("/api/deals/:id/payments"), addDealPayment);
     router.staff("GET", QStringLiteral("/api/landings-v2/sales-funnel"), salesFunnel);
 }
 

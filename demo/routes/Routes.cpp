@@ -9,6 +9,7 @@ void addAllRoutes(Router &router)
     addSalesRoutes(router);
     addFunnelRoutes(router);
     addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
+    addServiceRoutes(router);
     addInboxRoutes(router);
     addInboxMediaRoutes(router);
     addLiveRoutes(router);

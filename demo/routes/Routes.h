@@ -16,6 +16,7 @@ void addPreferenceRoutes(Router &router);
 void addSearchRoutes(Router &router);
 void addSalesRoutes(Router &router);
 void addDealRoutes(Router &router);
+void addServiceRoutes(Router &router);
 void addInboxRoutes(Router &router);
 void addInboxMediaRoutes(Router &router);
 void addLiveRoutes(Router &router);

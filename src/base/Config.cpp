@@ -1,5 +1,7 @@
 #include "base/Config.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -22,6 +24,28 @@ QString pick(const QSettings &ini, const char *key, const char *env, const QStri
     const QString fromFile = ini.value(QLatin1String(key)).toString();
     return fromFile.isEmpty() ? fallback : fromFile;
 }
+QHash<QString, QString> hiddenOffers(QSettings &ini)
+{
+    QHash<QString, QString> offers;
+    const QString fromEnv = qEnvironmentVariable("LUMERA_HIDDEN_INDIVIDUAL_OFFERS");
+    if (!fromEnv.isEmpty()) {
+        const QJsonObject object = QJsonDocument::fromJson(fromEnv.toUtf8()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (it.value().isString() && !it.key().isEmpty())
+                offers.insert(it.key(), it.value().toString());
+        return offers;
+    }
+    ini.beginGroup(QStringLiteral("IndividualHiddenOffers"));
+    for (const QString &id : ini.childKeys()) {
+        const QVariant v = ini.value(id);
+        // an unquoted title with commas reads back as a list
+        const QString title = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", ")) : v.toString();
+        if (!id.isEmpty())
+            offers.insert(id, title);
+    }
+    ini.endGroup();
+    return offers;
+}
 } // namespace
 
 QString Config::defaultIniPath()
@@ -41,6 +65,7 @@ Config Config::load(const QString &iniPath)
     c.updateFeedURL = pick(ini, "Update/feedURL", "LUMERA_UPDATE_FEED_URL", QString());
     c.telegramShareURL = pick(ini, "Messenger/telegramShareURL", "LUMERA_TELEGRAM_SHARE_URL",
                               QString::fromLatin1(kDefaultTelegramShareURL));
+    c.hiddenIndividualOffers = hiddenOffers(ini);
     return c;
 }
 

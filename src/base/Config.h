@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace Lumera {
@@ -14,6 +15,10 @@ struct Config {
     QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
     QString updateFeedURL; // [Update] feedURL / LUMERA_UPDATE_FEED_URL (empty: no update feed)
     QString telegramShareURL = QString::fromLatin1(kDefaultTelegramShareURL); // [Messenger] telegramShareURL / LUMERA_TELEGRAM_SHARE_URL
+    // Extra individual-support offers, offer id → product title: the keys of
+    // the [IndividualHiddenOffers] group, or LUMERA_HIDDEN_INDIVIDUAL_OFFERS
+    // as a JSON object of texts. Empty by default.
+    QHash<QString, QString> hiddenIndividualOffers;
 
     static const Config &instance();
     // Reads the file and the environment; `iniPath` empty means the standard location.

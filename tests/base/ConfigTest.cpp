@@ -52,3 +52,25 @@ TEST(Urls, AbsoluteURL)
     for (const auto &cs : cases)
         EXPECT_EQ(Lumera::absoluteURL(QString::fromUtf8(cs.in)), QString::fromUtf8(cs.out)) << cs.in;
 }
+
+TEST(Config, HiddenIndividualOffersFromFileOrEnvironment)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lumera.ini"));
+    qunsetenv("LUMERA_HIDDEN_INDIVIDUAL_OFFERS");
+    EXPECT_TRUE(Lumera::Config::load(ini).hiddenIndividualOffers.isEmpty());
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("IndividualHiddenOffers/off-1", QStringLiteral("VIP сопровождение"));
+        s.setValue("IndividualHiddenOffers/off-2", QStringLiteral("Ведение, 90 дней"));
+    }
+    auto c = Lumera::Config::load(ini);
+    ASSERT_EQ(c.hiddenIndividualOffers.size(), 2);
+    EXPECT_EQ(c.hiddenIndividualOffers.value("off-1"), QStringLiteral("VIP сопровождение"));
+    EXPECT_EQ(c.hiddenIndividualOffers.value("off-2"), QStringLiteral("Ведение, 90 дней"));
+
+    qputenv("LUMERA_HIDDEN_INDIVIDUAL_OFFERS", R"({"x-9": "Особый", "bad": 5})");
+    c = Lumera::Config::load(ini);
+    EXPECT_EQ(c.hiddenIndividualOffers, (QHash<QString, QString>{{"x-9", QStringLiteral("Особый")}}));
+    qunsetenv("LUMERA_HIDDEN_INDIVIDUAL_OFFERS");
+}

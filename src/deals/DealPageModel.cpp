@@ -1,0 +1,185 @@
+#include "deals/DealPageModel.h"
+
+#include "api/Api.h"
+#include "api/ClientCard.h"
+#include "base/Launch.h"
+#include "base/TextFold.h"
+#include "deals/DealsLogic.h"
+
+namespace Deals {
+
+namespace {
+QString notLoadedText()
+{
+    return QStringLiteral("Сделка не загрузилась");
+}
+} // namespace
+
+DealPageModel::DealPageModel(QString dealId, QString token, QObject *parent)
+    : QObject(parent), m_dealId(std::move(dealId)), m_token(std::move(token))
+{
+    for (Lumera::BusyAction *busy : {&m_statusChange, &m_commentSending, &m_paymentCreation})
+        connect(busy, &Lumera::BusyAction::busyChanged, this, &DealPageModel::changed);
+}
+
+void DealPageModel::setShowAddPayment(bool show)
+{
+    if (show == m_showAddPayment)
+        return;
+    m_showAddPayment = show;
+    emit changed();
+}
+
+void DealPageModel::setPayAmount(const QString &text)
+{
+    if (text == m_payAmount)
+        return;
+    m_payAmount = text;
+    emit changed();
+}
+
+void DealPageModel::setPayMethod(const QString &wire)
+{
+    m_payMethod = wire;
+}
+
+void DealPageModel::setPayMarkPaid(bool paid)
+{
+    m_payMarkPaid = paid;
+}
+
+bool DealPageModel::canSubmitPayment() const
+{
+    return !creatingPayment() && readPaymentAmount(m_payAmount).has_value();
+}
+
+void DealPageModel::setNewComment(const QString &text)
+{
+    if (text == m_newComment)
+        return;
+    m_newComment = text;
+    emit changed();
+}
+
+bool DealPageModel::canSendComment() const
+{
+    return !sendingComment() && !Lumera::trimSpacesAndTabs(m_newComment).isEmpty();
+}
+
+QCoro::Task<void> DealPageModel::load()
+{
+    QPointer<DealPageModel> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    ++m_loadsRunning;
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+
+    // both requests start at once; a failure of either only empties its part
+    auto dealTask = Api::deal(m_dealId, m_token);
+    auto commentsTask = Api::dealComments(m_dealId, m_token);
+    std::optional<Api::DealDetail> deal;
+    std::optional<QList<Api::DealComment>> comments;
+    try {
+        deal = co_await std::move(dealTask);
+    } catch (const std::exception &) {
+    }
+    try {
+        comments = co_await std::move(commentsTask);
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    --m_loadsRunning;
+    // an older load that ends after a newer one began leaves the newer one's result
+    if (generation == m_loadGeneration) {
+        m_deal = std::move(deal);
+        m_comments = comments.value_or(QList<Api::DealComment>());
+        if (!m_deal)
+            m_error = notLoadedText();
+    }
+    m_loading = m_loadsRunning > 0;
+    emit changed();
+}
+
+QCoro::Task<void> DealPageModel::setStatus(QString key)
+{
+    auto ticket = m_statusChange.begin();
+    if (!ticket)
+        co_return; // one status change at a time
+    QPointer<DealPageModel> self(this);
+    m_error.reset();
+    emit changed();
+    try {
+        co_await Api::setDealStatus(m_dealId, key, m_token);
+    } catch (const std::exception &e) {
+        if (self)
+            m_error = Lumera::failureText(e);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await load();
+}
+
+QCoro::Task<void> DealPageModel::addPayment()
+{
+    const QString sentAmount = m_payAmount;
+    const auto body = paymentBody(sentAmount, m_payMethod, m_payMarkPaid);
+    if (!body)
+        co_return;
+    auto ticket = m_paymentCreation.begin();
+    if (!ticket)
+        co_return; // a double click records one payment
+    QPointer<DealPageModel> self(this);
+    m_error.reset();
+    emit changed();
+    try {
+        co_await Api::postJSON(paymentsPath(m_dealId), *body, m_token);
+    } catch (const std::exception &e) {
+        if (self)
+            m_error = Lumera::failureText(e);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_payAmount == sentAmount)
+        m_payAmount.clear();
+    m_showAddPayment = false;
+    emit formChanged();
+    co_await load();
+}
+
+QCoro::Task<void> DealPageModel::sendComment()
+{
+    const QString typed = m_newComment;
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        co_return;
+    auto ticket = m_commentSending.begin();
+    if (!ticket)
+        co_return; // a second Return while sending sends nothing
+    QPointer<DealPageModel> self(this);
+    try {
+        co_await Api::addDealComment(m_dealId, text, m_token);
+    } catch (const std::exception &e) {
+        if (self)
+            m_error = Lumera::failureText(e);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // what was typed while sending stays
+    if (m_newComment == typed)
+        m_newComment.clear();
+    emit formChanged();
+    try {
+        auto comments = co_await Api::dealComments(m_dealId, m_token);
+        if (self)
+            m_comments = std::move(comments);
+    } catch (const std::exception &) {
+        // the comment is stored; the next load lists it
+    }
+}
+
+} // namespace Deals

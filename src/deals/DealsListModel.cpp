@@ -1,0 +1,17 @@
+#include "deals/DealsListModel.h"
+
+namespace Deals {
+
+QVariant DealsListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    const auto &r = rowAt(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return r.clientName;
+    if (role == Qt::UserRole)
+        return r.id;
+    return {};
+}
+
+} // namespace Deals

@@ -1,0 +1,59 @@
+#include "deals/DealsListStore.h"
+
+#include "base/Error.h"
+#include "base/Launch.h"
+#include "deals/DealsLogic.h"
+
+namespace Deals {
+
+namespace {
+constexpr int64_t kPageSize = 100;
+}
+
+DealsListStore::DealsListStore(QString token, QObject *parent) : QObject(parent), m_token(std::move(token)) {}
+
+QList<Api::DealListItem> DealsListStore::filtered() const
+{
+    return filterDeals(m_items, m_query);
+}
+
+void DealsListStore::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+}
+
+void DealsListStore::selectFilter(const QString &key)
+{
+    m_statusFilter = key;
+    Lumera::launch(load(), "deals list load");
+}
+
+QCoro::Task<void> DealsListStore::load()
+{
+    QPointer<DealsListStore> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    std::optional<QString> status;
+    if (!m_statusFilter.isEmpty())
+        status = m_statusFilter;
+    try {
+        Api::DealsPage page = co_await Api::deals(status, 1, kPageSize, m_token);
+        if (!self || generation != m_generation)
+            co_return;
+        m_items = std::move(page.items);
+        m_total = page.total;
+    } catch (const std::exception &e) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = Lumera::describe(e);
+    }
+    m_loading = false;
+    emit changed();
+}
+
+} // namespace Deals

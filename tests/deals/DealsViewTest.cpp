@@ -1,0 +1,218 @@
+// The deal screens as widgets: the page's one- and two-column layout, the
+// payment rows' currency, the form against the demo school, and screenshots
+// of the list and the page at 1440×900.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "StubServer.h"
+#include "api/Auth.h"
+#include "deals/DealClientCard.h"
+#include "deals/DealCommentsCard.h"
+#include "deals/DealPageModel.h"
+#include "deals/DealPageView.h"
+#include "deals/DealPaymentsCard.h"
+#include "deals/DealSummaryCard.h"
+#include "deals/DealsListStore.h"
+#include "deals/DealsListView.h"
+#include "deals/StatusMenuButton.h"
+#include "ui/Buttons.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Deals;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+QString shotPath(const QString &name)
+{
+    QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name + QStringLiteral(".png"));
+}
+
+const QByteArray kDeal = R"({"deal":{"id":"d7","dealNumber":"D-1024","status":"awaiting_payment",
+  "createdAt":"2026-03-05T09:07:00Z","updatedAt":"2026-03-06T10:00:00Z","discountCode":"MAMA10","discountAmount":500,
+  "originalAmount":15400,
+  "DealItem":[{"id":"p1","title":"Курс А","refType":"offer","quantity":3,"price":1500},{"id":"p2","title":"Консультация","refType":"course","price":10400}],
+  "Payment":[{"id":"pay1","amount":120.5,"currency":"USD","status":"paid","method":"cash","providerRef":"TX-1","createdAt":"2026-03-05T10:00:00Z"},
+             {"id":"pay2","amount":3000,"status":"confirmed"}]},
+  "totals":{"total":14900,"paid":3000,"outstanding":11900},
+  "client":{"id":"c1","firstName":"Анна","lastName":"Петрова","email":"anna@mail.ru","phones":["+79161234567"]}})";
+
+} // namespace
+
+TEST(DealPageLayout, OneColumnAtExactly700TwoAt701)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("GET", "/api/deals/d7", StubReply::json(kDeal));
+    stub.on("GET", "/api/deals/d7/comments", StubReply::json("[]"));
+    DealPageView page(QStringLiteral("d7"), QStringLiteral("tok"));
+    page.resize(700, 800);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value(); }));
+    settle();
+    ASSERT_EQ(page.contentArea()->width(), 700);
+    EXPECT_FALSE(page.twoColumns());
+    page.resize(701, 800);
+    settle();
+    ASSERT_EQ(page.contentArea()->width(), 701);
+    EXPECT_TRUE(page.twoColumns());
+    EXPECT_EQ(page.clientCard()->width(), 320);
+    EXPECT_EQ(page.paymentsCard()->width(), 320);
+    page.resize(700, 800);
+    settle();
+    EXPECT_FALSE(page.twoColumns());
+}
+
+TEST(DealPageCards, PaymentsInTheirOwnCurrencyAndTheClientHandedOver)
+{
+    Api::DealPaymentRow dollars;
+    dollars.amount = 120.5;
+    dollars.currency = QStringLiteral("USD");
+    EXPECT_EQ(paymentAmountText(dollars), QString::fromUtf8("120.50\u00a0$"));
+    Api::DealPaymentRow roubles;
+    roubles.amount = 3000;
+    roubles.currency = QStringLiteral("RUB");
+    EXPECT_EQ(paymentAmountText(roubles), QString::fromUtf8("3\u00a0000\u00a0₽"));
+
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("GET", "/api/deals/d7", StubReply::json(kDeal));
+    stub.on("GET", "/api/deals/d7/comments", StubReply::json("[]"));
+    DealPageView page(QStringLiteral("d7"), QStringLiteral("tok"));
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value(); }));
+    settle();
+    EXPECT_EQ(page.paymentsCard()->title(), QStringLiteral("Платежи (2)"));
+    EXPECT_EQ(page.commentsCard()->title(), QStringLiteral("Комментарии (0)"));
+    std::optional<Models::AdminClient> opened;
+    QObject::connect(&page, &DealPageView::openClient, [&](const Models::AdminClient &c) { opened = c; });
+    page.clientCard()->nameButton()->click();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->id, QStringLiteral("c1"));
+    EXPECT_EQ(opened->firstName, QStringLiteral("Анна Петрова"));
+    EXPECT_EQ(opened->phone, QStringLiteral("+79161234567"));
+}
+
+TEST(DealPageCards, StatusMenuClosedWhileAChangeRuns)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("GET", "/api/deals/d7", StubReply::json(kDeal));
+    stub.on("GET", "/api/deals/d7/comments", StubReply::json("[]"));
+    StubReply slow = StubReply::json("{}");
+    slow.delayMs = 400;
+    stub.on("PATCH", "/api/deals/d7/status", slow);
+    DealPageView page(QStringLiteral("d7"), QStringLiteral("tok"));
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value(); }));
+    StatusMenuButton *menu = page.summaryCard()->statusMenu();
+    ASSERT_EQ(menu->menu()->actions().size(), 5);
+    menu->menu()->actions()[1]->trigger(); // "Оплачено"
+    EXPECT_TRUE(menu->busy());
+    menu->menu()->actions()[4]->trigger(); // a second choice during the change
+    ASSERT_TRUE(spinUntil([&] { return !page.model().changingStatus(); }));
+    EXPECT_FALSE(menu->busy());
+    EXPECT_EQ(stub.requestsTo("/api/deals/d7/status").size(), 1);
+}
+
+class DealScreensOnDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        token = login.value->token;
+    }
+    DemoProcess demo;
+    QString token;
+};
+
+TEST_F(DealScreensOnDemo, ListScreenshotAndOpeningARow)
+{
+    DealsListView list(token);
+    Ui::Theme::applyTo(&list);
+    list.resize(1440, 900);
+    list.show();
+    ASSERT_TRUE(spinUntil([&] { return !list.store().loading(); }, 15000));
+    ASSERT_FALSE(list.store().items().isEmpty());
+    settle();
+    EXPECT_TRUE(list.grab().save(shotPath(QStringLiteral("deals-list"))));
+
+    QString opened;
+    QObject::connect(&list, &DealsListView::openDeal, [&](const QString &id) { opened = id; });
+    const QModelIndex first = list.list()->model()->index(0, 0);
+    QTest::mouseClick(list.list()->viewport(), Qt::LeftButton, {}, list.list()->visualRect(first).center());
+    EXPECT_EQ(opened, list.store().items().first().id);
+}
+
+TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
+{
+    // a paid deal with a part still open has payments to show
+    const auto page1 = await(Api::deals(QStringLiteral("new"), 1, 5, token));
+    ASSERT_TRUE(page1.ok() && !page1.value->items.isEmpty());
+    const QString id = page1.value->items.first().id;
+    DealPageModel prepare(id, token);
+    prepare.setPayAmount(QStringLiteral("1000"));
+    ASSERT_TRUE(await(prepare.addPayment()).ok());
+    prepare.setShowAddPayment(true);
+    prepare.setPayAmount(QStringLiteral("500"));
+    prepare.setPayMarkPaid(false);
+    ASSERT_TRUE(await(prepare.addPayment()).ok());
+    prepare.setNewComment(QStringLiteral("Клиентка оплатит остаток в пятницу"));
+    ASSERT_TRUE(await(prepare.sendComment()).ok());
+
+    DealPageView page(id, token);
+    Ui::Theme::applyTo(&page);
+    page.resize(1440, 900);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value() && !page.model().loading(); }, 15000));
+    ASSERT_EQ(page.model().deal()->payments.size(), 2);
+    page.paymentsCard()->toggleButton()->click();
+    page.paymentsCard()->amountField()->setText(QStringLiteral("12,5"));
+    settle();
+    EXPECT_TRUE(page.paymentsCard()->form()->isVisible());
+    EXPECT_TRUE(page.paymentsCard()->submitButton()->isEnabled());
+    EXPECT_TRUE(page.twoColumns());
+    EXPECT_TRUE(page.grab().save(shotPath(QStringLiteral("deal-page"))));
+
+    // a double click on "Провести" records one payment
+    QPushButton *submit = page.paymentsCard()->submitButton();
+    QTest::mouseDClick(submit, Qt::LeftButton);
+    submit->click();
+    ASSERT_TRUE(spinUntil([&] { return !page.model().creatingPayment() && !page.model().loading(); }, 15000));
+    ASSERT_TRUE(page.model().deal());
+    EXPECT_EQ(page.model().deal()->payments.size(), 3);
+    EXPECT_FALSE(page.paymentsCard()->form()->isVisible());
+    EXPECT_TRUE(page.paymentsCard()->amountField()->text().isEmpty());
+
+    // Return twice in the comment field sends one comment
+    const auto before = page.model().comments().size();
+    QLineEdit *field = page.commentsCard()->field();
+    field->setText(QStringLiteral("Чек отправлен"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !page.model().sendingComment(); }, 15000));
+    EXPECT_EQ(page.model().comments().size(), before + 1);
+    EXPECT_TRUE(field->text().isEmpty());
+}
