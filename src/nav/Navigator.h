@@ -24,6 +24,8 @@ struct RobotStatusItem {
     bool operator==(const RobotStatusItem &) const = default;
 };
 
+struct SheetRequest;
+
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +57,9 @@ public:
     virtual void showPayment(const Models::AdminPayment &payment) = 0;
     virtual void showUnpaid(const Models::AdminUnpaidItem &item) = 0;
     virtual void showRobotStatus(const RobotStatusItem &item) = 0;
+    // Any registered sheet; by default the three above by their own calls
+    // and nothing for other kinds.
+    virtual void showSheet(const SheetRequest &request);
     virtual void closeSheet() = 0;
 
     // The clients table's selection: choosing a row opens that client's card,

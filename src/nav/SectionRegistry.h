@@ -32,7 +32,7 @@ struct SectionContext {
 };
 
 enum class Overlay { client, deal, education };
-enum class Sheet { payment, unpaid, robotStatus };
+enum class Sheet { payment, unpaid, robotStatus, clientDetail };
 
 // What an overlay page shows: the client (client card), the deal id (deal
 // page) or the student (education page).
@@ -43,11 +43,15 @@ struct OverlayRequest {
     std::optional<Models::LearningStudent> student;
 };
 
+// What a sheet shows; `id` tells two sheets of one kind apart (a sheet asked
+// for again with the same kind and id stays as it is).
 struct SheetRequest {
     Sheet kind = Sheet::payment;
     std::optional<Models::AdminPayment> payment;
     std::optional<Models::AdminUnpaidItem> unpaid;
     std::optional<RobotStatusItem> robot;
+    std::optional<Models::AdminClient> client;
+    QString id;
 };
 
 using SectionFactory = std::function<QWidget *(const SectionContext &)>;

@@ -233,6 +233,8 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
                 m_nav.closePayment();
             else if (key.startsWith(QLatin1String("nyufa:")))
                 m_nav.closeNyufa();
+            else if (key.startsWith(QLatin1String("other:")))
+                m_nav.otherSheet.reset();
         });
     });
     connect(m_palette, &PaletteSlot::closeRequested, this, &DashboardView::closePalette);
@@ -357,6 +359,29 @@ void DashboardView::showNyufa(const NyufaDetailItem &info)
         m_nav.closeSheets();
         m_nav.showNyufa(info);
     });
+}
+
+void DashboardView::showSheet(const Nav::SheetRequest &request)
+{
+    switch (request.kind) {
+    case Nav::Sheet::payment:
+        if (request.payment)
+            showPayment(*request.payment);
+        return;
+    case Nav::Sheet::unpaid:
+        if (request.unpaid)
+            showUnpaid(*request.unpaid);
+        return;
+    case Nav::Sheet::robotStatus:
+        if (request.robot)
+            showNyufa(*request.robot);
+        return;
+    default:
+        navigate([&] {
+            m_nav.closeSheets();
+            m_nav.otherSheet = request;
+        });
+    }
 }
 
 void DashboardView::closeSheet()
@@ -847,6 +872,16 @@ void DashboardView::syncSheets()
                 Nav::SheetRequest{Nav::Sheet::robotStatus, std::nullopt, std::nullopt, m_nav.nyufaDetail});
         if (key != m_sheets->currentKey() && !content)
             content = makePlaceholderSheet(QStringLiteral("gearshape.2"), m_nav.nyufaDetail->title, QString(), done);
+    } else if (m_nav.otherSheet) {
+        const Nav::SheetRequest &request = *m_nav.otherSheet;
+        key = QStringLiteral("other:%1:").arg(int(request.kind)) + request.id;
+        if (key != m_sheets->currentKey()) {
+            content = registeredSheet(request);
+            if (!content)
+                content = makePlaceholderSheet(QStringLiteral("doc.text"),
+                                               request.client ? request.client->displayName() : QString(), QString(),
+                                               done);
+        }
     }
     if (key.isEmpty()) {
         if (!m_sheets->currentKey().isEmpty())

@@ -78,6 +78,7 @@ public:
     void showUnpaid(const Models::AdminUnpaidItem &item);
     void showPayment(const Models::AdminPayment &payment);
     void showNyufa(const NyufaDetailItem &info);
+    void showSheet(const Nav::SheetRequest &request);
     void closeSheet();
     // A screen opened a client: sheets and a deal page on top close first.
     void openClientOnTop(const Models::AdminClient &client);

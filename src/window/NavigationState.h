@@ -12,6 +12,7 @@
 #include "records/Unpaid.h"
 #include "window/NavNames.h"
 #include "nav/Navigator.h"
+#include "nav/SectionRegistry.h"
 
 #include <QSet>
 #include <QString>
@@ -56,6 +57,8 @@ public:
     std::optional<Models::AdminUnpaidItem> unpaidSelection;
     std::optional<Models::AdminPayment> paymentDetail;
     std::optional<NyufaDetailItem> nyufaDetail;
+    // Any other registered sheet.
+    std::optional<Nav::SheetRequest> otherSheet;
     bool paletteOpen = false;
     ColumnVisibility columnVisibility = ColumnVisibility::all;
 
@@ -107,6 +110,7 @@ public:
         unpaidSelection.reset();
         paymentDetail.reset();
         nyufaDetail.reset();
+        otherSheet.reset();
     }
     // A screen opened a client: a sheet and a deal page on top close first.
     void openClientOnTop(const Models::AdminClient &client)

@@ -30,6 +30,7 @@ void WindowNavigator::back() { m_window.back(); }
 void WindowNavigator::showPayment(const Models::AdminPayment &payment) { m_window.showPayment(payment); }
 void WindowNavigator::showUnpaid(const Models::AdminUnpaidItem &item) { m_window.showUnpaid(item); }
 void WindowNavigator::showRobotStatus(const Nav::RobotStatusItem &item) { m_window.showNyufa(item); }
+void WindowNavigator::showSheet(const Nav::SheetRequest &request) { m_window.showSheet(request); }
 void WindowNavigator::closeSheet() { m_window.closeSheet(); }
 std::optional<QString> WindowNavigator::clientSelection() const { return m_window.navigation().clientSelection; }
 void WindowNavigator::setClientSelection(const std::optional<QString> &clientId)

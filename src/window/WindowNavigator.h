@@ -4,6 +4,7 @@
 // becomes one of the window's navigation operations.
 
 #include "nav/Navigator.h"
+#include "nav/SectionRegistry.h"
 
 namespace Window {
 
@@ -26,6 +27,7 @@ public:
     void showPayment(const Models::AdminPayment &payment) override;
     void showUnpaid(const Models::AdminUnpaidItem &item) override;
     void showRobotStatus(const Nav::RobotStatusItem &item) override;
+    void showSheet(const Nav::SheetRequest &request) override;
     void closeSheet() override;
     std::optional<QString> clientSelection() const override;
     void setClientSelection(const std::optional<QString> &clientId) override;

@@ -86,6 +86,12 @@ TEST(SectionRegistryTest, ASectionRegisteredFromOutsideTheWindowAppears)
     const Nav::SectionFactory oldSection = registry.sectionFactory(Section::robots);
     const Nav::OverlayFactory oldOverlay = registry.overlayFactory(Nav::Overlay::deal);
     const Nav::SheetFactory oldSheet = registry.sheetFactory(Nav::Sheet::payment);
+    const Nav::SheetFactory oldDetail = registry.sheetFactory(Nav::Sheet::clientDetail);
+    registry.registerSheet(Nav::Sheet::clientDetail, [](const Nav::SectionContext &c, const Nav::SheetRequest &r) -> QWidget * {
+        auto *sheet = new QLabel(r.client->firstName.value_or(QString()), c.parent);
+        sheet->setObjectName(QStringLiteral("plantedDetail"));
+        return sheet;
+    });
     Nav::Navigator *given = nullptr;
     registry.registerSection(Section::robots, [&given](const Nav::SectionContext &c) -> QWidget * {
         given = &c.navigator;
@@ -131,10 +137,22 @@ TEST(SectionRegistryTest, ASectionRegisteredFromOutsideTheWindowAppears)
         given->showPayment(p);
         ASSERT_NE(view.sheetHost()->content(), nullptr);
         EXPECT_EQ(view.sheetHost()->content()->objectName(), QStringLiteral("plantedSheet"));
+        // Any other kind goes through the same request and replaces the open sheet.
+        Nav::SheetRequest detail;
+        detail.kind = Nav::Sheet::clientDetail;
+        detail.client = Models::AdminClient();
+        detail.client->id = QStringLiteral("c1");
+        detail.client->firstName = QStringLiteral("Вера");
+        detail.id = QStringLiteral("c1");
+        given->showSheet(detail);
+        ASSERT_NE(view.sheetHost()->content(), nullptr);
+        EXPECT_EQ(view.sheetHost()->content()->objectName(), QStringLiteral("plantedDetail"));
+        EXPECT_FALSE(view.navigation().paymentDetail.has_value());
         given->closeSheet();
         EXPECT_TRUE(view.sheetHost()->currentKey().isEmpty());
     }
     registry.unregisterSection(Section::robots);
+    registry.unregisterSheet(Nav::Sheet::clientDetail);
     registry.unregisterOverlay(Nav::Overlay::deal);
     registry.unregisterSheet(Nav::Sheet::payment);
     if (oldSection)
@@ -143,4 +161,6 @@ TEST(SectionRegistryTest, ASectionRegisteredFromOutsideTheWindowAppears)
         registry.registerOverlay(Nav::Overlay::deal, oldOverlay);
     if (oldSheet)
         registry.registerSheet(Nav::Sheet::payment, oldSheet);
+    if (oldDetail)
+        registry.registerSheet(Nav::Sheet::clientDetail, oldDetail);
 }
