@@ -8,6 +8,7 @@ void addAllRoutes(Router &router)
     addLearningRoutes(router);
     addSalesRoutes(router);
     addFunnelRoutes(router);
+    addCommsRoutes(router);
     addDealRoutes(router); // ahead of the CRM routes, so that this /api/deals answers
     addServiceRoutes(router);
     addInboxRoutes(router);

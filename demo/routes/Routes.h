@@ -22,6 +22,7 @@ void addInboxMediaRoutes(Router &router);
 void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
 void addFunnelRoutes(Router &router);
+void addCommsRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);
