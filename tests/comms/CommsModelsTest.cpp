@@ -1,0 +1,196 @@
+// The screens' state over a scripted service: the 15-second poll counted from
+// the end of a load (a timer fired by hand), stale answers of another period
+// dropped with their errors, back closing the number before the channel, and
+// the main screen reloading when it comes back.
+#include "CommsSamples.h"
+#include "TestSession.h"
+#include "comms/CommsModels.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Comms;
+using namespace TestSupport;
+
+namespace {
+
+class ManualTimer : public PollTimer {
+public:
+    void start(int ms) override
+    {
+        m_interval = ms;
+        m_active = true;
+        ++starts;
+    }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    int interval() const override { return m_interval; }
+    void fire()
+    {
+        m_active = false;
+        fired();
+    }
+    int starts = 0;
+
+private:
+    bool m_active = false;
+    int m_interval = 0;
+};
+
+QByteArray overviewFor(const QString &period)
+{
+    QJsonObject root = overviewJson();
+    QJsonObject p = root["period"].toObject();
+    p["key"] = period;
+    root["period"] = p;
+    return bytes(root);
+}
+
+class CommsModels : public ::testing::Test {
+protected:
+    CommsModels()
+    {
+        ts.stub().on("GET", "/api/admin/robots/comms", [this](const Httpd::Request &req) {
+            const QString period = req.queryValue(QStringLiteral("period"));
+            StubReply r = StubReply::json(overviewFor(period), failPeriods.contains(period) ? 500 : 200);
+            r.delayMs = delays.value(period);
+            return r;
+        });
+        ts.stub().on("GET", "/api/admin/robots/comms/channel/whatsapp", StubReply::json(bytes(detailJson())));
+        ts.stub().on("GET", "/api/admin/robots/comms/channel/whatsapp/n1", [](const Httpd::Request &) {
+            QJsonObject root = detailJson();
+            root["number"] = numberJson();
+            return StubReply::json(bytes(root));
+        });
+    }
+
+    // Every timer the screens make, newest last.
+    PollTimerFactory timers()
+    {
+        return [this] {
+            auto timer = std::make_unique<ManualTimer>();
+            made.append(timer.get());
+            return timer;
+        };
+    }
+
+    template<typename Done>
+    bool spinUntil(Done done, int ms = 5000)
+    {
+        for (int i = 0; i < ms / 10 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+
+    int overviewCalls() { return ts.callsNow("/api/admin/robots/comms"); }
+
+    TestSession ts;
+    QHash<QString, int> delays;
+    QSet<QString> failPeriods;
+    QList<ManualTimer *> made;
+};
+
+} // namespace
+
+TEST_F(CommsModels, PollWaitsFifteenSecondsAfterTheLoadEnded)
+{
+    delays["today"] = 200;
+    CommsCenterModel model(ts.session(), timers());
+    ASSERT_EQ(made.size(), 1);
+    ManualTimer &timer = *made[0];
+    model.setShown(true);
+    EXPECT_TRUE(model.loading());
+    QTest::qWait(100);
+    EXPECT_FALSE(timer.isActive()); // not while the load runs
+    ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
+    ASSERT_TRUE(model.data());
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 15000);
+    EXPECT_EQ(overviewCalls(), 1);
+
+    timer.fire();
+    EXPECT_TRUE(model.loading());
+    ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
+    EXPECT_EQ(overviewCalls(), 2);
+    EXPECT_EQ(timer.starts, 2);
+}
+
+TEST_F(CommsModels, AnOldPeriodsAnswerNeverLandsUnderTheNewChip)
+{
+    delays["today"] = 400;
+    CommsCenterModel model(ts.session(), timers());
+    model.setShown(true);
+    QTest::qWait(50);
+    model.setPeriod(QStringLiteral("week"));
+    ASSERT_TRUE(spinUntil([&] { return model.data().has_value(); }));
+    QTest::qWait(600); // the late "today" answer arrives and is dropped
+    EXPECT_EQ(model.data()->period.key, QStringLiteral("week"));
+    EXPECT_FALSE(model.loading());
+
+    // A stale failure does not set the error line either.
+    failPeriods.insert(QStringLiteral("month"));
+    delays["month"] = 300;
+    model.setPeriod(QStringLiteral("month"));
+    QTest::qWait(50);
+    model.setPeriod(QStringLiteral("yesterday"));
+    QTest::qWait(600);
+    EXPECT_FALSE(model.errorText()) << model.errorText()->toStdString();
+    EXPECT_EQ(model.data()->period.key, QStringLiteral("yesterday"));
+
+    // A current failure keeps the last answer under the error line.
+    failPeriods.insert(QStringLiteral("today"));
+    delays["today"] = 0;
+    model.setPeriod(QStringLiteral("today"));
+    ASSERT_TRUE(spinUntil([&] { return model.errorText().has_value(); }));
+    EXPECT_EQ(*model.errorText(), QStringLiteral("Не получилось загрузить Центр связи: Ошибка сервера (500)"));
+    EXPECT_EQ(model.data()->period.key, QStringLiteral("yesterday"));
+}
+
+TEST_F(CommsModels, BackClosesTheNumberFirstThenTheChannel)
+{
+    CommsCenterModel model(ts.session(), timers());
+    model.setShown(true);
+    ASSERT_TRUE(spinUntil([&] { return model.data().has_value(); }));
+    model.openChannel(model.data()->channels[0]);
+    CommsChannelModel *channel = model.channelModel();
+    ASSERT_TRUE(channel);
+    EXPECT_FALSE(model.isActive()); // the main screen stops polling
+    EXPECT_FALSE(made[0]->isActive());
+    ASSERT_TRUE(spinUntil([&] { return channel->data().has_value(); }));
+    EXPECT_FALSE(channel->data()->number);
+
+    model.selectNumber(QStringLiteral("n1"));
+    ASSERT_TRUE(spinUntil([&] { return channel->data() && channel->data()->number; }));
+    model.selectNumber(QStringLiteral("other")); // one number shown: clicks do nothing
+    EXPECT_EQ(model.openNumberId(), QStringLiteral("n1"));
+
+    model.setPeriod(QStringLiteral("week")); // the same number for the new period
+    EXPECT_EQ(channel->period(), QStringLiteral("week"));
+    EXPECT_EQ(channel->numberId(), QStringLiteral("n1"));
+
+    model.back();
+    EXPECT_EQ(model.channelModel(), channel);
+    EXPECT_FALSE(model.openNumberId());
+    EXPECT_FALSE(channel->numberId());
+
+    const int before = overviewCalls();
+    model.back();
+    EXPECT_FALSE(model.channelModel());
+    EXPECT_TRUE(model.isActive());
+    EXPECT_TRUE(model.loading()); // loads at once
+    ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
+    EXPECT_EQ(overviewCalls(), before + 1);
+    EXPECT_EQ(model.period(), QStringLiteral("week"));
+}
+
+TEST_F(CommsModels, NothingWithoutAToken)
+{
+    ts.session().setToken(std::nullopt);
+    CommsCenterModel model(ts.session(), timers());
+    model.setShown(true);
+    model.refresh();
+    QTest::qWait(100);
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(model.errorText());
+    EXPECT_EQ(overviewCalls(), 0);
+}

@@ -1,0 +1,151 @@
+// The section over the demo school (main screen, a channel, one number, at
+// 1440×900), and the history card's caps and fallbacks.
+#include "../shell/ShellFixture.h"
+#include "Await.h"
+#include "DemoProcess.h"
+#include "api/Auth.h"
+#include "comms/CommsCenterView.h"
+#include "comms/CommsChannelCard.h"
+#include "comms/CommsChannelScreen.h"
+#include "comms/CommsHistoryCard.h"
+#include "comms/CommsHeader.h"
+#include "comms/CommsModels.h"
+#include "comms/CommsNumberCard.h"
+#include "comms/CommsSourcesCard.h"
+#include "shell/Session.h"
+#include "ui/SegmentedControl.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Comms;
+using namespace TestSupport;
+
+namespace {
+
+class CommsDemo : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        keychain->items.insert(QStringLiteral("mac_token"), login.value->token);
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        session = std::make_unique<Session>();
+        session->setStartupLoader({});
+        session->setToken(login.value->token);
+        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    }
+
+    template<typename Done>
+    bool spinUntil(Done done, int ms = 8000)
+    {
+        for (int i = 0; i < ms / 10 && !done(); ++i)
+            QTest::qWait(10);
+        return done();
+    }
+
+    void save(QWidget &w, const QString &name)
+    {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        const QPixmap pm = w.grab();
+        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
+        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
+    }
+
+    DemoProcess demo;
+    std::unique_ptr<Session> session;
+    QDir dir;
+};
+
+} // namespace
+
+TEST_F(CommsDemo, MainScreenChannelAndNumber)
+{
+    CommsCenterView view(*session);
+    Ui::Theme::applyTo(&view);
+    view.resize(1440, 900);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsChannelCard *>().size() == 5; }));
+    EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("commsError")));
+    EXPECT_FALSE(view.findChildren<CommsSourceRow *>().isEmpty());
+    // An opened source row stays open across a reload.
+    view.findChildren<CommsSourceRow *>().first()->toggle();
+    save(view, QStringLiteral("comms-main"));
+    view.model().refresh();
+    ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(view.findChildren<CommsSourceRow *>().first()->isExpanded());
+
+    // A click anywhere on the WhatsApp card opens its screen.
+    CommsChannelCard *card = view.findChildren<CommsChannelCard *>().first();
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 6));
+    ASSERT_TRUE(view.channelScreen());
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsNumberCard *>().size() == 3; }));
+    EXPECT_EQ(view.channelScreen()->header()->title()->text(), QStringLiteral("WhatsApp"));
+    save(view, QStringLiteral("comms-channel"));
+
+    CommsNumberCard *number = view.findChildren<CommsNumberCard *>().first();
+    QTest::mouseClick(number, Qt::LeftButton, {}, QPoint(20, number->height() / 2));
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsNumberCard *>().size() == 1; }));
+    EXPECT_FALSE(view.findChildren<CommsNumberCard *>().first()->findChild<QLabel *>(QStringLiteral("chevron")));
+    EXPECT_EQ(view.channelScreen()->header()->title()->text(), QStringLiteral("+7 915 200-11-01"));
+    save(view, QStringLiteral("comms-number"));
+
+    // Back: the number first, then the channel.
+    view.channelScreen()->header()->backButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsNumberCard *>().size() == 3; }));
+    view.channelScreen()->header()->backButton()->click();
+    EXPECT_FALSE(view.channelScreen());
+    EXPECT_TRUE(view.model().loading());
+    ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
+}
+
+TEST(CommsHistoryCard, CapsAndFallbacks)
+{
+    CommsDetailData d;
+    for (int i = 0; i < 75; ++i)
+        d.history.append({QString::number(i), "2025-03-07T09:00:00Z", std::nullopt, std::nullopt, "pending", "text",
+                          std::nullopt, "s", "S", std::nullopt, std::nullopt, std::nullopt});
+    for (int i = 0; i < 50; ++i)
+        d.failures.append({QString::number(i), "2025-03-07T09:00:00Z", std::nullopt, QString(), std::nullopt,
+                           std::nullopt});
+    CommsHistoryCard history(d, "whatsapp", 0, {});
+    EXPECT_EQ(history.tabs()->segments(), (QStringList{"Все отправленные 75", "Сбои 50"}));
+    EXPECT_EQ(history.rowCount(), 60);
+    const QStringList texts = [&] {
+        QStringList out;
+        for (QLabel *l : history.findChildren<QLabel *>())
+            out.append(l->text());
+        return out;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("без карточки")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ждёт отправки")));
+
+    int picked = -1;
+    CommsHistoryCard failures(d, "whatsapp", 1, [&](int tab) { picked = tab; });
+    EXPECT_EQ(failures.rowCount(), 40);
+    QStringList failureTexts;
+    for (QLabel *l : failures.findChildren<QLabel *>())
+        failureTexts.append(l->text());
+    EXPECT_TRUE(failureTexts.contains(QStringLiteral("без описания")));
+    EXPECT_TRUE(failureTexts.contains(QStringLiteral("Клиентка")));
+    EXPECT_FALSE(failureTexts.contains(QStringLiteral("· ")));
+    failures.tabs()->setCurrentIndex(0);
+    EXPECT_EQ(picked, 0);
+
+    CommsDetailData none;
+    CommsHistoryCard empty(none, "email", 0, {});
+    EXPECT_EQ(empty.rowCount(), 0);
+    EXPECT_TRUE(empty.findChildren<QLabel *>().last()->text() == QStringLiteral("Отправок за период не было."));
+}
