@@ -312,7 +312,7 @@ void detail(Call &c)
             key = now.date().addDays(i - count + 1).toString("yyyy-MM-dd");
             weight = 0.6 + 0.1 * (hashOf(key) % 8);
         }
-        const qint64 sent = qint64(spec->perDay / (hourly ? 14.0 : 1.0) * weight * share + (i == count - 1 ? ticksToday() % 5 : 0));
+        const qint64 sent = qint64(spec->perDay / (hourly ? 14.0 : 1.0) * weight * share + ((hourly ? (p->dayShift == 0 && i == now.time().hour()) : i == count - 1) ? ticksToday() % 5 : 0));
         const qint64 inbound = sent * spec->inboundPct / 100;
         sentTotal += sent;
         inTotal += inbound;

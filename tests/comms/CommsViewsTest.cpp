@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -79,9 +80,12 @@ TEST_F(CommsDemo, MainScreenChannelAndNumber)
     ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsChannelCard *>().size() == 5; }));
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("commsError")));
     EXPECT_FALSE(view.findChildren<CommsSourceRow *>().isEmpty());
+    save(view, QStringLiteral("comms-main"));
+    QWidget *grid = view.findChildren<CommsChannelCard *>().first()->parentWidget();
+    view.mainScreen()->scroll()->ensureWidgetVisible(grid, 0, 400);
+    save(view, QStringLiteral("comms-main-channels"));
     // An opened source row stays open across a reload.
     view.findChildren<CommsSourceRow *>().first()->toggle();
-    save(view, QStringLiteral("comms-main"));
     view.model().refresh();
     ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
     QTest::qWait(50);
