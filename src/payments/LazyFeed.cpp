@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace Payments {
@@ -21,14 +22,31 @@ void LazyFeed::setHeader(QWidget *header)
 {
     if (m_header == header)
         return;
-    if (m_header)
+    if (m_header) {
+        m_header->removeEventFilter(this);
         m_header->hide();
+    }
     m_header = header;
     if (header) {
         header->setParent(viewport());
+        header->installEventFilter(this);
         header->show();
     }
     relayout();
+}
+
+bool LazyFeed::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header's own layout changed (cards shown or hidden): place the rows
+    // again once it has settled.
+    if (watched == m_header && event->type() == QEvent::LayoutRequest && !m_relayoutQueued) {
+        m_relayoutQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutQueued = false;
+            relayout();
+        });
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void LazyFeed::setPlaceholder(QWidget *placeholder)

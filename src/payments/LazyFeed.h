@@ -23,7 +23,8 @@ public:
 
     explicit LazyFeed(Factory factory, QWidget *parent = nullptr);
 
-    // A widget above the rows that scrolls with them (may be null).
+    // A widget above the rows that scrolls with them (may be null); a change of
+    // its height (a block expanding) moves the rows.
     void setHeader(QWidget *header);
     // Shown instead of the rows while set (a loading indicator), under the header.
     void setPlaceholder(QWidget *placeholder);
@@ -44,6 +45,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
@@ -66,6 +68,7 @@ private:
     QHash<QString, QWidget *> m_built;
     QHash<QString, FeedRow> m_builtRow;
     bool m_inLayout = false;
+    bool m_relayoutQueued = false;
 };
 
 } // namespace Payments

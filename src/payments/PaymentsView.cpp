@@ -17,6 +17,7 @@
 #include "platform/ExternalUrl.h"
 #include "shell/Session.h"
 #include "ui/PeriodChips.h"
+#include "ui/RefreshControl.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -111,6 +112,8 @@ void PaymentsView::buildHeader()
     connect(m_tabs, &TabSwitch::tabClicked, this, &PaymentsView::setTab);
     titleRow->addWidget(m_tabs);
     titleRow->addStretch(1);
+    m_refresh = new Ui::RefreshControl(m_session, header);
+    titleRow->addWidget(m_refresh);
     col->addLayout(titleRow);
 
     auto *filterRow = new QHBoxLayout;
@@ -215,6 +218,18 @@ void PaymentsView::setUnpaidHeader(QWidget *header)
     if (header)
         header->hide();
     rebuildRows();
+}
+
+void PaymentsView::setForeignOnly(bool on)
+{
+    // The revenue block may have stored the value already: rebuild whatever the state held.
+    m_state.foreignOnly = on;
+    rebuildRows();
+}
+
+void PaymentsView::payLayoutChanged()
+{
+    m_feed->rebuildVisible();
 }
 
 void PaymentsView::syncHeader()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The payments section "Оплаты": the header (title, tab switch, period
-// chips or source chips, the count pill, the search field) over the chosen
+// The payments section "Оплаты": the header (title, tab switch, refresh
+// line, period chips or source chips, the count pill, the search field) over the chosen
 // feed, laid out by Moscow day. Every state change rebuilds the rows; the
 // list builds widgets only for what is on screen.
 
@@ -20,6 +20,10 @@ namespace Nav {
 class Navigator;
 class PaymentsViewState;
 } // namespace Nav
+
+namespace Ui {
+class RefreshControl;
+}
 
 namespace Payments {
 
@@ -41,6 +45,13 @@ public:
     // The revenue block and the unpaid money block over the two feeds (built elsewhere).
     void setPaidHeader(QWidget *header);
     void setUnpaidHeader(QWidget *header);
+    QWidget *paidHeader() const { return m_paidHeader.data(); }
+    QWidget *unpaidHeader() const { return m_unpaidHeader.data(); }
+
+    // The foreign-only filter of both feeds.
+    void setForeignOnly(bool on);
+    // The stored payment layout changed: the cards on screen are built again.
+    void payLayoutChanged();
 
     PaymentsTab tab() const;
     void setTab(PaymentsTab tab);   // as the tab switch does (reloads that feed)
@@ -51,6 +62,7 @@ public:
     TabSwitch *tabSwitch() const { return m_tabs; }
     FeedSearchField *searchField() const { return m_search; }
     CountPill *countPill() const { return m_count; }
+    Ui::RefreshControl *refreshControl() const { return m_refresh; }
     QList<SourceChipButton *> sourceChips() const { return m_chips; }
     LeadActionModel &leadActions() const { return *m_leadModel; }
     LeadActionSheet *leadSheet() const;
@@ -85,6 +97,7 @@ private:
     LeadActionModel *m_leadModel = nullptr;
 
     TabSwitch *m_tabs = nullptr;
+    Ui::RefreshControl *m_refresh = nullptr;
     QWidget *m_paidFilters = nullptr;
     QWidget *m_unpaidFilters = nullptr;
     CountPill *m_count = nullptr;

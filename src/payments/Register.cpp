@@ -1,12 +1,13 @@
 #include "nav/SectionRegistry.h"
 #include "payments/PaymentDetailView.h"
+#include "payments/PaymentsSection.h"
 #include "payments/PaymentsView.h"
 #include "payments/UnpaidDetailView.h"
 
 void registerPaymentsSection(Nav::SectionRegistry &registry)
 {
     registry.registerSection(Nav::Section::payments, [](const Nav::SectionContext &c) -> QWidget * {
-        return new Payments::PaymentsView(c.session, c.navigator, c.viewStates.payments, c.parent);
+        return Payments::makePaymentsSection(c.session, c.navigator, c.viewStates, c.parent);
     });
     // The sheets close themselves first, then hand over to the window.
     registry.registerSheet(Nav::Sheet::payment, [](const Nav::SectionContext &c, const Nav::SheetRequest &r) -> QWidget * {

@@ -1,6 +1,8 @@
 #include "window/DashboardView.h"
 
+#include "base/RefreshCaption.h"
 #include "ui/Buttons.h"
+#include "ui/RefreshControl.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/ApiPreferencesBackend.h"
@@ -12,8 +14,7 @@
 #include "window/HeaderBar.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
-#include "window/RefreshCaptionModel.h"
-#include "window/RefreshControl.h"
+#include "window/SearchText.h"
 #include "window/SearchField.h"
 #include "window/SectionRouter.h"
 #include "window/Sidebar.h"
@@ -613,9 +614,9 @@ void DashboardView::headerLayoutEdited(const QStringList &layout)
     syncToolbar();
 }
 
-RefreshControl *DashboardView::makeRefreshControl(QWidget *parent)
+Ui::RefreshControl *DashboardView::makeRefreshControl(QWidget *parent)
 {
-    return new RefreshControl(m_session, parent);
+    return new Ui::RefreshControl(m_session, parent);
 }
 
 void DashboardView::setPaletteContent(QWidget *palette)
@@ -630,7 +631,7 @@ bool DashboardView::clientEnteredApp(const std::optional<QString> &clientId) con
 
 QString DashboardView::mskTime(const QDateTime &date)
 {
-    return Window::mskTime(date);
+    return Lumera::mskTime(date);
 }
 
 // --- parts ---

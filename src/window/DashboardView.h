@@ -23,13 +23,16 @@
 class QSplitter;
 class Session;
 
+namespace Ui {
+class RefreshControl;
+}
+
 namespace Window {
 
 class ErrorBanner;
 class HeaderBar;
 class HeaderLayoutEditor;
 class PaletteSlot;
-class RefreshControl;
 class SearchField;
 class SheetHost;
 class Sidebar;
@@ -112,8 +115,8 @@ public:
     void setHeaderEditMode(bool on);
     void setLayoutConfigOpen(bool open);
 
-    // The refresh line for the payments section's header.
-    RefreshControl *makeRefreshControl(QWidget *parent);
+    // The refresh line (the payments section builds its own in its title row).
+    Ui::RefreshControl *makeRefreshControl(QWidget *parent);
     // Installs the command palette in its slot (the slot owns it).
     void setPaletteContent(QWidget *palette);
 

@@ -1,6 +1,7 @@
-// The payments section against the demo school at 1440×900: the paid feed
-// with day dividers, an expanded card, the unpaid tab under each source chip,
-// and the sheets. Pictures go to <build>/screenshots/.
+// The payments section against the demo school at 1440×900, as the window
+// builds it: the paid feed under the revenue block (collapsed and expanded)
+// with day dividers, an expanded card, the unpaid tab under its money block
+// and each source chip, and the sheets. Pictures go to <build>/screenshots/.
 #include "Await.h"
 #include "DemoProcess.h"
 #include "FakeNavigator.h"
@@ -12,14 +13,21 @@
 #include "payments/LeadActionSheet.h"
 #include "payments/NyufaDetailSheet.h"
 #include "payments/PaymentDetailView.h"
+#include "payments/PaymentsSection.h"
 #include "payments/PaymentsView.h"
 #include "payments/UnpaidDetailView.h"
+#include "sales/MoneyCards.h"
+#include "sales/RevenueBlock.h"
+#include "sales/StatCard.h"
+#include "sales/UnpaidHero.h"
+#include "ui/Buttons.h"
 #include "shell/Session.h"
 #include "ui/Theme.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,11 +47,13 @@ protected:
         const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
         ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
         session.setToken(login.value->token);
+        ASSERT_TRUE(await(session.loadStats()).ok());
         ASSERT_TRUE(await(session.reloadPayments(true)).ok());
         ASSERT_TRUE(await(session.reloadUnpaid()).ok());
         ASSERT_FALSE(session.payments().isEmpty());
         ASSERT_FALSE(session.unpaid().isEmpty());
-        view = std::make_unique<PaymentsView>(session, nav, states.payments);
+        session.setLastUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(-125));
+        view.reset(makePaymentsSection(session, nav, states));
         view->resize(1440, 900);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -51,7 +61,7 @@ protected:
     }
     void settle()
     {
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 12; ++i)
             QApplication::processEvents();
     }
     void save(const QString &name, const QPixmap &picture)
@@ -163,4 +173,45 @@ TEST_F(PaymentsScreens, UnpaidTabUnderEachChipAndItsSheets)
     settle();
     ASSERT_TRUE(view->nyufaSheet());
     save(QStringLiteral("payments-sheet-robot"), withSheet(view->nyufaSheet()));
+}
+
+TEST_F(PaymentsScreens, MoneyBlocksOverBothFeeds)
+{
+    auto *revenue = qobject_cast<Sales::RevenueBlock *>(view->paidHeader());
+    ASSERT_NE(revenue, nullptr);
+    ASSERT_FALSE(session.statsPayments().isEmpty());
+    EXPECT_TRUE(revenue->isVisible());
+    EXPECT_FALSE(revenue->isExpanded());
+    EXPECT_NE(revenue->monthCard()->amountText(), revenue->forecastYearCard()->amountText());
+    save(QStringLiteral("payments-revenue-collapsed"), view->grab());
+
+    QTest::mouseClick(revenue->expander(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(revenue->isExpanded());
+    EXPECT_TRUE(revenue->bonusCard()->isVisible());
+    const QString first = view->feed()->rows().first().key;
+    EXPECT_GE(view->feed()->rowTop(first), revenue->geometry().bottom());
+    save(QStringLiteral("payments-revenue-expanded"), view->grab());
+    // Scrolled to the end of the block: the first cards follow it.
+    view->feed()->verticalScrollBar()->setValue(view->feed()->rowTop(first) - 420);
+    settle();
+    save(QStringLiteral("payments-revenue-expanded-end"), view->grab());
+    QTest::mouseClick(revenue->expander(), Qt::LeftButton);
+    settle();
+
+    // Foreign clients only.
+    QTest::mouseClick(revenue->foreignSwitch(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(states.payments.foreignOnly);
+    EXPECT_LT(view->feed()->rows().size(), int(session.payments().size()));
+    save(QStringLiteral("payments-foreign-only"), view->grab());
+    QTest::mouseClick(revenue->foreignSwitch(), Qt::LeftButton);
+    settle();
+
+    view->setTab(PaymentsTab::unpaid);
+    settle();
+    auto *hero = qobject_cast<Sales::UnpaidHero *>(view->unpaidHeader());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(hero->isVisible());
+    save(QStringLiteral("payments-unpaid-hero"), view->grab());
 }

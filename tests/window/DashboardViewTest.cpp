@@ -7,7 +7,6 @@
 #include "window/HeaderBar.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
-#include "window/RefreshControl.h"
 #include "window/SearchField.h"
 #include "window/Sidebar.h"
 
@@ -388,27 +387,4 @@ TEST_F(DashboardFixture, SignOutAndUpdateButtons)
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
     EXPECT_FALSE(session.token().has_value());
-}
-
-TEST(RefreshControlTest, CaptionAndButtonFollowTheSession)
-{
-    TestSession ts;
-    Session &session = ts.session();
-    RefreshControl control(session);
-    control.show();
-    EXPECT_FALSE(control.caption()->isVisible()); // nothing loaded yet: only the button
-    session.setLastUpdatedAt(QDateTime::currentDateTimeUtc());
-    EXPECT_TRUE(control.caption()->isVisible());
-    EXPECT_TRUE(control.caption()->text().startsWith(QStringLiteral("обновлено только что · ")));
-    EXPECT_EQ(control.button()->toolTip(), QStringLiteral("Обновить продажи и неоплаченные сейчас"));
-    QTest::mouseClick(control.button(), Qt::LeftButton);
-    EXPECT_EQ(ts.calls(TestSession::kUnpaidPath), 1);
-    session.setSalesRefreshing(true);
-    EXPECT_FALSE(control.button()->isEnabled());
-    EXPECT_EQ(control.button()->symbol(), QStringLiteral("arrow.triangle.2.circlepath"));
-    QTest::mouseClick(control.button(), Qt::LeftButton);
-    EXPECT_EQ(ts.calls(TestSession::kUnpaidPath), 1);
-    session.setSalesRefreshing(false);
-    EXPECT_TRUE(control.button()->isEnabled());
-    EXPECT_EQ(control.button()->symbol(), QStringLiteral("arrow.clockwise"));
 }

@@ -6,7 +6,7 @@
 #include "window/DashboardView.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
-#include "window/RefreshControl.h"
+#include "ui/RefreshControl.h"
 
 #include <QDir>
 #include <QPainter>
@@ -150,7 +150,7 @@ TEST_F(Screenshots, CompactSidebarEditModeAndEditor)
     editor->hide();
 
     session.setLastUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(-125));
-    RefreshControl *refresh = view->makeRefreshControl(nullptr);
+    Ui::RefreshControl *refresh = view->makeRefreshControl(nullptr);
     refresh->setAttribute(Qt::WA_DeleteOnClose);
     refresh->resize(refresh->sizeHint() + QSize(24, 12));
     save(QStringLiteral("refresh-line"), refresh->grab());

@@ -1,12 +1,12 @@
 // The refresh caption's elapsed-time forms and its Moscow time of day, also
-// on a machine whose zone is west of Moscow; the search field's texts.
-#include "window/RefreshCaptionModel.h"
+// on a machine whose zone is west of Moscow.
+#include "base/RefreshCaption.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <time.h>
 
-using namespace Window;
+using namespace Lumera;
 
 namespace {
 
@@ -82,15 +82,4 @@ TEST(RelativeAgo, CurrentTimeForm)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_TRUE(relativeAgo(now).startsWith(QStringLiteral("обновлено только что · ")));
     EXPECT_TRUE(relativeAgo(now.addSecs(-90)).startsWith(QStringLiteral("обновлено 1 мин назад · ")));
-}
-
-TEST(SearchText, PlaceholderAndReturnFollowTheSection)
-{
-    EXPECT_EQ(SearchText::placeholder(Section::inbox), QStringLiteral("Поиск по диалогам…"));
-    for (Section s : allSections) {
-        EXPECT_EQ(SearchText::submitSearchesClients(s), s != Section::inbox);
-        if (s != Section::inbox) {
-            EXPECT_EQ(SearchText::placeholder(s), QStringLiteral("Поиск: клиент, телефон, оплата…"));
-        }
-    }
 }

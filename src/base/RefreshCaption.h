@@ -1,13 +1,11 @@
 #pragma once
 
-// The texts of the toolbar's search field and of the refresh line.
-
-#include "window/NavNames.h"
+// The texts of the refresh line: how long ago the sales data was refreshed.
 
 #include <QDateTime>
 #include <QString>
 
-namespace Window {
+namespace Lumera {
 
 // Time of day "HH:mm" in Moscow ("Europe/Moscow"; the system zone when that
 // zone is not available), whatever the computer's own zone is.
@@ -23,12 +21,4 @@ QString relativeAgo(const QDateTime &date);
 // The refresh caption re-renders on this period.
 inline constexpr int kRefreshCaptionPeriodMs = 30 * 1000;
 
-namespace SearchText {
-// "Поиск по диалогам…" in the inbox, "Поиск: клиент, телефон, оплата…" elsewhere.
-QString placeholder(Section section);
-// Return in the field: outside the inbox it switches to the clients section
-// and reloads the client list; in the inbox it does nothing.
-bool submitSearchesClients(Section section);
-} // namespace SearchText
-
-} // namespace Window
+} // namespace Lumera

@@ -10,14 +10,11 @@ class QLabel;
 class QTimer;
 class QVariantAnimation;
 
-namespace Ui {
-class IconButton;
-}
-
 class Session;
 
-namespace Window {
+namespace Ui {
 
+class IconButton;
 
 class RefreshControl : public QWidget {
     Q_OBJECT
@@ -25,16 +22,16 @@ public:
     explicit RefreshControl(Session &session, QWidget *parent = nullptr);
 
     QLabel *caption() const { return m_caption; }
-    Ui::IconButton *button() const { return m_button; }
+    IconButton *button() const { return m_button; }
 
 private:
     void refresh();
 
     Session &m_session;
     QLabel *m_caption;
-    Ui::IconButton *m_button;
+    IconButton *m_button;
     QTimer *m_tick;
     QVariantAnimation *m_pulse;
 };
 
-} // namespace Window
+} // namespace Ui

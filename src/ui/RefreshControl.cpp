@@ -1,18 +1,18 @@
-#include "window/RefreshControl.h"
+#include "ui/RefreshControl.h"
 
+#include "base/Launch.h"
+#include "base/RefreshCaption.h"
+#include "shell/Session.h"
 #include "ui/Buttons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
-#include "window/RefreshCaptionModel.h"
-#include "base/Launch.h"
-#include "shell/Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVariantAnimation>
 
-namespace Window {
+namespace Ui {
 
 RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
@@ -40,7 +40,7 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
     connect(m_button, &QAbstractButton::clicked, this, [this] { Lumera::launch(m_session.refreshSalesNow(), "refreshing sales"); });
 
     m_tick = new QTimer(this);
-    m_tick->setInterval(kRefreshCaptionPeriodMs);
+    m_tick->setInterval(Lumera::kRefreshCaptionPeriodMs);
     connect(m_tick, &QTimer::timeout, this, &RefreshControl::refresh);
     m_tick->start();
 
@@ -63,7 +63,7 @@ void RefreshControl::refresh()
     const std::optional<QDateTime> at = m_session.lastUpdatedAt();
     m_caption->setVisible(at.has_value());
     if (at)
-        m_caption->setText(relativeAgo(*at));
+        m_caption->setText(Lumera::relativeAgo(*at));
     const bool busy = m_session.salesRefreshing();
     m_button->setEnabled(!busy);
     m_button->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("arrow.clockwise"));
@@ -78,4 +78,4 @@ void RefreshControl::refresh()
     }
 }
 
-} // namespace Window
+} // namespace Ui

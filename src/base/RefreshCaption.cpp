@@ -1,14 +1,14 @@
-#include "window/RefreshCaptionModel.h"
+#include "base/RefreshCaption.h"
 
 #include "base/MoscowTime.h"
 
-namespace Window {
+namespace Lumera {
 
 QString mskTime(const QDateTime &date)
 {
     if (!date.isValid())
         return QString();
-    return date.toTimeZone(Lumera::Msk::zone()).toString(QStringLiteral("HH:mm"));
+    return date.toTimeZone(Msk::zone()).toString(QStringLiteral("HH:mm"));
 }
 
 QString relativeAgo(const QDateTime &date, const QDateTime &now)
@@ -32,19 +32,4 @@ QString relativeAgo(const QDateTime &date)
     return relativeAgo(date, QDateTime::currentDateTimeUtc());
 }
 
-namespace SearchText {
-
-QString placeholder(Section section)
-{
-    return section == Section::inbox ? QStringLiteral("Поиск по диалогам…")
-                                     : QStringLiteral("Поиск: клиент, телефон, оплата…");
-}
-
-bool submitSearchesClients(Section section)
-{
-    return section != Section::inbox;
-}
-
-} // namespace SearchText
-
-} // namespace Window
+} // namespace Lumera
