@@ -137,7 +137,6 @@ void PaymentsView::buildHeader()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *chipsBox = new QWidget(scroll);
-    chipsBox->setAutoFillBackground(false);
     auto *chips = new QHBoxLayout(chipsBox);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
@@ -149,6 +148,8 @@ void PaymentsView::buildHeader()
     }
     chips->addStretch(1);
     scroll->setWidget(chipsBox);
+    // setWidget() turns the fill on: the header's background shows through.
+    chipsBox->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFixedHeight(chipsBox->sizeHint().height() + 2);
     filterRow->addWidget(m_unpaidFilters, 1);

@@ -116,16 +116,18 @@ TEST_F(AssembledSection, EachFeedHasItsMoneyBlockOnTop)
     ASSERT_FALSE(view->feed()->rows().isEmpty());
     EXPECT_GE(view->feed()->rowTop(view->feed()->rows().first().key), revenue->geometry().bottom());
 
+    EXPECT_EQ(hero->todayCard()->countText(), QStringLiteral("3 не оплачено"));
     view->setTab(PaymentsTab::unpaid);
+    // The tab change reloads the unpaid items; the stub answers with none.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.unpaid().isEmpty(); }, 5000));
     settle();
     EXPECT_FALSE(revenue->isVisible());
     EXPECT_TRUE(hero->isVisible());
     EXPECT_EQ(hero->parentWidget(), viewport);
     EXPECT_EQ(hero->geometry().top(), 0);
-    EXPECT_EQ(hero->todayCard()->countText(), QStringLiteral("3 не оплачено"));
+    EXPECT_EQ(hero->todayCard()->countText(), QStringLiteral("0 не оплачено"));
 
     // While the unpaid list is empty and loading: the block over the spinner.
-    session.setUnpaid({});
     session.setLoading(true);
     settle();
     EXPECT_TRUE(hero->isVisible());
@@ -251,11 +253,24 @@ TEST_F(AssembledSection, RefreshLineEndsTheTitleRow)
     EXPECT_NEAR(line.center().y(), tabs.center().y(), 2);
     // Both tabs keep it.
     view->setTab(PaymentsTab::unpaid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.unpaid().isEmpty(); }, 5000));
     settle();
     EXPECT_TRUE(refresh->isVisible());
 
     session.setLastUpdatedAt(QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(refresh->caption()->text().startsWith(QStringLiteral("обновлено только что · ")));
+    session.setRole(QStringLiteral("admin"));   // staff only
+    const auto before = stub.requestsTo("/api/admin/unpaid").size();
     QTest::mouseClick(refresh->button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stub.requestsTo("/api/admin/unpaid").isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stub.requestsTo("/api/admin/unpaid").size() > before; }, 5000));
+}
+
+TEST_F(AssembledSection, SourceChipsSitOnTheHeaderBackground)
+{
+    view->setTab(PaymentsTab::unpaid);
+    settle();
+    // The chip row scrolls sideways; its box must not paint a band of its own across the header.
+    QWidget *box = view->sourceChips().first()->parentWidget();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->autoFillBackground());
 }
