@@ -9,6 +9,7 @@
 
 #include "Await.h"
 #include "StubServer.h"
+#include "ui/SegmentedControl.h"
 
 #include <QApplication>
 #include <QClipboard>

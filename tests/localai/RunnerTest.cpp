@@ -181,9 +181,9 @@ TEST(VelorixRun, PassesTheArgumentsPathAndFolder)
     const QString seen = QString::fromUtf8(f.readAll());
     const QString prompt = QStringLiteral("sys\n\n———\n\nusr\n\nВерни СТРОГО один JSON-объект по описанной схеме, "
                                           "без markdown и без пояснений до или после.");
-    EXPECT_EQ(seen, QStringLiteral("[-p][") + prompt + QStringLiteral("][--model][test-model][--output-format][text]\n")
-                        + QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/bin\n")
-                        + QDir(home.path()).canonicalPath());
+    EXPECT_EQ(seen.toStdString(), (QStringLiteral("[-p][") + prompt + QStringLiteral("][--model][test-model][--output-format][text]\n")
+                        + QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/bin:/bin\n")
+                        + QDir(home.path()).canonicalPath()).toStdString());
 }
 
 TEST(VelorixRun, PathPrefixAloneWithoutPath)

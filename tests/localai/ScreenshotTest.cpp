@@ -12,6 +12,7 @@
 #include "DemoProcess.h"
 #include "api/Auth.h"
 #include "api/Crm.h"
+#include "api/CrmActions.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
