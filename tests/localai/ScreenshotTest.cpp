@@ -13,6 +13,7 @@
 #include "api/Auth.h"
 #include "api/Crm.h"
 #include "api/CrmActions.h"
+#include "api/Learning.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -118,7 +119,19 @@ TEST_F(LocalAIScreens, DetailSheetWithAdvice)
 
 TEST_F(LocalAIScreens, EducationPage)
 {
-    ClientEducationView page(client->id, client->displayName(), client->email, token, {}, {});
+    // The page opens from the learning list, with a platform student.
+    auto students = await(Api::learningStudents(token));
+    ASSERT_TRUE(students.ok()) << students.errorText.toStdString();
+    std::optional<Models::LearningStudent> student;
+    for (const Models::LearningStudent &s : *students.value) {
+        auto comments = await(Api::clientAllComments(s.id, token));
+        if (s.coursesCount > 0 && comments.ok() && !comments.value->isEmpty()) {
+            student = s;
+            break;
+        }
+    }
+    ASSERT_TRUE(student) << "no demo student with lesson comments";
+    ClientEducationView page(student->id, student->name, student->email, token, {}, {});
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ASSERT_TRUE(spinUntil([&] { return !page.model().loading(); }, 10000));
