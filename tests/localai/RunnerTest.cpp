@@ -314,3 +314,17 @@ TEST(VelorixRun, PromptLengthLimit)
     EXPECT_EQ(runError(refused).kind(), RunError::Kind::promptTooLong);
     EXPECT_TRUE(refused.errorText.startsWith(QStringLiteral("Задание слишком длинное для Claude CLI")));
 }
+
+TEST(VelorixLookup, WithoutShellVariableTheDefaultShellIsAsked)
+{
+    Home home;
+    RunnerEnvironment env = home.environment();
+    env.environment.remove(QStringLiteral("SHELL"));
+    // Whatever /bin/zsh says here (it may not exist), the lookup ends and
+    // falls back to the fixed places.
+    const QString tool = home.script(QStringLiteral(".claude/local/claude"), "exit 0\n");
+    auto found = await(Velorix::resolveCLI(env), 15000);
+    ASSERT_TRUE(found.ok());
+    if (!QFileInfo::exists(QStringLiteral("/bin/zsh")))
+        EXPECT_EQ(found.value->value_or(QString()), tool);
+}
