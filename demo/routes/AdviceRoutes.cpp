@@ -5,6 +5,8 @@
 #include "SampleSchool.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace Demo {
 
@@ -36,7 +38,11 @@ void advicePrompt(Call &c)
         return c.json(QJsonObject{{"ok", false}});
     c.json(QJsonObject{{"ok", true},
                        {"system", QStringLiteral("Ты — опытный менеджер онлайн-школы для беременных и молодых мам. "
-                                                 "Пиши по-русски, коротко и бережно.")},
+                                                 "Пиши по-русски, коротко и бережно. Ответ — JSON-объект: "
+                                                 "{\"summary\": строка, \"opportunities\": [{\"title\": строка}], "
+                                                 "\"product\": {\"title\": строка, \"reason\": строка} или {}, "
+                                                 "\"message\": {\"channel\": \"whatsapp\"|\"telegram\"|\"max\"|\"email\", "
+                                                 "\"text\": строка}, \"warnings\": [строка]}.")},
                        {"user", advicePromptFor(s, *client)}});
 }
 
@@ -49,10 +55,25 @@ void saveLocalAdvice(Call &c)
     const QString answer = b.value("answer").toString();
     if (blank(answer))
         return c.json(QJsonObject{{"ok", false}, {"error", QStringLiteral("Пустой разбор")}});
-    const QJsonObject saved{{"ok", true},
-                            {"id", data.newId(QStringLiteral("adv-"))},
-                            {"model", b.value("model").toString()},
-                            {"savedAt", iso(QDateTime::currentDateTimeUtc())}};
+    // The answer must be the JSON object the prompt asked for; the advice is
+    // what of it passes the check.
+    const QJsonDocument parsed = QJsonDocument::fromJson(answer.toUtf8());
+    if (!parsed.isObject())
+        return c.json(QJsonObject{{"ok", false}, {"error", QStringLiteral("Ответ модели — не JSON-объект")}});
+    const QJsonObject a = parsed.object();
+    if (!a.value("summary").isString() || blank(a.value("summary").toString()))
+        return c.json(QJsonObject{{"ok", false}, {"error", QStringLiteral("В разборе нет вывода (summary)")}});
+    QJsonObject saved{{"ok", true},
+                      {"id", data.newId(QStringLiteral("adv-"))},
+                      {"model", b.value("model").toString()},
+                      {"savedAt", iso(QDateTime::currentDateTimeUtc())},
+                      {"summary", a.value("summary")},
+                      {"dossier", QJsonObject{{"opportunities", a.value("opportunities").isArray() ? a.value("opportunities")
+                                                                                                  : QJsonArray()}}},
+                      {"product", a.value("product").isObject() ? a.value("product") : QJsonObject()}};
+    if (a.value("message").isObject() && a.value("message").toObject().value("text").isString())
+        saved.insert("message", a.value("message"));
+    saved.insert("warnings", a.value("warnings").isArray() ? a.value("warnings") : QJsonArray());
     data.adviceAnswers[c.params[0]] << QJsonObject{{"answer", answer}, {"model", b.value("model")}, {"savedAt", saved.value("savedAt")}};
     c.json(saved, 201);
 }

@@ -299,6 +299,8 @@ void clientPayments(Call &c)
 void clientCourses(Call &c)
 {
     SampleSchool &s = c.school.sample();
+    if (!s.client(c.params[0]) && studentCourses(c))
+        return;
     if (!s.client(c.params[0]))
         return c.error(404, QStringLiteral("Клиент не найден"));
     QJsonArray items;
@@ -349,6 +351,8 @@ void clientLessonComments(Call &c)
 {
     SampleSchool &s = c.school.sample();
     const QJsonObject *client = s.client(c.params[0]);
+    if (!client && studentLessonComments(c))
+        return;
     if (!client)
         return c.error(404, QStringLiteral("Клиент не найден"));
     QJsonArray groups;

@@ -9,6 +9,10 @@ namespace Demo {
 void addAuthRoutes(Router &router);
 void addLearningRoutes(Router &router);
 void addCrmRoutes(Router &router);
+// A learning student's courses and lesson comments under the client paths;
+// false when the id names no student (EducationRoutes.cpp).
+bool studentCourses(Call &c);
+bool studentLessonComments(Call &c);
 void addAccessLinkRoutes(Router &router);
 void addFollowUpRoutes(Router &router);
 void addAdviceRoutes(Router &router);

@@ -66,6 +66,7 @@ Config Config::load(const QString &iniPath)
     c.telegramShareURL = pick(ini, "Messenger/telegramShareURL", "LUMERA_TELEGRAM_SHARE_URL",
                               QString::fromLatin1(kDefaultTelegramShareURL));
     c.hiddenIndividualOffers = hiddenOffers(ini);
+    c.localAICommand = pick(ini, "LocalAI/command", "LUMERA_LOCAL_AI_COMMAND", QString());
     return c;
 }
 

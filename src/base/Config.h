@@ -19,6 +19,9 @@ struct Config {
     // the [IndividualHiddenOffers] group, or LUMERA_HIDDEN_INDIVIDUAL_OFFERS
     // as a JSON object of texts. Empty by default.
     QHash<QString, QString> hiddenIndividualOffers;
+    // The local AI command-line tool: [LocalAI] command / LUMERA_LOCAL_AI_COMMAND.
+    // Empty (the default): looked up through the login shell and the usual places.
+    QString localAICommand;
 
     static const Config &instance();
     // Reads the file and the environment; `iniPath` empty means the standard location.

@@ -209,9 +209,18 @@ TEST_F(CrmDemo, LateDraftsRawLeadsAndAdvice)
     const auto prompt = await(Api::advicePrompt(clientId, token));
     ASSERT_TRUE(prompt.ok()) << prompt.errorText.toStdString();
     EXPECT_FALSE(prompt.value->user.isEmpty());
-    const auto saved = await(Api::adviceLocalSubmit(clientId, QStringLiteral("1. Позвонить"), QStringLiteral("sonnet"), token));
+    const QString answer = QStringLiteral(
+        R"({"summary":"Позвонить","opportunities":[{"title":"Заявка"}],"product":{},"message":{"channel":"max","text":"Привет"},"warnings":["Проверь"]})");
+    const auto saved = await(Api::adviceLocalSubmit(clientId, answer, QStringLiteral("sonnet"), token));
     ASSERT_TRUE(saved.ok()) << saved.errorText.toStdString();
     EXPECT_TRUE(saved.value->contains("id"));
+    EXPECT_EQ(saved.value->value("summary").toString(), QStringLiteral("Позвонить"));
+    EXPECT_EQ(saved.value->value("dossier").toObject().value("opportunities").toArray().size(), 1);
+    EXPECT_TRUE(saved.value->value("product").toObject().isEmpty());
+    EXPECT_EQ(saved.value->value("message").toObject().value("channel").toString(), QStringLiteral("max"));
+    EXPECT_EQ(saved.value->value("model").toString(), QStringLiteral("sonnet"));
+    const auto prose = await(Api::adviceLocalSubmit(clientId, QStringLiteral("1. Позвонить"), QStringLiteral("sonnet"), token));
+    EXPECT_EQ(prose.errorText, QStringLiteral("Ответ модели — не JSON-объект"));
     const auto empty = await(Api::adviceLocalSubmit(clientId, QStringLiteral(" "), QStringLiteral("sonnet"), token));
     EXPECT_EQ(empty.errorText, QStringLiteral("Пустой разбор"));
 }

@@ -74,3 +74,19 @@ TEST(Config, HiddenIndividualOffersFromFileOrEnvironment)
     EXPECT_EQ(c.hiddenIndividualOffers, (QHash<QString, QString>{{"x-9", QStringLiteral("Особый")}}));
     qunsetenv("LUMERA_HIDDEN_INDIVIDUAL_OFFERS");
 }
+
+TEST(Config, LocalAICommandFromFileOrEnvironment)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("lumera.ini"));
+    qunsetenv("LUMERA_LOCAL_AI_COMMAND");
+    EXPECT_TRUE(Lumera::Config::load(ini).localAICommand.isEmpty());
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("LocalAI/command", "/opt/tools/claude");
+    }
+    EXPECT_EQ(Lumera::Config::load(ini).localAICommand, QStringLiteral("/opt/tools/claude"));
+    qputenv("LUMERA_LOCAL_AI_COMMAND", "/srv/demo/local-ai.sh");
+    EXPECT_EQ(Lumera::Config::load(ini).localAICommand, QStringLiteral("/srv/demo/local-ai.sh"));
+    qunsetenv("LUMERA_LOCAL_AI_COMMAND");
+}
