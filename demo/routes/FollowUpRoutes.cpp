@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace Demo {
 
 namespace {
@@ -57,6 +59,7 @@ void listLateDrafts(Call &c)
     // lead's name and phone and the text under "text" as the console reads them.
     SampleSchool &s = c.school.sample();
     QJsonArray out;
+    QList<QJsonObject> pending;
     for (const QJsonObject &draft : std::as_const(data.drafts)) {
         if (!clientId.isEmpty()) {
             if (draft.value("clientId").toString() == clientId)
@@ -72,7 +75,15 @@ void listLateDrafts(Call &c)
             row.insert("phone", s.clients[at].value("primaryPhone"));
         }
         row.insert("text", draft.value("draft"));
-        out.append(row);
+        pending << row;
+    }
+    if (clientId.isEmpty()) {
+        // The console's list: the newest pending drafts first, a screenful of them.
+        std::sort(pending.begin(), pending.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value("createdAt").toString() > b.value("createdAt").toString();
+        });
+        for (int i = 0; i < pending.size() && i < 40; ++i)
+            out.append(pending[i]);
     }
     c.json(out);
 }

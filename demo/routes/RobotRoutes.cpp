@@ -53,7 +53,7 @@ QJsonObject caseOf(const QJsonObject &u)
                                                                           : QStringLiteral("unpaid");
     const int sent = processing == QLatin1String("pending") ? 0 : 1 + static_cast<int>((h >> 4) % 3);
     const QDateTime created = instant(u.value("createdAt"));
-    const QDateTime last = std::min(created.addSecs(qint64(1 + (h >> 8) % 20) * 1800), QDateTime::currentDateTimeUtc());
+    const QDateTime last = std::min(created.addSecs(qint64(1 + (h >> 8) % 24) * 300), QDateTime::currentDateTimeUtc());
 
     QJsonObject c{{"id", QStringLiteral("rc-") + id},
                   {"name", u.value("clientName")},

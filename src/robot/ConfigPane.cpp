@@ -31,7 +31,7 @@ ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_
     auto *tiles = new QHBoxLayout();
     tiles->setSpacing(12);
     for (const ConfigTile &t : configTiles()) {
-        auto *tile = new Surface(8, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.4), card);
+        auto *tile = new Surface(8, faded(Ui::Theme::quaternaryText(), 0.4), card);
         auto *tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(10, 10, 10, 10);
         tileColumn->setSpacing(2);

@@ -32,7 +32,7 @@ void LogPane::rebuild()
     const QColor secondary = Ui::Theme::secondaryText();
     for (const QJsonObject &entry : m_store.logs()) {
         const LogRow log = logRow(entry);
-        auto *row = new Surface(8, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.25), this);
+        auto *row = new Surface(8, faded(Ui::Theme::quaternaryText(), 0.25), this);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(10, 6, 10, 6);
         line->setSpacing(8);

@@ -147,7 +147,7 @@ void TabsBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.4));
+    p.setBrush(faded(Ui::Theme::quaternaryText(), 0.4));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 

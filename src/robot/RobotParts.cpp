@@ -28,6 +28,12 @@ QColor magenta()
     return QColor::fromRgbF(0.85f, 0.25f, 0.45f);
 }
 
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -18,6 +18,9 @@ namespace Robot {
 QColor toneColor(Tone tone);
 // The robot's own magenta (its header icon).
 QColor magenta();
+// The colour with its own opacity multiplied by `opacity` (a translucent
+// system colour "at 40 %").
+QColor faded(QColor color, double opacity);
 // A plain-text label (server text never becomes rich text).
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 

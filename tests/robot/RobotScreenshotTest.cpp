@@ -83,12 +83,18 @@ TEST_F(RobotScreens, EveryTabWithDemoData)
 
 TEST_F(RobotScreens, SentProposalLeavesTheListAndSavedSettingsStay)
 {
-    const int before = static_cast<int>(view->store().lateDrafts().size());
-    ASSERT_GT(before, 0);
+    ASSERT_FALSE(view->store().lateDrafts().isEmpty());
+    const QString sent = proposal(view->store().lateDrafts().first()).id;
+    const auto listed = [&] {
+        for (const QJsonObject &d : view->store().lateDrafts())
+            if (proposal(d).id == sent)
+                return true;
+        return false;
+    };
     view->store().setTab(Tab::late);
     settle();
     QTest::mouseClick(view->latePane()->sendButton(0), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return view->store().lateDrafts().size() == before - 1; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !listed(); }, 15000));
 
     view->store().setDryRun(true);
     ASSERT_TRUE(await(view->store().saveConfig()).ok());
