@@ -69,12 +69,7 @@ void LatePane::rebuild()
         top->addWidget(send);
         column->addLayout(top);
         if (!proposal.text.isEmpty()) {
-            // At most four lines; the rest is cut with an ellipsis.
-            QLabel *text = plainLabel(QString(), Ui::Theme::systemFont(12), Ui::Theme::secondaryText(), card);
-            text->setWordWrap(true);
-            const QStringList lines = proposal.text.split(QLatin1Char('\n'));
-            text->setText(lines.size() > 4 ? lines.mid(0, 4).join(QLatin1Char('\n')) + QStringLiteral("…") : proposal.text);
-            text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 4 + 2);
+            auto *text = new ClampedText(proposal.text, Ui::Theme::systemFont(12), Ui::Theme::secondaryText(), 4, card);
             column->addWidget(text);
         }
         const QString id = proposal.id;

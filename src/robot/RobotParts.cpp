@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace Robot {
 
@@ -108,6 +109,75 @@ void LabelledSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - knob - 2 : track.left() + 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+ClampedText::ClampedText(const QString &text, const QFont &font, const QColor &color, int maxLines, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(color), m_maxLines(maxLines)
+{
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList ClampedText::linesAt(int width) const
+{
+    QStringList out;
+    if (m_text.isEmpty() || width <= 0)
+        return out;
+    const QFontMetrics fm(font());
+    const QStringList paragraphs = m_text.split(QLatin1Char('\n'));
+    for (int p = 0; p < paragraphs.size(); ++p) {
+        QTextLayout layout(paragraphs[p], font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (out.size() == m_maxLines - 1) {
+                // The last allowed line takes the rest of the text, elided.
+                const QString rest = paragraphs[p].mid(line.textStart());
+                const bool more = fm.horizontalAdvance(rest) > width || p + 1 < paragraphs.size();
+                if (!more)
+                    out << rest;
+                else if (fm.horizontalAdvance(rest + QStringLiteral("…")) <= width)
+                    out << rest + QStringLiteral("…");
+                else
+                    out << fm.elidedText(rest, Qt::ElideRight, width);
+                layout.endLayout();
+                return out;
+            }
+            out << paragraphs[p].mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+int ClampedText::heightForWidth(int width) const
+{
+    return QFontMetrics(font()).lineSpacing() * std::max<qsizetype>(1, linesAt(width).size());
+}
+
+QSize ClampedText::sizeHint() const
+{
+    return QSize(200, heightForWidth(width() > 0 ? width() : 600));
+}
+
+QSize ClampedText::minimumSizeHint() const
+{
+    return QSize(50, QFontMetrics(font()).lineSpacing());
+}
+
+void ClampedText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(m_color);
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    int y = fm.ascent();
+    for (const QString &line : linesAt(width())) {
+        p.drawText(0, y, line);
+        y += fm.lineSpacing();
+    }
 }
 
 Surface::Surface(qreal radius, QColor fill, QWidget *parent) : QFrame(parent), m_radius(radius), m_fill(fill)

@@ -53,6 +53,28 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// Wrapped plain text cut after `maxLines` lines, the last one ending in "…".
+class ClampedText : public QWidget {
+    Q_OBJECT
+public:
+    ClampedText(const QString &text, const QFont &font, const QColor &color, int maxLines, QWidget *parent = nullptr);
+    QString text() const { return m_text; }
+    // The lines drawn at a width (the last one elided when the text goes on).
+    QStringList linesAt(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    int m_maxLines;
+};
+
 // A rounded rectangle on a fill, with the given inner margin.
 class Surface : public QFrame {
     Q_OBJECT

@@ -57,6 +57,10 @@ TEST_F(RobotViewTest, FirstDisplay)
     ts.stub().on("GET", kBase + "config", StubReply::json(R"({"isActive":true,"maxAttempts":2.9,"escalationDelay":"5"})"));
     open();
     EXPECT_EQ(ts.stub().requests().size(), 6);
+    int yesterday = 0;
+    for (const auto &r : ts.stub().requests())
+        yesterday += r.method == "GET" && r.query == "date=yesterday";
+    EXPECT_EQ(yesterday, 3);
     EXPECT_EQ(view->periodBar()->caption(), QStringLiteral("Вчера"));
     EXPECT_TRUE(view->periodBar()->chips()[1]->isChosen());
 
@@ -150,4 +154,18 @@ TEST_F(RobotViewTest, AnalyticsRows)
     EXPECT_TRUE(pane->channelHeadingShown());
     EXPECT_EQ(pane->channelKeys(), (QStringList{"MAX", "EMAIL", "WHATSAPP"}));
     EXPECT_EQ(pane->funnelText(), QStringLiteral("Воронка: отправлено 10 → ответили 4 → оплатили 1"));
+}
+
+TEST(RobotClampedTextTest, FourLinesAtMost)
+{
+    const QFont font = QApplication::font();
+    ClampedText tenLines(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"), font, Qt::black, 4);
+    EXPECT_EQ(tenLines.linesAt(1000), (QStringList{"1", "2", "3", "4…"}));
+    ClampedText shortText(QStringLiteral("Привет"), font, Qt::black, 4);
+    EXPECT_EQ(shortText.linesAt(1000), QStringList{"Привет"});
+    ClampedText longText(QString(QStringLiteral("слово ")).repeated(200), font, Qt::black, 4);
+    const QStringList lines = longText.linesAt(300);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(longText.heightForWidth(300), QFontMetrics(font).lineSpacing() * 4);
 }
