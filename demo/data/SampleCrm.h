@@ -29,6 +29,7 @@ struct CrmData {
     QHash<QString, QJsonObject> preferences;          // account id -> preferences
     QHash<QString, QList<QJsonObject>> adviceAnswers; // client id -> submitted advice
     QList<QJsonObject> messengerMessages;             // what staff asked the messenger gateway to send
+    QJsonObject robotConfig;                          // the follow-up robot's saved settings
     int nextId = 1;
 
     QString newId(const QString &prefix) { return prefix + QString::number(nextId++); }

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace Demo {
 
 namespace {
@@ -53,10 +55,36 @@ void listLateDrafts(Call &c)
         ensureAllDrafts(data, c.school);
     else
         ensureClient(data, c.school, clientId);
+    // Without a client (the robot console) only the pending ones, with the
+    // lead's name and phone and the text under "text" as the console reads them.
+    SampleSchool &s = c.school.sample();
     QJsonArray out;
-    for (const QJsonObject &draft : std::as_const(data.drafts))
-        if (clientId.isEmpty() || draft.value("clientId").toString() == clientId)
-            out.append(draft);
+    QList<QJsonObject> pending;
+    for (const QJsonObject &draft : std::as_const(data.drafts)) {
+        if (!clientId.isEmpty()) {
+            if (draft.value("clientId").toString() == clientId)
+                out.append(draft);
+            continue;
+        }
+        if (draft.value("status").toString() != QLatin1String("pending"))
+            continue;
+        QJsonObject row = draft;
+        const int at = s.clientIndex.value(draft.value("clientId").toString(), -1);
+        if (at >= 0) {
+            row.insert("name", personName(s.clients[at]));
+            row.insert("phone", s.clients[at].value("primaryPhone"));
+        }
+        row.insert("text", draft.value("draft"));
+        pending << row;
+    }
+    if (clientId.isEmpty()) {
+        // The console's list: the newest pending drafts first, a screenful of them.
+        std::sort(pending.begin(), pending.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value("createdAt").toString() > b.value("createdAt").toString();
+        });
+        for (int i = 0; i < pending.size() && i < 40; ++i)
+            out.append(pending[i]);
+    }
     c.json(out);
 }
 

@@ -18,6 +18,7 @@ void addAllRoutes(Router &router)
     addAccessLinkRoutes(router);
     addClientCardRoutes(router);
     addFollowUpRoutes(router);
+    addRobotRoutes(router);
     addAdviceRoutes(router);
     addPreferenceRoutes(router);
     addSearchRoutes(router);

@@ -27,6 +27,7 @@ void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
 void addFunnelRoutes(Router &router);
 void addCommsRoutes(Router &router);
+void addRobotRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

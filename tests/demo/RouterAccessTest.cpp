@@ -83,6 +83,9 @@ TEST_F(RouterAccess, EachKindOfRouteAnswersByItsAccess)
         {"GET", "/api/admin/inbox", 401, 403, 200},
         {"GET", "/api/admin/sales/bonus-stats", 401, 403, 200},
         {"GET", "/api/courses", 401, 403, 200},
+        {"GET", "/api/crm/lead-follow-up/stats?date=yesterday", 401, 403, 200},
+        {"GET", "/api/crm/lead-follow-up/cases?date=1y", 401, 403, 400},
+        {"PUT", "/api/crm/lead-follow-up/config", 401, 403, 400}, // a body without both switches
         // the staff check comes before the handler looks at the path's id
         {"POST", "/api/admin/inbox/no-such-dialog/read", 401, 403, 404},
         {"POST", "/api/crm/lead-follow-up/late-drafts/no-such-draft/approve", 401, 403, 404},

@@ -1,0 +1,77 @@
+#include "robot/RobotHeader.h"
+#include "robot/RobotPanes.h"
+#include "robot/RobotParts.h"
+#include "robot/RobotStore.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Robot {
+
+ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Surface *card = Surface::card(this);
+    outer->addWidget(card);
+    outer->addStretch(1);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    column->addWidget(plainLabel(QStringLiteral("Основные настройки Нюфы"), Ui::Theme::font(Ui::TextStyle::headline),
+                                 Ui::Theme::primaryText(), card));
+    m_active = new LabelledSwitch(QStringLiteral("Робот активен"), card);
+    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим (не отправлять реально)"), card);
+    column->addWidget(m_active);
+    column->addWidget(m_dryRun);
+
+    auto *tiles = new QHBoxLayout();
+    tiles->setSpacing(12);
+    for (const ConfigTile &t : configTiles()) {
+        auto *tile = new Surface(8, faded(Ui::Theme::quaternaryText(), 0.4), card);
+        auto *tileColumn = new QVBoxLayout(tile);
+        tileColumn->setContentsMargins(10, 10, 10, 10);
+        tileColumn->setSpacing(2);
+        tileColumn->addWidget(plainLabel(t.title, Ui::Theme::systemFont(10), Ui::Theme::secondaryText(), tile));
+        QLabel *value = plainLabel(QStringLiteral("0"), Ui::Theme::monospacedDigits(Ui::Theme::systemFont(16, QFont::DemiBold)),
+                                   Ui::Theme::primaryText(), tile);
+        tileColumn->addWidget(value);
+        m_values << value;
+        tiles->addWidget(tile, 1);
+    }
+    column->addLayout(tiles);
+    QLabel *note = plainLabel(QStringLiteral("Шаблоны и тексты сообщений настраиваются на вебе: /admin/robots/nyufa → Настройки."),
+                              Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), card);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    m_save = new QPushButton(saveButtonText(false), card);
+    column->addWidget(m_save, 0, Qt::AlignLeft);
+
+    connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
+    connect(m_dryRun, &QAbstractButton::clicked, this, [this](bool on) { m_store.setDryRun(on); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_store.startSave(); });
+    connect(&m_store, &RobotStore::switchesChanged, this, &ConfigPane::sync);
+    connect(&m_store, &RobotStore::savingChanged, this, &ConfigPane::sync);
+    connect(&m_store, &RobotStore::dataChanged, this, &ConfigPane::sync);
+    sync();
+}
+
+QString ConfigPane::tileValue(int index) const
+{
+    return m_values.value(index) ? m_values[index]->text() : QString();
+}
+
+void ConfigPane::sync()
+{
+    m_active->setChecked(m_store.isActive());
+    m_dryRun->setChecked(m_store.dryRun());
+    m_save->setText(saveButtonText(m_store.savingConfig()));
+    m_save->setEnabled(m_store.canSave());
+    for (int i = 0; i < m_values.size(); ++i)
+        m_values[i]->setText(QString::number(intVal(m_store.config(), configTiles()[i].key)));
+}
+
+} // namespace Robot

@@ -1,0 +1,74 @@
+#include "robot/KpiTile.h"
+
+#include "robot/RobotParts.h"
+#include "robot/RobotStore.h"
+#include "ui/CardParts.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace Robot {
+
+KpiTile::KpiTile(const QString &title, const QString &symbol, Tone tone, QWidget *parent)
+    : QWidget(parent), m_title(title)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(4);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(5);
+    top->addWidget(Ui::symbolLabel(symbol, 11, toneColor(tone), this));
+    QLabel *titleLabel = plainLabel(title, Ui::Theme::systemFont(11), Ui::Theme::secondaryText(), this);
+    titleLabel->setMinimumWidth(1);
+    top->addWidget(titleLabel, 1);
+    column->addLayout(top);
+    m_value = plainLabel(QStringLiteral("0"), Ui::Theme::monospacedDigits(Ui::Theme::systemFont(22, QFont::Bold)),
+                         Ui::Theme::primaryText(), this);
+    column->addWidget(m_value);
+}
+
+void KpiTile::setValue(int64_t value)
+{
+    m_value->setText(QString::number(value));
+}
+
+QString KpiTile::valueText() const
+{
+    return m_value->text();
+}
+
+void KpiTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Ui::Theme::surface());
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+KpiRow::KpiRow(RobotStore &store, const QList<KpiSpec> &tiles, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    for (const KpiSpec &t : tiles) {
+        auto *tile = new KpiTile(t.title, t.symbol, t.tone, this);
+        row->addWidget(tile, 1);
+        m_tiles << tile;
+        m_keys << t.statKey;
+    }
+    connect(&m_store, &RobotStore::dataChanged, this, &KpiRow::sync);
+    sync();
+}
+
+void KpiRow::sync()
+{
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setValue(intVal(m_store.stats(), m_keys[i]));
+}
+
+} // namespace Robot

@@ -1,0 +1,48 @@
+#pragma once
+
+// A figure tile (symbol, title, value) and the row of them that reads the
+// period's statistics.
+
+#include "robot/RobotLogic.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+
+namespace Robot {
+
+class RobotStore;
+
+class KpiTile : public QWidget {
+    Q_OBJECT
+public:
+    KpiTile(const QString &title, const QString &symbol, Tone tone, QWidget *parent = nullptr);
+    void setValue(int64_t value);
+    QString valueText() const;
+    QString title() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QLabel *m_value;
+};
+
+// Tiles of `tiles` side by side, sharing the width, showing intVal of the
+// statistics.
+class KpiRow : public QWidget {
+    Q_OBJECT
+public:
+    KpiRow(RobotStore &store, const QList<KpiSpec> &tiles, QWidget *parent = nullptr);
+    const QList<Robot::KpiTile *> &tiles() const { return m_tiles; }
+
+private:
+    void sync();
+    RobotStore &m_store;
+    QList<Robot::KpiTile *> m_tiles;
+    QStringList m_keys;
+};
+
+} // namespace Robot

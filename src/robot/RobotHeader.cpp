@@ -1,0 +1,88 @@
+#include "robot/RobotHeader.h"
+
+#include "robot/RobotParts.h"
+#include "robot/RobotStore.h"
+#include "ui/Buttons.h"
+#include "ui/IconRegistry.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Robot {
+
+namespace {
+
+// The 46-point tile with the robot's gears.
+class RobotIcon : public QWidget {
+public:
+    explicit RobotIcon(QWidget *parent) : QWidget(parent) { setFixedSize(46, 46); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ui::Theme::withAlpha(magenta(), 0.15));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        Ui::Icons::paint(p, QRectF(13, 13, 20, 20), QStringLiteral("gearshape.2.fill"), magenta());
+    }
+};
+
+} // namespace
+
+QString saveButtonText(bool saving)
+{
+    return saving ? QStringLiteral("Сохраняю…") : QStringLiteral("Сохранить");
+}
+
+RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new RobotIcon(this), 0, Qt::AlignVCenter);
+
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(plainLabel(QStringLiteral("Робот Нюфа"), Ui::Theme::systemFont(22, QFont::Bold),
+                                 Ui::Theme::primaryText(), this));
+    titles->addWidget(plainLabel(QStringLiteral("Автоматическая обработка зацепок"), Ui::Theme::font(Ui::TextStyle::caption),
+                                 Ui::Theme::secondaryText(), this));
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    m_active = new LabelledSwitch(QStringLiteral("Активен"), this);
+    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим"), this);
+    m_save = new QPushButton(saveButtonText(false), this);
+    m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
+    m_refresh->setToolTip(QStringLiteral("Обновить"));
+    row->addWidget(m_active);
+    row->addWidget(m_dryRun);
+    row->addWidget(m_save);
+    row->addWidget(m_refresh);
+
+    connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
+    connect(m_dryRun, &QAbstractButton::clicked, this, [this](bool on) { m_store.setDryRun(on); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_store.startSave(); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_store.startReload(); });
+    connect(&m_store, &RobotStore::switchesChanged, this, &RobotHeader::sync);
+    connect(&m_store, &RobotStore::savingChanged, this, &RobotHeader::sync);
+    connect(&m_store, &RobotStore::loadingChanged, this, &RobotHeader::sync);
+    sync();
+}
+
+void RobotHeader::sync()
+{
+    m_active->setChecked(m_store.isActive());
+    m_dryRun->setChecked(m_store.dryRun());
+    m_save->setText(saveButtonText(m_store.savingConfig()));
+    m_save->setEnabled(m_store.canSave());
+    m_refresh->setEnabled(!m_store.loading());
+}
+
+} // namespace Robot

@@ -1,0 +1,111 @@
+#pragma once
+
+// The contents of the console's tabs: cases, AI proposals, settings,
+// analytics and log. Each rebuilds from the store when its data changes.
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace Ui {
+class Spinner;
+}
+
+namespace Robot {
+
+class RobotStore;
+class LabelledSwitch;
+class KpiRow;
+
+class CasesPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CasesPane(RobotStore &store, QWidget *parent = nullptr);
+    int rowCount() const;
+    bool spinnerShown() const;
+
+private:
+    void rebuild();
+    void syncSpinner();
+    RobotStore &m_store;
+    QWidget *m_spinnerBox;
+    Ui::Spinner *m_spinner;
+    QVBoxLayout *m_rows;
+};
+
+class LatePane : public QWidget {
+    Q_OBJECT
+public:
+    explicit LatePane(RobotStore &store, QWidget *parent = nullptr);
+    // The buttons of card `index`.
+    QPushButton *sendButton(int index) const;
+    QPushButton *skipButton(int index) const;
+    int cardCount() const { return static_cast<int>(m_send.size()); }
+    bool emptyTextShown() const;
+
+private:
+    void rebuild();
+    void syncBusy();
+    RobotStore &m_store;
+    QLabel *m_empty;
+    QVBoxLayout *m_cards;
+    QList<QPushButton *> m_send;
+    QList<QPushButton *> m_skip;
+    QStringList m_ids;
+};
+
+class ConfigPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConfigPane(RobotStore &store, QWidget *parent = nullptr);
+    LabelledSwitch *activeSwitch() const { return m_active; }
+    LabelledSwitch *dryRunSwitch() const { return m_dryRun; }
+    QPushButton *saveButton() const { return m_save; }
+    QString tileValue(int index) const;
+
+private:
+    void sync();
+    RobotStore &m_store;
+    LabelledSwitch *m_active;
+    LabelledSwitch *m_dryRun;
+    QPushButton *m_save;
+    QList<QLabel *> m_values;
+};
+
+class AnalyticsPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsPane(RobotStore &store, QWidget *parent = nullptr);
+    // The texts of the channel rows' keys, and the funnel line (empty: none).
+    QStringList channelKeys() const;
+    QString funnelText() const;
+    bool channelHeadingShown() const;
+
+private:
+    void rebuild();
+    RobotStore &m_store;
+    QVBoxLayout *m_dynamic;
+    QLabel *m_heading = nullptr;
+    QLabel *m_funnel = nullptr;
+    QStringList m_keys;
+};
+
+class LogPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogPane(RobotStore &store, QWidget *parent = nullptr);
+    int rowCount() const;
+
+private:
+    void rebuild();
+    RobotStore &m_store;
+    QVBoxLayout *m_rows;
+};
+
+// Deletes every item of a layout with its widgets and sub-layouts.
+void clearLayout(QVBoxLayout *layout);
+
+} // namespace Robot

@@ -1,0 +1,171 @@
+// The console's page against the stub: header and chips at start, the save
+// button waiting for real settings, switches shared by header and settings,
+// the tab labels, the proposals' buttons and the analytics rows.
+#include "Await.h"
+#include "StubServer.h"
+#include "TestSession.h"
+#include "robot/KpiTile.h"
+#include "robot/RobotBars.h"
+#include "robot/RobotHeader.h"
+#include "robot/RobotPanes.h"
+#include "robot/RobotParts.h"
+#include "robot/RobotStore.h"
+#include "robot/RobotView.h"
+#include "ui/Buttons.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Robot;
+using namespace TestSupport;
+
+namespace {
+
+const QByteArray kBase = "/api/crm/lead-follow-up/";
+
+class RobotViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto &stub = ts.stub();
+        stub.on("GET", kBase + "stats", StubReply::json(R"({"total":12.7,"sent":"4","responded":true,"failed":-3})"));
+        stub.on("GET", kBase + "cases", StubReply::json(R"([{"name":"Анна","paymentStatus":"paid"},{"name":""}])"));
+        stub.on("GET", kBase + "log", StubReply::json(R"({"logs":[{"action":"payment_confirm_externally"}]})"));
+        stub.on("GET", kBase + "analytics",
+                StubReply::json(R"({"funnel":{"sent":10,"responded":4,"paid":1},"byChannel":{"whatsapp":{"sent":1},"email":{},"Max":{},"tg":3}})"));
+        stub.on("GET", kBase + "late-drafts", StubReply::json(R"([{"id":"d1","name":"Оля","text":"Привет"},{"name":"Без id"}])"));
+    }
+    void open()
+    {
+        view = std::make_unique<RobotView>(ts.session());
+        view->resize(1440, 900);
+        view->show();
+        ASSERT_TRUE(spinUntil([&] { return ts.stub().requests().size() >= 6 && !view->store().loading(); }));
+        QApplication::processEvents();
+    }
+
+    TestSession ts;
+    std::unique_ptr<RobotView> view;
+};
+
+} // namespace
+
+TEST_F(RobotViewTest, FirstDisplay)
+{
+    ts.stub().on("GET", kBase + "config", StubReply::json(R"({"isActive":true,"maxAttempts":2.9,"escalationDelay":"5"})"));
+    open();
+    EXPECT_EQ(ts.stub().requests().size(), 6);
+    int yesterday = 0;
+    for (const auto &r : ts.stub().requests())
+        yesterday += r.method == "GET" && r.query == "date=yesterday";
+    EXPECT_EQ(yesterday, 3);
+    EXPECT_EQ(view->periodBar()->caption(), QStringLiteral("Вчера"));
+    EXPECT_TRUE(view->periodBar()->chips()[1]->isChosen());
+
+    const auto tiles = view->kpiRow()->tiles();
+    ASSERT_EQ(tiles.size(), 6);
+    EXPECT_EQ(tiles[0]->valueText(), "12");
+    EXPECT_EQ(tiles[1]->valueText(), "0");
+    EXPECT_EQ(tiles[2]->valueText(), "1");
+    EXPECT_EQ(tiles[5]->valueText(), "-3");
+
+    EXPECT_EQ(view->tabsBar()->button(Tab::late)->text(), QStringLiteral("Предложения ИИ (2)"));
+    EXPECT_EQ(view->tabsBar()->button(Tab::log)->trailing(), QStringLiteral("(1)"));
+    EXPECT_EQ(view->casesPane()->rowCount(), 2);
+    EXPECT_FALSE(view->casesPane()->spinnerShown());
+
+    EXPECT_EQ(view->configPane()->tileValue(0), "2");
+    EXPECT_EQ(view->configPane()->tileValue(2), "0");
+    EXPECT_TRUE(view->header()->saveButton()->isEnabled());
+
+    // Tapping the chosen chip sends nothing; a tab change loads nothing.
+    ts.stub().clear();
+    QTest::mouseClick(view->periodBar()->chips()[1], Qt::LeftButton);
+    QTest::mouseClick(view->tabsBar()->button(Tab::log), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ts.calls(kBase + "stats"), 0);
+    EXPECT_TRUE(ts.stub().requests().isEmpty());
+    EXPECT_EQ(view->store().tab(), Tab::log);
+    EXPECT_EQ(view->logPane()->rowCount(), 1);
+}
+
+TEST_F(RobotViewTest, SwitchesAreSharedAndSaveWaitsForSettings)
+{
+    ts.stub().on("GET", kBase + "config", StubReply::json(R"({"message":"Сбой"})", 500));
+    open();
+    EXPECT_FALSE(view->header()->saveButton()->isEnabled());
+    EXPECT_FALSE(view->configPane()->saveButton()->isEnabled());
+
+    ts.stub().on("GET", kBase + "config", StubReply::json(R"({"isActive":false,"dryRun":false})"));
+    ASSERT_TRUE(await(view->store().reloadAll()).ok());
+    EXPECT_TRUE(view->header()->saveButton()->isEnabled());
+
+    QTest::mouseClick(view->configPane()->activeSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(view->store().isActive());
+    EXPECT_TRUE(view->header()->activeSwitch()->isChecked());
+
+    StubReply slow = StubReply::json(R"({"isActive":true,"dryRun":false})");
+    slow.delayMs = 200;
+    ts.stub().on("PUT", kBase + "config", slow);
+    QTest::mouseClick(view->header()->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(view->configPane()->saveButton()->text(), QStringLiteral("Сохраняю…"));
+    EXPECT_FALSE(view->configPane()->saveButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !view->store().savingConfig(); }));
+    EXPECT_EQ(view->header()->saveButton()->text(), QStringLiteral("Сохранить"));
+    EXPECT_EQ(ts.stub().requestsTo(kBase + "config").last().method, "PUT");
+
+    // A switch flipped and not saved returns to the server's value on reload.
+    QTest::mouseClick(view->header()->dryRunSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(view->store().dryRun());
+    QTest::mouseClick(view->header()->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view->store().loading() && !view->store().dryRun(); }));
+}
+
+TEST_F(RobotViewTest, ProposalButtons)
+{
+    StubReply slow = StubReply::json("{}");
+    slow.delayMs = 200;
+    ts.stub().on("POST", kBase + "late-drafts/d1/approve", slow);
+    open();
+    view->store().setTab(Tab::late);
+    LatePane *late = view->latePane();
+    ASSERT_EQ(late->cardCount(), 2);
+    EXPECT_FALSE(late->emptyTextShown());
+    EXPECT_FALSE(late->sendButton(1)->isEnabled()); // no id: nothing to decide
+
+    QTest::mouseClick(late->sendButton(0), Qt::LeftButton);
+    QTest::mouseClick(late->sendButton(0), Qt::LeftButton);
+    view->store().startDecision(QStringLiteral("d1"), true); // a second press past the button
+    ASSERT_TRUE(spinUntil([&] { return !view->store().isDeciding(QStringLiteral("d1")) && !view->store().loading(); }));
+    EXPECT_EQ(ts.stub().requestsTo(kBase + "late-drafts/d1/approve").size(), 1);
+
+    ts.stub().on("GET", kBase + "late-drafts", StubReply::json("[]"));
+    ASSERT_TRUE(await(view->store().reloadAll()).ok());
+    EXPECT_TRUE(late->emptyTextShown());
+    EXPECT_EQ(view->tabsBar()->button(Tab::late)->text(), QStringLiteral("Предложения ИИ (0)"));
+}
+
+TEST_F(RobotViewTest, AnalyticsRows)
+{
+    open();
+    AnalyticsPane *pane = view->analyticsPane();
+    EXPECT_TRUE(pane->channelHeadingShown());
+    EXPECT_EQ(pane->channelKeys(), (QStringList{"MAX", "EMAIL", "WHATSAPP"}));
+    EXPECT_EQ(pane->funnelText(), QStringLiteral("Воронка: отправлено 10 → ответили 4 → оплатили 1"));
+}
+
+TEST(RobotClampedTextTest, FourLinesAtMost)
+{
+    const QFont font = QApplication::font();
+    ClampedText tenLines(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"), font, Qt::black, 4);
+    EXPECT_EQ(tenLines.linesAt(1000), (QStringList{"1", "2", "3", "4…"}));
+    ClampedText shortText(QStringLiteral("Привет"), font, Qt::black, 4);
+    EXPECT_EQ(shortText.linesAt(1000), QStringList{"Привет"});
+    ClampedText longText(QString(QStringLiteral("слово ")).repeated(200), font, Qt::black, 4);
+    const QStringList lines = longText.linesAt(300);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(longText.heightForWidth(300), QFontMetrics(font).lineSpacing() * 4);
+}
