@@ -23,6 +23,7 @@ void addLiveRoutes(Router &router);
 void addClientCardRoutes(Router &router);
 void addFunnelRoutes(Router &router);
 void addCommsRoutes(Router &router);
+void addAiRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);
