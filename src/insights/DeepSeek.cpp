@@ -72,6 +72,15 @@ QString firstCharacters(const QString &text, int count)
     return text;
 }
 
+int characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
 // --- Key store
 
 namespace DeepSeekKeyStore {

@@ -45,6 +45,8 @@ private:
 
 // The first `count` user-perceived characters of `text`.
 QString firstCharacters(const QString &text, int count);
+// The number of user-perceived characters of `text`.
+int characterCount(const QString &text);
 
 namespace DeepSeekKeyStore {
 inline constexpr auto kAccount = "api_key";
