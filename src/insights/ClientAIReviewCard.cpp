@@ -98,7 +98,7 @@ void ClientAIReviewCard::buildHeader(QVBoxLayout *col)
     row->addWidget(symbolLabel(QStringLiteral("sparkles"), reviewAccent(), 14, this));
     row->addWidget(plainLabel(QStringLiteral("РАЗБОР ИИ"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), this, false,
                               QFont::DemiBold));
-    m_keyBadge = new QLabel(this);
+    m_keyBadge = new QWidget(this);
     m_keyBadge->setObjectName(QStringLiteral("keyBadge"));
     {
         auto *badge = new QHBoxLayout(m_keyBadge);
@@ -157,7 +157,6 @@ void ClientAIReviewCard::buildControls(QVBoxLayout *col)
         {QStringLiteral("Flash · быстрее, дешевле"), QStringLiteral("Pro · глубже, дольше")}, this);
     m_picker->setObjectName(QStringLiteral("modelPicker"));
     m_picker->setAccessibleName(QStringLiteral("Модель"));
-    m_picker->setMaximumWidth(320);
     connect(m_picker, &Ui::SegmentedControl::currentChanged, this, [this](int index) {
         if (index >= 0 && index < kAllModels.size())
             m_model->setModel(kAllModels.at(index));

@@ -62,7 +62,7 @@ private:
     bool m_started = false;
     quint64 m_renderedGeneration = 0;
 
-    QLabel *m_keyBadge = nullptr;
+    QWidget *m_keyBadge = nullptr;
     QLabel *m_meta = nullptr;
     QWidget *m_keySetup = nullptr;
     QLineEdit *m_keyField = nullptr;
