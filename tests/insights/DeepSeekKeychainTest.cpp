@@ -1,5 +1,6 @@
 // The outside AI key through the real Secret Service (gnome-keyring in the
 // test run's private D-Bus session).
+#include "Await.h"
 #include "insights/DeepSeek.h"
 #include "platform/SecretStore.h"
 
@@ -14,7 +15,9 @@ TEST(DeepSeekKeychain, StoresReplacesAndReadsTheKey)
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "no session bus";
     auto bus = QDBusConnection::sessionBus().interface();
-    if (!bus || !bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value())
+    // Only a running service (activating one could wait on an unlock prompt);
+    // a daemon started just before takes a moment to appear.
+    if (!bus || !TestSupport::spinUntil([&] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 5000))
         GTEST_SKIP() << "no Secret Service on the session bus";
 
     auto store = std::make_shared<Platform::KeychainSecretStore>(DeepSeekKeyStore::service() + ".test", 10000);
