@@ -8,6 +8,7 @@
 #include "insights/DeepSeek.h"
 #include "insights/ReviewWidgets.h"
 #include "ui/IconRegistry.h"
+#include "ui/FlowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
 
@@ -112,6 +113,7 @@ void ClientAIReviewCard::buildHeader(QVBoxLayout *col)
     m_meta = plainLabel(QString(), Ui::TextStyle::caption2, Ui::Theme::tertiaryText(), this);
     m_meta->setObjectName(QStringLiteral("resultMeta"));
     m_meta->setWordWrap(false);
+    m_meta->setMinimumWidth(1); // never widens the card
     row->addWidget(m_meta);
     col->addLayout(row);
 }
@@ -151,28 +153,30 @@ void ClientAIReviewCard::buildKeySetup(QVBoxLayout *col)
 
 void ClientAIReviewCard::buildControls(QVBoxLayout *col)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    // The row wraps in a narrow client card instead of widening its column.
+    auto *controls = new QWidget(this);
+    auto *row = new Ui::FlowLayout(controls, 10, 8);
+    row->setContentsMargins(0, 0, 0, 0);
     m_picker = new Ui::SegmentedControl(
-        {QStringLiteral("Flash · быстрее, дешевле"), QStringLiteral("Pro · глубже, дольше")}, this);
+        {QStringLiteral("Flash · быстрее, дешевле"), QStringLiteral("Pro · глубже, дольше")}, controls);
     m_picker->setObjectName(QStringLiteral("modelPicker"));
     m_picker->setAccessibleName(QStringLiteral("Модель"));
     connect(m_picker, &Ui::SegmentedControl::currentChanged, this, [this](int index) {
         if (index >= 0 && index < kAllModels.size())
             m_model->setModel(kAllModels.at(index));
     });
-    m_run = reviewButton(QStringLiteral("Разобрать"), QStringLiteral("wand.and.stars"), reviewBrand(), true, this);
+    m_run = reviewButton(QStringLiteral("Разобрать"), QStringLiteral("wand.and.stars"), reviewBrand(), true, controls);
     m_run->setObjectName(QStringLiteral("runButton"));
     connect(m_run, &QPushButton::clicked, this, &ClientAIReviewCard::run);
-    m_preview = reviewButton(QStringLiteral("Что уйдёт"), QStringLiteral("doc.text.magnifyingglass"), reviewBrand(), false, this);
+    m_preview = reviewButton(QStringLiteral("Что уйдёт"), QStringLiteral("doc.text.magnifyingglass"), reviewBrand(), false,
+                             controls);
     m_preview->setObjectName(QStringLiteral("previewButton"));
     m_preview->setToolTip(QStringLiteral("Показать материал, который будет отправлен в DeepSeek"));
     connect(m_preview, &QPushButton::clicked, this, &ClientAIReviewCard::preparePreview);
     row->addWidget(m_picker);
     row->addWidget(m_run);
-    row->addStretch(1);
     row->addWidget(m_preview);
-    col->addLayout(row);
+    col->addWidget(controls);
 }
 
 void ClientAIReviewCard::buildPreview(QVBoxLayout *col)
