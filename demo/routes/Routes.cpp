@@ -22,6 +22,7 @@ void addAllRoutes(Router &router)
     addAdviceRoutes(router);
     addPreferenceRoutes(router);
     addSearchRoutes(router);
+    addAiRoutes(router);
 }
 
 } // namespace Demo

@@ -28,6 +28,7 @@ void addClientCardRoutes(Router &router);
 void addFunnelRoutes(Router &router);
 void addCommsRoutes(Router &router);
 void addRobotRoutes(Router &router);
+void addAiRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

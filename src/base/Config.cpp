@@ -63,6 +63,9 @@ Config Config::load(const QString &iniPath)
         c.baseURL.chop(1);
     c.schoolSlug = pick(ini, "Api/schoolSlug", "LUMERA_SCHOOL_SLUG", QString::fromLatin1(kDefaultSchoolSlug));
     c.updateFeedURL = pick(ini, "Update/feedURL", "LUMERA_UPDATE_FEED_URL", QString());
+    c.deepSeekBaseURL = pick(ini, "DeepSeek/baseURL", "LUMERA_DEEPSEEK_BASE_URL", QString());
+    while (c.deepSeekBaseURL.endsWith(QLatin1Char('/')))
+        c.deepSeekBaseURL.chop(1);
     c.telegramShareURL = pick(ini, "Messenger/telegramShareURL", "LUMERA_TELEGRAM_SHARE_URL",
                               QString::fromLatin1(kDefaultTelegramShareURL));
     c.hiddenIndividualOffers = hiddenOffers(ini);

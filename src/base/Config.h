@@ -14,6 +14,10 @@ struct Config {
     QString baseURL;    // [Api] baseURL       / LUMERA_API_BASE_URL  (no trailing "/")
     QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
     QString updateFeedURL; // [Update] feedURL / LUMERA_UPDATE_FEED_URL (empty: no update feed)
+    // The outside AI chat service (scheme and host, no trailing "/"):
+    // [DeepSeek] baseURL / LUMERA_DEEPSEEK_BASE_URL. Empty: the service base
+    // URL, whose demo school stands in for the AI service.
+    QString deepSeekBaseURL;
     QString telegramShareURL = QString::fromLatin1(kDefaultTelegramShareURL); // [Messenger] telegramShareURL / LUMERA_TELEGRAM_SHARE_URL
     // Extra individual-support offers, offer id → product title: the keys of
     // the [IndividualHiddenOffers] group, or LUMERA_HIDDEN_INDIVIDUAL_OFFERS
