@@ -1,0 +1,253 @@
+#include "comments/CommentThreadPane.h"
+
+#include "base/DateText.h"
+#include "comments/CommentsLogic.h"
+#include "ui/SectionBar.h"
+#include "ui/Style.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace Comments {
+
+namespace {
+
+QString bubbleDate(const QDateTime &date)
+{
+    using F = Lumera::DateField;
+    return Lumera::formatDate(date, {F::day, F::monthShort, F::hour, F::minute}, QTimeZone::systemTimeZone());
+}
+
+QLabel *label(const QString &text, int pointSize, QWidget *parent, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    // Nothing selected.
+    auto *empty = new QWidget(m_stack);
+    auto *el = new QVBoxLayout(empty);
+    el->addStretch();
+    auto *icon = label(QStringLiteral("💬"), 30, empty);
+    icon->setAlignment(Qt::AlignCenter);
+    el->addWidget(icon);
+    auto *pick = label(QStringLiteral("Выбери комментарий слева"), 13, empty);
+    pick->setAlignment(Qt::AlignCenter);
+    pick->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    el->addWidget(pick);
+    auto *keys = label(QStringLiteral("j/k — по списку · e — разобрано · ⌘⏎ — отправить"), 11, empty);
+    keys->setAlignment(Qt::AlignCenter);
+    keys->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
+    el->addWidget(keys);
+    el->addStretch();
+    m_stack->addWidget(empty);
+
+    // A comment.
+    auto *thread = new QWidget(m_stack);
+    auto *tl = new QVBoxLayout(thread);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+
+    auto *header = new QWidget(thread);
+    auto *hl = new QHBoxLayout(header);
+    hl->setContentsMargins(12, 12, 12, 12);
+    hl->setSpacing(10);
+    m_avatar = label(QString(), 14, header, true);
+    m_avatar->setFixedSize(34, 34);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    const QColor brand = Ui::Style::brand();
+    m_avatar->setStyleSheet(QStringLiteral("background: rgba(61,0,139,38); color: %1; border-radius: 17px;")
+                                .arg(brand.name()));
+    hl->addWidget(m_avatar);
+    auto *names = new QVBoxLayout();
+    names->setSpacing(1);
+    m_name = label(QString(), 14, header, true);
+    m_subtitle = label(QString(), 11, header);
+    m_subtitle->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    names->addWidget(m_name);
+    names->addWidget(m_subtitle);
+    hl->addLayout(names, 1);
+    m_read = new QPushButton(header);
+    connect(m_read, &QPushButton::clicked, this, [this] {
+        if (m_comment)
+            emit readToggled(m_comment->id, !m_comment->readByTeacher);
+    });
+    hl->addWidget(m_read);
+    tl->addWidget(header);
+    tl->addWidget(Ui::makeDivider(thread));
+
+    auto *scroll = new QScrollArea(thread);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *conversation = new QWidget(scroll);
+    m_bubbles = new QVBoxLayout(conversation);
+    m_bubbles->setContentsMargins(12, 12, 12, 12);
+    m_bubbles->setSpacing(10);
+    m_bubbles->addStretch();
+    scroll->setWidget(conversation);
+    tl->addWidget(scroll, 1);
+    tl->addWidget(Ui::makeDivider(thread));
+
+    auto *composerRow = new QWidget(thread);
+    auto *cl = new QHBoxLayout(composerRow);
+    cl->setContentsMargins(10, 10, 10, 10);
+    cl->setSpacing(8);
+    m_composer = new QPlainTextEdit(composerRow);
+    m_composer->setPlaceholderText(QStringLiteral("Ответ ученице…  (⌘⏎ — отправить)"));
+    m_composer->setTabChangesFocus(true);
+    const int line = m_composer->fontMetrics().lineSpacing();
+    m_composer->setMinimumHeight(line + 20);
+    m_composer->setMaximumHeight(line * 6 + 20);
+    m_composer->setFixedHeight(line * 2 + 20);
+    m_composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 8px; padding: 4px; }"));
+    m_composer->installEventFilter(this);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        updateSendEnabled();
+        emit draftEdited(m_composer->toPlainText());
+    });
+    cl->addWidget(m_composer, 1);
+    m_send = new QToolButton(composerRow);
+    m_send->setText(QStringLiteral("➤"));
+    m_send->setToolTip(QStringLiteral("Отправить (Ctrl+Return)"));
+    m_send->setAccessibleName(QStringLiteral("Отправить"));
+    connect(m_send, &QToolButton::clicked, this, &CommentThreadPane::sendRequested);
+    cl->addWidget(m_send, 0, Qt::AlignBottom);
+    tl->addWidget(composerRow);
+    m_stack->addWidget(thread);
+
+    setComment(std::nullopt);
+}
+
+bool CommentThreadPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_composer && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & Qt::ControlModifier)) {
+            // One press, one request: the inbox refuses a second send while one runs.
+            emit sendRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommentThreadPane::setComment(const std::optional<Api::ECComment> &comment)
+{
+    m_comment = comment;
+    if (!comment) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    m_stack->setCurrentIndex(1);
+    m_avatar->setText(comment->studentName.isEmpty() ? QString() : comment->studentName.left(1));
+    m_name->setText(comment->studentName);
+    m_subtitle->setText(threadSubtitle(*comment));
+    if (comment->readByTeacher) {
+        m_read->setText(QStringLiteral("✉ Непрочитано"));
+        m_read->setToolTip(QStringLiteral("Вернуть в непрочитанные"));
+    } else {
+        m_read->setText(QStringLiteral("✓ Разобрано (e)"));
+        m_read->setToolTip(QStringLiteral("Пометить разобранным и перейти к следующему"));
+    }
+
+    while (m_bubbles->count() > 1) {
+        QLayoutItem *item = m_bubbles->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    m_bubbles->insertWidget(at++, bubble(comment->studentName, QStringLiteral("client"), comment->body,
+                                         comment->createdAt, 0));
+    for (const Api::ECReply &r : comment->replies)
+        m_bubbles->insertWidget(at++, bubble(r.authorName, r.authorRole, r.body, r.createdAt, r.depth));
+    updateSendEnabled();
+}
+
+QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, const QString &text,
+                                   const QDateTime &date, int64_t depth)
+{
+    const bool staff = isStaffRole(role);
+    auto *row = new QWidget();
+    auto *rl = new QHBoxLayout(row);
+    rl->setContentsMargins(bubbleIndent(depth), 0, 0, 0);
+    auto *card = new QFrame(row);
+    card->setObjectName(QStringLiteral("bubble"));
+    card->setProperty("staff", staff);
+    card->setStyleSheet(staff ? QStringLiteral("#bubble { background: rgba(61,0,139,18); border-radius: 10px; }")
+                              : QStringLiteral("#bubble { background: palette(window); border-radius: 10px; }"));
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(10, 10, 10, 10);
+    cl->setSpacing(2);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(6);
+    auto *who = label(author, 11, card, true);
+    if (staff)
+        who->setStyleSheet(QStringLiteral("color: %1;").arg(Ui::Style::brand().name()));
+    top->addWidget(who);
+    if (staff) {
+        auto *curator = label(QStringLiteral("куратор"), 10, card);
+        curator->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        top->addWidget(curator);
+    }
+    auto *when = label(bubbleDate(date), 10, card);
+    when->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
+    top->addWidget(when);
+    top->addStretch();
+    cl->addLayout(top);
+    auto *body = label(text, 13, card);
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cl->addWidget(body);
+    rl->addWidget(card, 1);
+    return row;
+}
+
+void CommentThreadPane::setDraft(const QString &draft)
+{
+    if (m_composer->toPlainText() == draft)
+        return;
+    const QSignalBlocker block(m_composer);
+    m_composer->setPlainText(draft);
+    m_composer->moveCursor(QTextCursor::End);
+    updateSendEnabled();
+}
+
+QString CommentThreadPane::draft() const
+{
+    return m_composer->toPlainText();
+}
+
+void CommentThreadPane::setSending(bool sending)
+{
+    m_sending = sending;
+    updateSendEnabled();
+}
+
+void CommentThreadPane::updateSendEnabled()
+{
+    m_send->setEnabled(canSend(m_composer->toPlainText(), m_sending));
+}
+
+} // namespace Comments

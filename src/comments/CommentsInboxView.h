@@ -1,0 +1,80 @@
+#pragma once
+
+// The "Комментарии" section: students' lesson comments from the session, by
+// status filter and day, in smart order when the service enables it; j/k walk
+// the list, e marks done and moves on; the thread pane answers. Drafts are
+// kept per comment, so a reply always goes to the comment it was written for.
+
+#include "comments/CommentsLogic.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class Session;
+
+namespace Ui {
+class SegmentedControl;
+}
+
+namespace Comments {
+
+class CommentThreadPane;
+
+class CommentsInboxView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommentsInboxView(Session &session, QWidget *parent = nullptr);
+
+    Filter filter() const { return m_filter; }
+    void setFilter(Filter filter);
+    std::optional<int64_t> dayFilter() const { return m_dayFilter; }
+    void setDayFilter(const std::optional<int64_t> &day);
+    std::optional<QString> selectedId() const { return m_selectedId; }
+    void setSelectedId(const std::optional<QString> &id);
+
+    QList<Api::ECComment> filtered() const;
+    std::optional<Api::ECComment> selected() const;
+    void moveSelection(int step);
+    void markDoneAndAdvance();
+    QCoro::Task<void> send();
+    bool sending() const { return m_sending; }
+
+    QListWidget *list() const { return m_list; }
+    CommentThreadPane *threadPane() const { return m_thread; }
+    Ui::SegmentedControl *filterControl() const { return m_segments; }
+    QWidget *chipRow() const { return m_chips; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildChips();
+    void refreshThread();
+
+    Session &m_session;
+    Filter m_filter = Filter::unread;
+    std::optional<int64_t> m_dayFilter;
+    std::optional<QString> m_selectedId;
+    QHash<QString, QString> m_drafts; // comment id -> reply being written
+    bool m_sending = false;
+    bool m_started = false;
+    QList<Api::ECComment> m_rows;     // what the list shows
+
+    Ui::SegmentedControl *m_segments;
+    QWidget *m_chips;
+    QHBoxLayout *m_chipLayout;
+    QLabel *m_smart;
+    QStackedWidget *m_content;
+    QListWidget *m_list;
+    QLabel *m_emptyText;
+    CommentThreadPane *m_thread;
+};
+
+} // namespace Comments
