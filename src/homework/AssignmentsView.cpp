@@ -187,6 +187,10 @@ void AdminAssignmentsReviewView::refreshList()
         return;
     }
     if (m_rows.isEmpty()) {
+        {
+            const QSignalBlocker block(m_list);
+            m_list->clear();
+        }
         const bool pending = m_onlyPending->isChecked();
         m_placeholder->setSymbol(QStringLiteral("checkmark.seal"));
         m_placeholder->setTitle(pending ? QStringLiteral("Всё проверено") : QStringLiteral("Отчётов нет"));

@@ -1,0 +1,151 @@
+// The comments inbox on a real Session over the stub: keys walk and clear the
+// list, one key press sends one reply, Return alone sends nothing, a refused
+// reply keeps the draft, a draft stays with its comment, and the day filter
+// comes back when its chips go.
+#include "Await.h"
+#include "TestSession.h"
+
+#include "comments/CommentThreadPane.h"
+#include "comments/CommentsInboxView.h"
+
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Comments;
+
+namespace {
+
+Api::ECComment comment(const QString &id, int minute, std::optional<int64_t> day = std::nullopt)
+{
+    Api::ECComment c;
+    c.id = id;
+    c.threadId = QStringLiteral("th-") + id;
+    c.body = QStringLiteral("Вопрос ") + id;
+    c.studentName = QStringLiteral("Мама ") + id;
+    c.createdAt = QDateTime(QDate(2026, 12, 1), QTime(9, minute), Qt::UTC);
+    c.dayNum = day;
+    return c;
+}
+
+StubReply slow()
+{
+    StubReply r = StubReply::json("{}");
+    r.delayMs = 300;
+    return r;
+}
+
+bool spinUntil(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+class Inbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ts.session().setEcItems({comment("a", 3), comment("b", 2), comment("c", 1)});
+        view = std::make_unique<CommentsInboxView>(ts.session());
+        view->resize(1200, 800);
+        view->show();
+        view->list()->setFocus();
+    }
+    void key(char ch) { QTest::keyClick(view->list(), ch); }
+
+    TestSession ts;
+    std::unique_ptr<CommentsInboxView> view;
+};
+
+} // namespace
+
+TEST_F(Inbox, StartStateAndNoExtraLoad)
+{
+    EXPECT_EQ(view->filter(), Filter::unread);
+    EXPECT_FALSE(view->dayFilter());
+    EXPECT_FALSE(view->selectedId());
+    EXPECT_EQ(ts.calls("/api/lms/education-center/comments"), 0);
+}
+
+TEST_F(Inbox, KeysWalkAndMarkDone)
+{
+    key('k');
+    EXPECT_EQ(view->selectedId(), QStringLiteral("a"));
+    key('j');
+    key('j');
+    key('j');
+    EXPECT_EQ(view->selectedId(), QStringLiteral("c"));
+    key('e'); // last of several: the one before
+    EXPECT_EQ(view->selectedId(), QStringLiteral("b"));
+    ASSERT_TRUE(spinUntil([&] { return ts.session().ecItems()[2].readByTeacher; }));
+    EXPECT_EQ(view->filtered().size(), 2);
+    EXPECT_EQ(ts.calls("/api/lms/education-center/comments/c/mark-read"), 1);
+}
+
+TEST_F(Inbox, OneKeyPressSendsOneReplyAndReturnAloneNothing)
+{
+    ts.stub().on("POST", "/api/threads/th-a/comments", StubReply::json("{}"));
+    view->setSelectedId(QStringLiteral("a"));
+    QPlainTextEdit *composer = view->threadPane()->composer();
+    composer->setFocus();
+    composer->insertPlainText(QStringLiteral("Спасибо"));
+    QTest::keyClick(composer, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(ts.callsNow("/api/threads/th-a/comments"), 0);
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral("Спасибо\n"));
+
+    QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier); // while the first runs
+    ASSERT_TRUE(spinUntil([&] { return !view->sending() && ts.session().ecItems()[0].hasReply; }));
+    EXPECT_EQ(ts.calls("/api/threads/th-a/comments"), 1);
+    const auto body = QJsonDocument::fromJson(ts.stub().requestsTo("/api/threads/th-a/comments").first().body).object();
+    EXPECT_EQ(body.value("text").toString(), QStringLiteral("Спасибо"));
+    EXPECT_EQ(composer->toPlainText(), QString());
+    EXPECT_EQ(ts.session().ecItems()[0].replies.last().authorName, QStringLiteral("Вы"));
+}
+
+TEST_F(Inbox, RefusedReplyKeepsTheDraftAndDraftsStayWithTheirComment)
+{
+    view->setSelectedId(QStringLiteral("a"));
+    QPlainTextEdit *composer = view->threadPane()->composer();
+    composer->insertPlainText(QStringLiteral("Для а"));
+    view->setSelectedId(QStringLiteral("b"));
+    EXPECT_EQ(composer->toPlainText(), QString()); // b has no draft
+    EXPECT_FALSE(view->threadPane()->sendButton()->isEnabled());
+    view->setSelectedId(QStringLiteral("a"));
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral("Для а"));
+
+    ts.session().setToken(std::nullopt);
+    ASSERT_TRUE(await(view->send()).ok());
+    EXPECT_EQ(ts.session().error(), QStringLiteral("Нет токена"));
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral("Для а"));
+    EXPECT_FALSE(view->sending());
+}
+
+TEST_F(Inbox, TextTypedDuringASendStays)
+{
+    ts.stub().on("POST", "/api/threads/th-a/comments", slow());
+    view->setSelectedId(QStringLiteral("a"));
+    QPlainTextEdit *composer = view->threadPane()->composer();
+    composer->insertPlainText(QStringLiteral("Первое"));
+    view->threadPane()->sendButton()->click();
+    composer->insertPlainText(QStringLiteral(" второе"));
+    ASSERT_TRUE(spinUntil([&] { return !view->sending(); }));
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral(" второе"));
+}
+
+TEST_F(Inbox, DayFilterResetsWhenItsChipsGo)
+{
+    ts.session().setEcItems({comment("a", 3, 2), comment("b", 2)});
+    view->setFilter(Filter::all);
+    view->setDayFilter(2);
+    EXPECT_EQ(view->filtered().size(), 1);
+    ts.session().setEcItems({comment("b", 2)});
+    EXPECT_FALSE(view->dayFilter());
+    EXPECT_EQ(view->filtered().size(), 1);
+}

@@ -1,0 +1,115 @@
+// The review list and detail on a real Session over the stub: the first load,
+// the placeholders, a refused queue, grading that fails and then succeeds and
+// keeps the report open with its new status.
+#include "Await.h"
+#include "TestSession.h"
+
+#include "homework/AssignmentReviewDetail.h"
+#include "homework/AssignmentsView.h"
+#include "ui/EmptyState.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Homework;
+
+namespace {
+
+const QByteArray kQueue = "/api/lms/education-center/submissions";
+
+QByteArray queue(const char *status)
+{
+    return QByteArray(R"({"items":[
+      {"id":"s1","assignmentId":"a1","assignmentTitle":"Режим сна","status":")") + status + R"(",
+       "student":{"id":"u1","firstName":"Анна","lastName":"Петрова"},"feedback":"Хорошо",
+       "textAnswer":"{\"q1\":{\"value\":\"8 часов\"}}",
+       "maskConfig":{"questions":[{"id":"q1","type":"text","questionText":"Сколько?"}]}},
+      {"id":"s2","assignmentId":"a1","assignmentTitle":"Режим сна","status":"passed"}]})";
+}
+
+bool spinUntil(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 400 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+bool hasLabel(QWidget *root, const QString &text)
+{
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->text() == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ReviewView, LoadsFiltersAndFails)
+{
+    TestSession ts;
+    ts.stub().on("GET", kQueue, StubReply::json(queue("submitted")));
+    AdminAssignmentsReviewView view(ts.session());
+    EXPECT_TRUE(view.loading());
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !view.loading(); }));
+    EXPECT_EQ(ts.stub().requestsTo(kQueue).first().header("authorization"), "Bearer tok");
+    EXPECT_EQ(view.list()->count(), 1);
+    view.pendingToggle()->setChecked(false);
+    EXPECT_EQ(view.list()->count(), 2);
+    EXPECT_EQ(ts.callsNow(kQueue), 1); // re-filtering never loads
+
+    ts.stub().on("GET", kQueue, StubReply::json("{}", 401));
+    ASSERT_TRUE(await(view.load()).ok());
+    EXPECT_EQ(view.errorText(), QStringLiteral("Не удалось загрузить задания (401)"));
+    EXPECT_TRUE(hasLabel(view.listPlaceholder(), QStringLiteral("Не загрузилось")));
+
+    ts.stub().on("GET", kQueue, StubReply::json(R"({"items":[]})"));
+    view.pendingToggle()->setChecked(true);
+    ASSERT_TRUE(await(view.load()).ok());
+    EXPECT_TRUE(hasLabel(view.listPlaceholder(), QStringLiteral("Всё проверено")));
+}
+
+TEST(ReviewView, GradingFailsThenSucceedsAndTheReportStaysOpen)
+{
+    TestSession ts;
+    ts.stub().on("GET", kQueue, StubReply::json(queue("submitted")));
+    AdminAssignmentsReviewView view(ts.session());
+    view.resize(1440, 900);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !view.loading(); }));
+    view.select(QStringLiteral("s1"));
+    AssignmentReviewDetail *detail = view.detail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Хорошо"));
+    EXPECT_TRUE(hasLabel(detail, QStringLiteral("8 часов")));
+    EXPECT_TRUE(hasLabel(detail, QStringLiteral("1. Сколько?")));
+
+    ts.stub().on("PATCH", "/api/lms/education-center/submissions/s1/grade", StubReply::json("{}", 422));
+    detail->feedbackEdit()->setPlainText(QStringLiteral("Молодец"));
+    ASSERT_TRUE(await(detail->grade(QStringLiteral("passed"))).ok());
+    EXPECT_EQ(detail->errorText(), QStringLiteral("Не удалось сохранить оценку (422)"));
+    EXPECT_TRUE(detail->acceptButton()->isEnabled());
+    EXPECT_EQ(ts.callsNow(kQueue), 1);
+
+    ts.stub().on("PATCH", "/api/lms/education-center/submissions/s1/grade", StubReply::json("{}", 204));
+    ts.stub().on("GET", kQueue, StubReply::json(queue("passed")));
+    detail->acceptButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return ts.callsNow(kQueue) == 2 && !view.loading(); }));
+    const auto sent = QJsonDocument::fromJson(
+                          ts.stub().requestsTo("/api/lms/education-center/submissions/s1/grade").last().body)
+                          .object();
+    EXPECT_EQ(sent, (QJsonObject{{"status", "passed"}, {"feedback", "Молодец"}}));
+    EXPECT_EQ(view.detail(), detail);                 // the same pane, a fresh record
+    EXPECT_EQ(view.selected()->status, QStringLiteral("passed"));
+    EXPECT_EQ(view.list()->count(), 0);                // left the pending list
+    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Молодец"));
+    EXPECT_FALSE(detail->errorText());
+    EXPECT_TRUE(hasLabel(detail, QStringLiteral("Принято")));
+}
