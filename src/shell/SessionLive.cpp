@@ -298,20 +298,40 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
         co_return;
     QPointer<Session> self(this);
     const quint64 account = m_account;
-    try {
-        co_await Api::ecMarkRead(commentId, read, *m_token);
-    } catch (...) {
-    }
-    if (!self || !sameAccount(account))
-        co_return;
+    const QString token = *m_token;
+    // Shown at once; put back as it was when the service refuses, so the
+    // list never claims a state the service does not hold.
+    std::optional<std::pair<bool, bool>> before;
     QList<Api::ECComment> items = m_ecItems;
     for (Api::ECComment &c : items) {
         if (c.id != commentId)
             continue;
+        before = std::make_pair(c.readByTeacher, c.hasUnreadReplies);
         c.readByTeacher = read;
         if (read)
             c.hasUnreadReplies = false;
         setEcItems(std::move(items));
+        break;
+    }
+    updateDockBadge();
+    bool accepted = true;
+    try {
+        co_await Api::ecMarkRead(commentId, read, token);
+    } catch (...) {
+        accepted = false;
+    }
+    if (accepted || !before || !self || !sameAccount(account))
+        co_return;
+    QList<Api::ECComment> now = m_ecItems;
+    for (Api::ECComment &c : now) {
+        if (c.id != commentId)
+            continue;
+        // Only our own change is undone; a newer state stays.
+        if (c.readByTeacher == read && (!read || !c.hasUnreadReplies)) {
+            c.readByTeacher = before->first;
+            c.hasUnreadReplies = read ? before->second : c.hasUnreadReplies;
+            setEcItems(std::move(now));
+        }
         break;
     }
     updateDockBadge();

@@ -311,14 +311,22 @@ TEST_F(Live, CommentReadMarksAndReplies)
     ASSERT_TRUE(await(session->loadECComments()).ok());
     ASSERT_EQ(session->ecItems().size(), 2);
 
-    // Unread leaves the unread replies; read clears them, also when the server refused.
+    // A refused mark is rolled back: the list keeps what the service holds.
     ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k2"), false)).ok());
-    EXPECT_FALSE(session->ecItems()[1].readByTeacher);
-    EXPECT_TRUE(session->ecItems()[1].hasUnreadReplies);
-    ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k2"), true)).ok());
     EXPECT_TRUE(session->ecItems()[1].readByTeacher);
-    EXPECT_FALSE(session->ecItems()[1].hasUnreadReplies);
+    EXPECT_TRUE(session->ecItems()[1].hasUnreadReplies);
+    EXPECT_EQ(stub.last().body, QByteArray(R"({"read":false})"));
+    // An accepted one stays: unread leaves the unread replies; read clears them.
+    ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k1"), false)).ok());
+    EXPECT_FALSE(session->ecItems()[0].readByTeacher);
+    EXPECT_TRUE(session->ecItems()[0].hasUnreadReplies);
+    ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k1"), true)).ok());
+    EXPECT_TRUE(session->ecItems()[0].readByTeacher);
+    EXPECT_FALSE(session->ecItems()[0].hasUnreadReplies);
     EXPECT_EQ(stub.last().body, QByteArray(R"({"read":true})"));
+    ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k1"), false)).ok());
+    ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k2"), true)).ok());
+    EXPECT_TRUE(session->ecItems()[1].hasUnreadReplies) << "refused: the unread replies come back";
 
     ASSERT_TRUE(await(session->ecReply(QStringLiteral("th-k1"), QStringLiteral("k1"), QStringLiteral("Спасибо!"))).ok());
     const Httpd::Request &post = stub.requestsTo("/api/threads/th-k1/comments").first();
@@ -331,7 +339,7 @@ TEST_F(Live, CommentReadMarksAndReplies)
     EXPECT_EQ(k1.replies[0].authorRole, QStringLiteral("owner"));
     EXPECT_EQ(k1.replies[0].depth, 1);
     EXPECT_EQ(k1.replies[0].createdAt, now);
-    EXPECT_EQ(session->ecUnreadCount(), 0);
+    EXPECT_EQ(session->ecUnreadCount(), 1); // k2 keeps its unread reply
 
     // A reply to a comment no longer listed still marks it read on the server.
     ASSERT_TRUE(await(session->ecReply(QStringLiteral("th-x"), QStringLiteral("gone"), QStringLiteral("Ок"))).ok());
