@@ -5,6 +5,7 @@ namespace Demo {
 void addAllRoutes(Router &router)
 {
     addAuthRoutes(router);
+    addHomeworkRoutes(router);
     addLearningRoutes(router);
     addSalesRoutes(router);
     addFunnelRoutes(router);
