@@ -46,7 +46,7 @@ CommentRowDelegate::CommentRowDelegate(Source source, QObject *parent)
 
 QSize CommentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), 86);
+    return QSize(option.rect.width(), 96);
 }
 
 void CommentRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
