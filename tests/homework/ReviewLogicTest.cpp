@@ -120,3 +120,12 @@ TEST(ReviewLogic, Texts)
     EXPECT_EQ(questionTitle(2, q), QStringLiteral("2. Сколько спит малыш?"));
     EXPECT_EQ(studentName(report("1", std::nullopt, QStringLiteral("Т"))), QStringLiteral("Без имени"));
 }
+
+#include <QImageReader>
+
+TEST(ReviewLogic, ReportPhotoFormatsCanBeRead)
+{
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const char *f : {"jpeg", "png", "webp"})
+        EXPECT_TRUE(formats.contains(f)) << f;
+}
