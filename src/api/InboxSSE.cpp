@@ -141,14 +141,21 @@ void InboxSSE::onReadyRead()
         if (!m_connected || !m_reply)
             return;
     }
+    if (m_lines.overflowed())
+        return; // the connection is being dropped
     const quint64 generation = m_generation;
-    const QByteArray chunk = m_reply->readAll();
-    m_lines.feed(chunk, [this, generation](const QByteArray &line) {
+    QPointer<QNetworkReply> reply = m_reply;
+    const QByteArray chunk = reply->readAll();
+    const bool fits = m_lines.feed(chunk, [this, generation](const QByteArray &line) {
         if (!m_running || generation != m_generation)
             return;
         if (auto ev = parseEventLine(line); ev && m_onEvent)
             m_onEvent(ev->threadId, ev->reason);
     });
+    // A line past the cap: drop the connection and reconnect as after any
+    // failure of the stream, instead of buffering without end.
+    if (!fits && reply && reply == m_reply)
+        reply->abort();
 }
 
 void InboxSSE::onFinished()

@@ -54,7 +54,7 @@ TEST_F(PaymentsCache, FreshEntriesAreShownWithoutARequest)
         EXPECT_EQ(idsOf(session->payments()), c.asks ? QStringList{"new"} : QStringList{"old"});
         EXPECT_FALSE(session->paymentsLoading());
         if (c.asks) {
-            const Httpd::Request &r = stub.requestsTo("/api/admin/sales/deals").first();
+            const Httpd::Request r = stub.requestsTo("/api/admin/sales/deals").first(); // a copy: the list is a temporary
             EXPECT_EQ(r.queryValue("dateFrom"), "2025-03-01");
             EXPECT_EQ(r.queryValue("dateTo"), "2025-03-15");
             EXPECT_EQ(session->paymentsCache().value(session->currentPaymentsKey()).fetchedAt, now);
