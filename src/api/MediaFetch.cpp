@@ -101,6 +101,10 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
         });
         QObject::connect(started, &QNetworkReply::downloadProgress, started,
                          [overCap](qint64 received, qint64) { overCap(received); });
+        QObject::connect(started, &QIODevice::readyRead, started, [guard = QPointer<QNetworkReply>(started), overCap] {
+            if (guard)
+                overCap(guard->bytesAvailable());
+        });
         const quint64 hook = abortOnCancel(cancel, started);
         co_await reply.data();
         cancel.removeHook(hook);

@@ -140,11 +140,17 @@ bool isTransportFailure(const QNetworkReply &reply)
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
         return false;
-    // Qt also reports an answer's 4xx/5xx status as an error; such a complete
-    // answer is a status, not a failure of the transport.
+    // Qt also reports a complete answer's 4xx/5xx status as an error (400 as
+    // an invalid operation, 407 as proxy authentication); such an answer is a
+    // status, not a failure of the transport.
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() < 400)
+        return true;
     const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-    return !(statusError && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError;
+    return !statusError;
 }
 
 bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize)

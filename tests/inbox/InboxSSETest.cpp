@@ -187,3 +187,54 @@ TEST(InboxStream, ConnectionRefusedIsRetriedAndStartReplacesTheStream)
     quiet.stop();
     EXPECT_TRUE(idle.statuses.isEmpty());
 }
+
+TEST(SseLines, LinesDoNotDependOnChunkingAndAreCapped)
+{
+    const QByteArray stream = "data: a\r\ndata: b\rdata: c\n\r\n\ndata: d";
+    QList<QByteArray> whole;
+    Inbox::LineSplitter one;
+    ASSERT_TRUE(one.feed(stream, [&](const QByteArray &l) { whole << l; }));
+    one.finish([&](const QByteArray &l) { whole << l; });
+    EXPECT_EQ(whole, (QList<QByteArray>{"data: a", "data: b", "data: c", "", "", "data: d"}));
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        QList<QByteArray> split;
+        Inbox::LineSplitter s;
+        ASSERT_TRUE(s.feed(stream.left(cut), [&](const QByteArray &l) { split << l; }));
+        ASSERT_TRUE(s.feed(stream.mid(cut), [&](const QByteArray &l) { split << l; }));
+        s.finish([&](const QByteArray &l) { split << l; });
+        EXPECT_EQ(split, whole) << cut;
+    }
+
+    Inbox::LineSplitter capped(8);
+    QList<QByteArray> lines;
+    EXPECT_TRUE(capped.feed("12345678\n1234", [&](const QByteArray &l) { lines << l; }));
+    EXPECT_FALSE(capped.feed("56789", [&](const QByteArray &l) { lines << l; }));
+    EXPECT_TRUE(capped.overflowed());
+    EXPECT_EQ(lines, QList<QByteArray>{"12345678"});
+}
+
+TEST(InboxSSE, ALineWithoutEndIsDroppedAndTheStreamReconnects)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    int attempts = 0;
+    stub.onRaw("GET", "/api/messages/events", [&attempts](const Httpd::Request &, Httpd::Responder *r) {
+        ++attempts;
+        if (attempts == 1) {
+            // 2 MiB and no line end in sight.
+            r->beginStream(200);
+            for (int i = 0; i < 32; ++i)
+                r->writeChunk("data: " + QByteArray(64 * 1024, 'x'));
+        } else {
+            streamChunks(r, {"data: {\"type\":\"inbox.updated\"}\n"});
+        }
+    });
+    Recorder rec;
+    InboxSSE sse;
+    sse.setRetryDelayMs(50);
+    sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return rec.events.size() == 1; }, 10000));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(rec.statuses, (QList<bool>{true, false, true}));
+    sse.stop();
+}
