@@ -99,6 +99,10 @@ public:
 
     static constexpr int kRetryDelayMs = 3000;
     static constexpr int kIdleTimeoutMs = 3600 * 1000;
+    // An error answer's body is left unread: this much is buffered, and it
+    // must end within the grace period.
+    static constexpr qint64 kErrorBodyBytes = 64 * 1024;
+    static constexpr int kErrorBodyGraceMs = 5000;
 
     explicit InboxSSE(QObject *parent = nullptr);
     ~InboxSSE() override;

@@ -88,7 +88,7 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
         const auto overCap = [guard = QPointer<QNetworkReply>(started), tooLarge, maxBytes](qint64 bytes) {
             if (bytes > maxBytes && guard && guard->isRunning()) {
                 *tooLarge = true;
-                guard->abort();
+                abortIfRunning(guard);
             }
         };
         QObject::connect(started, &QNetworkReply::metaDataChanged, started, [guard = QPointer<QNetworkReply>(started), overCap] {

@@ -178,13 +178,16 @@ Lumera::TransportError transportFailure(const QNetworkReply &reply)
     return Lumera::TransportError::fromNetwork(code, reply.errorString());
 }
 
+void abortIfRunning(QNetworkReply *reply)
+{
+    if (reply && reply->isRunning() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply)
 {
     QPointer<QNetworkReply> guard(reply);
-    return cancel.onCancel([guard] {
-        if (guard && guard->isRunning())
-            guard->abort();
-    });
+    return cancel.onCancel([guard] { abortIfRunning(guard); });
 }
 
 QCoro::Task<Response> send(Request r)

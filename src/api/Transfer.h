@@ -20,7 +20,11 @@ bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize);
 // The error for a reply that isTransportFailure(); an abort we did not ask
 // for is the transfer time-out.
 Lumera::TransportError transportFailure(const QNetworkReply &reply);
-// Aborts `reply` (while it runs) when `cancel` is cancelled; returns the hook id.
+// Aborts a reply that is still running and has not failed yet. A reply whose
+// failure (an error status included) is already known finishes by itself;
+// aborting it would make Qt report a second error.
+void abortIfRunning(QNetworkReply *reply);
+// Aborts `reply` (as abortIfRunning) when `cancel` is cancelled; returns the hook id.
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
 
 } // namespace Api

@@ -238,3 +238,59 @@ TEST(InboxSSE, ALineWithoutEndIsDroppedAndTheStreamReconnects)
     EXPECT_EQ(rec.statuses, (QList<bool>{true, false, true}));
     sse.stop();
 }
+
+namespace {
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+} // namespace
+
+TEST(InboxSSE, ErrorAnswersOfAServiceGoingDownAreNotReportedTwice)
+{
+    // A service going down behind its proxy answers the stream with error
+    // statuses; each attempt ends once, without Qt's "called once" complaint.
+    logLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { logLines() << m; });
+    StubServer stub;
+    stub.makeCurrent();
+    int attempts = 0;
+    stub.onRaw("GET", "/api/messages/events", [&attempts](const Httpd::Request &, Httpd::Responder *r) {
+        const int statuses[] = {502, 503, 500, 401, 404, 400};
+        r->send(statuses[attempts++ % 6], R"({"message":"down"})");
+    });
+    Recorder rec;
+    {
+        InboxSSE sse;
+        sse.setRetryDelayMs(10);
+        sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
+        spinUntil([&] { return attempts >= 12; });
+        sse.stop();
+        spinUntil([] { return false; }, 100);
+    }
+    // Then the server itself goes away mid-stream.
+    std::optional<StubServer> down;
+    down.emplace();
+    down->makeCurrent();
+    down->onRaw("GET", "/api/messages/events", [](const Httpd::Request &, Httpd::Responder *r) {
+        streamChunks(r, {"data: {\"type\":\"ping\"}\n"});
+    });
+    {
+        InboxSSE sse;
+        sse.setRetryDelayMs(10);
+        Recorder live;
+        sse.start(QStringLiteral("tok"), live.onEvent(), live.onStatus());
+        ASSERT_TRUE(spinUntil([&] { return !live.statuses.isEmpty(); }));
+        down.reset();
+        spinUntil([&] { return live.statuses.size() >= 4; });
+        sse.stop();
+        spinUntil([] { return false; }, 100);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_GE(attempts, 12);
+    EXPECT_FALSE(rec.statuses.contains(true));
+    for (const QString &line : logLines())
+        EXPECT_FALSE(line.contains(QLatin1String("must only be called once"))) << line.toStdString();
+}
