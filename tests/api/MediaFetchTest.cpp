@@ -1,7 +1,7 @@
 // The one fetcher of images and media against the stub: which addresses it
 // takes, where the token goes, redirects, statuses and the size cap.
 #include "Await.h"
-#include "StubServer.h"
+#include "StubApiTest.h"
 #include "api/Api.h"
 #include "api/MediaFetch.h"
 
@@ -11,10 +11,8 @@ using namespace TestSupport;
 
 namespace {
 
-class MediaFetch : public ::testing::Test {
+class MediaFetch : public StubApiTest {
 protected:
-    void SetUp() override { stub.makeCurrent(); }
-    StubServer stub;
     StubServer other; // another origin
 };
 
