@@ -107,8 +107,9 @@ TEST_F(HostileSession, TimestampsAtTheYearEdgesComeBackFromTheCache)
         SCOPED_TRACE(c.text);
         const std::optional<QDateTime> read = Api::parseISO(QString::fromLatin1(c.text));
         ASSERT_EQ(read.has_value(), c.instant.has_value());
-        if (read)
+        if (read) {
             EXPECT_EQ(read->toMSecsSinceEpoch(), c.instant->toMSecsSinceEpoch());
+        }
 
         // Through the inbox mapper and the cache: what is read back equals what was written.
         const QJsonObject item{{"id", "t1"}, {"channel", "tg"}, {"clientName", "Мария"}, {"lastAt", c.text}};
