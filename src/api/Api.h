@@ -3,6 +3,7 @@
 // The service client: one namespace of asynchronous calls to the school's web
 // service. This header holds the request pipeline every call shares.
 
+#include "api/Cancel.h"
 #include "base/Error.h"
 
 #include <QByteArray>
@@ -54,6 +55,7 @@ struct Request {
     QByteArray contentType;           // set for requests with a body
     int timeoutMs = kDefaultTimeoutMs;
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers
+    Cancellation cancel;              // aborts the request; send() then throws Cancelled
 };
 
 struct Response {
@@ -69,9 +71,16 @@ Request request(const QString &path, const std::optional<QString> &token);
 QUrl requestUrl(const QString &path);
 
 // Sends the request on the shared network manager and returns the final answer
-// (any status). Transport failures throw Lumera::TransportError. Redirects are
-// followed within the same origin only; a redirect elsewhere is returned as is.
+// (any status). Any answer that ended with a network failure (refused, time-out,
+// a connection dropped after the headers, a body shorter than announced or a
+// chunked body never terminated) throws Lumera::TransportError and returns
+// nothing. A cancelled request throws Cancelled (also when cancelled before it
+// was sent: then nothing is sent). Redirects are followed within the same
+// origin only; a redirect elsewhere is returned as is.
 QCoro::Task<Response> send(Request request);
+
+// Scheme, host and port are the same (default ports filled in).
+bool sameOrigin(const QUrl &a, const QUrl &b);
 
 // The process-wide network manager (created on first use, on the GUI thread).
 QNetworkAccessManager &network();
@@ -105,7 +114,8 @@ QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar = ScalarRoot::
 QCoro::Task<QList<QJsonObject>> jsonItems(QString path, QueryItems query, QString token);
 
 // Server timestamps: ISO 8601 internet date-time with fractional seconds, then
-// without. Absent when the text is absent or does not read.
+// without. Absent when the text is absent or does not read, and for an
+// instant (after its offset) outside the years 1 to 9999.
 std::optional<QDateTime> parseISO(const std::optional<QString> &text);
 std::optional<QDateTime> parseISOFrac(const QString &text);
 std::optional<QDateTime> parseISOPlain(const QString &text);

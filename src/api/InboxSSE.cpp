@@ -1,6 +1,7 @@
 #include "api/InboxSSE.h"
 
 #include "api/Api.h"
+#include "api/Transfer.h"
 #include "base/PercentEncoding.h"
 
 #include <QJsonDocument>
@@ -61,7 +62,7 @@ InboxSSE::~InboxSSE()
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        Api::abortIfRunning(reply);
         reply->deleteLater();
     }
 }
@@ -83,8 +84,9 @@ void InboxSSE::stop()
         return;
     m_running = false;
     m_retry.stop();
-    if (m_reply)
-        m_reply->abort(); // finishes the reply: the attempt ends and reports false
+    // Finishes the reply: the attempt ends and reports false (a reply that
+    // already failed finishes by itself).
+    Api::abortIfRunning(m_reply);
 }
 
 void InboxSSE::connectOnce()
@@ -124,7 +126,18 @@ void InboxSSE::onMetaData()
     if (!status.isValid())
         return;
     if (status.toInt() != 200) {
-        m_reply->abort(); // the body is not read
+        // The body is not read. Qt counts an error status as the reply's
+        // failure and finishes the reply by itself once the (short) body is
+        // in; aborting it first made Qt report a second error ("must only be
+        // called once") on every attempt while the service was down. An
+        // error body that never ends is still cut after a grace period.
+        if (status.toInt() >= 400) {
+            m_reply->setReadBufferSize(kErrorBodyBytes);
+            QPointer<QNetworkReply> reply = m_reply;
+            QTimer::singleShot(kErrorBodyGraceMs, reply, [reply] { Api::abortIfRunning(reply); });
+        } else {
+            Api::abortIfRunning(m_reply);
+        }
         return;
     }
     m_connected = true;
@@ -141,14 +154,21 @@ void InboxSSE::onReadyRead()
         if (!m_connected || !m_reply)
             return;
     }
+    if (m_lines.overflowed())
+        return; // the connection is being dropped
     const quint64 generation = m_generation;
-    const QByteArray chunk = m_reply->readAll();
-    m_lines.feed(chunk, [this, generation](const QByteArray &line) {
+    QPointer<QNetworkReply> reply = m_reply;
+    const QByteArray chunk = reply->readAll();
+    const bool fits = m_lines.feed(chunk, [this, generation](const QByteArray &line) {
         if (!m_running || generation != m_generation)
             return;
         if (auto ev = parseEventLine(line); ev && m_onEvent)
             m_onEvent(ev->threadId, ev->reason);
     });
+    // A line past the cap: drop the connection and reconnect as after any
+    // failure of the stream, instead of buffering without end.
+    if (!fits && reply && reply == m_reply)
+        Api::abortIfRunning(reply);
 }
 
 void InboxSSE::onFinished()

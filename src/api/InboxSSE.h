@@ -17,33 +17,51 @@ class QNetworkReply;
 namespace Inbox {
 
 // Splits a byte stream into lines ending at LF, CR or CR LF, also when the
-// CR and the LF arrive in different chunks.
+// CR and the LF arrive in different chunks. A line longer than the cap is
+// refused: feed() then returns false and the splitter must be reset.
 class LineSplitter {
 public:
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+
+    explicit LineSplitter(qsizetype maxLineBytes = kMaxLineBytes) : m_max(maxLineBytes) {}
+
     template<typename F>
-    void feed(const QByteArray &chunk, F &&onLine)
+    bool feed(const QByteArray &chunk, F &&onLine)
     {
-        for (char c : chunk) {
+        const char *p = chunk.constData();
+        const char *const end = p + chunk.size();
+        while (p < end) {
             if (m_afterCR) {
                 m_afterCR = false;
-                if (c == '\n')
+                if (*p == '\n') {
+                    ++p;
                     continue;
+                }
             }
-            if (c == '\n' || c == '\r') {
-                m_afterCR = (c == '\r');
-                const QByteArray line = m_line;
+            const char *stop = p;
+            while (stop < end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            if (m_line.size() + (stop - p) > m_max) {
+                m_overflow = true;
                 m_line.clear();
-                onLine(line);
-            } else {
-                m_line.append(c);
+                return false;
             }
+            m_line.append(p, stop - p);
+            if (stop == end)
+                break;
+            m_afterCR = (*stop == '\r');
+            p = stop + 1;
+            const QByteArray line = m_line;
+            m_line.clear();
+            onLine(line);
         }
+        return true;
     }
     // The text after the last line end, handed out when the stream ends.
     template<typename F>
     void finish(F &&onLine)
     {
-        if (!m_line.isEmpty()) {
+        if (!m_line.isEmpty() && !m_overflow) {
             const QByteArray line = m_line;
             m_line.clear();
             onLine(line);
@@ -54,11 +72,15 @@ public:
     {
         m_line.clear();
         m_afterCR = false;
+        m_overflow = false;
     }
+    bool overflowed() const { return m_overflow; }
 
 private:
     QByteArray m_line;
+    qsizetype m_max;
     bool m_afterCR = false;
+    bool m_overflow = false;
 };
 
 struct SseEvent {
@@ -77,6 +99,10 @@ public:
 
     static constexpr int kRetryDelayMs = 3000;
     static constexpr int kIdleTimeoutMs = 3600 * 1000;
+    // An error answer's body is left unread: this much is buffered, and it
+    // must end within the grace period.
+    static constexpr qint64 kErrorBodyBytes = 64 * 1024;
+    static constexpr int kErrorBodyGraceMs = 5000;
 
     explicit InboxSSE(QObject *parent = nullptr);
     ~InboxSSE() override;

@@ -81,6 +81,11 @@ std::optional<QDateTime> parse(QStringView s, Fraction fraction)
         return std::nullopt;
     QDateTime dt(date, time, Qt::UTC);
     dt = dt.addSecs(-offsetSeconds);
+    // An offset can carry the instant out of the years 1 to 9999, which no
+    // four-digit form can hold (the caches could not read it back).
+    const int y = dt.date().year();
+    if (y < 1 || y > 9999)
+        return std::nullopt;
     return dt;
 }
 

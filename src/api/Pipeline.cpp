@@ -1,6 +1,7 @@
 #include "api/Api.h"
 
 #include "base/Config.h"
+#include "api/Transfer.h"
 #include "base/PercentEncoding.h"
 
 #include <QCoroNetworkReply>
@@ -91,14 +92,14 @@ QNetworkAccessManager &network()
     return *manager;
 }
 
-namespace {
-
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
         && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
         == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
+
+namespace {
 
 QNetworkRequest makeNetworkRequest(const Request &r, const QUrl &url)
 {
@@ -134,29 +135,97 @@ constexpr int kMaxRedirects = 10;
 
 } // namespace
 
+bool isTransportFailure(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError)
+        return false;
+    // Qt also reports a complete answer's 4xx/5xx status as an error (400 as
+    // an invalid operation, 407 as proxy authentication); such an answer is a
+    // status, not a failure of the transport.
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() < 400)
+        return true;
+    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError;
+    return !statusError;
+}
+
+bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize)
+{
+    if (status == 204 || status == 304 || (status >= 100 && status < 200))
+        return false;
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return false; // the length counts the compressed bytes
+    const QByteArray length = reply.rawHeader("Content-Length").trimmed();
+    if (length.isEmpty())
+        return false;
+    bool ok = false;
+    const qint64 announced = length.toLongLong(&ok);
+    return ok && bodySize < announced;
+}
+
+Lumera::TransportError transportFailure(const QNetworkReply &reply)
+{
+    QNetworkReply::NetworkError code = reply.error();
+    // Our own replies are aborted only through their Cancellation (handled
+    // before this); any other abort is the transfer time-out's.
+    if (code == QNetworkReply::OperationCanceledError)
+        code = QNetworkReply::TimeoutError;
+    return Lumera::TransportError::fromNetwork(code, reply.errorString());
+}
+
+void abortIfRunning(QNetworkReply *reply)
+{
+    if (reply && reply->isRunning() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
+quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply)
+{
+    QPointer<QNetworkReply> guard(reply);
+    return cancel.onCancel([guard] { abortIfRunning(guard); });
+}
+
 QCoro::Task<Response> send(Request r)
 {
+    r.cancel.check();
     QUrl url = requestUrl(r.path);
     QByteArray method = r.method;
     QByteArray body = r.body;
     for (int hop = 0;; ++hop) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
+        const quint64 hook = abortOnCancel(r.cancel, reply);
         co_await reply.data();
+        r.cancel.removeHook(hook);
+        if (r.cancel.isCancelled()) {
+            if (reply)
+                reply->deleteLater();
+            throw Cancelled();
+        }
         if (!reply)
-            throw Lumera::TransportError(QStringLiteral("Operation canceled"), QNetworkReply::OperationCanceledError, true);
+            throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
+                                                      QStringLiteral("reply destroyed"));
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (!statusAttr.isValid() && error != QNetworkReply::NoError) {
-            const QString text = reply->errorString();
+        if (isTransportFailure(*reply)) {
+            const Lumera::TransportError failure = transportFailure(*reply);
             reply->deleteLater();
-            throw Lumera::TransportError(text, error, error == QNetworkReply::OperationCanceledError);
+            throw failure;
         }
 
         Response resp;
         resp.status = statusAttr.isValid() ? statusAttr.toInt() : -1;
         resp.body = reply->readAll();
+        if (isIncomplete(*reply, resp.status, resp.body.size())) {
+            reply->deleteLater();
+            throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
+                                                      QStringLiteral("body shorter than its Content-Length"));
+        }
         for (const auto &pair : reply->rawHeaderPairs())
             resp.headers.append(pair);
         const QByteArray location = reply->rawHeader("Location");

@@ -253,7 +253,7 @@ QList<AdminUnpaidItem> unpaidItems(const QByteArray &body)
 } // namespace Sales
 
 QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<QString> dateFrom,
-                                                  std::optional<QString> dateTo)
+                                                  std::optional<QString> dateTo, Cancellation cancel)
 {
     QList<AdminPayment> out;
     for (int page = 1; page <= Sales::kMaxPages; ++page) {
@@ -267,7 +267,9 @@ QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<Q
             query.append({QStringLiteral("dateFrom"), *dateFrom});
         if (dateTo)
             query.append({QStringLiteral("dateTo"), *dateTo});
-        const Response resp = co_await send(request(withQuery(QStringLiteral("/api/admin/sales/deals"), query), token));
+        Request r = request(withQuery(QStringLiteral("/api/admin/sales/deals"), query), token);
+        r.cancel = cancel;
+        const Response resp = co_await send(std::move(r));
         ensureOK(resp);
         Sales::PaymentsPage mapped = Sales::paymentsPage(resp.body);
         out.append(std::move(mapped.payments));

@@ -24,9 +24,10 @@ struct BonusStats {
 
 // GET /api/admin/sales/deals, page by page (200 a page, at most 20 pages),
 // newest payment first. Days are Moscow days "yyyy-MM-dd"; an empty text is
-// still sent. Any failing page fails the whole call.
+// still sent. Any failing page fails the whole call. Cancelling aborts the
+// page in flight and asks for no further page (the call throws Cancelled).
 QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<QString> dateFrom,
-                                                  std::optional<QString> dateTo);
+                                                  std::optional<QString> dateTo, Cancellation cancel = {});
 // GET /api/admin/unpaid for the last 90 days, all sources, with journeys.
 QCoro::Task<QList<Models::AdminUnpaidItem>> unpaid(QString token);
 // GET /api/admin/sales/bonus-stats.

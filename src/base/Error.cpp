@@ -1,5 +1,10 @@
 #include "base/Error.h"
 
+#include <QDebug>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QtGlobal>
+
 namespace Lumera {
 
 QString describe(const std::exception &e)
@@ -7,6 +12,51 @@ QString describe(const std::exception &e)
     if (auto *own = dynamic_cast<const Error *>(&e))
         return own->description();
     return QString::fromUtf8(e.what());
+}
+
+QString TransportError::messageFor(int code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Сервер недоступен: соединение отклонено");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Сервер не найден");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Сервер не отвечает");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Не удалось установить защищённое соединение");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("Нет подключения к сети");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("Запрос отменён");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Сервер закрыл соединение");
+    case kIncompleteAnswer:
+        return QStringLiteral("Ответ сервера получен не полностью");
+    default:
+        return QStringLiteral("Ошибка сети");
+    }
+}
+
+QString TransportError::redacted(const QString &text)
+{
+    // scheme://[user@]host[:port][/path][?query][#fragment]: keep scheme, host, port and path.
+    static const QRegularExpression url(
+        QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://)(?:[^\s/?#@]*@)?([^\s/?#]*)([^\s?#]*)[?#]?\S*)"));
+    QString out = text;
+    out.replace(url, QStringLiteral("\\1\\2\\3"));
+    return out;
+}
+
+TransportError TransportError::fromNetwork(int code, const QString &qtText)
+{
+    int shown = code;
+    // Qt reports an unreachable network as an unknown socket failure.
+    if (code == QNetworkReply::UnknownNetworkError && qtText.contains(QLatin1String("unreachable"), Qt::CaseInsensitive))
+        shown = QNetworkReply::TemporaryNetworkFailureError;
+    qWarning().noquote() << QStringLiteral("[api] transport failure %1: %2").arg(code).arg(redacted(qtText));
+    return TransportError(messageFor(shown), code, code == QNetworkReply::OperationCanceledError);
 }
 
 } // namespace Lumera

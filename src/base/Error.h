@@ -21,12 +21,26 @@ private:
     std::string m_utf8;
 };
 
-// A failure of the network transport (no connection, time-out, cancellation),
-// carrying Qt's own description.
+// A failure of the network transport (no connection, time-out, a cut-off
+// answer). Its description is a short Russian text for the user; Qt's own
+// text only reaches the log.
 class TransportError : public Error {
 public:
+    // Not a Qt code: the answer ended before the body it announced was complete.
+    static constexpr int kIncompleteAnswer = 1000;
+
     TransportError(QString description, int code, bool canceled = false)
         : Error(std::move(description)), m_code(code), m_canceled(canceled) {}
+
+    // The one place a network failure becomes an error: `code` is a
+    // QNetworkReply::NetworkError (or kIncompleteAnswer). Logs Qt's text,
+    // with any address cut to its origin and path.
+    static TransportError fromNetwork(int code, const QString &qtText);
+    // The Russian text shown for a failure code.
+    static QString messageFor(int code);
+    // Qt's text with the query, fragment and user part of every address removed.
+    static QString redacted(const QString &text);
+
     int code() const noexcept { return m_code; }
     bool canceled() const noexcept { return m_canceled; }
 

@@ -115,8 +115,8 @@ void Session::logout()
     }
     // Nothing still in flight for this account publishes into the next one.
     ++m_account;
-    if (m_paymentsLoadTask)
-        m_paymentsLoadTask->cancel();
+    if (m_paymentsLoad)
+        m_paymentsLoad->cancel();
 
     setToken(std::nullopt);
     setRole(QString());

@@ -168,7 +168,7 @@ public:
     const std::optional<QDateTime> &lastUpdatedAt() const { return m_lastUpdatedAt; }
     Period period() const { return m_period; }
     const QHash<QString, PaymentsCacheEntry> &paymentsCache() const { return m_paymentsCache; }
-    const std::optional<TaskHandle> &paymentsLoadTask() const { return m_paymentsLoadTask; }
+    const std::optional<Api::Cancellation> &paymentsLoadTask() const { return m_paymentsLoad; }
     bool paymentsLoading() const { return m_paymentsLoading; }
     const QString &clientQuery() const { return m_clientQuery; }
     const std::optional<Models::FunnelData> &funnel() const { return m_funnel; }
@@ -239,7 +239,7 @@ public:
 
     // Plain state of the store's own operations (no signals).
     QHash<QString, PaymentsCacheEntry> &paymentsCacheRef() { return m_paymentsCache; }
-    void setPaymentsLoadTask(std::optional<TaskHandle> v) { m_paymentsLoadTask = std::move(v); }
+    void setPaymentsLoadTask(std::optional<Api::Cancellation> v) { m_paymentsLoad = std::move(v); }
     void setSeenPaymentIds(QSet<QString> v) { m_seenPaymentIds = std::move(v); }
     void setSeenLeadIds(QSet<QString> v) { m_seenLeadIds = std::move(v); }
     void setDidSeed(bool v) { m_didSeed = v; }
@@ -306,7 +306,7 @@ private:
     std::optional<QDateTime> m_lastUpdatedAt;
     Period m_period = Period::thisMonth;
     QHash<QString, PaymentsCacheEntry> m_paymentsCache;
-    std::optional<TaskHandle> m_paymentsLoadTask;
+    std::optional<Api::Cancellation> m_paymentsLoad; // the load in flight
     bool m_paymentsLoading = false;
     QString m_clientQuery;
     std::optional<Models::FunnelData> m_funnel;

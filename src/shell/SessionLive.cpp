@@ -12,12 +12,50 @@
 #include "shell/Notifier.h"
 #include "shell/RefreshSchedule.h"
 
-#include <QCoroTimer>
+#include <QTimer>
 #include <QJsonObject>
 #include <QPointer>
-#include <chrono>
+#include <coroutine>
+#include <memory>
 
 // --- Refresh loop and event stream -------------------------------------------
+
+namespace {
+
+// A pause that also ends when its context object is destroyed: the timer is
+// the context's child, so the coroutine resumes (and can see its context is
+// gone) instead of sleeping forever in a frame nobody frees.
+class ContextSleep {
+public:
+    ContextSleep(QObject *context, int ms) : m_context(context), m_ms(ms) {}
+
+    bool await_ready() const noexcept { return !m_context; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto *timer = new QTimer(m_context.data());
+        timer->setSingleShot(true);
+        auto resumed = std::make_shared<bool>(false);
+        const auto resume = [waiting, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            waiting.resume();
+        };
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, resume] {
+            timer->deleteLater();
+            resume();
+        });
+        QObject::connect(timer, &QObject::destroyed, resume);
+        timer->start(m_ms);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QObject> m_context;
+    int m_ms;
+};
+
+} // namespace
 
 void Session::startAutoRefresh()
 {
@@ -61,8 +99,8 @@ QCoro::Task<void> Session::pollLoop(TaskHandle handle)
     QPointer<Session> self(this);
     qint64 tick = 0;
     while (!handle.cancelled()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_refreshIntervalMs));
-        // A loop stopped during its sleep ends here.
+        co_await ContextSleep(this, m_refreshIntervalMs);
+        // A loop stopped during its sleep, or whose session is gone, ends here.
         if (!self || handle.cancelled())
             co_return;
         ++tick;

@@ -62,22 +62,22 @@ QCoro::Task<void> Session::reloadPayments(bool force)
         setPaymentsLoading(true);
     }
 
-    // Only the latest load may publish: the previous one is cancelled.
-    if (m_paymentsLoadTask)
-        m_paymentsLoadTask->cancel();
-    const TaskHandle handle;
-    m_paymentsLoadTask = handle;
+    // Only the latest load may publish: the previous one is cancelled (its
+    // page in flight is aborted and it asks for no further page). It then
+    // ends without touching anything, since this load owns the state now.
+    if (m_paymentsLoad)
+        m_paymentsLoad->cancel();
+    const Api::Cancellation cancel;
+    m_paymentsLoad = cancel;
 
     std::optional<QList<Models::AdminPayment>> result;
     try {
-        result = co_await Api::payments(token, range.from, range.to);
+        result = co_await Api::payments(token, range.from, range.to, cancel);
     } catch (...) {
         result.reset();
     }
-    if (!self)
+    if (!self || cancel.isCancelled())
         co_return;
-    if (handle.cancelled())
-        result.reset();
     if (!result) {
         setPaymentsLoading(false);
         co_return;

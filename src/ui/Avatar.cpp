@@ -1,14 +1,13 @@
 #include "ui/Avatar.h"
 
 #include "api/Api.h"
+#include "api/MediaFetch.h"
+#include "base/Launch.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
 #include <QImage>
 #include <QLinearGradient>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -91,45 +90,51 @@ void Avatar::paintEvent(QPaintEvent *)
 void Avatar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_picture.isNull() && !m_reply)
+    if (m_picture.isNull() && !m_load)
         load();
 }
 
 void Avatar::load()
 {
-    const std::optional<QUrl> url = Api::mediaURL(m_url);
-    if (!url || !url->isValid())
+    const std::optional<QUrl> url = Api::mediaFetchURL(m_url);
+    if (!url) {
+        if (m_url && !m_url->trimmed().isEmpty())
+            emit pictureFailed(); // an address the fetcher refuses
         return;
-    QNetworkRequest request(*url);
-    request.setTransferTimeout(Api::kDefaultTimeoutMs);
-    QNetworkReply *reply = Api::network().get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (m_reply != reply)
-            return;
-        m_reply = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)))
-            image.loadFromData(reply->readAll());
-        if (image.isNull()) {
-            emit pictureFailed();
-            return;
-        }
-        m_picture = QPixmap::fromImage(image);
-        update();
-        emit pictureLoaded();
-    });
+    }
+    const Api::Cancellation cancel;
+    m_load = cancel;
+    Lumera::launch(fetch(*url, cancel), "avatar");
+}
+
+QCoro::Task<void> Avatar::fetch(QUrl url, Api::Cancellation cancel)
+{
+    QPointer<Avatar> self(this);
+    QImage image;
+    try {
+        const QByteArray bytes = co_await Api::fetchMedia(url, std::nullopt, Api::kMaxImageBytes, cancel);
+        image.loadFromData(bytes);
+    } catch (const std::exception &) {
+        image = QImage();
+    }
+    if (!self || cancel.isCancelled())
+        co_return;
+    m_load.reset();
+    if (image.isNull()) {
+        emit pictureFailed();
+        co_return;
+    }
+    m_picture = QPixmap::fromImage(image);
+    update();
+    emit pictureLoaded();
 }
 
 void Avatar::abortLoad()
 {
-    if (QNetworkReply *reply = m_reply.data()) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    if (m_load) {
+        const Api::Cancellation cancel = *m_load;
+        m_load.reset();
+        cancel.cancel();
     }
 }
 

@@ -2,18 +2,21 @@
 
 // The round avatar of a person: the initials on a gradient of the channel's
 // colour, replaced by the person's picture once it has loaded. The picture
-// is fetched each time the avatar is shown (the network's shared cache
-// applies); a missing or failed picture keeps the initials.
+// is fetched through the media fetcher each time the avatar is shown (the
+// network's shared cache applies): only an http(s) address or a path on the
+// service, at most 10 MiB; a missing, refused or failed picture keeps the
+// initials.
 
+#include "api/Cancel.h"
 #include "records/ChatThread.h"
 
 #include <QPixmap>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
-class QNetworkReply;
 class QPainter;
 
 namespace Ui {
@@ -45,13 +48,14 @@ protected:
 private:
     void load();
     void abortLoad();
+    QCoro::Task<void> fetch(QUrl url, Api::Cancellation cancel);
 
     QString m_name;
     Models::AdminChatChannel m_channel;
     double m_size;
     std::optional<QString> m_url;
     QPixmap m_picture;
-    QPointer<QNetworkReply> m_reply;
+    std::optional<Api::Cancellation> m_load; // the picture in flight
 };
 
 } // namespace Ui

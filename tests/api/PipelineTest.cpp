@@ -240,7 +240,7 @@ TEST_F(Pipeline, TransportFailuresPassThrough)
     auto refused = await(get(QStringLiteral("/api/x"), std::nullopt));
     EXPECT_TRUE(refused.failedWith<Lumera::TransportError>());
     EXPECT_FALSE(refused.failedWith<Api::ApiError>());
-    EXPECT_TRUE(refused.errorText.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << refused.errorText.toStdString();
+    EXPECT_EQ(refused.errorText, QStringLiteral("Сервер недоступен: соединение отклонено"));
 
     // Time-out: the stub answers after the request's own limit.
     stub.makeCurrent();

@@ -187,3 +187,110 @@ TEST(InboxStream, ConnectionRefusedIsRetriedAndStartReplacesTheStream)
     quiet.stop();
     EXPECT_TRUE(idle.statuses.isEmpty());
 }
+
+TEST(SseLines, LinesDoNotDependOnChunkingAndAreCapped)
+{
+    const QByteArray stream = "data: a\r\ndata: b\rdata: c\n\r\n\ndata: d";
+    QList<QByteArray> whole;
+    Inbox::LineSplitter one;
+    ASSERT_TRUE(one.feed(stream, [&](const QByteArray &l) { whole << l; }));
+    one.finish([&](const QByteArray &l) { whole << l; });
+    EXPECT_EQ(whole, (QList<QByteArray>{"data: a", "data: b", "data: c", "", "", "data: d"}));
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        QList<QByteArray> split;
+        Inbox::LineSplitter s;
+        ASSERT_TRUE(s.feed(stream.left(cut), [&](const QByteArray &l) { split << l; }));
+        ASSERT_TRUE(s.feed(stream.mid(cut), [&](const QByteArray &l) { split << l; }));
+        s.finish([&](const QByteArray &l) { split << l; });
+        EXPECT_EQ(split, whole) << cut;
+    }
+
+    Inbox::LineSplitter capped(8);
+    QList<QByteArray> lines;
+    EXPECT_TRUE(capped.feed("12345678\n1234", [&](const QByteArray &l) { lines << l; }));
+    EXPECT_FALSE(capped.feed("56789", [&](const QByteArray &l) { lines << l; }));
+    EXPECT_TRUE(capped.overflowed());
+    EXPECT_EQ(lines, QList<QByteArray>{"12345678"});
+}
+
+TEST(InboxSSE, ALineWithoutEndIsDroppedAndTheStreamReconnects)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    int attempts = 0;
+    stub.onRaw("GET", "/api/messages/events", [&attempts](const Httpd::Request &, Httpd::Responder *r) {
+        ++attempts;
+        if (attempts == 1) {
+            // 2 MiB and no line end in sight.
+            r->beginStream(200);
+            for (int i = 0; i < 32; ++i)
+                r->writeChunk("data: " + QByteArray(64 * 1024, 'x'));
+        } else {
+            streamChunks(r, {"data: {\"type\":\"inbox.updated\"}\n"});
+        }
+    });
+    Recorder rec;
+    InboxSSE sse;
+    sse.setRetryDelayMs(50);
+    sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return rec.events.size() == 1; }, 10000));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(rec.statuses, (QList<bool>{true, false, true}));
+    sse.stop();
+}
+
+namespace {
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+} // namespace
+
+TEST(InboxSSE, ErrorAnswersOfAServiceGoingDownAreNotReportedTwice)
+{
+    // A service going down behind its proxy answers the stream with error
+    // statuses; each attempt ends once, without Qt's "called once" complaint.
+    logLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { logLines() << m; });
+    StubServer stub;
+    stub.makeCurrent();
+    int attempts = 0;
+    stub.onRaw("GET", "/api/messages/events", [&attempts](const Httpd::Request &, Httpd::Responder *r) {
+        const int statuses[] = {502, 503, 500, 401, 404, 400};
+        r->send(statuses[attempts++ % 6], R"({"message":"down"})");
+    });
+    Recorder rec;
+    {
+        InboxSSE sse;
+        sse.setRetryDelayMs(10);
+        sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
+        spinUntil([&] { return attempts >= 12; });
+        sse.stop();
+        spinUntil([] { return false; }, 100);
+    }
+    // Then the server itself goes away mid-stream.
+    std::optional<StubServer> down;
+    down.emplace();
+    down->makeCurrent();
+    down->onRaw("GET", "/api/messages/events", [](const Httpd::Request &, Httpd::Responder *r) {
+        streamChunks(r, {"data: {\"type\":\"ping\"}\n"});
+    });
+    {
+        InboxSSE sse;
+        sse.setRetryDelayMs(10);
+        Recorder live;
+        sse.start(QStringLiteral("tok"), live.onEvent(), live.onStatus());
+        ASSERT_TRUE(spinUntil([&] { return !live.statuses.isEmpty(); }));
+        down.reset();
+        spinUntil([&] { return live.statuses.size() >= 4; });
+        sse.stop();
+        spinUntil([] { return false; }, 100);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_GE(attempts, 12);
+    EXPECT_FALSE(rec.statuses.contains(true));
+    for (const QString &line : logLines())
+        EXPECT_FALSE(line.contains(QLatin1String("must only be called once"))) << line.toStdString();
+}

@@ -54,7 +54,7 @@ TEST_F(PaymentsCache, FreshEntriesAreShownWithoutARequest)
         EXPECT_EQ(idsOf(session->payments()), c.asks ? QStringList{"new"} : QStringList{"old"});
         EXPECT_FALSE(session->paymentsLoading());
         if (c.asks) {
-            const Httpd::Request &r = stub.requestsTo("/api/admin/sales/deals").first();
+            const Httpd::Request r = stub.requestsTo("/api/admin/sales/deals").first(); // a copy: the list is a temporary
             EXPECT_EQ(r.queryValue("dateFrom"), "2025-03-01");
             EXPECT_EQ(r.queryValue("dateTo"), "2025-03-15");
             EXPECT_EQ(session->paymentsCache().value(session->currentPaymentsKey()).fetchedAt, now);
@@ -119,7 +119,8 @@ TEST_F(PaymentsCache, ChipsChosenInQuickSuccessionPublishAndCacheOnlyTheLast)
     ASSERT_TRUE(await(std::move(a)).ok());
     ASSERT_TRUE(await(std::move(b)).ok());
 
-    EXPECT_EQ(countTo("/api/admin/sales/deals"), 3);
+    // The replaced loads were aborted before they left: only the last one asked.
+    EXPECT_EQ(countTo("/api/admin/sales/deals"), 1);
     EXPECT_EQ(idsOf(session->payments()), QStringList{"c"});
     EXPECT_EQ(session->paymentsCache().keys(), QStringList{"2025-03-09|2025-03-15"}) << "A and B are not cached";
     EXPECT_FALSE(session->paymentsLoading());

@@ -184,7 +184,7 @@ TEST_F(Push, DeviceTokenIsPostedWithTheSignInTokenAndNeverLoggedInFull)
     ASSERT_TRUE(spinUntil([&] { return !log.starting(QStringLiteral("[MacPushAPI]")).isEmpty(); }));
 
     ASSERT_EQ(stub.requestsTo("/api/push/register").size(), 1);
-    const Httpd::Request &req = stub.requestsTo("/api/push/register").first();
+    const Httpd::Request req = stub.requestsTo("/api/push/register").first(); // a copy: the list is a temporary
     EXPECT_EQ(req.method, "POST");
     EXPECT_EQ(req.headers.value("authorization"), "Bearer tok-1");
     EXPECT_EQ(req.headers.value("x-school-slug"), "test-school");

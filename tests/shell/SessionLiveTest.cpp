@@ -76,7 +76,7 @@ TEST_F(Live, AStreamEventRaisesTheTickAndReloadsDialogsAndComments)
     EXPECT_EQ(session->threads().first().id, "t1");
     EXPECT_EQ(countTo("/api/admin/inbox"), 1);
     EXPECT_EQ(countTo("/api/lms/education-center/comments"), 1);
-    const Httpd::Request &open = stub.requestsTo("/api/messages/events").first();
+    const Httpd::Request open = stub.requestsTo("/api/messages/events").first(); // a copy: the list is a temporary
     EXPECT_EQ(open.queryValue("access_token"), token);
     EXPECT_FALSE(open.hasHeader("authorization"));
 
@@ -329,7 +329,7 @@ TEST_F(Live, CommentReadMarksAndReplies)
     EXPECT_TRUE(session->ecItems()[1].hasUnreadReplies) << "refused: the unread replies come back";
 
     ASSERT_TRUE(await(session->ecReply(QStringLiteral("th-k1"), QStringLiteral("k1"), QStringLiteral("Спасибо!"))).ok());
-    const Httpd::Request &post = stub.requestsTo("/api/threads/th-k1/comments").first();
+    const Httpd::Request post = stub.requestsTo("/api/threads/th-k1/comments").first(); // a copy: the list is a temporary
     EXPECT_EQ(QJsonDocument::fromJson(post.body).object(),
               (QJsonObject{{"text", "Спасибо!"}, {"parentId", "k1"}}));
     const Api::ECComment &k1 = session->ecItems()[0];

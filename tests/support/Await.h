@@ -7,6 +7,8 @@
 #include "base/Error.h"
 
 #include <QCoroTask>
+#include <QtGlobal>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -84,9 +86,18 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 }
 } // namespace detail
 
+// How much longer the watchdogs wait: LUMERA_TEST_TIME_SCALE (a whole
+// number, 1 when unset), for builds that run slower (the sanitizer build).
+inline int timeScale()
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("LUMERA_TEST_TIME_SCALE"));
+    return scale;
+}
+
 template<typename T>
 Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
 {
+    timeoutMs *= timeScale();
     auto out = std::make_shared<Outcome<T>>();
     auto runner = detail::capture<T>(std::move(task), out);
     QElapsedTimer clock;
@@ -103,6 +114,7 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
 template<typename Pred>
 bool spinUntil(Pred done, int timeoutMs = 5000)
 {
+    timeoutMs *= timeScale();
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)

@@ -99,10 +99,9 @@ TEST_F(PeriodChips, AYearAnswerAfterTodayWasChosenIsDropped)
     EXPECT_TRUE(row.chip(SalesPeriod::today)->isChosen());
     EXPECT_FALSE(row.moreChip()->isChosen());
 
-    for (int i = 0; i < 100 && stub.requestsTo("/api/admin/sales/deals").size() < 2; ++i)
-        QTest::qWait(10);
-    QTest::qWait(500); // both answers are in
-    ASSERT_EQ(countTo("/api/admin/sales/deals"), 2);
+    QTest::qWait(500); // every answer is in
+    // The year's load was replaced (and aborted) before it left: only today's was asked.
+    ASSERT_EQ(countTo("/api/admin/sales/deals"), 1);
     ASSERT_EQ(session->payments().size(), 1);
     EXPECT_EQ(session->payments().first().id, "today");
 }

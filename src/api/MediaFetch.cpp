@@ -1,0 +1,147 @@
+#include "api/MediaFetch.h"
+
+#include "api/Api.h"
+#include "api/Transfer.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <memory>
+
+namespace Api {
+
+namespace {
+
+constexpr int kMaxMediaRedirects = 10;
+
+bool isWeb(const QUrl &url)
+{
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+// A URL object as the fetcher takes it (see mediaFetchURL for texts).
+std::optional<QUrl> checkedTarget(const QUrl &url)
+{
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.isRelative()) {
+        // Only a plain server path: no authority ("//host"), no user part.
+        const QString text = url.toString(QUrl::FullyEncoded);
+        if (!url.authority().isEmpty() || !text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//")))
+            return std::nullopt;
+        return mediaFetchURL(text);
+    }
+    if (!isWeb(url))
+        return std::nullopt;
+    return url;
+}
+
+const QString kRefused = QStringLiteral("Недопустимый адрес файла");
+
+} // namespace
+
+std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"))) {
+        const QUrl url(t, QUrl::StrictMode);
+        return isWeb(url) ? std::optional<QUrl>(url) : std::nullopt;
+    }
+    if (!t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("//")) || t.startsWith(QLatin1String("/\\")))
+        return std::nullopt;
+    const QUrl url(baseURL() + t, QUrl::StrictMode);
+    const QUrl base(baseURL());
+    if (!isWeb(url) || !sameOrigin(url, base))
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes, Cancellation cancel)
+{
+    cancel.check();
+    const std::optional<QUrl> target = checkedTarget(url);
+    if (!target)
+        throw ApiError(kRefused);
+    QUrl current = *target;
+    const QUrl service(baseURL());
+    // The token is for the service alone; a fetch that carries it never leaves its origin.
+    const bool withToken = token.has_value() && isWeb(service) && sameOrigin(current, service);
+
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest nr(current);
+        nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        nr.setTransferTimeout(kMediaTimeoutMs);
+        if (withToken) {
+            nr.setRawHeader("x-school-slug", schoolSlug().toUtf8());
+            nr.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        }
+        QNetworkReply *const started = network().get(nr);
+        QPointer<QNetworkReply> reply = started;
+        auto tooLarge = std::make_shared<bool>(false);
+        const auto overCap = [guard = QPointer<QNetworkReply>(started), tooLarge, maxBytes](qint64 bytes) {
+            if (bytes > maxBytes && guard && guard->isRunning()) {
+                *tooLarge = true;
+                abortIfRunning(guard);
+            }
+        };
+        QObject::connect(started, &QNetworkReply::metaDataChanged, started, [guard = QPointer<QNetworkReply>(started), overCap] {
+            if (!guard)
+                return;
+            bool ok = false;
+            const qint64 announced = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok)
+                overCap(announced);
+        });
+        QObject::connect(started, &QNetworkReply::downloadProgress, started,
+                         [overCap](qint64 received, qint64) { overCap(received); });
+        QObject::connect(started, &QIODevice::readyRead, started, [guard = QPointer<QNetworkReply>(started), overCap] {
+            if (guard)
+                overCap(guard->bytesAvailable());
+        });
+        const quint64 hook = abortOnCancel(cancel, started);
+        co_await reply.data();
+        cancel.removeHook(hook);
+        if (reply)
+            reply->deleteLater();
+        if (cancel.isCancelled())
+            throw Cancelled();
+        if (*tooLarge)
+            throw ApiError(QStringLiteral("Файл слишком большой"));
+        if (!reply)
+            throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
+                                                      QStringLiteral("reply destroyed"));
+        if (isTransportFailure(*reply))
+            throw transportFailure(*reply);
+
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusAttr.isValid() ? statusAttr.toInt() : -1;
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (redirect) {
+            const QByteArray location = reply->rawHeader("Location");
+            const QUrl next = current.resolved(QUrl::fromEncoded(location));
+            if (location.isEmpty() || hop >= kMaxMediaRedirects || !isWeb(next)
+                || (withToken && !sameOrigin(current, next)))
+                throw ApiError(QStringLiteral("Файл недоступен: недопустимая переадресация"));
+            current = next;
+            continue;
+        }
+        if (!isSuccess(status))
+            throw ApiError(QStringLiteral("Файл недоступен (%1)").arg(status));
+        QByteArray body = reply->readAll();
+        if (body.size() > maxBytes)
+            throw ApiError(QStringLiteral("Файл слишком большой"));
+        if (isIncomplete(*reply, status, body.size()))
+            throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
+                                                      QStringLiteral("body shorter than its Content-Length"));
+        co_return body;
+    }
+}
+
+} // namespace Api

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the service client reads a finished reply; shared by the request
+// pipeline and the media fetcher.
+
+#include "api/Cancel.h"
+#include "base/Error.h"
+
+#include <QtGlobal>
+
+class QNetworkReply;
+
+namespace Api {
+
+// The reply ended with a failure of the transport (whatever status arrived
+// before it). A complete answer with a 4xx/5xx status is not one.
+bool isTransportFailure(const QNetworkReply &reply);
+// The body is shorter than the Content-Length the answer announced.
+bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize);
+// The error for a reply that isTransportFailure(); an abort we did not ask
+// for is the transfer time-out.
+Lumera::TransportError transportFailure(const QNetworkReply &reply);
+// Aborts a reply that is still running and has not failed yet. A reply whose
+// failure (an error status included) is already known finishes by itself;
+// aborting it would make Qt report a second error.
+void abortIfRunning(QNetworkReply *reply);
+// Aborts `reply` (as abortIfRunning) when `cancel` is cancelled; returns the hook id.
+quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
+
+} // namespace Api

@@ -1,0 +1,254 @@
+// The request pipeline against broken and hostile servers: cut-off answers,
+// hangs, a server that goes down, cancelled requests and the texts of
+// transport failures.
+#include "Await.h"
+#include "StubServer.h"
+#include "api/Api.h"
+#include "api/Sales.h"
+#include "base/Config.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+QStringList &logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Collects Qt's log while it lives.
+class LogLines {
+public:
+    LogLines()
+    {
+        logLines().clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &m) { logLines() << m; });
+    }
+    ~LogLines() { qInstallMessageHandler(m_previous); }
+    int count(const QString &text) const
+    {
+        int n = 0;
+        for (const QString &l : logLines())
+            n += l.contains(text) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Cuts the connection behind a responder that already began its answer.
+void dropConnection(Httpd::Responder *responder)
+{
+    if (auto *socket = qobject_cast<QTcpSocket *>(responder->parent()))
+        socket->disconnectFromHost();
+}
+
+class Hostile : public ::testing::Test {
+protected:
+    void SetUp() override { stub->makeCurrent(); }
+    std::unique_ptr<StubServer> stub = std::make_unique<StubServer>();
+};
+
+QCoro::Task<QJsonObject> getObject(QString path, int timeoutMs = Api::kDefaultTimeoutMs)
+{
+    Api::Request r = Api::request(path, QStringLiteral("t"));
+    r.timeoutMs = timeoutMs;
+    const Api::Response resp = co_await Api::send(std::move(r));
+    Api::ensureOK(resp);
+    co_return Api::parseObject(resp.body, Api::ScalarRoot::ParseError);
+}
+
+} // namespace
+
+TEST_F(Hostile, CutOffAnswersAreTransportErrors)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Httpd::Responder *)> answer;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"promised 5000 bytes, sent 12 and closed",
+         [](Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n"
+                        "Connection: close\r\n\r\n{\"items\":[]}");
+         },
+         QString()},
+        {"connection closed mid-body",
+         [](Httpd::Responder *r) {
+             r->beginStream(200, {}, "application/json");
+             r->writeChunk("{\"items\":[{\"id\":");
+             dropConnection(r);
+         },
+         QString()},
+        {"chunked answer never terminated",
+         [](Httpd::Responder *r) {
+             r->beginStream(200, {}, "application/json");
+             r->writeChunk("{\"items\":[]}");
+             dropConnection(r);
+         },
+         QString()},
+        {"a 500 cut off",
+         [](Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 900\r\nConnection: close\r\n\r\n{}");
+         },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub->onRaw("GET", "/api/items", [&c](const Httpd::Request &, Httpd::Responder *r) { c.answer(r); });
+        const auto out = await(getObject(QStringLiteral("/api/items")));
+        ASSERT_TRUE(out.finished);
+        EXPECT_FALSE(out.value.has_value());
+        EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+        EXPECT_TRUE(out.errorText == QStringLiteral("Сервер закрыл соединение")
+                    || out.errorText == QStringLiteral("Ответ сервера получен не полностью"))
+            << out.errorText.toStdString();
+    }
+}
+
+TEST_F(Hostile, AnAnswerThatHangsAfterItsHeadersEndsWithTheTimeOut)
+{
+    stub->onRaw("GET", "/api/hang", [](const Httpd::Request &, Httpd::Responder *r) {
+        r->beginStream(200, {}, "application/json");
+        r->writeChunk("{\"items\":");
+    });
+    const auto out = await(getObject(QStringLiteral("/api/hang"), 300));
+    EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+    EXPECT_EQ(out.errorText, QStringLiteral("Сервер не отвечает"));
+}
+
+TEST_F(Hostile, CompleteErrorAnswersKeepTheirStatus)
+{
+    // Qt flags these statuses as errors too; the answers are whole, so the status test speaks.
+    for (int status : {400, 401, 403, 404, 407, 409, 418, 422, 500, 502, 503}) {
+        SCOPED_TRACE(status);
+        stub->on("GET", "/api/s", StubReply::json(R"({"message":"нет"})", status));
+        const auto out = await(getObject(QStringLiteral("/api/s")));
+        EXPECT_TRUE(out.failedWith<Api::ApiError>());
+        EXPECT_EQ(out.errorText, QStringLiteral("Ошибка сервера (%1)").arg(status));
+    }
+}
+
+TEST_F(Hostile, AServerGoingDownFailsOnceWithoutQtReportingTwice)
+{
+    LogLines log;
+    stub->onRaw("GET", "/api/wait", [](const Httpd::Request &, Httpd::Responder *) {});
+    stub->onRaw("GET", "/api/half", [](const Httpd::Request &, Httpd::Responder *r) {
+        r->beginStream(200, {}, "application/json");
+        r->writeChunk("{\"a\":");
+    });
+    auto waiting = getObject(QStringLiteral("/api/wait"));
+    auto half = getObject(QStringLiteral("/api/half"));
+    ASSERT_TRUE(spinUntil([&] { return stub->requests().size() == 2; }));
+    spinUntil([] { return false; }, 100);
+    stub.reset(); // the service goes down
+    const auto first = await(std::move(waiting));
+    const auto second = await(std::move(half));
+    EXPECT_TRUE(first.failedWith<Lumera::TransportError>()) << first.errorText.toStdString();
+    EXPECT_TRUE(second.failedWith<Lumera::TransportError>()) << second.errorText.toStdString();
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(log.count(QStringLiteral("must only be called once")), 0);
+    EXPECT_EQ(log.count(QStringLiteral("[api] transport failure")), 2);
+}
+
+TEST(TransportTexts, RussianForEveryKind)
+{
+    using E = Lumera::TransportError;
+    struct Case { int code; const char *text; };
+    const Case cases[] = {
+        {QNetworkReply::ConnectionRefusedError, "Сервер недоступен: соединение отклонено"},
+        {QNetworkReply::HostNotFoundError, "Сервер не найден"},
+        {QNetworkReply::TimeoutError, "Сервер не отвечает"},
+        {QNetworkReply::SslHandshakeFailedError, "Не удалось установить защищённое соединение"},
+        {QNetworkReply::TemporaryNetworkFailureError, "Нет подключения к сети"},
+        {QNetworkReply::NetworkSessionFailedError, "Нет подключения к сети"},
+        {QNetworkReply::OperationCanceledError, "Запрос отменён"},
+        {QNetworkReply::RemoteHostClosedError, "Сервер закрыл соединение"},
+        {E::kIncompleteAnswer, "Ответ сервера получен не полностью"},
+        {QNetworkReply::ProxyConnectionRefusedError, "Ошибка сети"},
+        {QNetworkReply::ProtocolFailure, "Ошибка сети"},
+        {QNetworkReply::UnknownNetworkError, "Ошибка сети"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(E::messageFor(c.code), QString::fromUtf8(c.text));
+    }
+    LogLines log;
+    EXPECT_EQ(E::fromNetwork(QNetworkReply::UnknownNetworkError, QStringLiteral("Network unreachable")).description(),
+              QStringLiteral("Нет подключения к сети"));
+    const E e = E::fromNetwork(QNetworkReply::ProtocolInvalidOperationError,
+                               QStringLiteral("Error transferring http://127.0.0.1:1/api/messages/events?access_token=s3cr3t "
+                                              "- server replied: Bad Request"));
+    EXPECT_EQ(e.description(), QStringLiteral("Ошибка сети"));
+    EXPECT_EQ(log.count(QStringLiteral("http://127.0.0.1:1/api/messages/events")), 1) << "the address stays, its query goes";
+    EXPECT_EQ(log.count(QStringLiteral("s3cr3t")), 0) << "no token in the log";
+    EXPECT_EQ(log.count(QStringLiteral("Network unreachable")), 1) << "Qt's own text stays in the log";
+}
+
+TEST_F(Hostile, CancellationBeforeSendingSendsNothing)
+{
+    stub->on("GET", "/api/x", StubReply::json("{}"));
+    Api::Request r = Api::request(QStringLiteral("/api/x"), QStringLiteral("t"));
+    r.cancel.cancel();
+    const auto out = await(Api::send(r));
+    EXPECT_TRUE(out.failedWith<Api::Cancelled>());
+    EXPECT_EQ(out.errorText, QStringLiteral("Запрос отменён"));
+    spinUntil([] { return false; }, 100);
+    EXPECT_TRUE(stub->requests().isEmpty());
+
+    // A default handle is never cancelled; copies share the flag.
+    const Api::Cancellation fresh;
+    EXPECT_FALSE(fresh.isCancelled());
+    const Api::Cancellation copy = fresh;
+    copy.cancel();
+    EXPECT_TRUE(fresh.isCancelled());
+}
+
+TEST_F(Hostile, CancellationAbortsTheRequestInFlight)
+{
+    StubReply slow = StubReply::json("{}");
+    slow.delayMs = 3000;
+    stub->on("GET", "/api/slow", slow);
+    Api::Request r = Api::request(QStringLiteral("/api/slow"), QStringLiteral("t"));
+    const Api::Cancellation cancel = r.cancel;
+    auto task = Api::send(r);
+    ASSERT_TRUE(spinUntil([&] { return !stub->requests().isEmpty(); }));
+    cancel.cancel();
+    const auto out = await(std::move(task), 1000);
+    EXPECT_FALSE(out.timedOut) << "the answer was not awaited";
+    EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();
+}
+
+TEST_F(Hostile, CancelledPaymentsAskForNoFurtherPage)
+{
+    // Every page is full, so the feed would go on to page 20.
+    QJsonArray page;
+    for (int i = 0; i < 200; ++i)
+        page.append(QJsonObject{{"id", QString::number(i)}, {"cashAmount", 1}, {"paidAt", "2025-03-01T10:00:00Z"}});
+    const QByteArray full = QJsonDocument(QJsonObject{{"items", page}}).toJson(QJsonDocument::Compact);
+    stub->on("GET", "/api/admin/sales/deals", [full](const Httpd::Request &req) {
+        StubReply r = StubReply::json(full);
+        r.delayMs = req.queryValue("page") == "1" ? 0 : 2000;
+        return r;
+    });
+    const Api::Cancellation cancel;
+    auto task = Api::payments(QStringLiteral("t"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), cancel);
+    ASSERT_TRUE(spinUntil([&] { return stub->requests().size() == 2; }));
+    cancel.cancel();
+    const auto out = await(std::move(task), 1000);
+    EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();
+    spinUntil([] { return false; }, 200);
+    ASSERT_EQ(stub->requests().size(), 2);
+    EXPECT_EQ(stub->requests()[1].queryValue("page"), "2");
+}
