@@ -13,6 +13,7 @@ void addAllRoutes(Router &router)
     addServiceRoutes(router);
     addInboxRoutes(router);
     addInboxMediaRoutes(router);
+    addLessonMediaRoutes(router);
     addLiveRoutes(router);
     addCrmRoutes(router);
     addAccessLinkRoutes(router);

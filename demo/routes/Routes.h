@@ -29,6 +29,7 @@ void addFunnelRoutes(Router &router);
 void addCommsRoutes(Router &router);
 void addRobotRoutes(Router &router);
 void addAiRoutes(Router &router);
+void addLessonMediaRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);
