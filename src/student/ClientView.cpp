@@ -42,7 +42,7 @@ ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_s
     m_sidebar->setSpacing(2);
     m_sidebar->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_sidebar->viewport()->setAutoFillBackground(false);
-    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; }"
                                             " QListWidget::item { padding: 5px 8px; border-radius: 6px; }"
                                             " QListWidget::item:selected { background: %1; color: %2; }")
                                  .arg(Ui::Theme::withAlpha(Ui::Theme::brand(), 0.12).name(QColor::HexArgb),

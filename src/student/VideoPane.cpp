@@ -1,6 +1,7 @@
 #include "student/VideoPane.h"
 
 #include "student/StudentLogic.h"
+#include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
 #include <QAudioOutput>
@@ -99,7 +100,9 @@ void VideoPane::toggleMute()
 void VideoPane::renderState()
 {
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
-    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setIcon(Ui::Icons::icon(playing ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"),
+                                    m_video ? QColor(Qt::white) : Ui::Theme::brand(), 22));
+    m_play->setIconSize(QSize(22, 22));
     m_play->setAccessibleName(playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
     const bool muted = m_audio && m_audio->isMuted();
     m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));

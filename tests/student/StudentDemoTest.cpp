@@ -21,7 +21,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
+#include <QPainter>
 #include <QVideoSink>
+#include <QVideoWidget>
+#include "student/VideoPane.h"
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -97,11 +100,32 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     window.setSection(CSection::courses);
     NavStack *stack = window.stack();
     ASSERT_NE(stack, nullptr);
-    stack->openCourse(ts.session().clientCourses().first());
-    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
-    ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }, 20000));
+    auto courseById = [&](const QString &id) {
+        for (const Models::ClientCourse &c : ts.session().clientCourses())
+            if (c.id == id)
+                return c;
+        return Models::ClientCourse{};
+    };
+    auto openLessons = [&](const QString &courseId) -> LessonsView * {
+        stack->openCourse(courseById(courseId));
+        auto *view = qobject_cast<LessonsView *>(stack->topPage());
+        if (view)
+            spinUntil([&] { return !view->showsSpinner() && view->model()->pendingChecks() == 0; }, 20000);
+        return view;
+    };
+    // The marathon opens a day at a time: open and locked rows side by side.
+    LessonsView *marathon = openLessons(QStringLiteral("c-marathon"));
+    ASSERT_NE(marathon, nullptr);
+    int locked = 0;
+    for (LessonRow *row : marathon->rows())
+        locked += row->isLocked() ? 1 : 0;
+    EXPECT_GT(locked, 0);
+    EXPECT_LT(locked, marathon->rows().size());
     save(window, QStringLiteral("student-lessons"));
+    stack->pop();
+
+    LessonsView *lessons = openLessons(QStringLiteral("c-pregnancy"));
+    ASSERT_NE(lessons, nullptr);
 
     LessonRow *withVideo = nullptr;
     for (LessonRow *row : lessons->rows())
@@ -115,7 +139,22 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; },
                           30000))
         << player->errorText().toStdString();
-    save(window, QStringLiteral("student-lesson-player"));
+    // The video widget draws through a native surface that grab() cannot
+    // read offscreen: the picture it shows (its sink's current frame) is
+    // painted into its place on the screenshot.
+    settle(300);
+    QPixmap shot = window.grab();
+    QVideoWidget *video = player->videoPane()->videoWidget();
+    const QImage frame = video->videoSink()->videoFrame().toImage();
+    ASSERT_FALSE(frame.isNull()) << "a decoded frame reached the lesson's video widget";
+    {
+        QPainter p(&shot);
+        const QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
+        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+        p.fillRect(area, Qt::black);
+        p.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
+    }
+    EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-player.png"))));
 
     stack->pop();
     EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState) << "leaving the lesson pauses it";
