@@ -2,6 +2,8 @@
 
 #include "api/StudentLearning.h"
 #include "base/Launch.h"
+#include "base/PercentEncoding.h"
+#include "student/CommentThread.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -44,6 +46,41 @@ LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token,
     : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
       m_player(new QMediaPlayer(this))
 {
+    connect(&m_sending, &Lumera::BusyAction::busyChanged, this, &LessonPlayerModel::sendingChanged);
+}
+
+void LessonPlayerModel::setNewestFirst(bool newestFirst)
+{
+    QSettings().setValue(QStringLiteral("lessonCommentsNewestFirst"), newestFirst);
+    emit commentsChanged();
+}
+
+QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QString> parentId)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_threadId)
+        co_return false;
+    auto ticket = m_sending.begin();
+    if (!ticket)
+        co_return false;
+    QPointer<LessonPlayerModel> self(this);
+    const QString threadId = *m_threadId;
+    const QString token = m_token;
+    try {
+        co_await Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId)
+                                   + QStringLiteral("/comments"),
+                               commentBody(trimmed, parentId), token);
+    } catch (...) {
+        co_return false;
+    }
+    if (!self)
+        co_return true;
+    QList<Api::LessonComment> comments = co_await Api::threadComments(threadId, token, newestFirst());
+    if (!self)
+        co_return true;
+    m_comments = std::move(comments);
+    emit commentsChanged();
+    co_return true;
 }
 
 LessonPlayerModel::~LessonPlayerModel()

@@ -8,6 +8,7 @@
 // appears once more.
 
 #include "api/LessonChats.h"
+#include "base/BusyAction.h"
 #include "api/LessonContent.h"
 #include "records/Student.h"
 
@@ -42,6 +43,9 @@ public:
     const std::optional<QString> &threadId() const { return m_threadId; }
     const QList<Api::LessonComment> &comments() const { return m_comments; }
     bool newestFirst() const;
+    // Stores the order (shared by every lesson screen) and re-sorts at once.
+    void setNewestFirst(bool newestFirst);
+    bool sending() const { return m_sending.isBusy(); }
     bool isActive() const { return m_active; }
 
     // The player of the lesson video (no output of its own; the view gives it one).
@@ -50,6 +54,10 @@ public:
     void start();        // the screen appeared
     void stop();         // the screen went away: pause, drop the run
     void retryVideo();   // "Повторить"
+    // Sends a comment (trimmed; "parentId" only when answering), then fetches
+    // the thread again. False when nothing went: empty text, no thread, a send
+    // already under way, or the service refused.
+    QCoro::Task<bool> sendComment(QString text, std::optional<QString> parentId);
 
     static QString unsupportedText() { return QStringLiteral("Формат видео не поддерживается"); }
 
@@ -57,6 +65,7 @@ signals:
     void contentChanged();
     void videoChanged();
     void commentsChanged();
+    void sendingChanged(bool sending);
     void completionSent(bool recorded);
     void runFinished();
 
@@ -81,6 +90,7 @@ private:
     bool m_active = false;
     quint64 m_run = 0;
     quint64 m_videoRun = 0;
+    Lumera::BusyAction m_sending;
 };
 
 } // namespace Student

@@ -1,6 +1,7 @@
 #include "student/LessonPlayerView.h"
 
 #include "student/BlockViews.h"
+#include "student/CommentsSection.h"
 #include "student/VideoPane.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
@@ -104,6 +105,8 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_extras = new QVBoxLayout;
     m_extras->setSpacing(18);
     body->addLayout(m_extras);
+    m_comments = new CommentsSection(m_model, m_body);
+    body->addWidget(m_comments);
 
     connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
     connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);

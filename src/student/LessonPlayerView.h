@@ -19,6 +19,7 @@ class Spinner;
 
 namespace Student {
 
+class CommentsSection;
 class VideoPane;
 
 class LessonPlayerView : public GradientPage {
@@ -39,6 +40,7 @@ public:
     QList<QWidget *> blockViews() const { return m_blockViews; }
     // Where later parts of the screen (homework, comments) go, below the blocks.
     QVBoxLayout *extrasLayout() const { return m_extras; }
+    CommentsSection *comments() const { return m_comments; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,6 +66,7 @@ private:
     QList<QWidget *> m_blockViews;
     QLabel *m_emptyNote;
     QVBoxLayout *m_extras;
+    CommentsSection *m_comments;
 };
 
 } // namespace Student
