@@ -4,6 +4,7 @@
 #include "shell/Session.h"
 #include "student/ClientCoursesView.h"
 #include "student/ClientHomeView.h"
+#include "student/ClientMessagesView.h"
 #include "student/NavStack.h"
 #include "student/SitePages.h"
 #include "student/StudentAccount.h"
@@ -143,12 +144,9 @@ void ClientView::buildPage()
     case CSection::shop:
         page = new BrowserFallback(sectionTitle(CSection::shop), kShopPath, m_detail);
         break;
-    case CSection::messages: {
-        auto *empty = new Ui::EmptyState(QStringLiteral("message"), QStringLiteral("Сообщения"), m_detail);
-        empty->setMessage(QStringLiteral("Выберите диалог"));
-        page = empty;
+    case CSection::messages:
+        page = new ClientMessagesView(m_session, m_detail);
         break;
-    }
     case CSection::more:
         page = new ClientMoreView(m_detail);
         break;
