@@ -70,9 +70,11 @@ QWidget *chatRow(const Api::ClientChat &chat, QWidget *parent)
         QLabel *badge = plainLabel(QString::number(chat.unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold),
                                    Qt::white, row);
         badge->setObjectName(QStringLiteral("unread"));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 1px 6px; color: white;")
+        badge->setFixedHeight(18);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
                                  .arg(Ui::Style::brand().name()));
-        layout->addWidget(badge);
+        layout->addWidget(badge, 0, Qt::AlignVCenter);
     }
     return row;
 }
@@ -226,6 +228,11 @@ void ClientChatPane::render()
         QLabel *bubble = plainLabel(m.content, Ui::Theme::font(Ui::TextStyle::body), own ? QColor(Qt::white) : Ui::Theme::primaryText(), row);
         bubble->setWordWrap(true);
         bubble->setMaximumWidth(420);
+        // A wrapped label asks for little width: give it its text's width up to the bubble's limit.
+        int widest = 0;
+        for (const QString &line : m.content.split(QLatin1Char('\n')))
+            widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(line));
+        bubble->setMinimumWidth(std::min(420, widest + 26));
         bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bubble->setStyleSheet(own ? QStringLiteral("background: %1; border-radius: 14px; padding: 8px 12px; color: white;")
                                         .arg(Ui::Style::brand().name())

@@ -8,6 +8,8 @@
 
 #include "api/Api.h"
 #include "student/ClientHomeView.h"
+#include "student/ClientMessagesView.h"
+#include "student/CommentsSection.h"
 #include "student/ClientView.h"
 #include "student/LessonPlayerView.h"
 #include "student/LessonRow.h"
@@ -17,6 +19,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,4 +211,55 @@ TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
     EXPECT_EQ(home->greetingName(), QStringLiteral("Вера Соколова"));
     EXPECT_EQ(home->continueCard(), nullptr);
     EXPECT_EQ(home->balanceTexts(), (QStringList{QStringLiteral("0\u00A0₽"), QStringLiteral("0\u00A0₽")}));
+}
+
+TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    ClientView window(&ts.session());
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+
+    // A comment under a lesson.
+    Models::ClientLesson lesson{QStringLiteral("l-pregnancy-2"), QStringLiteral("Урок"), true, 2};
+    window.stack()->openLesson(lesson, *ts.session().token(), ts.session().userId());
+    auto *player = qobject_cast<LessonPlayerView *>(window.stack()->topPage());
+    ASSERT_NE(player, nullptr);
+    QSignalSpy finished(player->model(), &LessonPlayerModel::runFinished);
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 30000));
+    const int before = int(player->model()->comments().size());
+    const QString text = QStringLiteral("Спасибо за урок! ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    player->comments()->composer()->setPlainText(text);
+    player->comments()->send();
+    player->comments()->send();
+    ASSERT_TRUE(spinUntil([&] { return !player->model()->sending() && player->model()->comments().size() > before; }, 15000));
+    int copies = 0;
+    for (const Api::LessonComment &c : player->model()->comments())
+        copies += c.body == text ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(player->comments()->composer()->toPlainText().isEmpty());
+    // The thread with its answers, scrolled into view.
+    if (auto *scroll = player->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(player->comments(), 0, 0);
+    save(window, QStringLiteral("student-lesson-comments"));
+
+    // A chat message.
+    window.setSection(CSection::messages);
+    auto *messages = qobject_cast<ClientMessagesView *>(window.page());
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return messages->pane() && !messages->pane()->model()->loading(); }, 15000));
+    ClientChatPane *pane = messages->pane();
+    const int shown = int(pane->model()->messages().size());
+    const QString note = QStringLiteral("Можно перенести консультацию? ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    pane->composer()->setPlainText(note);
+    QTest::keyClick(pane->composer(), Qt::Key_Return);
+    QTest::keyClick(pane->composer(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }, 15000));
+    int sent = 0;
+    for (const Api::ClientMessage &m : pane->model()->messages())
+        sent += m.content == note ? 1 : 0;
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(int(pane->model()->messages().size()), shown + 1);
+    save(window, QStringLiteral("student-chats"));
 }
