@@ -66,6 +66,7 @@ ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_s
     signOut->setTextColor(Ui::Theme::red());
     signOut->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     signOut->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    signOut->setObjectName(QStringLiteral("signOutButton"));
     m_signOut = signOut;
     bottom->addWidget(signOut);
     side->addLayout(bottom);
