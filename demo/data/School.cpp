@@ -27,6 +27,9 @@ School::School(quint32 seed)
          QStringLiteral("Мария"), QStringLiteral("Белова"), QStringLiteral("teacher"), QString()},
         {QStringLiteral("u-student-1"), QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"),
          QStringLiteral("Анна"), QStringLiteral("Петрова"), QStringLiteral("client"), QStringLiteral("/uploads/avatars/anna.png")},
+        // A second student on the same machine (sign-out leaves nothing of the first).
+        {QStringLiteral("u-student-2"), QStringLiteral("student2@lumera.demo"), QStringLiteral("demo-student-2"),
+         QStringLiteral("Вера"), QStringLiteral("Соколова"), QStringLiteral("client"), QString()},
     };
 }
 

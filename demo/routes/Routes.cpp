@@ -14,6 +14,7 @@ void addAllRoutes(Router &router)
     addServiceRoutes(router);
     addInboxRoutes(router);
     addInboxMediaRoutes(router);
+    addLessonMediaRoutes(router);
     addLiveRoutes(router);
     addCrmRoutes(router);
     addAccessLinkRoutes(router);

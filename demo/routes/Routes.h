@@ -30,6 +30,7 @@ void addCommsRoutes(Router &router);
 void addRobotRoutes(Router &router);
 void addAiRoutes(Router &router);
 void addHomeworkRoutes(Router &router);
+void addLessonMediaRoutes(Router &router);
 
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);

@@ -1,14 +1,7 @@
 #pragma once
 
-// The student's root (her screens come with the student mode).
+// The student's root: the student mode's window.
 
-#include "root/RootPlaceholder.h"
+#include "student/ClientView.h"
 
-class ClientView : public RootPlaceholder {
-    Q_OBJECT
-public:
-    explicit ClientView(Session *session, QWidget *parent = nullptr)
-        : RootPlaceholder(session, QStringLiteral("Лумера"), parent)
-    {
-    }
-};
+using ClientView = Student::ClientView;

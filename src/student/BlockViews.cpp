@@ -1,0 +1,153 @@
+#include "student/BlockViews.h"
+
+#include "platform/ExternalUrl.h"
+#include "student/RemotePicture.h"
+#include "student/StudentLogic.h"
+#include "student/VideoPane.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace Student {
+
+namespace {
+constexpr int kCellMinWidth = 180;
+constexpr int kCellHeight = 140;
+constexpr int kGap = 10;
+
+QWidget *textBlock(const Api::LessonBlock &block, QWidget *parent)
+{
+    if (!block.text || block.text->isEmpty())
+        return nullptr;
+    QLabel *label = plainLabel(*block.text, Ui::Theme::systemFont(15), Ui::Theme::primaryText(), parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+QWidget *dividerBlock(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(divider(box));
+    return box;
+}
+
+QWidget *audioBlock(const Api::LessonBlock &block, QWidget *parent)
+{
+    const std::optional<QUrl> url = audioUrl(block.url);
+    if (!url)
+        return nullptr;
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("audioBlock"));
+    holder->setFixedHeight(60);
+    auto *player = new QMediaPlayer(holder);
+    auto *audio = new QAudioOutput(holder);
+    player->setSource(*url);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(new VideoPane(player, audio, false, holder));
+    layout->addStretch(1);
+    return holder;
+}
+} // namespace
+
+QWidget *blockView(const Api::LessonBlock &block, QWidget *parent)
+{
+    switch (blockKind(block.type)) {
+    case BlockKind::text: return textBlock(block, parent);
+    case BlockKind::divider: return dividerBlock(parent);
+    case BlockKind::gallery: return block.images.isEmpty() ? nullptr : new GalleryView(block.images, parent);
+    case BlockKind::audio: return audioBlock(block, parent);
+    case BlockKind::file: return new FileCard(block, parent);
+    case BlockKind::none: return nullptr;
+    }
+    return nullptr;
+}
+
+FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)
+    : RoundedBox(10, Ui::Theme::surface(), Ui::Theme::quaternaryText(), parent),
+      m_symbol(fileCardSymbol(block.type)), m_target(downloadUrl(block.url))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(new SymbolLabel(m_symbol, 24, Ui::Style::brand(), this));
+    m_name = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), this);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(40);
+    const QString name = fileCardName(block.fileName);
+    m_name->setToolTip(name);
+    m_name->setProperty("fullText", name);
+    m_name->setText(name);
+    row->addWidget(m_name, 1);
+    m_download = new QPushButton(QStringLiteral("Скачать"), this);
+    row->addWidget(m_download);
+    connect(m_download, &QPushButton::clicked, this, [this] {
+        if (m_target)
+            Platform::openExternal(*m_target);
+    });
+}
+
+QString FileCard::nameText() const
+{
+    return m_name->property("fullText").toString();
+}
+
+GalleryView::GalleryView(const QStringList &images, QWidget *parent) : QWidget(parent)
+{
+    for (const QString &address : images) {
+        const QUrl url(address);
+        auto *cell = new RemotePicture(url.isValid() && !address.isEmpty() ? std::optional<QUrl>(url) : std::nullopt,
+                                       8, this);
+        m_cells.append(cell);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int GalleryView::columnsFor(int width) const
+{
+    return std::max(1, (width + kGap) / (kCellMinWidth + kGap));
+}
+
+int GalleryView::heightForWidth(int width) const
+{
+    if (m_cells.isEmpty())
+        return 0;
+    const int columns = columnsFor(width);
+    const int rows = (int(m_cells.size()) + columns - 1) / columns;
+    return rows * kCellHeight + (rows - 1) * kGap;
+}
+
+QSize GalleryView::sizeHint() const
+{
+    return {kCellMinWidth, heightForWidth(kCellMinWidth)};
+}
+
+void GalleryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void GalleryView::place()
+{
+    const int columns = columnsFor(width());
+    const int cellWidth = (width() - (columns - 1) * kGap) / columns;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const int r = i / columns, c = i % columns;
+        m_cells[i]->setGeometry(c * (cellWidth + kGap), r * (kCellHeight + kGap), cellWidth, kCellHeight);
+    }
+}
+
+} // namespace Student

@@ -1,0 +1,59 @@
+#pragma once
+
+// The views of a lesson's content blocks: a paragraph, a rule, a gallery of
+// pictures, an audio player and a file card with "Скачать". Each is built
+// from its block alone.
+
+#include "api/LessonContent.h"
+#include "student/StudentWidgets.h"
+
+#include <QUrl>
+
+class QPushButton;
+
+namespace Student {
+
+// The view of one block, or nullptr when the block shows nothing (an unknown
+// type, "video", an empty text, an audio block without a usable address, a
+// gallery without pictures).
+QWidget *blockView(const Api::LessonBlock &block, QWidget *parent);
+
+// A file or pdf block: its icon, its name and "Скачать", which hands an
+// http(s) address (or a server path on the service) to the desktop.
+class FileCard : public RoundedBox {
+    Q_OBJECT
+public:
+    FileCard(const Api::LessonBlock &block, QWidget *parent = nullptr);
+    QPushButton *downloadButton() const { return m_download; }
+    QString nameText() const;
+    QString symbol() const { return m_symbol; }
+    // What "Скачать" opens; absent when it does nothing.
+    const std::optional<QUrl> &target() const { return m_target; }
+
+private:
+    QString m_symbol;
+    std::optional<QUrl> m_target;
+    QLabel *m_name;
+    QPushButton *m_download;
+};
+
+// Pictures in as many columns as fit at 180 points or more, 140 points high.
+class GalleryView : public QWidget {
+    Q_OBJECT
+public:
+    GalleryView(const QStringList &images, QWidget *parent = nullptr);
+    int cellCount() const { return int(m_cells.size()); }
+    int columnsFor(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+    QList<QWidget *> m_cells;
+};
+
+} // namespace Student

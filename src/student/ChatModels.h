@@ -1,0 +1,76 @@
+#pragma once
+
+// The student's chats with the school: the list (loaded each time the screen
+// shows) and one chat's messages with the send. A message shows at once as
+// her own and is replaced by the service's list after the send; a send that
+// fails takes its bubble back, keeps the text for the composer and says so.
+
+#include "api/LessonChats.h"
+#include "base/BusyAction.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+class Session;
+
+namespace Student {
+
+// Her own only when the sender is given and equals her user id exactly.
+bool isOwnMessage(const Api::ClientMessage &message, const QString &userId);
+// The bubble shown while a message is on its way: id "temp-<UUID>".
+Api::ClientMessage optimisticMessage(const QString &text, const QString &userId);
+inline const QString kNotSentText = QStringLiteral("Сообщение не отправлено. Текст остался в поле — попробуйте ещё раз.");
+
+class ChatListModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ChatListModel(Session &session, QObject *parent = nullptr);
+    const QList<Api::ClientChat> &chats() const { return m_chats; }
+    const std::optional<QString> &selected() const { return m_selected; }
+    void select(const QString &chatId);
+    bool loading() const { return m_loading; }
+    void load();
+
+signals:
+    void changed();
+    void selectionChanged();
+
+private:
+    QCoro::Task<void> run(quint64 generation);
+    Session &m_session;
+    QList<Api::ClientChat> m_chats;
+    std::optional<QString> m_selected;
+    bool m_loading = true;
+    quint64 m_generation = 0;
+};
+
+class ChatPaneModel : public QObject {
+    Q_OBJECT
+public:
+    ChatPaneModel(QString chatId, QString token, QString userId, QObject *parent = nullptr);
+    const QString &chatId() const { return m_chatId; }
+    const QString &userId() const { return m_userId; }
+    const QList<Api::ClientMessage> &messages() const { return m_messages; }
+    bool loading() const { return m_loading; }
+    bool sending() const { return m_sending.isBusy(); }
+
+    void load();
+    // False when nothing went (empty text, a send under way) or the service
+    // refused; then the optimistic bubble is gone again.
+    QCoro::Task<bool> send(QString text);
+
+signals:
+    void messagesChanged();
+    void sendingChanged(bool sending);
+
+private:
+    QCoro::Task<void> run();
+    QString m_chatId;
+    QString m_token;
+    QString m_userId;
+    QList<Api::ClientMessage> m_messages;
+    bool m_loading = true;
+    Lumera::BusyAction m_sending;
+};
+
+} // namespace Student

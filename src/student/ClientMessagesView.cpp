@@ -1,0 +1,377 @@
+#include "student/ClientMessagesView.h"
+
+#include "base/Launch.h"
+#include "shell/Session.h"
+#include "student/StudentWidgets.h"
+#include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Student {
+
+namespace {
+
+class ChatInitials : public QWidget {
+public:
+    ChatInitials(const QString &name, QWidget *parent) : QWidget(parent), m_text(Ui::initials(name)) { setFixedSize(32, 32); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ui::Theme::withAlpha(Ui::Style::brand(), 0.18));
+        p.drawEllipse(rect());
+        p.setPen(Ui::Style::brand());
+        p.setFont(Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+QWidget *chatRow(const Api::ClientChat &chat, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(10);
+    layout->addWidget(new ChatInitials(chat.name, row));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    QLabel *name = plainLabel(chat.name, Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::primaryText(), row);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(name);
+    if (!chat.lastMessage.isEmpty()) {
+        QLabel *last = plainLabel(chat.lastMessage.section(QLatin1Char('\n'), 0, 0), Ui::Theme::font(Ui::TextStyle::caption),
+                                  Ui::Theme::secondaryText(), row);
+        last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(last);
+    }
+    layout->addLayout(texts, 1);
+    if (chat.unread >= 1) {
+        QLabel *badge = plainLabel(QString::number(chat.unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold),
+                                   Qt::white, row);
+        badge->setObjectName(QStringLiteral("unread"));
+        badge->setFixedHeight(18);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
+                                 .arg(Ui::Style::brand().name()));
+        layout->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    return row;
+}
+
+QWidget *emptyPanel(const QString &text, int symbolSize, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    auto *col = new QVBoxLayout(panel);
+    col->addStretch(1);
+    col->addWidget(new SymbolLabel(QStringLiteral("bubble.left.and.bubble.right"), symbolSize, Ui::Theme::tertiaryText(), panel),
+                   0, Qt::AlignHCenter);
+    col->addWidget(plainLabel(text, Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::secondaryText(), panel), 0,
+                   Qt::AlignHCenter);
+    col->addStretch(1);
+    return panel;
+}
+
+} // namespace
+
+ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, const QString &userId, QWidget *parent)
+    : QWidget(parent), m_model(new ChatPaneModel(chatId, token, userId, this))
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_area = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(m_area);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new Ui::Spinner(24, spinnerPage);
+    spinner->setRunning(true);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_area->addWidget(spinnerPage);
+    m_scroll = new QScrollArea(m_area);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    m_list = new QWidget(m_scroll);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(16, 16, 16, 16);
+    m_listLayout->setSpacing(8);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    m_area->addWidget(m_scroll);
+    col->addWidget(m_area, 1);
+    col->addWidget(divider(this));
+
+    m_error = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), this);
+    m_error->setContentsMargins(12, 6, 12, 0);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    col->addWidget(m_error);
+    auto *composer = new QHBoxLayout;
+    composer->setContentsMargins(12, 10, 12, 10);
+    composer->setSpacing(8);
+    m_draft = new QPlainTextEdit(this);
+    m_draft->setPlaceholderText(QStringLiteral("Сообщение…"));
+    m_draft->setTabChangesFocus(true);
+    m_draft->setFixedHeight(QFontMetrics(m_draft->font()).lineSpacing() * 2 + 12);
+    m_draft->installEventFilter(this);
+    composer->addWidget(m_draft, 1, Qt::AlignBottom);
+    m_spinner = new Ui::Spinner(16, this);
+    composer->addWidget(m_spinner, 0, Qt::AlignBottom);
+    m_send = new QToolButton(this);
+    m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    m_send->setAccessibleName(QStringLiteral("Отправить"));
+    m_send->setFixedSize(36, 30);
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
+                                         " QToolButton:disabled { background: %2; }")
+                              .arg(Ui::Style::brand().name(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.35).name(QColor::HexArgb)));
+    composer->addWidget(m_send, 0, Qt::AlignBottom);
+    col->addLayout(composer);
+
+    connect(m_send, &QToolButton::clicked, this, &ClientChatPane::send);
+    connect(m_draft, &QPlainTextEdit::textChanged, this, &ClientChatPane::renderComposer);
+    connect(m_model, &ChatPaneModel::messagesChanged, this, &ClientChatPane::render);
+    connect(m_model, &ChatPaneModel::sendingChanged, this, &ClientChatPane::renderComposer);
+    render();
+    m_model->load();
+}
+
+bool ClientChatPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_draft && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            send();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList ClientChatPane::bubbles() const
+{
+    QStringList out;
+    for (const Api::ClientMessage &m : m_model->messages())
+        out.append((isOwnMessage(m, m_model->userId()) ? QStringLiteral("» ") : QString()) + m.content);
+    return out;
+}
+
+void ClientChatPane::send()
+{
+    const QString text = m_draft->toPlainText();
+    if (text.trimmed().isEmpty() || m_model->sending())
+        return;
+    m_draft->clear();
+    m_error->hide();
+    QPointer<ClientChatPane> self(this);
+    Lumera::launch<bool>(this, m_model->send(text), [self, text](bool ok) {
+        if (!self || ok)
+            return;
+        // Not sent: the text comes back (ahead of anything typed since).
+        const QString typed = self->m_draft->toPlainText();
+        self->m_draft->setPlainText(typed.isEmpty() ? text : text + QLatin1Char('\n') + typed);
+        self->m_error->setText(kNotSentText);
+        self->m_error->show();
+    }, "student chat message");
+}
+
+void ClientChatPane::renderComposer()
+{
+    const bool sending = m_model->sending();
+    m_send->setVisible(!sending);
+    m_spinner->setVisible(sending);
+    m_spinner->setRunning(sending);
+    m_send->setEnabled(!m_draft->toPlainText().trimmed().isEmpty() && !sending);
+}
+
+void ClientChatPane::render()
+{
+    const QList<Api::ClientMessage> &messages = m_model->messages();
+    if (m_model->loading() && messages.isEmpty()) {
+        m_area->setCurrentIndex(0);
+        return;
+    }
+    m_area->setCurrentIndex(1);
+    while (m_listLayout->count() > 1) {
+        QLayoutItem *item = m_listLayout->takeAt(0);
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    int at = 0;
+    for (const Api::ClientMessage &m : messages) {
+        const bool own = isOwnMessage(m, m_model->userId());
+        auto *row = new QWidget(m_list);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        QLabel *bubble = plainLabel(m.content, Ui::Theme::font(Ui::TextStyle::body), own ? QColor(Qt::white) : Ui::Theme::primaryText(), row);
+        bubble->setWordWrap(true);
+        bubble->setMaximumWidth(420);
+        // A wrapped label asks for little width: give it its text's width up to the bubble's limit.
+        int widest = 0;
+        for (const QString &line : m.content.split(QLatin1Char('\n')))
+            widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(line));
+        bubble->setMinimumWidth(std::min(420, widest + 26));
+        bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bubble->setStyleSheet(own ? QStringLiteral("background: %1; border-radius: 14px; padding: 8px 12px; color: white;")
+                                        .arg(Ui::Style::brand().name())
+                                  : QStringLiteral("background: %1; border: 1px solid %2; border-radius: 14px; padding: 8px 12px;")
+                                        .arg(Ui::Theme::surface().name(),
+                                             Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.08).name(QColor::HexArgb)));
+        if (own) {
+            rowLayout->addSpacing(48);
+            rowLayout->addStretch(1);
+            rowLayout->addWidget(bubble);
+        } else {
+            rowLayout->addWidget(bubble);
+            rowLayout->addStretch(1);
+            rowLayout->addSpacing(48);
+        }
+        m_listLayout->insertWidget(at++, row);
+    }
+    if (int(messages.size()) != m_shownCount) {
+        m_shownCount = int(messages.size());
+        QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+    }
+}
+
+ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_model(new ChatListModel(session, this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *column = new QWidget(this);
+    column->setFixedWidth(280);
+    column->setAutoFillBackground(true);
+    QPalette pal = column->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::surface());
+    column->setPalette(pal);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QLabel *heading = pageTitle(QStringLiteral("Чаты"), 20, column);
+    heading->setContentsMargins(16, 14, 16, 10);
+    col->addWidget(heading);
+    col->addWidget(divider(column));
+    m_column = new QStackedWidget(column);
+    auto *spinnerPage = new QWidget(m_column);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new Ui::Spinner(24, spinnerPage);
+    spinner->setRunning(true);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_column->addWidget(spinnerPage);
+    m_column->addWidget(emptyPanel(QStringLiteral("Пока нет чатов"), 28, m_column));
+    m_list = new QListWidget(m_column);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { outline: 0; background: transparent; }"
+                                         " QListWidget::item:selected { background: %1; }")
+                              .arg(Ui::Theme::withAlpha(Ui::Style::brand(), 0.12).name(QColor::HexArgb)));
+    m_column->addWidget(m_list);
+    col->addWidget(m_column, 1);
+    row->addWidget(column);
+    auto *rule = new QWidget(this);
+    rule->setFixedWidth(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePal = rule->palette();
+    rulePal.setColor(QPalette::Window, Ui::Theme::separator());
+    rule->setPalette(rulePal);
+    row->addWidget(rule);
+    m_detail = new QStackedWidget(this);
+    m_placeholder = emptyPanel(QStringLiteral("Выберите диалог"), 42, m_detail);
+    m_detail->addWidget(m_placeholder);
+    row->addWidget(m_detail, 1);
+
+    connect(m_model, &ChatListModel::changed, this, &ClientMessagesView::renderList);
+    connect(m_model, &ChatListModel::selectionChanged, this, &ClientMessagesView::renderDetail);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (r >= 0 && r < m_model->chats().size())
+            m_model->select(m_model->chats().at(r).id);
+    });
+    renderList();
+}
+
+bool ClientMessagesView::showsEmptyList() const
+{
+    return m_column->currentIndex() == 1;
+}
+
+bool ClientMessagesView::showsPlaceholder() const
+{
+    return m_detail->currentWidget() == m_placeholder;
+}
+
+void ClientMessagesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_model->load();
+}
+
+void ClientMessagesView::renderList()
+{
+    const QList<Api::ClientChat> &chats = m_model->chats();
+    if (chats.isEmpty()) {
+        m_column->setCurrentIndex(m_model->loading() ? 0 : 1);
+        return;
+    }
+    if (m_model->loading())
+        return;   // a reload keeps the list shown
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    for (const Api::ClientChat &chat : chats) {
+        auto *item = new QListWidgetItem(m_list);
+        QWidget *w = chatRow(chat, m_list);
+        item->setSizeHint(QSize(260, 52));
+        m_list->setItemWidget(item, w);
+        if (m_model->selected() == chat.id)
+            m_list->setCurrentItem(item);
+    }
+    m_column->setCurrentIndex(2);
+}
+
+void ClientMessagesView::renderDetail()
+{
+    if (m_pane) {
+        m_detail->removeWidget(m_pane);
+        m_pane->hide();
+        m_pane->deleteLater();
+    }
+    const std::optional<QString> &selected = m_model->selected();
+    if (!selected) {
+        m_detail->setCurrentWidget(m_placeholder);
+        return;
+    }
+    m_pane = new ClientChatPane(*selected, m_session.token().value_or(QString()), m_session.userId(), m_detail);
+    m_detail->addWidget(m_pane);
+    m_detail->setCurrentWidget(m_pane);
+    for (int i = 0; i < m_model->chats().size(); ++i)
+        if (m_model->chats().at(i).id == *selected && m_list->currentRow() != i) {
+            const QSignalBlocker block(m_list);
+            m_list->setCurrentRow(i);
+        }
+}
+
+} // namespace Student

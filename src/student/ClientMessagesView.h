@@ -1,0 +1,84 @@
+#pragma once
+
+// "Сообщения": the list of her chats on the left (280 points) and the
+// selected chat's pane on the right.
+
+#include "student/ChatModels.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Ui {
+class Spinner;
+}
+
+namespace Student {
+
+class ClientChatPane : public QWidget {
+    Q_OBJECT
+public:
+    ClientChatPane(const QString &chatId, const QString &token, const QString &userId, QWidget *parent = nullptr);
+
+    ChatPaneModel *model() const { return m_model; }
+    QPlainTextEdit *composer() const { return m_draft; }
+    QToolButton *sendButton() const { return m_send; }
+    QLabel *errorLabel() const { return m_error; }
+    // Bubble texts in order, her own marked with a leading "» ".
+    QStringList bubbles() const;
+    void send();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void renderComposer();
+
+    ChatPaneModel *m_model;
+    QStackedWidget *m_area;
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    QPlainTextEdit *m_draft;
+    QToolButton *m_send;
+    Ui::Spinner *m_spinner;
+    QLabel *m_error;
+    int m_shownCount = -1;
+};
+
+class ClientMessagesView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClientMessagesView(Session &session, QWidget *parent = nullptr);
+
+    ChatListModel *model() const { return m_model; }
+    QListWidget *list() const { return m_list; }
+    ClientChatPane *pane() const { return m_pane; }
+    bool showsEmptyList() const;
+    bool showsPlaceholder() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void renderList();
+    void renderDetail();
+
+    Session &m_session;
+    ChatListModel *m_model;
+    QStackedWidget *m_column;
+    QListWidget *m_list;
+    QStackedWidget *m_detail;
+    QWidget *m_placeholder;
+    QPointer<ClientChatPane> m_pane;
+};
+
+} // namespace Student

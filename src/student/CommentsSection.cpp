@@ -1,0 +1,272 @@
+#include "student/CommentsSection.h"
+
+#include "base/DateText.h"
+#include "base/Launch.h"
+#include "student/CommentThread.h"
+#include "student/LessonPlayerModel.h"
+#include "student/StudentWidgets.h"
+#include "ui/Buttons.h"
+#include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Student {
+
+namespace {
+
+// The initials disc of a comment's author.
+class InitialsDisc : public QWidget {
+public:
+    InitialsDisc(const QString &name, bool curator, QWidget *parent)
+        : QWidget(parent), m_text(Ui::initials(name)), m_curator(curator)
+    {
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ui::Theme::withAlpha(m_curator ? Ui::Style::brand() : Ui::Theme::standardGray(), 0.18));
+        p.drawEllipse(rect());
+        p.setPen(m_curator ? Ui::Style::brand() : Ui::Theme::secondaryText());
+        p.setFont(Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_curator;
+};
+
+// An answer's indentation with its bar.
+class ReplyIndent : public QWidget {
+public:
+    explicit ReplyIndent(QWidget *parent) : QWidget(parent) { setFixedWidth(24); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 2, 2, height() - 4), Ui::Theme::withAlpha(Ui::Style::brand(), 0.25));
+    }
+};
+
+} // namespace
+
+CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(18);
+    auto *rule = new QWidget(this);
+    auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->setContentsMargins(0, 6, 0, 6);
+    ruleLayout->addWidget(divider(rule));
+    col->addWidget(rule);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(plainLabel(QStringLiteral("Комментарии"), Ui::Theme::font(Ui::TextStyle::title3, QFont::DemiBold),
+                                 Ui::Style::brand(), this));
+    header->addStretch(1);
+    m_order = new QToolButton(this);
+    m_order->setAutoRaise(true);
+    m_order->setPopupMode(QToolButton::InstantPopup);
+    m_order->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_order->setIcon(Ui::Icons::icon(QStringLiteral("arrow.up.arrow.down"), Ui::Theme::secondaryText(), 14));
+    m_order->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    auto *menu = new QMenu(m_order);
+    QAction *oldest = menu->addAction(QStringLiteral("Сначала старые"));
+    QAction *newest = menu->addAction(QStringLiteral("Сначала новые"));
+    connect(oldest, &QAction::triggered, this, [this] { m_model->setNewestFirst(false); });
+    connect(newest, &QAction::triggered, this, [this] { m_model->setNewestFirst(true); });
+    connect(menu, &QMenu::aboutToShow, this, [this, oldest, newest] {
+        const QIcon check = Ui::Icons::icon(QStringLiteral("checkmark"), Ui::Theme::primaryText(), 14);
+        oldest->setIcon(m_model->newestFirst() ? QIcon() : check);
+        newest->setIcon(m_model->newestFirst() ? check : QIcon());
+    });
+    m_order->setMenu(menu);
+    header->addWidget(m_order);
+    col->addLayout(header);
+
+    m_banner = new QWidget(this);
+    auto *banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(4, 0, 4, 0);
+    banner->setSpacing(6);
+    banner->addWidget(new SymbolLabel(QStringLiteral("arrowshape.turn.up.left.fill"), 11, Ui::Style::brand(), m_banner));
+    m_bannerText = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), m_banner);
+    banner->addWidget(m_bannerText, 1);
+    auto *close = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), m_banner);
+    close->setAccessibleName(QStringLiteral("Отменить ответ"));
+    connect(close, &QAbstractButton::clicked, this, [this] { setReplyTo(std::nullopt); });
+    banner->addWidget(close);
+    col->addWidget(m_banner);
+
+    auto *composer = new QHBoxLayout;
+    composer->setSpacing(8);
+    m_draft = new QPlainTextEdit(this);
+    m_draft->setTabChangesFocus(true);
+    const int line = QFontMetrics(m_draft->font()).lineSpacing();
+    m_draft->setFixedHeight(line * 2 + 12);
+    composer->addWidget(m_draft, 1, Qt::AlignBottom);
+    m_send = new QToolButton(this);
+    m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    m_send->setAccessibleName(QStringLiteral("Отправить"));
+    m_send->setFixedSize(36, 30);
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
+                                         " QToolButton:disabled { background: %2; }")
+                              .arg(Ui::Style::brand().name(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.35).name(QColor::HexArgb)));
+    m_spinner = new Ui::Spinner(16, this);
+    composer->addWidget(m_spinner, 0, Qt::AlignBottom);
+    composer->addWidget(m_send, 0, Qt::AlignBottom);
+    col->addLayout(composer);
+
+    m_empty = plainLabel(QStringLiteral("Комментариев пока нет. Будьте первым!"), Ui::Theme::font(Ui::TextStyle::caption),
+                         Ui::Theme::secondaryText(), this);
+    m_empty->setContentsMargins(0, 4, 0, 0);
+    col->addWidget(m_empty);
+    m_list = new QWidget(this);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(18);
+    col->addWidget(m_list);
+
+    connect(m_draft, &QPlainTextEdit::textChanged, this, &CommentsSection::renderComposer);
+    connect(m_send, &QToolButton::clicked, this, &CommentsSection::send);
+    connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
+    connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
+    setReplyTo(std::nullopt);
+    render();
+}
+
+void CommentsSection::setReplyTo(const std::optional<Api::LessonComment> &comment)
+{
+    m_replyTo = comment;
+    m_banner->setVisible(comment.has_value());
+    if (comment)
+        m_bannerText->setText(QStringLiteral("Ответ: ") + comment->authorName);
+    m_draft->setPlaceholderText(comment ? QStringLiteral("Ваш ответ…") : QStringLiteral("Напишите комментарий к уроку…"));
+}
+
+QStringList CommentsSection::shownRows() const
+{
+    return m_shown;
+}
+
+void CommentsSection::send()
+{
+    if (trimmedDraft(m_draft->toPlainText()).isEmpty() || !m_model->threadId() || m_model->sending())
+        return;
+    const QString sent = m_draft->toPlainText();
+    std::optional<QString> parentId;
+    if (m_replyTo)
+        parentId = m_replyTo->id;
+    QPointer<CommentsSection> self(this);
+    Lumera::launch<bool>(this, m_model->sendComment(sent, parentId), [self, sent](bool ok) {
+        if (!self || !ok)
+            return;
+        // Only what went is cleared: text typed meanwhile stays.
+        self->m_draft->setPlainText(draftAfterSend(self->m_draft->toPlainText(), sent));
+        self->setReplyTo(std::nullopt);
+    }, "student lesson comment");
+}
+
+void CommentsSection::renderComposer()
+{
+    const bool sending = m_model->sending();
+    m_send->setVisible(!sending);
+    m_spinner->setVisible(sending);
+    m_spinner->setRunning(sending);
+    m_send->setEnabled(!trimmedDraft(m_draft->toPlainText()).isEmpty() && !sending && m_model->threadId().has_value());
+}
+
+void CommentsSection::render()
+{
+    const QList<Api::LessonComment> &all = m_model->comments();
+    const bool newest = m_model->newestFirst();
+    m_order->setText(newest ? QStringLiteral("Новые") : QStringLiteral("Старые"));
+    m_order->setVisible(!all.isEmpty());
+    m_empty->setVisible(all.isEmpty());
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_shown.clear();
+    for (const Api::LessonComment &root : rootComments(all, newest)) {
+        m_listLayout->addWidget(row(root, false, all));
+        m_shown.append(root.id);
+        for (const Api::LessonComment &reply : threadReplies(all, root.id)) {
+            m_listLayout->addWidget(row(reply, true, all));
+            m_shown.append(QStringLiteral("  ") + reply.id);
+        }
+    }
+    renderComposer();
+}
+
+QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all)
+{
+    auto *outer = new QWidget(m_list);
+    auto *outerLayout = new QHBoxLayout(outer);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+    outerLayout->setSpacing(0);
+    if (isReply)
+        outerLayout->addWidget(new ReplyIndent(outer));
+    auto *box = new RoundedBox(10, Ui::Theme::surface(), QColor(), outer);
+    outerLayout->addWidget(box, 1);
+    auto *rowLayout = new QHBoxLayout(box);
+    rowLayout->setContentsMargins(10, 10, 10, 10);
+    rowLayout->setSpacing(10);
+    const bool curator = isCurator(comment.authorRole);
+    rowLayout->addWidget(new InitialsDisc(comment.authorName, curator, box), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(plainLabel(comment.authorName, Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold),
+                               Ui::Theme::primaryText(), box));
+    if (curator)
+        head->addWidget(plainLabel(QStringLiteral("куратор"), Ui::Theme::font(Ui::TextStyle::caption2), Ui::Style::brand(), box));
+    head->addWidget(plainLabel(Lumera::formatDate(comment.createdAt,
+                                                  {Lumera::DateField::day, Lumera::DateField::monthShort,
+                                                   Lumera::DateField::hour, Lumera::DateField::minute},
+                                                  QTimeZone::systemTimeZone()),
+                               Ui::Theme::font(Ui::TextStyle::caption2), Ui::Theme::tertiaryText(), box));
+    head->addStretch(1);
+    texts->addLayout(head);
+    if (const std::optional<QString> parent = parentAuthor(all, comment.parentId)) {
+        texts->addWidget(plainLabel(QStringLiteral("↩ в ответ ") + *parent, Ui::Theme::font(Ui::TextStyle::caption2),
+                                    Ui::Theme::withAlpha(Ui::Style::brand(), 0.8), box));
+    }
+    QLabel *body = plainLabel(comment.body, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), box);
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    texts->addWidget(body);
+    auto *answer = new QToolButton(box);
+    answer->setAutoRaise(true);
+    answer->setText(QStringLiteral("Ответить"));
+    answer->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+    answer->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0; }").arg(Ui::Style::brand().name()));
+    answer->setObjectName(QStringLiteral("reply-") + comment.id);
+    const Api::LessonComment target = comment;
+    connect(answer, &QToolButton::clicked, this, [this, target] { setReplyTo(target); });
+    texts->addWidget(answer, 0, Qt::AlignLeft);
+    rowLayout->addLayout(texts, 1);
+    return outer;
+}
+
+} // namespace Student

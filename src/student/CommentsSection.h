@@ -1,0 +1,58 @@
+#pragma once
+
+// The comment thread under a lesson: the header with the order menu, the
+// reply banner, the composer and the two-level list of comments.
+
+#include "api/LessonChats.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Ui {
+class Spinner;
+}
+
+namespace Student {
+
+class LessonPlayerModel;
+
+class CommentsSection : public QWidget {
+    Q_OBJECT
+public:
+    CommentsSection(LessonPlayerModel *model, QWidget *parent = nullptr);
+
+    QPlainTextEdit *composer() const { return m_draft; }
+    QToolButton *sendButton() const { return m_send; }
+    QToolButton *orderButton() const { return m_order; }
+    QLabel *emptyNote() const { return m_empty; }
+    const std::optional<Api::LessonComment> &replyTo() const { return m_replyTo; }
+    void setReplyTo(const std::optional<Api::LessonComment> &comment);
+    // The ids of the rows in the order shown, answers marked with a leading "  ".
+    QStringList shownRows() const;
+    void send();
+
+private:
+    void render();
+    void renderComposer();
+    QWidget *row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all);
+
+    LessonPlayerModel *m_model;
+    QToolButton *m_order;
+    QWidget *m_banner;
+    QLabel *m_bannerText;
+    QPlainTextEdit *m_draft;
+    QToolButton *m_send;
+    Ui::Spinner *m_spinner;
+    QLabel *m_empty;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    QStringList m_shown;
+    std::optional<Api::LessonComment> m_replyTo;
+};
+
+} // namespace Student

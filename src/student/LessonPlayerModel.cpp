@@ -1,0 +1,229 @@
+#include "student/LessonPlayerModel.h"
+
+#include "api/StudentLearning.h"
+#include "base/Launch.h"
+#include "base/PercentEncoding.h"
+#include "student/CommentThread.h"
+
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSettings>
+#include <chrono>
+
+namespace Student {
+
+namespace {
+// How long a stream may take to tell whether it plays.
+constexpr qint64 kOpenTimeoutMs = 30000;
+
+// Whether the player has decided: the stream opened with a track, or it failed.
+bool decided(const QMediaPlayer &player)
+{
+    if (player.error() != QMediaPlayer::NoError)
+        return true;
+    switch (player.mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::InvalidMedia:
+    case QMediaPlayer::EndOfMedia:
+        return true;
+    case QMediaPlayer::BufferedMedia:
+        return player.hasVideo() || player.hasAudio();
+    default:
+        return false;
+    }
+}
+
+bool playable(const QMediaPlayer &player)
+{
+    return player.error() == QMediaPlayer::NoError && player.mediaStatus() != QMediaPlayer::InvalidMedia
+           && (player.hasVideo() || player.hasAudio());
+}
+} // namespace
+
+LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, QObject *parent)
+    : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
+      m_player(new QMediaPlayer(this))
+{
+    connect(&m_sending, &Lumera::BusyAction::busyChanged, this, &LessonPlayerModel::sendingChanged);
+}
+
+void LessonPlayerModel::setNewestFirst(bool newestFirst)
+{
+    QSettings().setValue(QStringLiteral("lessonCommentsNewestFirst"), newestFirst);
+    emit commentsChanged();
+}
+
+QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QString> parentId)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_threadId)
+        co_return false;
+    auto ticket = m_sending.begin();
+    if (!ticket)
+        co_return false;
+    QPointer<LessonPlayerModel> self(this);
+    const QString threadId = *m_threadId;
+    const QString token = m_token;
+    try {
+        co_await Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId)
+                                   + QStringLiteral("/comments"),
+                               commentBody(trimmed, parentId), token);
+    } catch (...) {
+        co_return false;
+    }
+    if (!self)
+        co_return true;
+    QList<Api::LessonComment> comments = co_await Api::threadComments(threadId, token, newestFirst());
+    if (!self)
+        co_return true;
+    m_comments = std::move(comments);
+    emit commentsChanged();
+    co_return true;
+}
+
+LessonPlayerModel::~LessonPlayerModel()
+{
+    m_player->stop();
+}
+
+bool LessonPlayerModel::newestFirst() const
+{
+    return QSettings().value(QStringLiteral("lessonCommentsNewestFirst"), false).toBool();
+}
+
+void LessonPlayerModel::start()
+{
+    m_active = true;
+    const quint64 run = ++m_run;
+    Lumera::launch(load(run), "student lesson");
+}
+
+void LessonPlayerModel::stop()
+{
+    m_active = false;
+    ++m_run;
+    m_player->pause();
+}
+
+void LessonPlayerModel::retryVideo()
+{
+    Lumera::launch(loadVideo(++m_videoRun), "student lesson video");
+}
+
+void LessonPlayerModel::setVideo(Video state, const QString &error)
+{
+    m_video = state;
+    m_videoError = state == Video::failed ? error : QString();
+    emit videoChanged();
+}
+
+void LessonPlayerModel::clearVideo()
+{
+    m_player->stop();
+    m_player->setSource(QUrl());
+    m_videoUrl = QUrl();
+    setVideo(Video::none);
+}
+
+QCoro::Task<void> LessonPlayerModel::load(quint64 run)
+{
+    QPointer<LessonPlayerModel> self(this);
+    m_loading = true;
+    emit contentChanged();
+
+    bool contentLoaded = false;
+    try {
+        Api::LessonDetail detail = co_await Api::lessonDetail(m_lesson.id, m_token);
+        if (!self || run != m_run)
+            co_return;
+        m_title = detail.title;
+        m_blocks = std::move(detail.blocks);
+        contentLoaded = true;
+    } catch (...) {
+        if (!self || run != m_run)
+            co_return;
+    }
+    m_loading = false;
+    emit contentChanged();
+
+    co_await loadVideo(++m_videoRun);
+    if (!self || run != m_run)
+        co_return;
+
+    const std::optional<QString> threadId = co_await Api::lessonThreadId(m_lesson.id, m_token);
+    if (!self || run != m_run)
+        co_return;
+    if (threadId) {
+        m_threadId = threadId;
+        emit commentsChanged();
+        QList<Api::LessonComment> comments = co_await Api::threadComments(*threadId, m_token, newestFirst());
+        if (!self || run != m_run)
+            co_return;
+        m_comments = std::move(comments);
+        emit commentsChanged();
+    }
+
+    // A lesson counts as completed only once its content has been shown.
+    if (contentLoaded) {
+        const bool recorded = co_await Api::completeLesson(m_lesson.id, m_userId, m_token);
+        if (!self)
+            co_return;
+        emit completionSent(recorded);
+    }
+    if (run == m_run)
+        emit runFinished();
+}
+
+QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
+{
+    QPointer<LessonPlayerModel> self(this);
+    clearVideo();
+
+    std::optional<QUrl> url;
+    try {
+        url = co_await Api::lessonVideo(m_lesson.id, m_token);
+    } catch (...) {
+        url.reset();
+    }
+    if (!self || videoRun != m_videoRun)
+        co_return;
+    if (!url || !url->isValid())
+        co_return;
+
+    m_videoUrl = *url;
+    setVideo(Video::loading);
+    m_player->setSource(*url);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!decided(*m_player) && clock.elapsed() < kOpenTimeoutMs) {
+        co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
+        if (!self || videoRun != m_videoRun)
+            co_return;
+    }
+
+    if (decided(*m_player) && playable(*m_player)) {
+        setVideo(Video::ready);
+        // A screen that has gone away never starts playing.
+        if (m_active)
+            m_player->play();
+        co_return;
+    }
+    // The desktop's media framework reports a stream it cannot read (no
+    // demuxer or decoder for it) as a format or resource error.
+    const QMediaPlayer::Error error = m_player->error();
+    QString text;
+    if (!decided(*m_player))
+        text = QStringLiteral("Видео не отвечает. Попробуйте ещё раз.");
+    else if (error == QMediaPlayer::NoError || error == QMediaPlayer::FormatError
+             || error == QMediaPlayer::ResourceError)
+        text = unsupportedText();
+    else
+        text = m_player->errorString().isEmpty() ? QStringLiteral("Видео недоступно") : m_player->errorString();
+    m_player->setSource(QUrl());
+    setVideo(Video::failed, text);
+}
+
+} // namespace Student

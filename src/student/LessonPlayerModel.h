@@ -1,0 +1,96 @@
+#pragma once
+
+// The state and load of one lesson screen: the content, then the video (its
+// address, then whether it plays), then the comment thread, and last the
+// completion report, which goes only after the content has loaded. The
+// screen starts a run each time it appears and stops it when it goes; a
+// stopped screen pauses its video and never starts playback again until it
+// appears once more.
+
+#include "api/LessonChats.h"
+#include "base/BusyAction.h"
+#include "api/LessonContent.h"
+#include "records/Student.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+class QMediaPlayer;
+
+namespace Student {
+
+class LessonPlayerModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Video { none, loading, ready, failed };
+
+    LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, QObject *parent = nullptr);
+    ~LessonPlayerModel() override;
+
+    const Models::ClientLesson &lesson() const { return m_lesson; }
+    const QString &token() const { return m_token; }
+    const QString &userId() const { return m_userId; }
+    // The content answer's title, else the list's.
+    QString headerTitle() const { return m_title.isEmpty() ? m_lesson.title : m_title; }
+    const QList<Api::LessonBlock> &blocks() const { return m_blocks; }
+    bool loading() const { return m_loading; }
+    Video video() const { return m_video; }
+    const QString &videoError() const { return m_videoError; }
+    const QUrl &videoUrl() const { return m_videoUrl; }
+    // Blocks, video and error all absent.
+    bool showsEmptyNote() const { return m_blocks.isEmpty() && m_video == Video::none; }
+    const std::optional<QString> &threadId() const { return m_threadId; }
+    const QList<Api::LessonComment> &comments() const { return m_comments; }
+    bool newestFirst() const;
+    // Stores the order (shared by every lesson screen) and re-sorts at once.
+    void setNewestFirst(bool newestFirst);
+    bool sending() const { return m_sending.isBusy(); }
+    bool isActive() const { return m_active; }
+
+    // The player of the lesson video (no output of its own; the view gives it one).
+    QMediaPlayer *player() const { return m_player; }
+
+    void start();        // the screen appeared
+    void stop();         // the screen went away: pause, drop the run
+    void retryVideo();   // "Повторить"
+    // Sends a comment (trimmed; "parentId" only when answering), then fetches
+    // the thread again. False when nothing went: empty text, no thread, a send
+    // already under way, or the service refused.
+    QCoro::Task<bool> sendComment(QString text, std::optional<QString> parentId);
+
+    static QString unsupportedText() { return QStringLiteral("Формат видео не поддерживается"); }
+
+signals:
+    void contentChanged();
+    void videoChanged();
+    void commentsChanged();
+    void sendingChanged(bool sending);
+    void completionSent(bool recorded);
+    void runFinished();
+
+private:
+    QCoro::Task<void> load(quint64 run);
+    QCoro::Task<void> loadVideo(quint64 videoRun);
+    void clearVideo();
+    void setVideo(Video state, const QString &error = QString());
+
+    Models::ClientLesson m_lesson;
+    QString m_token;
+    QString m_userId;
+    QString m_title;
+    QList<Api::LessonBlock> m_blocks;
+    bool m_loading = true;
+    Video m_video = Video::none;
+    QString m_videoError;
+    QUrl m_videoUrl;
+    std::optional<QString> m_threadId;
+    QList<Api::LessonComment> m_comments;
+    QMediaPlayer *m_player;
+    bool m_active = false;
+    quint64 m_run = 0;
+    quint64 m_videoRun = 0;
+    Lumera::BusyAction m_sending;
+};
+
+} // namespace Student

@@ -1,0 +1,177 @@
+#include "student/LessonPlayerView.h"
+
+#include "student/BlockViews.h"
+#include "student/CommentsSection.h"
+#include "student/VideoPane.h"
+#include "ui/Spinner.h"
+#include "ui/Theme.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace Student {
+
+namespace {
+constexpr int kColumnMaxWidth = 760;
+}
+
+LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
+                                   QWidget *parent)
+    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, this)),
+      m_audio(new QAudioOutput(this))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+
+    auto *page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
+    auto *pageRow = new QHBoxLayout(page);
+    pageRow->setContentsMargins(24, 24, 24, 24);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(kColumnMaxWidth);
+    pageRow->addWidget(column, 1);
+    pageRow->addStretch(0);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(18);
+    scroll->setWidget(page);
+
+    m_header = plainLabel(lesson.title, Ui::Theme::systemFont(24, QFont::Bold), Ui::Theme::primaryText(), column);
+    m_header->setWordWrap(true);
+    col->addWidget(m_header);
+
+    m_spinner = new Ui::Spinner(24, column);
+    m_spinner->setRunning(true);
+    m_spinnerBox = new QWidget(column);
+    auto *spinnerLayout = new QHBoxLayout(m_spinnerBox);
+    spinnerLayout->setContentsMargins(40, 40, 40, 40);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    col->addWidget(m_spinnerBox);
+
+    m_body = new QWidget(column);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(18);
+    col->addWidget(m_body);
+    col->addStretch(1);
+
+    // The video area: the player, or the error box.
+    m_videoArea = new QWidget(m_body);
+    auto *videoLayout = new QVBoxLayout(m_videoArea);
+    videoLayout->setContentsMargins(0, 0, 0, 0);
+    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_videoArea);
+    m_videoPane->setFixedHeight(380);
+    videoLayout->addWidget(m_videoPane);
+    m_errorBox = new RoundedBox(12, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.3), QColor(), m_videoArea);
+    auto *err = new QVBoxLayout(m_errorBox);
+    err->setContentsMargins(30, 30, 30, 30);
+    err->setSpacing(8);
+    err->addWidget(new SymbolLabel(QStringLiteral("video.slash"), 28, Ui::Theme::secondaryText(), m_errorBox), 0,
+                   Qt::AlignHCenter);
+    QLabel *failed = plainLabel(QStringLiteral("Видео не загрузилось"),
+                                Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium), Ui::Theme::primaryText(),
+                                m_errorBox);
+    err->addWidget(failed, 0, Qt::AlignHCenter);
+    m_errorText = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), m_errorBox);
+    m_errorText->setAlignment(Qt::AlignHCenter);
+    m_errorText->setWordWrap(true);
+    err->addWidget(m_errorText);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), m_errorBox);
+    err->addWidget(m_retry, 0, Qt::AlignHCenter);
+    videoLayout->addWidget(m_errorBox);
+    body->addWidget(m_videoArea);
+
+    m_blocksHost = new QWidget(m_body);
+    m_blocksLayout = new QVBoxLayout(m_blocksHost);
+    m_blocksLayout->setContentsMargins(0, 0, 0, 0);
+    m_blocksLayout->setSpacing(18);
+    body->addWidget(m_blocksHost);
+
+    m_emptyNote = plainLabel(QStringLiteral("В этом уроке пока нет контента."), Ui::Theme::font(Ui::TextStyle::body),
+                             Ui::Theme::secondaryText(), m_body);
+    m_emptyNote->setContentsMargins(0, 20, 0, 20);
+    body->addWidget(m_emptyNote);
+
+    m_extras = new QVBoxLayout;
+    m_extras->setSpacing(18);
+    body->addLayout(m_extras);
+    m_comments = new CommentsSection(m_model, m_body);
+    body->addWidget(m_comments);
+
+    connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
+    connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);
+    connect(m_model, &LessonPlayerModel::videoChanged, this, &LessonPlayerView::renderVideo);
+    renderContent();
+    renderVideo();
+}
+
+bool LessonPlayerView::showsSpinner() const
+{
+    return !m_spinnerBox->isHidden() && m_spinner->isRunning();
+}
+
+QString LessonPlayerView::errorText() const
+{
+    return m_errorText->text();
+}
+
+void LessonPlayerView::showEvent(QShowEvent *event)
+{
+    GradientPage::showEvent(event);
+    if (!event->spontaneous())
+        m_model->start();
+}
+
+void LessonPlayerView::hideEvent(QHideEvent *event)
+{
+    GradientPage::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->stop();
+}
+
+void LessonPlayerView::renderContent()
+{
+    m_header->setText(m_model->headerTitle());
+    const bool loading = m_model->loading();
+    m_spinnerBox->setVisible(loading);
+    m_spinner->setRunning(loading);
+    m_body->setVisible(!loading);
+    if (loading)
+        return;
+    for (QWidget *view : std::as_const(m_blockViews)) {
+        m_blocksLayout->removeWidget(view);
+        view->hide();
+        view->deleteLater();
+    }
+    m_blockViews.clear();
+    for (const Api::LessonBlock &block : m_model->blocks())
+        if (QWidget *view = blockView(block, m_blocksHost)) {
+            m_blocksLayout->addWidget(view);
+            m_blockViews.append(view);
+        }
+    m_blocksHost->setVisible(!m_blockViews.isEmpty());
+    renderVideo();
+}
+
+void LessonPlayerView::renderVideo()
+{
+    using Video = LessonPlayerModel::Video;
+    const Video state = m_model->video();
+    m_videoPane->setVisible(state == Video::ready || state == Video::loading);
+    m_errorBox->setVisible(state == Video::failed);
+    m_errorText->setText(m_model->videoError());
+    m_videoArea->setVisible(state != Video::none);
+    m_emptyNote->setVisible(m_model->showsEmptyNote());
+}
+
+} // namespace Student

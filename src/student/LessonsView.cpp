@@ -1,0 +1,133 @@
+#include "student/LessonsView.h"
+
+#include "student/LessonRow.h"
+#include "student/StudentLogic.h"
+#include "ui/EmptyState.h"
+#include "ui/Spinner.h"
+#include "ui/Theme.h"
+
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace Student {
+
+LessonsView::LessonsView(const Models::ClientCourse &course, const QString &token, const QString &userId,
+                         QWidget *parent)
+    : GradientPage(parent), m_model(new LessonsModel(course, token, userId, this))
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QLabel *title = pageTitle(course.title, 22, this);
+    title->setWordWrap(true);
+    title->setContentsMargins(20, 16, 20, 0);
+    root->addWidget(title);
+    root->addSpacing(10);
+    root->addWidget(divider(this));
+
+    m_body = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(m_body);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    m_spinner = new Ui::Spinner(24, spinnerPage);
+    m_spinner->setRunning(true);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(spinnerPage);
+
+    m_empty = new Ui::EmptyState(QStringLiteral("book"), QStringLiteral("Уроков нет"), m_body);
+    m_empty->setMessage(QStringLiteral("В этом курсе пока нет уроков."));
+    m_body->addWidget(m_empty);
+
+    auto *scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget(scroll);
+    m_list->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_list);
+    m_rowsLayout->setContentsMargins(16, 16, 16, 16);
+    m_rowsLayout->setSpacing(8);
+    m_rowsLayout->addStretch(1);
+    scroll->setWidget(m_list);
+    m_body->addWidget(scroll);
+    root->addWidget(m_body, 1);
+
+    connect(m_model, &LessonsModel::lessonsChanged, this, &LessonsView::renderLessons);
+    connect(m_model, &LessonsModel::accessChanged, this, &LessonsView::renderAccess);
+    renderLessons();
+}
+
+QList<LessonRow *> LessonsView::rows() const
+{
+    QList<LessonRow *> out;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (auto *row = qobject_cast<LessonRow *>(m_rowsLayout->itemAt(i)->widget()))
+            out.append(row);
+    return out;
+}
+
+bool LessonsView::showsSpinner() const
+{
+    return m_body->currentIndex() == 0;
+}
+
+bool LessonsView::showsEmptyPanel() const
+{
+    return m_body->currentWidget() == m_empty;
+}
+
+void LessonsView::showEvent(QShowEvent *event)
+{
+    GradientPage::showEvent(event);
+    if (!event->spontaneous())
+        m_model->start();
+}
+
+void LessonsView::hideEvent(QHideEvent *event)
+{
+    GradientPage::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->stop();
+}
+
+void LessonsView::renderLessons()
+{
+    if (m_model->loading()) {
+        m_body->setCurrentIndex(0);
+        return;
+    }
+    for (LessonRow *row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    const QList<Models::ClientLesson> &lessons = m_model->lessons();
+    if (lessons.isEmpty()) {
+        m_body->setCurrentWidget(m_empty);
+        return;
+    }
+    int number = 0;
+    for (const Models::ClientLesson &lesson : lessons) {
+        auto *row = new LessonRow(++number, lesson, m_list);
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+        m_rows.insert(lesson.id, row);
+        connect(row, &LessonRow::chosen, this, &LessonsView::lessonChosen);
+        renderAccess(lesson.id);
+    }
+    m_body->setCurrentIndex(2);
+}
+
+void LessonsView::renderAccess(const QString &lessonId)
+{
+    LessonRow *row = m_rows.value(lessonId);
+    if (!row)
+        return;
+    const auto it = m_model->access().constFind(lessonId);
+    const bool locked = m_model->isLocked(lessonId);
+    row->setLocked(locked, locked ? lockedLabel(*it) : QString());
+}
+
+} // namespace Student

@@ -1,0 +1,34 @@
+#pragma once
+
+// A page's own navigation stack: its root page, then the course's lesson
+// list, then a lesson. A pushed page has a back bar; popping discards it.
+
+#include "records/Student.h"
+
+#include <QStackedWidget>
+
+class Session;
+
+namespace Student {
+
+class NavStack : public QStackedWidget {
+    Q_OBJECT
+public:
+    NavStack(Session &session, QWidget *root, QWidget *parent = nullptr);
+
+    int depth() const { return count(); }
+    QWidget *top() const { return currentWidget(); }
+    // The page inside the top entry (without its back bar).
+    QWidget *topPage() const;
+
+    void openCourse(const Models::ClientCourse &course);
+    void openLesson(const Models::ClientLesson &lesson, const QString &token, const QString &userId);
+    void pop();
+
+private:
+    void push(QWidget *page, const QString &backTitle);
+
+    Session &m_session;
+};
+
+} // namespace Student

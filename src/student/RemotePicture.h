@@ -1,0 +1,50 @@
+#pragma once
+
+// A picture fetched from an http(s) address and drawn scaled to fill its
+// rounded frame; the placeholder (or `fallback`) shows while it loads and
+// when it fails. The fetch starts when the widget is first shown.
+
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
+class QPainter;
+
+namespace Student {
+
+class RemotePicture : public QWidget {
+    Q_OBJECT
+public:
+    RemotePicture(std::optional<QUrl> url, qreal radius, QWidget *parent = nullptr);
+    ~RemotePicture() override;
+
+    bool hasPicture() const { return !m_picture.isNull(); }
+    // Draws what shows while there is no picture (a faint grey by default).
+    void setFallback(std::function<void(QPainter &, const QRectF &)> paint) { m_fallback = std::move(paint); }
+    void setCircle(bool circle) { m_circle = circle; }
+
+signals:
+    void loaded();
+    void failed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void load();
+
+    std::optional<QUrl> m_url;
+    qreal m_radius;
+    bool m_circle = false;
+    bool m_started = false;
+    QPixmap m_picture;
+    QPointer<QNetworkReply> m_reply;
+    std::function<void(QPainter &, const QRectF &)> m_fallback;
+};
+
+} // namespace Student

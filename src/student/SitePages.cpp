@@ -1,0 +1,76 @@
+#include "student/SitePages.h"
+
+#include "platform/ExternalUrl.h"
+#include "ui/Buttons.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Student {
+
+bool openSitePage(const QString &path)
+{
+    const std::optional<QUrl> url = sitePageUrl(path);
+    return url && Platform::openExternal(*url);
+}
+
+BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWidget *parent) : QWidget(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setSpacing(14);
+    col->addStretch(1);
+    col->addWidget(new SymbolLabel(QStringLiteral("safari"), 40, Ui::Style::brand(), this), 0, Qt::AlignHCenter);
+    col->addWidget(plainLabel(title, Ui::Theme::font(Ui::TextStyle::title2, QFont::Bold), Ui::Theme::primaryText(), this),
+                   0, Qt::AlignHCenter);
+    col->addWidget(plainLabel(QStringLiteral("Раздел откроется в браузере"), Ui::Theme::font(Ui::TextStyle::body),
+                              Ui::Theme::secondaryText(), this),
+                   0, Qt::AlignHCenter);
+    m_open = new QPushButton(QStringLiteral("Открыть ") + title, this);
+    m_open->setDefault(true);
+    m_open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " padding: 6px 14px; } QPushButton:hover { background: %2; }")
+                              .arg(Ui::Style::brand().name(), Ui::Style::brand().lighter(130).name()));
+    col->addWidget(m_open, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+    connect(m_open, &QPushButton::clicked, this, [path] { openSitePage(path); });
+}
+
+ClientMoreView::ClientMoreView(QWidget *parent) : GradientPage(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QLabel *title = pageTitle(QStringLiteral("Ещё"), 28, this);
+    title->setContentsMargins(20, 16, 20, 0);
+    col->addWidget(title);
+    col->addSpacing(10);
+    col->addWidget(divider(this));
+    auto *list = new QVBoxLayout;
+    list->setContentsMargins(12, 8, 12, 8);
+    list->setSpacing(2);
+    for (const SiteLink &link : moreLinks()) {
+        auto *row = new QWidget(this);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *button = new Ui::IconButton(link.symbol, row);
+        button->setText(link.title);
+        button->setAccessibleName(link.title);
+        button->setTextColor(Ui::Theme::primaryText());
+        button->setTint(Ui::Style::brand());
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        rowLayout->addWidget(button, 1);
+        rowLayout->addWidget(new SymbolLabel(QStringLiteral("safari"), 14, Ui::Theme::tertiaryText(), row));
+        const QString path = link.path;
+        connect(button, &QAbstractButton::clicked, this, [path] { openSitePage(path); });
+        m_rows.append(button);
+        list->addWidget(row);
+    }
+    col->addLayout(list);
+    col->addStretch(1);
+}
+
+} // namespace Student

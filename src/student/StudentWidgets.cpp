@@ -1,0 +1,112 @@
+#include "student/StudentWidgets.h"
+
+#include "student/StudentLogic.h"
+#include "ui/IconRegistry.h"
+#include "ui/Style.h"
+#include "ui/Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Student {
+
+ProgressBar::ProgressBar(double value, int height, QWidget *parent)
+    : QWidget(parent), m_value(value), m_height(height)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+double ProgressBar::filledWidth() const
+{
+    return width() * clampedFraction(m_value);
+}
+
+void ProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, width(), m_height);
+    Ui::Theme::paintCapsule(p, track, QColor(226, 232, 240));
+    const double filled = filledWidth();
+    if (filled > 0)
+        Ui::Theme::paintCapsule(p, QRectF(0, 0, filled, m_height), Ui::Style::brand());
+}
+
+GradientPage::GradientPage(QWidget *parent) : QWidget(parent) {}
+
+void GradientPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, Ui::Theme::withAlpha(Ui::Style::brand(), 0.05));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(rect(), g);
+}
+
+RoundedBox::RoundedBox(qreal radius, QColor fill, QColor border, QWidget *parent)
+    : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_border(std::move(border))
+{
+}
+
+void RoundedBox::setFill(QColor fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
+void RoundedBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    p.fillPath(path, m_fill);
+    if (m_border.isValid() && m_border.alpha() > 0) {
+        p.setPen(QPen(m_border, 1));
+        p.drawPath(path);
+    }
+}
+
+SymbolLabel::SymbolLabel(const QString &symbol, int size, QColor color, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_size(size), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+}
+
+void SymbolLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    Ui::Icons::paint(p, QRectF(rect()), m_symbol, m_color);
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QLabel *pageTitle(const QString &text, int pixelSize, QWidget *parent)
+{
+    return plainLabel(text, Ui::Theme::systemFont(pixelSize, QFont::Bold), Ui::Style::brand(), parent);
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Ui::Theme::separator());
+    line->setPalette(pal);
+    return line;
+}
+
+} // namespace Student

@@ -1,0 +1,46 @@
+#pragma once
+
+// The lesson video: the picture, and under it a control bar with play and
+// pause, a seek slider, the time and a mute button. It shows the player it
+// is given and keeps no state of its own beyond the dragging of the slider.
+
+#include <QWidget>
+
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
+class QVideoWidget;
+
+namespace Student {
+
+class VideoPane : public QWidget {
+    Q_OBJECT
+public:
+    // `audioHeight` > 0 makes an audio-only pane of that height (no picture).
+    VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent = nullptr);
+
+    QMediaPlayer *player() const { return m_player; }
+    QVideoWidget *videoWidget() const { return m_video; }
+    QToolButton *playButton() const { return m_play; }
+    QToolButton *muteButton() const { return m_mute; }
+    QSlider *seekSlider() const { return m_seek; }
+    QString timeText() const;
+
+private:
+    void togglePlay();
+    void toggleMute();
+    void renderState();
+    void renderPosition();
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio;
+    QVideoWidget *m_video = nullptr;
+    QToolButton *m_play;
+    QSlider *m_seek;
+    QLabel *m_time;
+    QToolButton *m_mute;
+};
+
+} // namespace Student

@@ -1,0 +1,265 @@
+// The student mode against the demo school: frames decoded from its HLS
+// stream and its MP4, the lesson video pausing when the screen goes, a
+// closed screen never starting playback, sign-out then another student, and
+// the screenshots at 1440×900 under <build>/screenshots/.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "TestSession.h"
+
+#include "api/Api.h"
+#include "student/ClientHomeView.h"
+#include "student/ClientMessagesView.h"
+#include "student/CommentsSection.h"
+#include "student/ClientView.h"
+#include "student/LessonPlayerView.h"
+#include "student/LessonRow.h"
+#include "student/LessonsView.h"
+#include "student/NavStack.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QPainter>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include "student/VideoPane.h"
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Student;
+
+namespace {
+
+void settle(int ms = 50)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+class StudentDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+    }
+    void signIn(const QString &email, const QString &password)
+    {
+        const auto done = await(ts.session().login(email, password), 30000);
+        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+        ASSERT_TRUE(ts.session().token().has_value());
+    }
+    void save(QWidget &w, const QString &name)
+    {
+        settle(300);
+        const QPixmap pm = w.grab();
+        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
+        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
+    }
+    // Frames with a picture that reach the sink within the time.
+    static int decodedFrames(const QUrl &url, int wanted)
+    {
+        QMediaPlayer player;
+        QVideoSink sink;
+        player.setVideoOutput(&sink);
+        int frames = 0;
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame &f) {
+            if (f.isValid() && f.width() > 0)
+                ++frames;
+        });
+        player.setSource(url);
+        player.play();
+        spinUntil([&] { return frames >= wanted || player.error() != QMediaPlayer::NoError; }, 30000);
+        EXPECT_EQ(player.error(), QMediaPlayer::NoError) << player.errorString().toStdString();
+        player.stop();
+        return frames;
+    }
+
+    QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR)};
+    TestSession ts;
+    DemoProcess demo;
+};
+
+} // namespace
+
+TEST_F(StudentDemo, FramesFromTheHlsStreamAndTheMp4)
+{
+    EXPECT_GE(decodedFrames(QUrl(demo.baseUrl() + QStringLiteral("/media/hls/asset-pregnancy-1/master.m3u8")), 10), 10);
+    EXPECT_GE(decodedFrames(QUrl(demo.baseUrl() + QStringLiteral("/media/mp4/asset-pregnancy-1.mp4")), 10), 10);
+}
+
+TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    ClientView window(&ts.session());
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+    window.setSection(CSection::courses);
+    NavStack *stack = window.stack();
+    ASSERT_NE(stack, nullptr);
+    auto courseById = [&](const QString &id) {
+        for (const Models::ClientCourse &c : ts.session().clientCourses())
+            if (c.id == id)
+                return c;
+        return Models::ClientCourse{};
+    };
+    auto openLessons = [&](const QString &courseId) -> LessonsView * {
+        stack->openCourse(courseById(courseId));
+        auto *view = qobject_cast<LessonsView *>(stack->topPage());
+        if (view)
+            spinUntil([&] { return !view->showsSpinner() && view->model()->pendingChecks() == 0; }, 20000);
+        return view;
+    };
+    // The marathon opens a day at a time: open and locked rows side by side.
+    LessonsView *marathon = openLessons(QStringLiteral("c-marathon"));
+    ASSERT_NE(marathon, nullptr);
+    int locked = 0;
+    for (LessonRow *row : marathon->rows())
+        locked += row->isLocked() ? 1 : 0;
+    EXPECT_GT(locked, 0);
+    EXPECT_LT(locked, marathon->rows().size());
+    save(window, QStringLiteral("student-lessons"));
+    stack->pop();
+
+    LessonsView *lessons = openLessons(QStringLiteral("c-pregnancy"));
+    ASSERT_NE(lessons, nullptr);
+
+    LessonRow *withVideo = nullptr;
+    for (LessonRow *row : lessons->rows())
+        if (!row->isLocked() && row->lesson().hasVideo && !withVideo)
+            withVideo = row;
+    ASSERT_NE(withVideo, nullptr);
+    QTest::mouseClick(withVideo, Qt::LeftButton);
+    auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
+    ASSERT_NE(player, nullptr);
+    QMediaPlayer *media = player->model()->player();
+    ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; },
+                          30000))
+        << player->errorText().toStdString();
+    // The video widget draws through a native surface that grab() cannot
+    // read offscreen: the picture it shows (its sink's current frame) is
+    // painted into its place on the screenshot.
+    settle(300);
+    QPixmap shot = window.grab();
+    QVideoWidget *video = player->videoPane()->videoWidget();
+    const QImage frame = video->videoSink()->videoFrame().toImage();
+    ASSERT_FALSE(frame.isNull()) << "a decoded frame reached the lesson's video widget";
+    {
+        QPainter p(&shot);
+        const QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
+        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+        p.fillRect(area, Qt::black);
+        p.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
+    }
+    EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-player.png"))));
+
+    stack->pop();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState) << "leaving the lesson pauses it";
+}
+
+TEST_F(StudentDemo, AClosedScreenNeverStartsPlayback)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    Models::ClientLesson lesson{QStringLiteral("l-pregnancy-1"), QStringLiteral("Урок"), true, 1};
+    LessonPlayerModel model(lesson, *ts.session().token(), ts.session().userId());
+    QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 30000));
+    if (model.video() != LessonPlayerModel::Video::ready)
+        GTEST_SKIP() << "lesson without a playable video: " << model.videoError().toStdString();
+    model.stop();
+    EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState);
+    model.retryVideo();
+    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::ready; }, 30000));
+    settle(300);
+    EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState) << "a retry after leaving does not play";
+}
+
+TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    {
+        ClientView window(&ts.session());
+        window.resize(1440, 900);
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }, 20000));
+        ASSERT_FALSE(ts.session().clientCourses().isEmpty());
+        ASSERT_TRUE(ts.session().avatarUrl().has_value());
+        save(window, QStringLiteral("student-home"));
+        window.signOutButton()->click();
+    }
+    // A fresh start on this machine restores nothing of her either.
+    Session restarted;
+    EXPECT_TRUE(restarted.clientCourses().isEmpty());
+    EXPECT_FALSE(restarted.avatarUrl().has_value());
+
+    signIn(QStringLiteral("student2@lumera.demo"), QStringLiteral("demo-student-2"));
+    ClientView window(&ts.session());
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }, 20000));
+    EXPECT_TRUE(ts.session().clientCourses().isEmpty());
+    EXPECT_FALSE(ts.session().avatarUrl().has_value());
+    auto *home = qobject_cast<ClientHomeView *>(window.stack()->widget(0));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->greetingName(), QStringLiteral("Вера Соколова"));
+    EXPECT_EQ(home->continueCard(), nullptr);
+    EXPECT_EQ(home->balanceTexts(), (QStringList{QStringLiteral("0\u00A0₽"), QStringLiteral("0\u00A0₽")}));
+}
+
+TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    ClientView window(&ts.session());
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+
+    // A comment under a lesson.
+    Models::ClientLesson lesson{QStringLiteral("l-pregnancy-2"), QStringLiteral("Урок"), true, 2};
+    window.stack()->openLesson(lesson, *ts.session().token(), ts.session().userId());
+    auto *player = qobject_cast<LessonPlayerView *>(window.stack()->topPage());
+    ASSERT_NE(player, nullptr);
+    QSignalSpy finished(player->model(), &LessonPlayerModel::runFinished);
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 30000));
+    const int before = int(player->model()->comments().size());
+    const QString text = QStringLiteral("Спасибо за урок! ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    player->comments()->composer()->setPlainText(text);
+    player->comments()->send();
+    player->comments()->send();
+    ASSERT_TRUE(spinUntil([&] { return !player->model()->sending() && player->model()->comments().size() > before; }, 15000));
+    int copies = 0;
+    for (const Api::LessonComment &c : player->model()->comments())
+        copies += c.body == text ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(player->comments()->composer()->toPlainText().isEmpty());
+    // The thread with its answers, scrolled into view.
+    if (auto *scroll = player->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(player->comments(), 0, 0);
+    save(window, QStringLiteral("student-lesson-comments"));
+
+    // A chat message.
+    window.setSection(CSection::messages);
+    auto *messages = qobject_cast<ClientMessagesView *>(window.page());
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return messages->pane() && !messages->pane()->model()->loading(); }, 15000));
+    ClientChatPane *pane = messages->pane();
+    const int shown = int(pane->model()->messages().size());
+    const QString note = QStringLiteral("Можно перенести консультацию? ") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    pane->composer()->setPlainText(note);
+    QTest::keyClick(pane->composer(), Qt::Key_Return);
+    QTest::keyClick(pane->composer(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }, 15000));
+    int sent = 0;
+    for (const Api::ClientMessage &m : pane->model()->messages())
+        sent += m.content == note ? 1 : 0;
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(int(pane->model()->messages().size()), shown + 1);
+    save(window, QStringLiteral("student-chats"));
+}
