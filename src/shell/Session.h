@@ -354,6 +354,7 @@ private:
     quint64 m_clientsGeneration = 0;
     quint64 m_threadsGeneration = 0;
     quint64 m_ecGeneration = 0;
+    quint64 m_funnelGeneration = 0;
     // The lists have been loaded for this account: until then the new-item
     // pass neither announces nor remembers that kind.
     bool m_paymentsLoaded = false;

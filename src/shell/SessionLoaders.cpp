@@ -506,10 +506,15 @@ QCoro::Task<void> Session::loadFunnel()
         co_return;
     QPointer<Session> self(this);
     const quint64 account = m_account;
+    // Only the latest load shows its answer (a slow answer for an earlier
+    // period never replaces the one asked for last) and ends the loading.
+    const quint64 generation = ++m_funnelGeneration;
     setLoading(true);
     try {
         Models::FunnelData funnel = co_await Api::salesFunnel(m_funnelPeriod, QStringLiteral("7"), *m_token);
         if (!self)
+            co_return;
+        if (generation != m_funnelGeneration)
             co_return;
         if (sameAccount(account)) {
             setFunnel(std::move(funnel));
@@ -517,6 +522,8 @@ QCoro::Task<void> Session::loadFunnel()
         }
     } catch (const std::exception &failure) {
         if (!self)
+            co_return;
+        if (generation != m_funnelGeneration)
             co_return;
         if (sameAccount(account))
             record(failure);

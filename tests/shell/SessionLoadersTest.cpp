@@ -285,6 +285,30 @@ TEST_F(Loaders, FunnelFailureShowsTheBannerAndKeepsTheLastFunnel)
     EXPECT_FALSE(session->error());
 }
 
+TEST_F(Loaders, ASlowFunnelAnswerForAnEarlierPeriodIsDropped)
+{
+    stub.on("GET", "/api/landings-v2/sales-funnel", [](const Httpd::Request &req) {
+        if (req.queryValue("period") == QStringLiteral("90d")) {
+            StubReply slow = StubReply::json(R"({"total":{"visits":90},"ltv":1})");
+            slow.delayMs = 400;
+            return slow;
+        }
+        return StubReply::json(R"({"total":{"visits":7},"ltv":2})");
+    });
+    auto session = signedIn();
+    session->setFunnelPeriod(QStringLiteral("90d"));
+    auto first = session->loadFunnel();
+    session->setFunnelPeriod(QStringLiteral("7d"));
+    ASSERT_TRUE(await(session->loadFunnel()).ok());
+    ASSERT_TRUE(session->funnel());
+    const Models::FunnelData shown = *session->funnel();
+    EXPECT_FALSE(session->loading());
+    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_TRUE(session->funnel());
+    EXPECT_EQ(*session->funnel(), shown) << "the 90-day answer arrived last and was dropped";
+    EXPECT_FALSE(session->loading());
+}
+
 TEST_F(Loaders, StudentLoadKeepsCachedCoursesOnFailureAndDropsTheDashboard)
 {
     stub.on("GET", "/api/auth/me", StubReply::json(R"({"user":{"avatarUrl":"/a/me.png"}})"));
