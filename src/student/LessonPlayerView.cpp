@@ -1,5 +1,6 @@
 #include "student/LessonPlayerView.h"
 
+#include "student/AssignmentsSection.h"
 #include "student/BlockViews.h"
 #include "student/CommentsSection.h"
 #include "student/VideoPane.h"
@@ -105,6 +106,8 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_extras = new QVBoxLayout;
     m_extras->setSpacing(18);
     body->addLayout(m_extras);
+    m_assignments = new AssignmentsSection(m_model->lesson().id, m_model->token(), m_body);
+    m_extras->addWidget(m_assignments);
     m_comments = new CommentsSection(m_model, m_body);
     body->addWidget(m_comments);
 

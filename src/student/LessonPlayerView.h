@@ -19,6 +19,7 @@ class Spinner;
 
 namespace Student {
 
+class AssignmentsSection;
 class CommentsSection;
 class VideoPane;
 
@@ -40,6 +41,7 @@ public:
     QList<QWidget *> blockViews() const { return m_blockViews; }
     // Where later parts of the screen (homework, comments) go, below the blocks.
     QVBoxLayout *extrasLayout() const { return m_extras; }
+    AssignmentsSection *assignments() const { return m_assignments; }
     CommentsSection *comments() const { return m_comments; }
 
 protected:
@@ -66,6 +68,7 @@ private:
     QList<QWidget *> m_blockViews;
     QLabel *m_emptyNote;
     QVBoxLayout *m_extras;
+    AssignmentsSection *m_assignments;
     CommentsSection *m_comments;
 };
 

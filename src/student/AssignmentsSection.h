@@ -1,0 +1,68 @@
+#pragma once
+
+// The homework block of the lesson screen: "Задания" and one card per task
+// with the state of the student's report; a card opens the task's answer
+// sheet. A lesson without tasks (or whose list fails) shows nothing.
+
+#include "records/Assignment.h"
+#include "student/AssignmentSheet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace Student {
+
+
+class AssignmentCard : public QWidget {
+    Q_OBJECT
+public:
+    AssignmentCard(Models::AssignmentTask task, QString token, QWidget *parent = nullptr);
+
+    const Models::AssignmentTask &task() const { return m_task; }
+    QString statusText() const;
+    AssignmentSheet *sheet() const { return m_sheet; }
+    void open();
+    void reload();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void renderStatus();
+
+    Models::AssignmentTask m_task;
+    QString m_token;
+    std::optional<Models::AssignmentDetail> m_detail;
+    bool m_loaded = false;
+    quint64 m_run = 0;
+    QLabel *m_status;
+    QPointer<AssignmentSheet> m_sheet;
+};
+
+class AssignmentsSection : public QWidget {
+    Q_OBJECT
+public:
+    AssignmentsSection(QString lessonId, QString token, QWidget *parent = nullptr);
+
+    bool isLoaded() const { return m_loaded; }
+    QList<AssignmentCard *> cards() const;
+
+signals:
+    void loadedChanged();
+
+private:
+    void render();
+
+    QString m_lessonId;
+    QString m_token;
+    QList<Models::AssignmentTaskLink> m_links;
+    bool m_loaded = false;
+    QVBoxLayout *m_layout;
+};
+
+} // namespace Student

@@ -1,0 +1,149 @@
+// The homework block, task card and answer sheet on screen against the
+// scripted stub: what a lesson without tasks shows, card labels (a failed
+// detail is not "not sent"), the sheet's form, notice and retry, the send
+// button while sending, and a screenshot of the sheet with its form.
+#include "Await.h"
+#include "StubApiTest.h"
+#include "StubServer.h"
+#include "student/AnswerForm.h"
+#include "student/AssignmentSheet.h"
+#include "student/AssignmentSheetModel.h"
+#include "student/AssignmentsSection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Student;
+using namespace TestSupport;
+
+namespace {
+
+bool hasLabel(QWidget *root, const QString &text)
+{
+    for (auto *label : root->findChildren<QLabel *>())
+        if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    return false;
+}
+
+QPushButton *button(QWidget *root, const QString &text)
+{
+    for (auto *b : root->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisibleTo(root))
+            return b;
+    return nullptr;
+}
+
+const QByteArray kMask = R"({"questions":[
+ {"id":"q1","type":"text","order":1,"questionText":"Как прошла неделя?","required":true},
+ {"id":"q2","type":"number","order":2,"questionText":"Сколько раз вы сделали упражнение?","answerTemplate":"Сделала [ ] раз"},
+ {"id":"q3","type":"checkbox","order":3,"questionText":"Что получилось?","options":[{"id":"o1","text":"Дыхание"},{"id":"o2","text":"Растяжка"}]},
+ {"id":"q4","type":"file","order":4,"questionText":"Фото дневника","required":true,"maxFiles":3}]})";
+
+class HomeworkView : public StubApiTest {
+protected:
+    Models::AssignmentTask task{QStringLiteral("t1"), QStringLiteral("Дневник недели"), {}, {}, {}};
+};
+
+} // namespace
+
+TEST_F(HomeworkView, BlockShowsNothingWithoutTasksAndCardsTellAFailedStatus)
+{
+    for (const QByteArray body : {QByteArray(R"({"items":[]})"), QByteArray("oops")}) {
+        stub.on("GET", "/api/lessons/l1/tasks", StubReply::json(body));
+        QWidget host;
+        auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), &host);
+        host.show();
+        ASSERT_TRUE(spinUntil([&] { return section->isLoaded(); }));
+        EXPECT_FALSE(section->isVisibleTo(&host));
+    }
+
+    stub.on("GET", "/api/lessons/l1/tasks",
+            StubReply::json(R"({"items":[{"id":"e0"},{"id":"e1","task":{"id":"t1","title":"Дневник"}},)"
+                            R"({"id":"e2","task":{"id":"t2","title":"Фото"}}]})"));
+    stub.on("GET", "/api/assignments/t1",
+            StubReply::json(R"({"id":"t1","title":"Дневник","userResponse":{"id":"r","status":"passed"}})"));
+    stub.on("GET", "/api/assignments/t2", StubReply::json("down", 503));
+    QWidget host;
+    auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), &host);
+    host.show();
+    ASSERT_TRUE(spinUntil([&] { return section->isLoaded(); }));
+    EXPECT_TRUE(section->isVisibleTo(&host));
+    EXPECT_TRUE(hasLabel(section, QStringLiteral("Задания")));
+    const auto cards = section->cards();
+    ASSERT_EQ(cards.size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return cards[0]->statusText() == QStringLiteral("Принято"); }));
+    ASSERT_TRUE(spinUntil([&] { return cards[1]->statusText() == QStringLiteral("Статус не загрузился"); }));
+}
+
+TEST_F(HomeworkView, SheetFormNoticeAndRetry)
+{
+    stub.on("GET", "/api/assignments/t1", StubReply::json("<html>", 500));
+    stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+    {
+        AssignmentSheet sheet(task, QStringLiteral("tk"), {});
+        sheet.show();
+        ASSERT_TRUE(spinUntil([&] { return !sheet.model()->isLoading(); }));
+        EXPECT_EQ(sheet.form(), nullptr);   // no form to re-send an accepted report from
+        auto *retry = button(&sheet, QStringLiteral("Повторить"));
+        ASSERT_NE(retry, nullptr);
+
+        stub.on("GET", "/api/assignments/t1",
+                StubReply::json(R"({"id":"t1","title":"Т","userResponse":{"id":"r","status":"passed","feedback":"Отлично"}})"));
+        retry->click();
+        ASSERT_TRUE(spinUntil([&] { return !sheet.model()->isLoading(); }));
+        EXPECT_EQ(sheet.form(), nullptr);
+        EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Отчёт отправлен")));
+        EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Мирела приняла ваш отчёт.")));
+        EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Отлично")));
+    }
+
+    stub.on("GET", "/api/assignments/t1",
+            StubReply::json(R"({"id":"t1","title":"Т","userResponse":{"id":"r","status":"failed",)"
+                            R"("responseText":"{\"q1\":{\"value\":\"Хорошо\"},\"q3\":[\"o2\"]}"},)"
+                            R"("submissionHistory":[{"id":"r","status":"failed","feedback":"Добавьте фото",)"
+                            R"("submittedAt":"2026-12-10T09:30:00Z"},{"id":"d","status":"in_progress"}]})"));
+    bool closed = false;
+    AssignmentSheet sheet(task, QStringLiteral("tk"), [&] { closed = true; });
+    sheet.show();
+    ASSERT_TRUE(spinUntil([&] { return !sheet.model()->isLoading(); }));
+    ASSERT_NE(sheet.form(), nullptr);
+    EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Что вы уже присылали")));
+    EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Комментарий: Добавьте фото")));
+    EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Можно прислать ещё раз — посмотрите комментарий выше.")));
+    EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Максимум файлов: 3")));
+    int checked = 0;
+    for (auto *box : sheet.findChildren<QCheckBox *>())
+        checked += box->isChecked() && box->text() == QStringLiteral("Растяжка");
+    EXPECT_EQ(checked, 1);
+    ASSERT_NE(button(&sheet, QStringLiteral("Выбрать фото")), nullptr);
+    sheet.addPicked(QStringLiteral("q4"), {QStringLiteral("/tmp/нет-такого/страница.jpg")});
+    QApplication::processEvents();
+    EXPECT_NE(button(&sheet, QStringLiteral("Добавить ещё")), nullptr);
+
+    QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR)};
+    dir.mkpath(QStringLiteral("."));
+    QPixmap shot(1440, 900);   // the sheet over a dimmed window, as it shows
+    shot.fill(QColor(0xED, 0xEB, 0xF2));
+    {
+        QPainter p(&shot);
+        p.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+        p.drawPixmap((1440 - 720) / 2, (900 - 700) / 2, sheet.grab());
+    }
+    EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-answer-sheet.png"))));
+
+    // The unreadable page is named and nothing goes out.
+    sheet.form()->sendButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet.model()->errorText().has_value(); }));
+    EXPECT_TRUE(sheet.model()->errorText()->contains(QStringLiteral("страница.jpg")));
+    EXPECT_TRUE(stub.requestsTo("/api/assignments/t1/submit").isEmpty());
+
+    button(&sheet, QStringLiteral("Закрыть"))->click();
+    EXPECT_TRUE(closed);
+}
