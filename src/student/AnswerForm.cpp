@@ -112,6 +112,7 @@ QWidget *AnswerForm::questionCard(const Models::AssignmentMaskQuestion &question
         control = textControl(question);
     control->setParent(card);
     col->addWidget(control);
+    card->setMinimumHeight(card->sizeHint().height());
     return card;
 }
 

@@ -149,8 +149,6 @@ void AssignmentSheet::render()
         }
     }
     col->addStretch(1);
-    for (auto *label : content->findChildren<QLabel *>())
-        label->setWordWrap(true);
     if (auto *old = m_scroll->takeWidget()) {   // its retry button may be the one being clicked
         old->hide();
         old->deleteLater();
