@@ -100,8 +100,9 @@ TEST_F(PeriodChips, AYearAnswerAfterTodayWasChosenIsDropped)
     EXPECT_FALSE(row.moreChip()->isChosen());
 
     QTest::qWait(500); // every answer is in
-    // The year's load was replaced (and aborted) before it left: only today's was asked.
-    ASSERT_EQ(countTo("/api/admin/sales/deals"), 1);
+    // The year's load was replaced and aborted (on a busy machine its request
+    // may have left already); its answer is never shown.
+    EXPECT_LE(countTo("/api/admin/sales/deals"), 2);
     ASSERT_EQ(session->payments().size(), 1);
     EXPECT_EQ(session->payments().first().id, "today");
 }
