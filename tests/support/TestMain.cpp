@@ -1,10 +1,14 @@
 // gtest main for every test executable: a QApplication on the offscreen
 // platform, so widgets, the event loop and the network all work headless.
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "api/Api.h"
 
 int main(int argc, char **argv)
 {
@@ -19,5 +23,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Replies still in flight end now, while the application lives: a late
+    // answer must never resume a load during the program's exit.
+    for (QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
+        reply->abort();
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    return result;
 }
