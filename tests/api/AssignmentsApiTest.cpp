@@ -103,7 +103,7 @@ TEST_F(Assignments, ReviewQueueNeedsExactly200)
             EXPECT_EQ(failureText(out), c.error);
         }
     }
-    for (const QByteArray body : {QByteArray("[]"), QByteArray("oops"),
+    for (const QByteArray &body : {QByteArray("[]"), QByteArray("oops"),
                                   QByteArray(R"({"items":[{"id":"s","assignmentId":"a","assignmentTitle":null}]})"),
                                   QByteArray(R"({"items":[{"id":"s","assignmentId":"a","assignmentTitle":"Т","score":"5"}]})")}) {
         SCOPED_TRACE(body.toStdString());

@@ -39,12 +39,6 @@ StubReply slow()
     return r;
 }
 
-bool spinUntil(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 400 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
 
 class Inbox : public ::testing::Test {
 protected:

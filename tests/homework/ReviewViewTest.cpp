@@ -34,12 +34,6 @@ QByteArray queue(const char *status)
       {"id":"s2","assignmentId":"a1","assignmentTitle":"Режим сна","status":"passed"}]})";
 }
 
-bool spinUntil(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 400 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
 
 bool hasLabel(QWidget *root, const QString &text)
 {

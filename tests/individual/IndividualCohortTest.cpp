@@ -154,8 +154,9 @@ TEST(IndividualCohort, SuccessfulPaymentTime)
     for (const Case &c : cases) {
         const auto at = Cohort::successfulPaymentDate(c.deal);
         EXPECT_EQ(at.has_value(), c.expected.has_value()) << c.name;
-        if (at && c.expected)
+        if (at && c.expected) {
             EXPECT_EQ(*at, *Api::parseISO(c.expected)) << c.name;
+        }
     }
 }
 

@@ -67,6 +67,7 @@ TEST_F(IndividualViewOnDemo, LoadsOnShowFiltersAndOpensAClient)
     EXPECT_EQ(view.tiles()[0]->value(), counts.total);
     view.store().setFilter(IndividualFilter::waiting);
     EXPECT_EQ(view.list()->model()->rowCount(), counts.waiting);
-    if (counts.waiting == 0)
+    if (counts.waiting == 0) {
         EXPECT_EQ(view.emptyTextShown(), QStringLiteral("Сейчас никто не ждёт ответа."));
+    }
 }

@@ -325,6 +325,7 @@ TEST(VelorixLookup, WithoutShellVariableTheDefaultShellIsAsked)
     const QString tool = home.script(QStringLiteral(".claude/local/claude"), "exit 0\n");
     auto found = await(Velorix::resolveCLI(env), 15000);
     ASSERT_TRUE(found.ok());
-    if (!QFileInfo::exists(QStringLiteral("/bin/zsh")))
+    if (!QFileInfo::exists(QStringLiteral("/bin/zsh"))) {
         EXPECT_EQ(found.value->value_or(QString()), tool);
+    }
 }

@@ -66,12 +66,14 @@ TEST_F(Registry, EverySectionShowsItsOwnPage)
         } else {
             EXPECT_TRUE(Nav::SectionRegistry::shared().hasSection(s)) << Nav::sectionTitle(s).toStdString();
         }
-        if (s != Section::clients)
+        if (s != Section::clients) {
             EXPECT_FALSE(texts(page).contains(QStringLiteral("Клик по строке — карточка клиента с таймлайном.")))
                 << Nav::sectionTitle(s).toStdString();
+        }
         for (Section other : Nav::allSections) {
-            if (other != s && view->sectionWidget(other))
+            if (other != s && view->sectionWidget(other)) {
                 EXPECT_FALSE(view->sectionWidget(other)->isVisible());
+            }
         }
     }
     EXPECT_EQ(seen.size(), 16);

@@ -231,8 +231,9 @@ TEST_F(AssembledSection, ExpandingTheBlockMovesTheCardsDown)
     // No card overlaps the block.
     for (const FeedRow &row : view->feed()->rows())
         if (QWidget *w = view->feed()->widgetFor(row.key)) {
-            if (w->isVisible())
+            if (w->isVisible()) {
                 EXPECT_GE(w->geometry().top(), revenue->geometry().bottom()) << row.key.toStdString();
+            }
         }
 
     QTest::mouseClick(revenue->expander(), Qt::LeftButton);

@@ -125,7 +125,7 @@ TEST(DetailSheets, CloseBeforeTheCallbackRuns)
     auto *unpaid = new UnpaidDetailView(item, {[&] { order << "close"; }, [&](const Models::AdminClient &c) {
                                                    order << "open " + c.id + " " + c.firstName.value_or("") + " ltv "
                                                                 + QString::number(c.ltv.value_or(-1));
-                                               }});
+                                               }, {}});
     ASSERT_EQ(unpaid->links().size(), 3);
     EXPECT_EQ(unpaid->links()[0].second.toString(), "tel:+79123456789");
     EXPECT_EQ(unpaid->links()[2].second.toString(QUrl::FullyEncoded), "mailto:a@b.ru%3Fbcc=x@y");

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(HomeworkView, BlockShowsNothingWithoutTasksAndCardsTellAFailedStatus)
 {
-    for (const QByteArray body : {QByteArray(R"({"items":[]})"), QByteArray("oops")}) {
+    for (const QByteArray &body : {QByteArray(R"({"items":[]})"), QByteArray("oops")}) {
         stub.on("GET", "/api/lessons/l1/tasks", StubReply::json(body));
         QWidget host;
         auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), &host);

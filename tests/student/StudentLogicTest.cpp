@@ -44,8 +44,9 @@ TEST(StudentLogic, ActiveCourseIsTheFirstStrictlyInProgress)
             list.append(course(QString::number(i), c.progress[i]));
         const std::optional<Models::ClientCourse> active = activeCourse(list);
         ASSERT_EQ(active.has_value(), c.expected.has_value());
-        if (active)
+        if (active) {
             EXPECT_EQ(active->id, QString::number(*c.expected));
+        }
     }
 }
 
@@ -153,8 +154,9 @@ TEST(StudentLogic, AddressesForTheDesktop)
     for (const Case &c : cases) {
         const std::optional<QUrl> url = downloadUrl(c.given);
         ASSERT_EQ(url.has_value(), c.opened.has_value()) << c.given.value_or(QStringLiteral("<none>")).toStdString();
-        if (url)
+        if (url) {
             EXPECT_EQ(url->toString(), *c.opened);
+        }
     }
     EXPECT_EQ(sitePageUrl(QStringLiteral("/client/lk/shop"))->toString(), base + QStringLiteral("/client/lk/shop"));
 }

@@ -88,7 +88,7 @@ TEST(FlagView, UnknownCodesDrawTheGrayField)
     const QColor centre = at(fallback, 0.5, 0.5);
     EXPECT_LT(centre.alpha(), 100) << "gray at opacity 0.3";
     EXPECT_GT(centre.alpha(), 50);
-    for (const QString code : {QStringLiteral("RU"), QString(), QStringLiteral("xx")}) {
+    for (const QString &code : {QStringLiteral("RU"), QString(), QStringLiteral("xx")}) {
         EXPECT_FALSE(FlagView::hasDrawing(code));
         EXPECT_EQ(drawn(code), fallback) << code.toStdString();
     }
