@@ -299,7 +299,7 @@ void generatePeople(LearningData &d, QRandomGenerator &rng)
 }
 
 struct ReplyPlan {
-    QString role;  // "client" (the same student) or a staff role
+    QString role;  // "client" (the same student), or who of the staff answers (see staffByPlan)
     QString body;
     QList<ReplyPlan> replies;
 };
@@ -353,10 +353,16 @@ void generateComments(LearningData &d, QRandomGenerator &rng)
         QStringLiteral("l-breastfeeding-3"), QStringLiteral("l-marathon-1"), QStringLiteral("l-marathon-2"),
         QStringLiteral("l-marathon-4"), QStringLiteral("l-birth-2"),
     };
-    static const QHash<QString, QString> staffNames = {
-        {QStringLiteral("curator"), QStringLiteral("Куратор Вера Андреевна")},
-        {QStringLiteral("teacher"), QStringLiteral("Мария Белова")},
-        {QStringLiteral("admin"), QStringLiteral("Ольга Смирнова")},
+    // The plans name who answers; the service knows staff only by the roles
+    // "owner", "admin", "teacher" and "manager" (a curator is a teacher).
+    struct Staff {
+        QString role;
+        QString name;
+    };
+    static const QHash<QString, Staff> staffByPlan = {
+        {QStringLiteral("curator"), {QStringLiteral("teacher"), QStringLiteral("Куратор Вера Андреевна")}},
+        {QStringLiteral("teacher"), {QStringLiteral("teacher"), QStringLiteral("Мария Белова")}},
+        {QStringLiteral("admin"), {QStringLiteral("admin"), QStringLiteral("Ольга Смирнова")}},
     };
 
     // Only students enrolled somewhere write; the demo student writes the first thread.
@@ -396,14 +402,16 @@ void generateComments(LearningData &d, QRandomGenerator &rng)
             r.threadId = top.threadId;
             r.lessonId = lessonId;
             r.parentId = p.parentId;
-            r.authorRole = p.plan->role;
-            if (r.authorRole == QLatin1String("client")) {
+            if (p.plan->role == QLatin1String("client")) {
+                r.authorRole = p.plan->role;
                 r.authorId = author->id;
                 r.authorName = top.authorName;
                 lastIsStudent = true;
             } else {
+                const Staff staff = staffByPlan.value(p.plan->role);
+                r.authorRole = staff.role;
                 r.authorId = QStringLiteral("u-teacher-1");
-                r.authorName = staffNames.value(r.authorRole);
+                r.authorName = staff.name;
                 r.nameInUserObject = r.authorRole == QLatin1String("admin");
                 lastIsStudent = false;
             }

@@ -104,8 +104,12 @@ QString privateTempDir(const QString &subfolder)
     return path;
 }
 
-bool writePrivateFile(const QString &path, const QByteArray &data)
+bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog log)
 {
+    const auto refuse = [log](const QString &what, const char *why) {
+        if (log == FailureLog::logged)
+            Lumera::refuse(what, why);
+    };
     const QFileInfo info(path);
     if (info.fileName().isEmpty()) {
         refuse(path, "no file name");

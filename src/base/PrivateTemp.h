@@ -18,7 +18,10 @@ QString privateTempDir(const QString &subfolder);
 
 // Writes `data` to `path` through a temporary file in the same folder that
 // is renamed over it, so readers see the old content or the new, never half;
-// the file ends with mode 0600. False (and the old file untouched) on failure.
-bool writePrivateFile(const QString &path, const QByteArray &data);
+// the file ends with mode 0600. False (and the old file untouched) on failure,
+// which is logged with the path unless `log` is silent (a path that names a
+// person, such as a client's history file, stays out of the log).
+enum class FailureLog { logged, silent };
+bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog log = FailureLog::logged);
 
 } // namespace Lumera

@@ -60,7 +60,10 @@ ClientPageView::ClientPageView(Models::AdminClient client, TokenSource token, Ac
     m_facts = new FactsColumn(*m_store, m_actions.openDeal, m_columnsHost);
     m_scroll->setWidget(m_columnsHost);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
+    // The arrangement follows the width of the whole content area, the scroll
+    // bar included, not the viewport left beside the bar.
+    m_contentHost = contentHost;
+    m_contentHost->installEventFilter(this);
     m_content->addWidget(m_scroll);
     arrangeColumns(1440);
 
@@ -93,7 +96,7 @@ void ClientPageView::syncContent()
 
 bool ClientPageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_contentHost && event->type() == QEvent::Resize)
         arrangeColumns(static_cast<QResizeEvent *>(event)->size().width());
     return QWidget::eventFilter(watched, event);
 }
@@ -119,6 +122,8 @@ void ClientPageView::arrangeColumns(int width)
         m_columns->addWidget(m_activity);
         m_columns->addStretch(1);
     }
+    // Lay the columns out now: the scroll area sizes the host right after.
+    m_columns->activate();
 }
 
 } // namespace ClientCard

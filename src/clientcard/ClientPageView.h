@@ -59,6 +59,7 @@ private:
     QStackedLayout *m_content = nullptr;
     QWidget *m_progress = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_contentHost = nullptr;
     QWidget *m_columnsHost = nullptr;
     QBoxLayout *m_columns = nullptr;
     ActivityColumn *m_activity = nullptr;

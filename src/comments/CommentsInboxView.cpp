@@ -250,6 +250,12 @@ bool CommentsInboxView::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return QWidget::eventFilter(watched, event);
+        // On the empty page the walking keys are taken and do nothing: the
+        // selected comment may still be open although no row shows it.
+        if (watched != m_list) {
+            const QString text = key->text();
+            return text == QLatin1String("j") || text == QLatin1String("k") || text == QLatin1String("e");
+        }
         if (key->text() == QLatin1String("j")) {
             moveSelection(1);
             return true;

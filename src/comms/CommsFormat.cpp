@@ -61,8 +61,15 @@ std::optional<QString> commsAgo(const std::optional<QString> &iso)
 
 std::optional<QUrl> commsWebUrl(const QString &path)
 {
-    // "/x" only: "" or ".evil.example" or "@evil.example/x" would change the
-    // host once glued to the base, "//evil.example" reads as another host.
+    // An empty path is the school's own address. Otherwise "/x" only:
+    // ".evil.example" or "@evil.example/x" would change the host once glued
+    // to the base, "//evil.example" reads as another host.
+    if (path.isEmpty()) {
+        const QUrl base(Api::baseURL(), QUrl::StrictMode);
+        if (!base.isValid() || base.isRelative() || base.host().isEmpty())
+            return std::nullopt;
+        return base;
+    }
     if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//"))
         || path.startsWith(QLatin1String("/\\")))
         return std::nullopt;

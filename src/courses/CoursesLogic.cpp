@@ -90,7 +90,10 @@ Totals totals(const QList<Models::CourseItem> &courses)
 
 QCollator textCollator()
 {
-    QCollator collator{QLocale()};
+    // The C locale ("C.UTF-8", an unset environment) has no collation of its
+    // own and would compare code points: titles then sort as in Russian.
+    const QLocale user;
+    QCollator collator{user.language() == QLocale::C ? QLocale(QLocale::Russian, QLocale::Russia) : user};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;

@@ -127,14 +127,16 @@ QList<Models::AssignmentReviewItem> AdminAssignmentsReviewView::filtered() const
 
 QCoro::Task<void> AdminAssignmentsReviewView::load()
 {
+    // Loads may overlap (the refresh button, a grade's reload): only the
+    // latest one's answer is shown, whatever order the answers come in.
+    const Lumera::LoadGuard guard(this, &m_session, &m_loads);
     m_loading = true;
     m_errorText.reset();
     refreshList();
-    QPointer<AdminAssignmentsReviewView> self(this);
     const QString token = m_session.token().value_or(QString());
     try {
         QList<Models::AssignmentReviewItem> items = co_await AssignmentsApi::reviewQueue(token);
-        if (!self)
+        if (!guard)
             co_return;
         m_items = std::move(items);
         if (m_selected) {
@@ -147,7 +149,7 @@ QCoro::Task<void> AdminAssignmentsReviewView::load()
             m_selected = again;
         }
     } catch (const std::exception &e) {
-        if (!self)
+        if (!guard)
             co_return;
         m_errorText = failureText(e, QStringLiteral("Попробуйте ещё раз"));
     }

@@ -4,6 +4,7 @@
 // waiting for review, searchable) beside the selected report's detail pane.
 
 #include "records/Assignment.h"
+#include "shell/LoadGuard.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -55,6 +56,7 @@ private:
     QList<Models::AssignmentReviewItem> m_rows;
     bool m_loading = true;
     bool m_started = false;
+    Lumera::Generation m_loads;
     std::optional<QString> m_errorText;
     std::optional<Models::AssignmentReviewItem> m_selected;
 

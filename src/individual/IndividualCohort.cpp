@@ -312,7 +312,7 @@ QList<IndividualClientRow> buildRows(const QList<QJsonObject> &deals, const QHas
             parts.append(*r.lastName);
         r.name = parts.join(QLatin1Char(' '));
         if (r.name.isEmpty())
-            r.name = r.email && !r.email->isEmpty() ? *r.email : QStringLiteral("Клиентка");
+            r.name = r.email ? *r.email : QStringLiteral("Клиентка"); // an e-mail field, even an empty one
         const QJsonValue phones = p.user.value(QLatin1String("phones"));
         if (phones.isArray()) {
             const QJsonArray list = phones.toArray();

@@ -114,7 +114,9 @@ bool save(const AIReviewHistoryEntry &entry, const QString &clientId)
     QJsonArray array;
     for (const auto &e : entries)
         array.append(e.toJson());
-    return Lumera::writePrivateFile(path, QJsonDocument(array).toJson(QJsonDocument::Indented));
+    // A failed write passes silently: the file's name is the client's id.
+    return Lumera::writePrivateFile(path, QJsonDocument(array).toJson(QJsonDocument::Indented),
+                                    Lumera::FailureLog::silent);
 }
 
 } // namespace Insights::AIReviewHistoryStore

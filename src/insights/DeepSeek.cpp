@@ -144,8 +144,8 @@ void save(const QString &key)
     if (trimmed.isEmpty())
         throw AIReviewError::noKey();
     // The write replaces the item in place: the old key stays until the new one is stored.
-    if (!store().write(QString::fromLatin1(kAccount), trimmed))
-        throw AIReviewError::keychain(QStringLiteral("-1"));
+    if (const int status = store().writeStatus(QString::fromLatin1(kAccount), trimmed); status != 0)
+        throw AIReviewError::keychain(QString::number(status));
 }
 
 } // namespace DeepSeekKeyStore

@@ -64,12 +64,19 @@ QList<Models::AdminUnpaidItem> robotItems(const QList<Models::AdminUnpaidItem> &
 
 QString dialablePhone(const QString &phone)
 {
+    // Every "+" and every number character in order; a digit of any script
+    // goes into the link as its ASCII digit, so the link holds only "+" and
+    // 0-9. A number character without a digit value (a fraction, a Roman
+    // numeral) cannot be dialled and is left out.
     QString out;
-    for (QChar c : phone) {
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-        else if (c == u'+' && out.isEmpty())
-            out.append(c);
+    for (const char32_t c : phone.toUcs4()) {
+        if (c == U'+') {
+            out.append(QLatin1Char('+'));
+        } else if (QChar::isNumber(c)) {
+            const int digit = QChar::digitValue(c);
+            if (digit >= 0 && digit <= 9)
+                out.append(QLatin1Char(char('0' + digit)));
+        }
     }
     return out;
 }

@@ -29,7 +29,8 @@ std::optional<QString> checkinSummary(const Models::AdminUnpaidItem &item);
 // Journey items with a robot trace (a robot status, or a check-in flag).
 QList<Models::AdminUnpaidItem> robotItems(const QList<Models::AdminUnpaidItem> &journey);
 
-// The phone as it is dialled: ASCII digits, and "+" only at the start.
+// The phone as it is dialled: its "+" signs and digits (of any script, as
+// ASCII digits), in order.
 QString dialablePhone(const QString &phone);
 QUrl telUrl(const QString &phone);
 QUrl smsUrl(const QString &phone);

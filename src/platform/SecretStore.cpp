@@ -54,14 +54,14 @@ std::optional<QString> KeychainSecretStore::read(const QString &account)
     return result;
 }
 
-bool KeychainSecretStore::write(const QString &account, const QString &secret)
+int KeychainSecretStore::writeStatus(const QString &account, const QString &secret)
 {
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(account);
     job->setBinaryData(secret.toUtf8());
-    bool ok = false;
-    runJob(job, m_timeoutMs, [&](QKeychain::WritePasswordJob *j) { ok = j->error() == QKeychain::NoError; });
-    return ok;
+    int status = -1;
+    runJob(job, m_timeoutMs, [&](QKeychain::WritePasswordJob *j) { status = int(j->error()); });
+    return status;
 }
 
 bool KeychainSecretStore::remove(const QString &account)
@@ -83,13 +83,13 @@ std::optional<QString> MemorySecretStore::read(const QString &account)
     return *it;
 }
 
-bool MemorySecretStore::write(const QString &account, const QString &secret)
+int MemorySecretStore::writeStatus(const QString &account, const QString &secret)
 {
     ++writes;
     if (failWrites)
-        return false;
+        return failStatus != 0 ? failStatus : -1;
     items.insert(account, secret);
-    return true;
+    return 0;
 }
 
 bool MemorySecretStore::remove(const QString &account)

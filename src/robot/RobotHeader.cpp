@@ -53,6 +53,10 @@ RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), 
                                  Ui::Theme::primaryText(), this));
     titles->addWidget(plainLabel(QStringLiteral("Автоматическая обработка зацепок"), Ui::Theme::font(Ui::TextStyle::caption),
                                  Ui::Theme::secondaryText(), this));
+    // A reload that failed keeps the figures shown before; this line says so.
+    m_failure = plainLabel(kLoadFailedText, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), this);
+    m_failure->setVisible(false);
+    titles->addWidget(m_failure);
     row->addLayout(titles);
     row->addStretch(1);
 
@@ -73,6 +77,7 @@ RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), 
     connect(&m_store, &RobotStore::switchesChanged, this, &RobotHeader::sync);
     connect(&m_store, &RobotStore::savingChanged, this, &RobotHeader::sync);
     connect(&m_store, &RobotStore::loadingChanged, this, &RobotHeader::sync);
+    connect(&m_store, &RobotStore::loadFailedChanged, this, &RobotHeader::sync);
     sync();
 }
 
@@ -83,6 +88,7 @@ void RobotHeader::sync()
     m_save->setText(saveButtonText(m_store.savingConfig()));
     m_save->setEnabled(m_store.canSave());
     m_refresh->setEnabled(!m_store.loading());
+    m_failure->setVisible(m_store.loadFailed());
 }
 
 } // namespace Robot

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace Ui {
@@ -25,6 +26,7 @@ public:
     LabelledSwitch *dryRunSwitch() const { return m_dryRun; }
     QPushButton *saveButton() const { return m_save; }
     Ui::IconButton *refreshButton() const { return m_refresh; }
+    QLabel *failureLabel() const { return m_failure; }
 
 private:
     void sync();
@@ -34,7 +36,11 @@ private:
     LabelledSwitch *m_dryRun;
     QPushButton *m_save;
     Ui::IconButton *m_refresh;
+    QLabel *m_failure;
 };
+
+// Shown under the title while the last reload kept earlier figures.
+inline const QString kLoadFailedText = QStringLiteral("Не загрузилось — показаны прежние данные");
 
 // The save button's text: "Сохранить", or "Сохраняю…" while saving.
 QString saveButtonText(bool saving);

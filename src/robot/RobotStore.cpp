@@ -144,30 +144,39 @@ QCoro::Task<void> RobotStore::reloadAll()
     if (!guard)
         co_return;
 
+    // Only a successful answer is taken: an error body such as {"message": …}
+    // would otherwise read as a period without any activity.
+    const auto taken = [](const std::optional<Answer> &answer) { return answer && Api::isSuccess(answer->status); };
+    const bool failed = !taken(stats) || !taken(cases) || !taken(log) || !taken(analytics) || !taken(config)
+        || !taken(drafts);
+    if (failed != m_loadFailed) {
+        m_loadFailed = failed;
+        emit loadFailedChanged();
+    }
+
     bool changed = false;
-    if (stats && stats->value.isObject()) {
+    if (taken(stats) && stats->value.isObject()) {
         m_stats = stats->value.toObject();
         changed = true;
     }
-    if (cases) {
+    if (taken(cases)) {
         if (auto list = objectArray(cases->value)) {
             m_cases = std::move(*list);
             changed = true;
         }
     }
-    if (log && log->value.isObject()) {
+    if (taken(log) && log->value.isObject()) {
         if (auto list = objectArray(log->value.toObject().value(QStringLiteral("logs")))) {
             m_logs = std::move(*list);
             changed = true;
         }
     }
-    if (analytics && analytics->value.isObject()) {
+    if (taken(analytics) && analytics->value.isObject()) {
         m_analytics = analytics->value.toObject();
         changed = true;
     }
-    // Settings only from a successful answer: an error body must never become
-    // the base of the next save.
-    if (config && Api::isSuccess(config->status) && config->value.isObject()) {
+    // An error body must never become the base of the next save either.
+    if (taken(config) && config->value.isObject()) {
         m_config = config->value.toObject();
         m_configLoaded = true;
         const QJsonValue active = m_config.value(QStringLiteral("isActive"));
@@ -178,7 +187,7 @@ QCoro::Task<void> RobotStore::reloadAll()
         emit switchesChanged();
         emit savingChanged(); // saving may now be possible
     }
-    if (drafts) {
+    if (taken(drafts)) {
         if (auto list = objectArray(drafts->value)) {
             m_lateDrafts = std::move(*list);
             changed = true;

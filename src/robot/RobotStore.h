@@ -46,6 +46,9 @@ public:
     bool configLoaded() const { return m_configLoaded; }
     bool canSave() const { return m_configLoaded && !savingConfig(); }
     bool isDeciding(const QString &draftId) const { return m_deciding.contains(draftId); }
+    // Some read of the last finished reload gave no answer or an error status:
+    // its values were kept from before.
+    bool loadFailed() const { return m_loadFailed; }
 
     void setTab(Tab tab);
     void setActive(bool on);
@@ -73,6 +76,7 @@ signals:
     void loadingChanged();
     void savingChanged();
     void decidingChanged();
+    void loadFailedChanged();
 
 private:
     struct Answer {
@@ -93,6 +97,7 @@ private:
     QList<QJsonObject> m_lateDrafts;
     QJsonObject m_config;
     bool m_configLoaded = false;
+    bool m_loadFailed = false;
     bool m_isActive = false;
     bool m_dryRun = false;
     int m_running = 0;

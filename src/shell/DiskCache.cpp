@@ -1,17 +1,17 @@
 #include "shell/DiskCache.h"
 
+#include "base/PrivateTemp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace DiskCache {
 
 namespace {
 constexpr QFileDevice::Permissions kFolderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Keys are the program's own names; anything else never names a file.
 QString fileFor(const QString &key)
@@ -46,16 +46,9 @@ void saveArray(const QJsonArray &array, const QString &key)
     const QString path = fileFor(key);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(kFileMode);
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    // Written whole or not at all: a write that stops half-way (a full disk,
+    // a size limit) leaves the previous file as it was.
+    Lumera::writePrivateFile(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void remove(const QString &key)

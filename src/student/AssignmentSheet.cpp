@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -73,11 +74,7 @@ AssignmentSheet::AssignmentSheet(Models::AssignmentTask task, QString token, std
     m_stack->addWidget(m_scroll);
     col->addWidget(area, 1);
 
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-        accept();
-    });
+    connect(close, &QPushButton::clicked, this, &AssignmentSheet::closeSheet);
     connect(m_model, &AssignmentSheetModel::loadingChanged, this, &AssignmentSheet::render);
     render();
     Lumera::launch(m_model->load(), "homework sheet");
@@ -215,6 +212,28 @@ void AssignmentSheet::pickImages(const QString &questionId)
         this, QStringLiteral("Выбрать фото"), QString(),
         QStringLiteral("Изображения (*.jpg *.jpeg *.png *.gif *.webp *.heic *.bmp *.tif *.tiff)"));
     addPicked(questionId, paths);
+}
+
+void AssignmentSheet::closeSheet()
+{
+    if (m_onClose)
+        m_onClose();
+    accept();
+}
+
+void AssignmentSheet::reject()
+{
+    closeSheet();
+}
+
+void AssignmentSheet::keyPressEvent(QKeyEvent *event)
+{
+    // No key closes the sheet: Escape would leave the card's status stale.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace Student

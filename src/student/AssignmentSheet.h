@@ -35,11 +35,16 @@ public:
     // Puts picked image files on a question (what the picker hands over).
     void addPicked(const QString &questionId, const QStringList &paths);
 
+    // The window's own close runs the sheet's closing action, as "Закрыть" does.
+    void reject() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void render();
+    void closeSheet();
     void renderHeader();
     void pickImages(const QString &questionId);
     QWidget *historySection();

@@ -38,8 +38,15 @@ public:
     Video video() const { return m_video; }
     const QString &videoError() const { return m_videoError; }
     const QUrl &videoUrl() const { return m_videoUrl; }
-    // Blocks, video and error all absent.
-    bool showsEmptyNote() const { return m_blocks.isEmpty() && m_video == Video::none; }
+    // No blocks, and no player or error box (yet): the note stays while the
+    // video is being decided.
+    bool showsEmptyNote() const
+    {
+        return m_blocks.isEmpty() && (m_video == Video::none || m_video == Video::loading);
+    }
+    // The video area holds the player or the error box; it stays empty while
+    // the video is being decided.
+    bool showsVideoArea() const { return m_video == Video::ready || m_video == Video::failed; }
     const std::optional<QString> &threadId() const { return m_threadId; }
     const QList<Api::LessonComment> &comments() const { return m_comments; }
     bool newestFirst() const;

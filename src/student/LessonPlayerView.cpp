@@ -170,10 +170,10 @@ void LessonPlayerView::renderVideo()
 {
     using Video = LessonPlayerModel::Video;
     const Video state = m_model->video();
-    m_videoPane->setVisible(state == Video::ready || state == Video::loading);
+    m_videoPane->setVisible(state == Video::ready);
     m_errorBox->setVisible(state == Video::failed);
     m_errorText->setText(m_model->videoError());
-    m_videoArea->setVisible(state != Video::none);
+    m_videoArea->setVisible(m_model->showsVideoArea());
     m_emptyNote->setVisible(m_model->showsEmptyNote());
 }
 

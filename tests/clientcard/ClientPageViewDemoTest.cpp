@@ -139,6 +139,13 @@ TEST_F(ClientPageDemo, LoadsFillThePageAndLayoutFollowsWidth)
     shoot(*view, QStringLiteral("clientcard-700.png"));
     view->scrollArea()->verticalScrollBar()->setValue(view->activityColumn()->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y());
     shoot(*view, QStringLiteral("clientcard-700-activity.png"));
+
+    // The content area itself is what is measured, its scroll bar included.
+    view->resize(721, 900);
+    ASSERT_TRUE(spinUntil([&] { return view->isWideLayout(); }));
+    EXPECT_EQ(view->scrollArea()->width(), 721);
+    view->resize(720, 900);
+    ASSERT_TRUE(spinUntil([&] { return !view->isWideLayout(); }));
 }
 
 TEST_F(ClientPageDemo, DoubleReturnPostsOneComment)

@@ -9,6 +9,7 @@
 #include "comments/CommentsInboxView.h"
 
 #include <QJsonDocument>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -142,4 +143,28 @@ TEST_F(Inbox, DayFilterResetsWhenItsChipsGo)
     ts.session().setEcItems({comment("b", 2)});
     EXPECT_FALSE(view->dayFilter());
     EXPECT_EQ(view->filtered().size(), 1);
+}
+
+TEST_F(Inbox, KeysOnTheEmptyListDoNothing)
+{
+    Api::ECComment done = comment("b", 2, 2);
+    done.readByTeacher = true;
+    ts.session().setEcItems({comment("a", 3, 1), done});
+    view->setSelectedId(QStringLiteral("a"));
+    view->list()->setFocus();
+    view->setDayFilter(2); // day 2 holds only a read comment: nothing left under "Непрочит."
+    ASSERT_TRUE(view->filtered().isEmpty());
+    // The empty page ("Всё разобрано") takes the keys while the list is gone.
+    QWidget *emptyPage = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Всё разобрано"))
+            emptyPage = label->parentWidget();
+    ASSERT_NE(emptyPage, nullptr);
+    ASSERT_TRUE(emptyPage->isVisible());
+    QTest::keyClick(emptyPage, 'e');
+    QTest::keyClick(emptyPage, 'j');
+    QTest::qWait(50);
+    EXPECT_EQ(ts.callsNow("/api/lms/education-center/comments/a/mark-read"), 0);
+    EXPECT_FALSE(ts.session().ecItems()[0].readByTeacher);
+    EXPECT_EQ(view->selectedId(), QStringLiteral("a"));
 }

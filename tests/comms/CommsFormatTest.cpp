@@ -99,7 +99,8 @@ TEST(CommsKit, WebAddressesStayOnTheSchoolsHost)
     Lumera::Config::set(school);
     EXPECT_EQ(commsWebUrl("/admin/robots/nyufa"), QUrl("https://school.example/admin/robots/nyufa"));
     EXPECT_EQ(commsWebUrl(clientPath(QStringLiteral("a/b?c"))), QUrl("https://school.example/admin/clients/a%2Fb%3Fc"));
-    for (const char *path : {".evil.example", "@evil.example/x", "//evil.example/x", "", "admin", ":8080/x", "/\\evil"})
+    EXPECT_EQ(commsWebUrl(QString()), QUrl("https://school.example")); // an empty link: the school itself
+    for (const char *path : {".evil.example", "@evil.example/x", "//evil.example/x", "admin", ":8080/x", "/\\evil"})
         EXPECT_FALSE(commsWebUrl(QString::fromLatin1(path))) << path;
 
     QList<QUrl> opened;
@@ -109,10 +110,12 @@ TEST(CommsKit, WebAddressesStayOnTheSchoolsHost)
     });
     commsOpenWeb(QStringLiteral("@evil.example/x"));
     commsOpenWeb(QStringLiteral("/admin/robots"));
+    commsOpenWeb(QString());
     Platform::setExternalOpener({});
     Lumera::Config::set(saved);
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].host(), QStringLiteral("school.example"));
+    EXPECT_EQ(opened[1], QUrl("https://school.example"));
 }
 
 TEST(CommsChart, ScaleAndBarHeights)

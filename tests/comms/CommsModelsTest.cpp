@@ -4,7 +4,11 @@
 // the main screen reloading when it comes back.
 #include "CommsSamples.h"
 #include "TestSession.h"
+#include "comms/CommsCenterView.h"
+#include "comms/CommsChannelScreen.h"
+#include "comms/CommsChartCard.h"
 #include "comms/CommsModels.h"
+#include "comms/CommsNumberCard.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,4 +197,67 @@ TEST_F(CommsModels, NothingWithoutAToken)
     EXPECT_FALSE(model.loading());
     EXPECT_FALSE(model.errorText());
     EXPECT_EQ(overviewCalls(), 0);
+}
+
+// The window keeps a visited section alive behind another one: hidden, the
+// main screen and an open channel go on polling.
+TEST_F(CommsModels, TheSectionPollsWhileHidden)
+{
+    ts.stub().on("GET", "/api/admin/robots/comms/channel/whatsapp", StubReply::json(bytes(detailJson())));
+    CommsCenterView view(ts.session(), timers());
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.model().data().has_value() && !view.model().loading(); }));
+    ASSERT_EQ(made.size(), 1);
+    view.hide();
+    ASSERT_TRUE(made[0]->isActive());
+    made[0]->fire();
+    ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
+    EXPECT_EQ(overviewCalls(), 2);
+    EXPECT_TRUE(made[0]->isActive()) << "the next load is scheduled while hidden";
+
+    view.show();
+    view.model().openChannel(view.model().data()->channels[0]);
+    CommsChannelModel *channel = view.model().channelModel();
+    ASSERT_TRUE(channel);
+    ASSERT_EQ(made.size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return channel->data().has_value() && !channel->loading(); }));
+    view.hide();
+    const int before = ts.callsNow("/api/admin/robots/comms/channel/whatsapp");
+    ASSERT_TRUE(made[1]->isActive());
+    made[1]->fire();
+    ASSERT_TRUE(spinUntil([&] { return ts.callsNow("/api/admin/robots/comms/channel/whatsapp") == before + 1
+                                       && !channel->loading(); }));
+    EXPECT_TRUE(made[1]->isActive());
+}
+
+// The e-mail channel never shows number cards, even when its answer lists
+// numbers; another channel with the same answer does.
+TEST_F(CommsModels, TheEmailChannelShowsNoNumberCards)
+{
+    QJsonObject email = channelJson();
+    email["key"] = "email";
+    email["label"] = "Почта";
+    QJsonObject overview = overviewJson();
+    overview["channels"] = QJsonArray{channelJson(), email};
+    ts.stub().on("GET", "/api/admin/robots/comms", StubReply::json(bytes(overview)));
+    QJsonObject emailDetail = detailJson();
+    emailDetail["channel"] = email;
+    ts.stub().on("GET", "/api/admin/robots/comms/channel/email", StubReply::json(bytes(emailDetail)));
+
+    CommsCenterView view(ts.session(), timers());
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.model().data().has_value(); }));
+    const auto channels = view.model().data()->channels;
+    ASSERT_EQ(channels.size(), 2);
+
+    view.model().openChannel(channels[1]);
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsChartCard *>().size() == 1; }));
+    ASSERT_EQ(view.model().channelModel()->data()->channel.numbers.size(), 1);
+    EXPECT_TRUE(view.findChildren<CommsNumberCard *>().isEmpty());
+
+    view.model().back();
+    view.model().openChannel(channels[0]);
+    ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsNumberCard *>().size() == 1; }));
 }

@@ -158,3 +158,17 @@ TEST(CoursesLogicTest, HeaderPresses)
     order = pressColumn(order, Column::students);
     EXPECT_EQ(order, (QList<SortKey>{{Column::students, Qt::AscendingOrder}, {Column::title, Qt::DescendingOrder}}));
 }
+
+TEST(CoursesLogicTest, TitlesSortAsRussianUnderTheCLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const QCollator collator = textCollator();
+    QLocale::setDefault(saved);
+    const QList<CourseItem> all{
+        course("10", "Курс 10"), course("9", "Курс 9"), course("yo", "ёлка"), course("te", "Танцы"),
+        course("zh", "Жесты"),
+    };
+    QList<SortKey> order = pressColumn(startOrder(), Column::title);
+    EXPECT_EQ(ids(sorted(all, order, collator)), (QStringList{"yo", "zh", "9", "10", "te"}));
+}

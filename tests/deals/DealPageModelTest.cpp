@@ -227,3 +227,49 @@ TEST(DealsListStub, LoadFilterAndSearch)
     EXPECT_EQ(store.error(), QStringLiteral("Ошибка сервера (502)"));
     EXPECT_EQ(store.items().size(), 1); // the last rows are kept
 }
+
+// Two loads overlap and the older one answers last: what shows is the newer
+// one's answer, and loading ends only when both have ended.
+TEST(DealsStaleAnswers, ListAndPageKeepTheNewerAnswer)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    auto listCalls = std::make_shared<int>(0);
+    stub.on("GET", "/api/deals", [listCalls](const Httpd::Request &) {
+        if ((*listCalls)++ == 0) {
+            StubReply old = StubReply::json(R"({"items":[{"id":"old"}],"total":1})");
+            old.delayMs = 400;
+            return old;
+        }
+        return StubReply::json(R"({"items":[{"id":"new1"},{"id":"new2"}],"total":2})");
+    });
+    Deals::DealsListStore store(QStringLiteral("tok"));
+    auto older = store.load();
+    ASSERT_TRUE(spinUntil([&] { return stub.requests().size() == 1; }));
+    ASSERT_TRUE(await(store.load()).ok());
+    ASSERT_TRUE(await(std::move(older)).ok());
+    ASSERT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.items()[0].id, QStringLiteral("new1"));
+    EXPECT_EQ(store.total(), 2);
+    EXPECT_FALSE(store.loading());
+
+    auto dealCalls = std::make_shared<int>(0);
+    stub.on("GET", "/api/deals/d1", [dealCalls](const Httpd::Request &) {
+        if ((*dealCalls)++ == 0) {
+            StubReply old = StubReply::json(R"({"deal":{"id":"d1","status":"new"}})");
+            old.delayMs = 400;
+            return old;
+        }
+        return StubReply::json(R"({"deal":{"id":"d1","status":"paid"}})");
+    });
+    stub.on("GET", "/api/deals/d1/comments", StubReply::json("[]"));
+    DealPageModel model(QStringLiteral("d1"), QStringLiteral("tok"));
+    auto olderPage = model.load();
+    ASSERT_TRUE(spinUntil([&] { return stub.requestsTo("/api/deals/d1").size() == 1; }));
+    ASSERT_TRUE(await(model.load()).ok());
+    EXPECT_TRUE(model.loading()) << "the older load still runs";
+    ASSERT_TRUE(await(std::move(olderPage)).ok());
+    ASSERT_TRUE(model.deal());
+    EXPECT_EQ(model.deal()->status, QStringLiteral("paid"));
+    EXPECT_FALSE(model.loading());
+}

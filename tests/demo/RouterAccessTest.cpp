@@ -5,6 +5,7 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
+#include "api/LessonChats.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -121,4 +122,26 @@ TEST_F(RouterAccess, TheEventStreamTakesItsTokenFromTheQuery)
     const Answer stream = call(net, "GET", events + QStringLiteral("?access_token=") + staff, QString());
     EXPECT_EQ(stream.status, 200);
     EXPECT_TRUE(stream.body.startsWith(": connected")) << stream.body.toStdString();
+}
+
+// Staff answers carry a role the client knows as staff ("owner", "admin",
+// "teacher", "manager"), so they show the curator's marks.
+TEST_F(RouterAccess, StaffAnswersCarryTheRolesTheClientKnows)
+{
+    const auto thread = await(Api::lessonThreadId(QStringLiteral("l-pregnancy-1"), student));
+    ASSERT_TRUE(thread.ok() && *thread.value);
+    const auto comments = await(Api::threadComments(**thread.value, student, false));
+    ASSERT_TRUE(comments.ok());
+    const QStringList staffRoles{"owner", "admin", "teacher", "manager"};
+    bool sawVera = false;
+    for (const Api::LessonComment &c : *comments.value) {
+        if (c.authorRole == QStringLiteral("client"))
+            continue;
+        EXPECT_TRUE(staffRoles.contains(c.authorRole.toLower())) << c.authorRole.toStdString();
+        if (c.authorName == QStringLiteral("Куратор Вера Андреевна")) {
+            sawVera = true;
+            EXPECT_EQ(c.authorRole, QStringLiteral("teacher"));
+        }
+    }
+    EXPECT_TRUE(sawVera);
 }

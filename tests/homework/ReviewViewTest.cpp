@@ -107,3 +107,30 @@ TEST(ReviewView, GradingFailsThenSucceedsAndTheReportStaysOpen)
     EXPECT_FALSE(detail->errorText());
     EXPECT_TRUE(hasLabel(detail, QStringLiteral("Принято")));
 }
+
+TEST(ReviewView, ASlowerEarlierAnswerNeverReplacesANewerOne)
+{
+    TestSession ts;
+    auto calls = std::make_shared<int>(0);
+    ts.stub().on("GET", kQueue, [calls](const Httpd::Request &) {
+        // The first load answers late with the old queue; the second at once.
+        if ((*calls)++ == 0) {
+            StubReply old = StubReply::json(queue("submitted"));
+            old.delayMs = 400;
+            return old;
+        }
+        return StubReply::json(R"({"items":[]})");
+    });
+    AdminAssignmentsReviewView view(ts.session());
+    view.pendingToggle()->setChecked(false);
+    view.show(); // the first load
+    ASSERT_TRUE(spinUntil([&] { return ts.stub().requests().size() == 1; }));
+    ASSERT_TRUE(await(view.load()).ok()); // the newer one ends first
+    EXPECT_TRUE(view.filtered().isEmpty());
+    EXPECT_FALSE(view.loading());
+    QTest::qWait(700); // the older answer has come and gone
+    EXPECT_EQ(ts.stub().requests().size(), 2);
+    EXPECT_TRUE(view.filtered().isEmpty());
+    EXPECT_EQ(view.list()->count(), 0);
+    EXPECT_FALSE(view.loading());
+}

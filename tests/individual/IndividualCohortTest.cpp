@@ -300,6 +300,8 @@ TEST(IndividualCohort, NamesAndClient)
         {{{"firstName", "Анна"}, {"lastName", ""}}, "Анна", std::nullopt},
         {{{"email", "a@x.ru"}, {"phones", QJsonArray{}}}, "a@x.ru", std::nullopt},
         {{{"firstName", 5}, {"phones", QJsonArray{1, "+7"}}}, "Клиентка", std::nullopt},
+        {{{"firstName", ""}, {"email", ""}}, "", std::nullopt}, // the user object has an e-mail, an empty one
+        {{{"email", 7}}, "Клиентка", std::nullopt},
         {{}, "Клиентка", std::nullopt},
     };
     for (const Case &c : cases) {

@@ -50,3 +50,28 @@ TEST_F(IndividualOnDemo, SignedOutThenInboxThenCohort)
     store.setFilter(IndividualFilter::all);
     EXPECT_EQ(store.visible().size(), store.rows().size());
 }
+
+// A load still running when its account signs out never shows its rows.
+TEST_F(IndividualOnDemo, RowsOfASignedOutAccountAreDropped)
+{
+    DemoProcess demo;
+    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+    demo.makeCurrent();
+    Session session;
+    IndividualStore store(session);
+    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+    session.setToken(login.value->token);
+    session.setThreads({});
+    auto running = store.reload();
+    EXPECT_TRUE(store.loading());
+    session.logout();
+    ASSERT_TRUE(await(std::move(running), 30000).ok());
+    EXPECT_FALSE(store.loading());
+    EXPECT_TRUE(store.rows().isEmpty());
+
+    // The same load for a signed-in account does fill the rows.
+    session.setToken(login.value->token);
+    ASSERT_TRUE(await(store.reload(), 30000).ok());
+    EXPECT_FALSE(store.rows().isEmpty());
+}

@@ -8,15 +8,20 @@
 #include "base/Launch.h"
 #include "insights/AIReviewCardModel.h"
 #include "insights/AIReviewHistoryStore.h"
+#include "insights/AIReviewHistoryView.h"
+#include "insights/AIReviewResultView.h"
 #include "insights/ClientAIReviewCard.h"
 #include "insights/DeepSeek.h"
 #include "platform/SecretStore.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -338,4 +343,47 @@ TEST_F(CardShots, ResultHistoryAndKeySetup)
     EXPECT_FALSE(card->findChild<QPushButton *>("runButton")->isEnabled());
     EXPECT_FALSE(card->findChild<QPushButton *>("saveKey")->isEnabled());
     shoot(bare.get(), "review-card-key-setup");
+}
+
+// Twenty saved reviews: the toggle counts them all, the list shows the newest
+// ten, each row starts its summary with its first 90 characters as the user
+// sees them; a review on show lists at most 15 quotes.
+TEST_F(ReviewCard, HistoryListsTenOfTwentyAndCutsSummariesAtNinety)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    for (int i = 1; i <= 20; ++i) {
+        AIReviewResult r;
+        r.summary = i == 20 ? QString(89, QChar(0x436)) + family + QStringLiteral("хвост") : QStringLiteral("Разбор ") + QString::number(i);
+        for (int f = 1; f <= 20 && i == 20; ++f)
+            r.facts.append({QStringLiteral("Факт ") + QString::number(f), QStringLiteral("цитата"), QStringLiteral("чат"), std::nullopt});
+        ASSERT_TRUE(AIReviewHistoryStore::save(AIReviewHistoryEntry::make("deepseek-chat", r, QDateTime::currentDateTimeUtc()), "c1"));
+    }
+    auto m = model();
+    ASSERT_EQ(m->history().size(), 20);
+
+    AIReviewHistoryView view(*m);
+    view.resize(3000, 600);
+    view.show();
+    m->toggleHistory();
+    view.sync();
+    QApplication::processEvents();
+    const auto rows = view.findChildren<QWidget *>(QStringLiteral("historyRow"));
+    EXPECT_EQ(rows.size(), AIReviewHistoryView::kListed);
+    EXPECT_EQ(rows.size(), 10);
+    bool toggleSaysTwenty = false;
+    for (auto *b : view.findChildren<QAbstractButton *>())
+        toggleSaysTwenty = toggleSaysTwenty || b->text() == QStringLiteral("История разборов · 20");
+    EXPECT_TRUE(toggleSaysTwenty);
+    ASSERT_FALSE(rows.isEmpty());
+    QStringList first;
+    for (auto *l : rows.first()->findChildren<QLabel *>())
+        first << l->text();
+    EXPECT_TRUE(first.contains(QString(89, QChar(0x436)) + family)) << first.join(" | ").toStdString();
+
+    ASSERT_EQ(m->history().first().result.facts.size(), 20);
+    AIReviewResultView result(m->history().first().result);
+    int claims = 0;
+    for (auto *l : result.findChildren<QLabel *>())
+        claims += l->text().startsWith(QStringLiteral("Факт "));
+    EXPECT_EQ(claims, 15);
 }

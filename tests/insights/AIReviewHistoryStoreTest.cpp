@@ -135,3 +135,22 @@ TEST_F(HistoryStore, EmptyArrayLoadsEmptyAndSavesOne)
     EXPECT_EQ(AIReviewHistoryStore::load("c1").size(), 1);
     EXPECT_TRUE(QDir(AIReviewHistoryStore::directory()).entryList({"*damaged*"}, QDir::Files).isEmpty());
 }
+
+namespace {
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text) { g_logged.append(text); }
+} // namespace
+
+TEST_F(HistoryStore, AFailedWriteLogsNothing)
+{
+    // The file's name fits, the temporary file beside it does not: the write
+    // fails for any user, root included.
+    const QString id(250, QLatin1Char('a'));
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const bool saved = AIReviewHistoryStore::save(entry("one"), id);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(AIReviewHistoryStore::load(id).isEmpty());
+    EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join('\n').toStdString();
+}

@@ -184,12 +184,13 @@ TEST(DeepSeekKeyStore, SaveTrimsAndAFailedSaveKeepsTheOldKey)
     EXPECT_EQ(keys->items.value("api_key"), "sk-new");
 
     keys->failWrites = true;
+    keys->failStatus = 4; // the store's own status is what the message carries
     try {
         DeepSeekKeyStore::save("sk-other");
         ADD_FAILURE();
     } catch (const AIReviewError &e) {
         EXPECT_EQ(e.kind(), AIReviewError::Kind::keychain);
-        EXPECT_TRUE(e.description().startsWith("Не удалось сохранить ключ в связке ключей (код "));
+        EXPECT_EQ(e.description(), "Не удалось сохранить ключ в связке ключей (код 4).");
     }
     EXPECT_EQ(DeepSeekKeyStore::keychain(), "sk-new"); // the working key survives
     DeepSeekKeyStore::setStore(nullptr);

@@ -1,7 +1,11 @@
 #include "payments/FeedActions.h"
+#include "payments/JourneyNodes.h"
+#include "payments/PaymentCard.h"
 #include "payments/UnpaidCard.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Payments;
@@ -49,4 +53,153 @@ TEST(UnpaidRow, RobotsTextOnlyWhenThereIsOne)
     item.checkinEmailSent = true;
     UnpaidCard withRobots(item, 1, false, actions);
     EXPECT_TRUE(texts(&withRobots).contains(QStringLiteral("· Checkin: доступ·письмо")));
+}
+
+namespace {
+struct RecordingActions : NoActions {
+    QStringList calls;
+    std::optional<Models::AdminClient> client;
+    void toggleExpanded(const QString &key) override { calls << "toggle " + key; }
+    void showPayment(const Models::AdminPayment &p) override { calls << "payment " + p.id; }
+    void openClient(const Models::AdminClient &c) override
+    {
+        client = c;
+        calls << "client " + c.id;
+    }
+};
+
+QLabel *labelWithText(QWidget *root, const QString &text)
+{
+    for (auto *l : root->findChildren<QLabel *>())
+        if (l->text() == text)
+            return l;
+    return nullptr;
+}
+} // namespace
+
+// Each piece of the payment card does its own action only; the free area of
+// the row opens the detail sheet, or with a journey toggles the card.
+TEST(PaymentRow, TapsGoWhereTheyBelong)
+{
+    Models::AdminPayment p;
+    p.id = "p1";
+    p.clientName = "Вера";
+    p.clientPhone = "+79001234567";
+    p.ltv = 12000;
+    p.amount = 4900;
+    p.currency = "RUB";
+    p.createdAt = QDateTime::currentDateTimeUtc();
+
+    struct Case {
+        std::optional<QString> clientId;
+        bool journey;
+        QStringList name, amount, row;
+    } cases[] = {
+        {std::nullopt, false, {}, {"payment p1"}, {"payment p1"}},
+        {QString(), false, {}, {"payment p1"}, {"payment p1"}},
+        {QStringLiteral("c1"), false, {"client c1"}, {"payment p1"}, {"payment p1"}},
+        {QStringLiteral("c1"), true, {"client c1"}, {"payment p1"}, {"toggle p1"}},
+    };
+    for (const Case &c : cases) {
+        RecordingActions actions;
+        if (c.journey) {
+            Models::AdminUnpaidItem item;
+            item.id = "u1";
+            item.clientId = c.clientId;
+            item.source = "payment_failed";
+            item.createdAt = p.createdAt.addDays(-1);
+            actions.items = {item};
+        }
+        Models::AdminPayment payment = p;
+        payment.clientId = c.clientId;
+        PaymentCard card(payment, 1, false, actions);
+        card.resize(700, card.sizeHint().height());
+        card.show();
+        QApplication::processEvents();
+        const std::string label = (c.clientId ? c.clientId->toStdString() : "none") + (c.journey ? " journey" : "");
+
+        QLabel *name = labelWithText(&card, "Вера");
+        ASSERT_NE(name, nullptr);
+        QTest::mouseClick(name, Qt::LeftButton);
+        EXPECT_EQ(actions.calls, c.name) << label;
+        if (!c.name.isEmpty()) {
+            ASSERT_TRUE(actions.client);
+            EXPECT_EQ(actions.client->firstName, QStringLiteral("Вера"));
+            EXPECT_EQ(actions.client->phone, QStringLiteral("+79001234567"));
+            EXPECT_EQ(actions.client->ltv, std::optional<double>(12000));
+        }
+
+        actions.calls.clear();
+        QLabel *amount = labelWithText(&card, payment.amountFormatted());
+        ASSERT_NE(amount, nullptr);
+        QTest::mouseClick(amount, Qt::LeftButton);
+        EXPECT_EQ(actions.calls, c.amount) << label;
+
+        actions.calls.clear();
+        QWidget *row = card.layout()->itemAt(0)->widget();
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 4)); // the row's padding
+        EXPECT_EQ(actions.calls, c.row) << label;
+    }
+}
+
+// The paid journey's children stand in their fixed order: the cabinet robot,
+// login, access, bonus, the payment, the failed attempts newest first, the
+// deal, the follow-up robot, and the lead at the bottom.
+TEST(PaymentJourney, ChildrenInTheirOrder)
+{
+    const QDateTime paidAt(QDate(2026, 12, 10), QTime(12, 0), Qt::UTC);
+    auto item = [&](const char *id, const char *source, const char *product, int minutesBefore) {
+        Models::AdminUnpaidItem i;
+        i.id = id;
+        i.clientId = "c1";
+        i.source = source;
+        i.product = QString::fromUtf8(product);
+        i.createdAt = paidAt.addSecs(-60 * minutesBefore);
+        return i;
+    };
+    Models::AdminUnpaidItem lead = item("l", "lead", "Продукт лида", 180);
+    lead.recoveryStatus = "sent";
+    lead.recoverySentAt = paidAt.addSecs(-60 * 170);
+    Models::AdminUnpaidItem paid = item("p", "paid", "Оплачено уже", 0);
+    paid.tarvelStatus = "touch";
+    paid.tarvelSentAt = paidAt.addSecs(60);
+    paid.checkinAccessGranted = true;
+    paid.checkinBonusPoints = 50;
+    const QList<Models::AdminUnpaidItem> items{lead, item("d", "deal", "Продукт сделки", 120),
+                                               item("f1", "payment_failed", "Попытка ранняя", 90),
+                                               item("f2", "payment_failed", "Попытка поздняя", 60), paid};
+    Models::AdminPayment payment;
+    payment.id = "pay";
+    payment.clientId = "c1";
+    payment.clientName = "Вера";
+    payment.amount = 4900;
+    payment.currency = "RUB";
+    payment.createdAt = paidAt;
+
+    NoActions actions;
+    std::unique_ptr<QWidget> view(paymentJourneyView(payment, items, actions, nullptr));
+    QStringList order;
+    QLayout *col = view->layout();
+    ASSERT_NE(col, nullptr);
+    for (int i = 0; i < col->count(); ++i) {
+        QWidget *child = col->itemAt(i)->widget();
+        if (!child)
+            continue;
+        const QStringList t = texts(child);
+        const auto has = [&](const char *text) { return t.contains(QString::fromUtf8(text)); };
+        if (has("Тарвел")) order << "robot";
+        else if (has("Вход в кабинет")) order << "login";
+        else if (has("Доступ к обучению")) order << "access";
+        else if (has("Бонусы")) order << "bonus";
+        else if (has("Оплачено")) order << "payment";
+        else if (has("Попытка поздняя")) order << "failed late";
+        else if (has("Попытка ранняя")) order << "failed early";
+        else if (has("Продукт сделки")) order << "deal";
+        else if (has("Нюфа · доводчик")) order << "follow-up";
+        else if (has("Продукт лида")) order << "lead";
+        else order << "? " + t.join('|');
+    }
+    EXPECT_EQ(order, (QStringList{"robot", "login", "access", "bonus", "payment", "failed late", "failed early", "deal",
+                                  "follow-up", "lead"}));
 }

@@ -53,9 +53,13 @@ TEST(DetailLogic, RobotsAndCheckin)
 TEST(DetailLogic, ContactLinksAreSafe)
 {
     EXPECT_EQ(telUrl("+7 (912) 345-67-89").toString(), "tel:+79123456789");
-    EXPECT_EQ(smsUrl("8 912 345+67").toString(), "sms:891234567");
+    EXPECT_EQ(smsUrl("8 912 345+67").toString(), "sms:8912345+67"); // every "+" stays where it was
     EXPECT_EQ(telUrl("звоните").toString(), "tel:");
-    EXPECT_EQ(dialablePhone(QStringLiteral("+٩١٢")), "+"); // only ASCII digits are dialled
+    // Every digit of any script (as its ASCII digit) and every "+", in order.
+    EXPECT_EQ(dialablePhone(QStringLiteral("+٩١٢")), "+912");
+    EXPECT_EQ(dialablePhone(QStringLiteral("+7 (９１２) доб.+3")), "+7912+3");
+    EXPECT_EQ(dialablePhone(QString::fromUtf8("8\xF0\x9D\x9F\x97 ½")), "89"); // MATHEMATICAL BOLD DIGIT NINE; no fraction
+    EXPECT_EQ(telUrl("+٩١٢ 34").toString(QUrl::FullyEncoded), "tel:+91234");
     const QUrl mail = mailtoUrl("a@b.ru?bcc=x@y");
     EXPECT_EQ(mail.scheme(), "mailto");
     EXPECT_FALSE(mail.hasQuery());

@@ -105,15 +105,44 @@ TEST_F(RobotStoreTest, AnswersOfOtherShapesAreNotTaken)
     }
 }
 
+// An error answer of any accepted shape is a failure, not a period without
+// activity: every field keeps its value and the store says the reload failed.
+TEST_F(RobotStoreTest, ErrorAnswersKeepTheFiguresAndTellTheFailure)
+{
+    reload();
+    EXPECT_FALSE(store.loadFailed());
+    ts.stub().on("GET", kStats, StubReply::json(R"({"message":"Ошибка"})", 500));
+    ts.stub().on("GET", kAnalytics, StubReply::json(R"({"message":"Нет доступа"})", 403));
+    ts.stub().on("GET", kCases, StubReply::json("[]", 502));
+    ts.stub().on("GET", kLog, StubReply::json(R"({"logs":[]})", 500));
+    ts.stub().on("GET", kDrafts, StubReply::json("[]", 500));
+    reload();
+    EXPECT_EQ(intVal(store.stats(), "total"), 5);
+    EXPECT_EQ(intVal(store.stats(), "sent"), 3);
+    EXPECT_TRUE(store.analytics().contains("funnel"));
+    EXPECT_EQ(store.cases().size(), 1);
+    EXPECT_EQ(store.logs().size(), 1);
+    EXPECT_EQ(store.lateDrafts().size(), 1);
+    EXPECT_TRUE(store.loadFailed());
+
+    ts.stub().on("GET", kStats, StubReply::json(R"({"total":0})"));
+    ts.stub().on("GET", kAnalytics, StubReply::json(R"({})"));
+    ts.stub().on("GET", kCases, StubReply::json("[]"));
+    ts.stub().on("GET", kLog, StubReply::json(R"({"logs":[]})"));
+    ts.stub().on("GET", kDrafts, StubReply::json("[]"));
+    reload();
+    EXPECT_FALSE(store.loadFailed());
+    EXPECT_EQ(intVal(store.stats(), "total"), 0); // a real empty period
+    EXPECT_TRUE(store.cases().isEmpty());
+}
+
 TEST_F(RobotStoreTest, TakenShapes)
 {
     reload();
     ts.stub().on("GET", kCases, StubReply::json("[]"));
-    ts.stub().on("GET", kStats, StubReply::json(R"({"message":"Ошибка"})", 500));
     ts.stub().on("GET", kConfig, StubReply::json(R"({"isActive":"true","maxAttempts":4})"));
     reload();
     EXPECT_TRUE(store.cases().isEmpty());
-    EXPECT_EQ(intVal(store.stats(), "total"), 0); // an error object replaces the statistics
     EXPECT_FALSE(store.isActive());               // "true" as text is off
     EXPECT_EQ(intVal(store.config(), "maxAttempts"), 4);
 }

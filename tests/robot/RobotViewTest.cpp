@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace Robot;
@@ -97,10 +98,13 @@ TEST_F(RobotViewTest, SwitchesAreSharedAndSaveWaitsForSettings)
     open();
     EXPECT_FALSE(view->header()->saveButton()->isEnabled());
     EXPECT_FALSE(view->configPane()->saveButton()->isEnabled());
+    EXPECT_TRUE(view->header()->failureLabel()->isVisibleTo(view.get())); // the failed read is told
+    EXPECT_EQ(view->header()->failureLabel()->text(), kLoadFailedText);
 
     ts.stub().on("GET", kBase + "config", StubReply::json(R"({"isActive":false,"dryRun":false})"));
     ASSERT_TRUE(await(view->store().reloadAll()).ok());
     EXPECT_TRUE(view->header()->saveButton()->isEnabled());
+    EXPECT_FALSE(view->header()->failureLabel()->isVisibleTo(view.get()));
 
     QTest::mouseClick(view->configPane()->activeSwitch(), Qt::LeftButton);
     EXPECT_TRUE(view->store().isActive());

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -129,15 +131,25 @@ TEST_F(Cache, FilesAreReadableByTheUserAlone)
 
 TEST_F(Cache, AFailedWriteKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("old"))}, QStringLiteral("clients"));
     const QByteArray before = readRaw(QStringLiteral("clients"));
-    const QString folder = DiskCache::dir();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("new"))}, QStringLiteral("clients"));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_GT(before.size(), 16);
+    {
+        // A file-size limit stops the write half-way, for every user alike
+        // (root included): the process gets EFBIG instead of SIGXFSZ.
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("new"))}, QStringLiteral("clients"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
     EXPECT_EQ(readRaw(QStringLiteral("clients")), before);
+    EXPECT_EQ(QDir(DiskCache::dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clients.json")})
+        << "no half-written file is left beside it";
     Session session;
     ASSERT_EQ(session.clients().size(), 1);
     EXPECT_EQ(session.clients().first().id, QStringLiteral("old"));

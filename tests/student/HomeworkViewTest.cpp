@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Student;
@@ -145,5 +146,14 @@ TEST_F(HomeworkView, SheetFormNoticeAndRetry)
     EXPECT_TRUE(stub.requestsTo("/api/assignments/t1/submit").isEmpty());
 
     button(&sheet, QStringLiteral("Закрыть"))->click();
+    EXPECT_TRUE(closed);
+    // No key closes the sheet; the window's own close runs the closing action.
+    closed = false;
+    sheet.show();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(closed);
+    sheet.close();
+    EXPECT_FALSE(sheet.isVisible());
     EXPECT_TRUE(closed);
 }

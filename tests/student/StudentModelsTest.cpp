@@ -4,9 +4,12 @@
 #include "Await.h"
 #include "StubApiTest.h"
 #include "student/LessonPlayerModel.h"
+#include "student/LessonPlayerView.h"
+#include "student/VideoPane.h"
 #include "student/LessonsModel.h"
 
 #include <QJsonDocument>
+#include <QLabel>
 #include <QJsonObject>
 #include <QMediaPlayer>
 #include <QSignalSpy>
@@ -234,4 +237,41 @@ TEST_F(LessonScreen, RetryClearsTheAreaFirst)
     ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::failed; }, 40000));
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.first(), LessonPlayerModel::Video::none);
+}
+
+TEST_F(LessonScreen, WhileTheVideoIsDecidedTheAreaStaysEmptyAndTheNoteShows)
+{
+    script();
+    // The content call fails (no blocks); the video call's own read of the
+    // lesson finds the video, whose stream is slow to answer.
+    auto detailCalls = std::make_shared<int>(0);
+    stub.on("GET", "/api/lessons/l1", [detailCalls](const Httpd::Request &) {
+        if ((*detailCalls)++ == 0)
+            return StubReply::json(R"({"message":"нет"})", 500);
+        return StubReply::json(R"({"title":"С сервера","content":{"blocks":[{"type":"video","data":{"assetId":"a1"}}]}})");
+    });
+    stub.on("GET", "/media/bad.mp4", [](const Httpd::Request &) {
+        StubReply r = StubReply::json(QByteArray(4096, 'x'));
+        r.delayMs = 3000;
+        return r;
+    });
+    LessonPlayerView view(lesson, QStringLiteral("tok"), QStringLiteral("u1"));
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::loading; }, 10000));
+    EXPECT_TRUE(view.model()->showsEmptyNote());
+    EXPECT_FALSE(view.model()->showsVideoArea());
+    QLabel *note = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("В этом уроке пока нет контента."))
+            note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    for (VideoPane *pane : view.findChildren<VideoPane *>())
+        EXPECT_FALSE(pane->isVisibleTo(&view));
+
+    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::failed; }, 40000));
+    EXPECT_FALSE(view.model()->showsEmptyNote());
+    EXPECT_FALSE(note->isVisibleTo(&view));
+    view.model()->stop();
 }
