@@ -11,7 +11,11 @@
 #include <QHBoxLayout>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -102,17 +106,17 @@ QString FileCard::nameText() const
     return m_name->property("fullText").toString();
 }
 
-GalleryView::GalleryView(const QStringList &images, QWidget *parent) : QWidget(parent)
+GalleryView::GalleryView(const QStringList &images, QWidget *parent)
+    : QWidget(parent), m_images(images), m_cells(images.size(), nullptr)
 {
-    for (const QString &address : images) {
-        const QUrl url(address);
-        auto *cell = new RemotePicture(url.isValid() && !address.isEmpty() ? std::optional<QUrl>(url) : std::nullopt,
-                                       8, this);
-        m_cells.append(cell);
-    }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+int GalleryView::builtCount() const
+{
+    return int(std::count_if(m_cells.begin(), m_cells.end(), [](RemotePicture *c) { return c != nullptr; }));
 }
 
 int GalleryView::columnsFor(int width) const
@@ -122,10 +126,10 @@ int GalleryView::columnsFor(int width) const
 
 int GalleryView::heightForWidth(int width) const
 {
-    if (m_cells.isEmpty())
+    if (m_images.isEmpty())
         return 0;
     const int columns = columnsFor(width);
-    const int rows = (int(m_cells.size()) + columns - 1) / columns;
+    const int rows = (int(m_images.size()) + columns - 1) / columns;
     return rows * kCellHeight + (rows - 1) * kGap;
 }
 
@@ -134,20 +138,69 @@ QSize GalleryView::sizeHint() const
     return {kCellMinWidth, heightForWidth(kCellMinWidth)};
 }
 
+QRect GalleryView::cellRect(int index) const
+{
+    const int columns = columnsFor(width());
+    const int cellWidth = (width() - (columns - 1) * kGap) / columns;
+    const int r = index / columns, c = index % columns;
+    return {c * (cellWidth + kGap), r * (kCellHeight + kGap), cellWidth, kCellHeight};
+}
+
 void GalleryView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
 }
 
+void GalleryView::paintEvent(QPaintEvent *event)
+{
+    // The placeholders of the cells not made yet; the part being painted is in view, so its
+    // cells are made (once back in the event loop: no widgets are made while painting).
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool missing = false;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const QRect r = cellRect(i);
+        if (m_cells[i] || !r.intersects(event->rect()))
+            continue;
+        missing = true;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(r), 8, 8);
+        p.fillPath(shape, Ui::Theme::quaternaryFill());
+    }
+    if (!missing)
+        return;
+    const bool queued = !m_pending.isNull();
+    m_pending |= event->rect();
+    if (!queued)
+        QTimer::singleShot(0, this, [this] {
+            const QRect area = std::exchange(m_pending, QRect());
+            buildIn(area & visibleRegion().boundingRect());
+        });
+}
+
+void GalleryView::buildIn(const QRect &area)
+{
+    if (area.isEmpty())
+        return;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (m_cells[i] || !cellRect(i).intersects(area))
+            continue;
+        const QString &address = m_images.at(i);
+        const QUrl url(address.trimmed());
+        auto *cell = new RemotePicture(url.isValid() && !address.isEmpty() ? std::optional<QUrl>(url) : std::nullopt,
+                                       8, this);
+        cell->setGeometry(cellRect(i));
+        cell->show(); // its load starts now
+        m_cells[i] = cell;
+    }
+}
+
 void GalleryView::place()
 {
-    const int columns = columnsFor(width());
-    const int cellWidth = (width() - (columns - 1) * kGap) / columns;
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const int r = i / columns, c = i % columns;
-        m_cells[i]->setGeometry(c * (cellWidth + kGap), r * (kCellHeight + kGap), cellWidth, kCellHeight);
-    }
+    for (int i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i])
+            m_cells[i]->setGeometry(cellRect(i));
 }
 
 } // namespace Student

@@ -37,12 +37,19 @@ private:
     QPushButton *m_download;
 };
 
+class RemotePicture;
+
 // Pictures in as many columns as fit at 180 points or more, 140 points high.
+// A cell (and its picture's load) is made only once it comes into view; until
+// then the grid paints its placeholder.
 class GalleryView : public QWidget {
     Q_OBJECT
 public:
     GalleryView(const QStringList &images, QWidget *parent = nullptr);
-    int cellCount() const { return int(m_cells.size()); }
+    int cellCount() const { return int(m_images.size()); }
+    // The cells made so far (tests).
+    int builtCount() const;
+    RemotePicture *cell(int index) const { return m_cells.value(index); }
     int columnsFor(int width) const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,10 +57,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect cellRect(int index) const;
+    void buildIn(const QRect &area);
     void place();
-    QList<QWidget *> m_cells;
+    QStringList m_images;
+    QList<RemotePicture *> m_cells; // null until the cell comes into view
+    QRect m_pending;                // the area seen but not yet built
 };
 
 } // namespace Student
