@@ -49,18 +49,7 @@ QWidget *audioBlock(const Api::LessonBlock &block, QWidget *parent)
     const std::optional<QUrl> url = audioUrl(block.url);
     if (!url)
         return nullptr;
-    auto *holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("audioBlock"));
-    holder->setFixedHeight(60);
-    auto *player = new QMediaPlayer(holder);
-    auto *audio = new QAudioOutput(holder);
-    player->setSource(*url);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    layout->addWidget(new VideoPane(player, audio, false, holder));
-    layout->addStretch(1);
-    return holder;
+    return new AudioBlockView(*url, block.fileName.value_or(QString()), parent);
 }
 } // namespace
 
@@ -75,6 +64,48 @@ QWidget *blockView(const Api::LessonBlock &block, QWidget *parent)
     case BlockKind::none: return nullptr;
     }
     return nullptr;
+}
+
+AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("audioBlock"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_name = plainLabel(name, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium), Ui::Theme::primaryText(), this);
+    m_name->setVisible(!name.isEmpty());
+    column->addWidget(m_name);
+    m_player = new QMediaPlayer(this);
+    auto *audio = new QAudioOutput(this);
+    // The output is attached before the source: a source that loads before it has an output
+    // would play nothing and end at once.
+    m_pane = new VideoPane(m_player, audio, false, this);
+    column->addWidget(m_pane);
+    m_error = plainLabel(QStringLiteral("Не удалось воспроизвести запись"), Ui::Theme::font(Ui::TextStyle::caption),
+                         Ui::Theme::secondaryText(), this);
+    m_error->hide();
+    column->addWidget(m_error);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            m_error->show();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            m_error->show();
+        else if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            m_error->hide();
+    });
+    m_player->setSource(url);
+}
+
+QString AudioBlockView::nameText() const
+{
+    return m_name->text();
+}
+
+bool AudioBlockView::showsError() const
+{
+    return !m_error->isHidden();
 }
 
 FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)

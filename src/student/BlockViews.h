@@ -9,6 +9,7 @@
 
 #include <QUrl>
 
+class QMediaPlayer;
 class QPushButton;
 
 namespace Student {
@@ -17,6 +18,26 @@ namespace Student {
 // type, "video", an empty text, an audio block without a usable address, a
 // gallery without pictures).
 QWidget *blockView(const Api::LessonBlock &block, QWidget *parent);
+
+class VideoPane;
+
+// An audio block: the recording's name, then play and pause, the seek bar
+// with its progress and the time; a line under it when it cannot be played.
+class AudioBlockView : public QWidget {
+    Q_OBJECT
+public:
+    AudioBlockView(const QUrl &url, const QString &name, QWidget *parent = nullptr);
+    QMediaPlayer *player() const { return m_player; }
+    VideoPane *pane() const { return m_pane; }
+    QString nameText() const;
+    bool showsError() const;
+
+private:
+    QLabel *m_name;
+    QMediaPlayer *m_player;
+    VideoPane *m_pane;
+    QLabel *m_error;
+};
 
 // A file or pdf block: its icon, its name and "Скачать", which hands an
 // http(s) address (or a server path on the service) to the desktop.

@@ -4,6 +4,10 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubServer.h"
+#include "api/Auth.h"
+#include "api/LessonContent.h"
+#include "api/MediaFetch.h"
+#include <QAudioOutput>
 #include "student/BlockViews.h"
 #include "student/RemotePicture.h"
 #include "student/VideoPane.h"
@@ -18,6 +22,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -90,4 +95,74 @@ TEST(StudentGallery, DataPicturesAreShown)
     EXPECT_TRUE(spinUntil([&] { return gallery.cell(0)->hasPicture(); }));
     settle();
     EXPECT_FALSE(gallery.cell(1)->hasPicture()) << "a broken one keeps its placeholder";
+}
+
+class StudentAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto login = await(Api::login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
+        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-3"), login.value->token), 20000);
+        ASSERT_TRUE(lesson.ok()) << lesson.errorText.toStdString();
+        for (const Api::LessonBlock &b : lesson.value->blocks)
+            if (b.type == QLatin1String("audio"))
+                block = b;
+        ASSERT_TRUE(block.url.has_value());
+        // The recording is made on first request: have it ready, so the player's source loads at once.
+        const auto warm = await(Api::fetchMedia(QUrl(*block.url), std::nullopt, 1 << 24), 30000);
+        ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+    }
+    DemoProcess demo;
+    Api::LessonBlock block;
+};
+
+TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *view = qobject_cast<AudioBlockView *>(blockView(block, &page));
+    ASSERT_NE(view, nullptr);
+    column->addWidget(view);
+    page.resize(600, 120);
+    page.show();
+    EXPECT_EQ(view->nameText(), QStringLiteral("Расслабление перед сном.mp3"));
+    QMediaPlayer *player = view->player();
+    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }, 20000));
+
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 0; }, 20000))
+        << "status " << player->mediaStatus() << " " << player->errorString().toStdString();
+    EXPECT_GT(player->duration(), 1000);
+    EXPECT_NE(view->pane()->timeText(), QStringLiteral("0:00 / 0:00"));
+    EXPECT_FALSE(view->showsError());
+    const QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    EXPECT_TRUE(page.grab().save(dir.filePath(QStringLiteral("student-audio-block.png"))));
+
+    if (player->playbackState() == QMediaPlayer::PlayingState) {
+        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return player->playbackState() == QMediaPlayer::PausedState; }));
+    }
+
+    // A click on the track, three quarters along, moves there.
+    QSlider *seek = view->pane()->seekSlider();
+    ASSERT_GT(seek->maximum(), 0);
+    QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
+    EXPECT_TRUE(spinUntil([&] { return player->position() > player->duration() / 2; }))
+        << player->position() << " of " << player->duration();
+    EXPECT_GT(seek->value(), seek->maximum() / 2);
+}
+
+TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
+{
+    block.url = demo.baseUrl() + QStringLiteral("/uploads/nothing-here.mp3");
+    QWidget page;
+    auto *view = qobject_cast<AudioBlockView *>(blockView(block, &page));
+    ASSERT_NE(view, nullptr);
+    page.show();
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
 }
