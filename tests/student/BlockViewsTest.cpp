@@ -166,3 +166,14 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
 }
+
+TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)
+{
+    Api::LessonBlock block;
+    block.type = QStringLiteral("text");
+    block.text = Api::stripHTML(QStringLiteral("<p>Главное:</p><ul><li>белок</li><li>железо и фолаты</li></ul>"));
+    QWidget parent;
+    auto *label = qobject_cast<QLabel *>(blockView(block, &parent));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\n• белок\n• железо и фолаты"));
+}
