@@ -9,6 +9,7 @@
 #include "api/MediaFetch.h"
 #include <QAudioOutput>
 #include "student/BlockViews.h"
+#include "student/HomeworkLogic.h"
 #include "student/RemotePicture.h"
 #include "student/VideoPane.h"
 
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -176,4 +178,27 @@ TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)
     auto *label = qobject_cast<QLabel *>(blockView(block, &parent));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\n• белок\n• железо и фолаты"));
+}
+
+TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)
+{
+    QTemporaryDir dir;
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            image.setPixel(x, y, qRgba(200, 0, 0, 255));
+    const QString path = dir.filePath(QStringLiteral("прозрачный.png"));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    const std::optional<QByteArray> jpeg = Homework::jpegOf(path);
+    ASSERT_TRUE(jpeg.has_value());
+    const QImage back = QImage::fromData(*jpeg, "JPEG");
+    ASSERT_EQ(back.size(), QSize(40, 40));
+    for (const QPoint corner : {QPoint(1, 1), QPoint(38, 1), QPoint(1, 38), QPoint(38, 38)}) {
+        const QColor c = back.pixelColor(corner);
+        EXPECT_GT(std::min({c.red(), c.green(), c.blue()}), 235) << corner.x() << "," << corner.y();
+    }
+    const QColor middle = back.pixelColor(20, 20);
+    EXPECT_GT(middle.red(), 170);
+    EXPECT_LT(middle.green(), 40);
 }
