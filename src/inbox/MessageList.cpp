@@ -98,7 +98,7 @@ MessageList::MessageList(AttachmentCache &cache, QWidget *parent) : QScrollArea(
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(10);
-    m_column->addStretch();
+    m_column->addStretch(1);
     setWidget(m_content);
     setStyleSheet(Ui::Theme::scrollBarStyleSheet());
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageList::onRangeChanged);
@@ -218,7 +218,7 @@ void MessageList::arrange()
     for (qsizetype i = m_firstBuilt; i < m_items.size(); ++i)
         if (QWidget *row = m_rows.value(m_items.at(i).key))
             m_column->addWidget(row);
-    m_column->addStretch();
+    m_column->addStretch(1); // a short dialog keeps its rows at their own height, at the top
     m_content->setUpdatesEnabled(true);
 }
 

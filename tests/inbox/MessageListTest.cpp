@@ -284,4 +284,3 @@ TEST_F(ChatPoll, TheNextPollWaitsForThePreviousLoadToEnd)
         EXPECT_GE(arrivals[i] - arrivals[i - 1], kAnswerMs) << "poll " << i;
     EXPECT_LE(pane.pollsRunning(), 1);
 }
-
