@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <memory>
 
 namespace Api {
@@ -40,8 +41,42 @@ std::optional<QUrl> checkedTarget(const QUrl &url)
 }
 
 const QString kRefused = QStringLiteral("Недопустимый адрес файла");
+const QString kTooLarge = QStringLiteral("Файл слишком большой");
 
 } // namespace
+
+bool isDataURL(const QString &text)
+{
+    return text.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+QByteArray decodeDataURL(const QString &text, qint64 maxBytes)
+{
+    const QString t = text.trimmed();
+    const qsizetype comma = t.indexOf(QLatin1Char(','));
+    if (!isDataURL(t) || comma < 0)
+        throw ApiError(kRefused);
+    const QString header = t.mid(5, comma - 5);
+    const bool base64 = header.split(QLatin1Char(';')).contains(QLatin1String("base64"), Qt::CaseInsensitive);
+    const qsizetype encoded = t.size() - comma - 1;
+    // A base64 text is a third longer than its bytes; anything else is at least as long.
+    if ((base64 ? encoded / 4 * 3 : encoded / 3) > maxBytes)
+        throw ApiError(kTooLarge);
+    QByteArray payload = QByteArray::fromPercentEncoding(t.mid(comma + 1).toLatin1());
+    if (base64) {
+        payload = payload.simplified().replace(' ', QByteArray());
+        static const QRegularExpression strict(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$"));
+        if (payload.size() % 4 != 0 || !strict.match(QString::fromLatin1(payload)).hasMatch())
+            throw ApiError(QStringLiteral("Файл повреждён"));
+        const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw ApiError(QStringLiteral("Файл повреждён"));
+        payload = *decoded;
+    }
+    if (payload.size() > maxBytes)
+        throw ApiError(kTooLarge);
+    return payload;
+}
 
 std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text)
 {
@@ -63,9 +98,24 @@ std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text)
     return url;
 }
 
-QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes, Cancellation cancel)
+QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString> token, qint64 maxBytes,
+                                          Cancellation cancel, QNetworkAccessManager *via)
 {
     cancel.check();
+    if (isDataURL(address))
+        co_return decodeDataURL(address, maxBytes);
+    const std::optional<QUrl> url = mediaFetchURL(address);
+    if (!url)
+        throw ApiError(kRefused);
+    co_return co_await fetchMedia(*url, std::move(token), maxBytes, std::move(cancel), via);
+}
+
+QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes, Cancellation cancel,
+                                   QNetworkAccessManager *via)
+{
+    cancel.check();
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        co_return decodeDataURL(url.toString(QUrl::FullyEncoded), maxBytes);
     const std::optional<QUrl> target = checkedTarget(url);
     if (!target)
         throw ApiError(kRefused);
@@ -78,11 +128,13 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
         QNetworkRequest nr(current);
         nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         nr.setTransferTimeout(kMediaTimeoutMs);
+        if (via)
+            nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
         if (withToken) {
             nr.setRawHeader("x-school-slug", schoolSlug().toUtf8());
             nr.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
-        QNetworkReply *const started = network().get(nr);
+        QNetworkReply *const started = (via ? *via : network()).get(nr);
         QPointer<QNetworkReply> reply = started;
         auto tooLarge = std::make_shared<bool>(false);
         const auto overCap = [guard = QPointer<QNetworkReply>(started), tooLarge, maxBytes](qint64 bytes) {
@@ -113,7 +165,7 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
         if (cancel.isCancelled())
             throw Cancelled();
         if (*tooLarge)
-            throw ApiError(QStringLiteral("Файл слишком большой"));
+            throw ApiError(kTooLarge);
         if (!reply)
             throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
                                                       QStringLiteral("reply destroyed"));
@@ -136,7 +188,7 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
             throw ApiError(QStringLiteral("Файл недоступен (%1)").arg(status));
         QByteArray body = reply->readAll();
         if (body.size() > maxBytes)
-            throw ApiError(QStringLiteral("Файл слишком большой"));
+            throw ApiError(kTooLarge);
         if (isIncomplete(*reply, status, body.size()))
             throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
                                                       QStringLiteral("body shorter than its Content-Length"));

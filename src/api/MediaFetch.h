@@ -4,7 +4,8 @@
 // Only http(s) addresses are loaded; a server path that starts with a single
 // "/" is taken on the service's own host. The bearer token goes only to the
 // service's own origin, and while it is sent redirects stay within that
-// origin. Only a 2xx answer is returned, and the body is capped.
+// origin. Only a 2xx answer is returned, and the body is capped. A "data:"
+// address is decoded here, under the same cap, and never leaves the machine.
 
 #include "api/Cancel.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace Api {
 
@@ -25,11 +28,21 @@ inline constexpr int kMediaTimeoutMs = 20000;
 // schemes) gives absent.
 std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text);
 
-// The body of `url` (checked and resolved as mediaFetchURL does). Throws
-// ApiError for a refused address, a refused redirect, a status outside
-// 200..299 or a body over `maxBytes`; Lumera::TransportError for a network
-// failure or a cut-off body; Cancelled when `cancel` fires.
+bool isDataURL(const QString &text);
+// The bytes a "data:" address carries (base64 or percent-encoded). Throws
+// ApiError when it is malformed or carries more than `maxBytes`.
+QByteArray decodeDataURL(const QString &text, qint64 maxBytes);
+
+// The body of `url` (checked and resolved as mediaFetchURL does; a "data:"
+// address decoded locally). Throws ApiError for a refused address, a refused
+// redirect, a status outside 200..299, a broken "data:" address or a body over
+// `maxBytes`; Lumera::TransportError for a network failure or a cut-off body;
+// Cancelled when `cancel` fires. `via` (default: the service's manager) lets a
+// cache use a manager with its own disk cache; its copies are preferred.
 QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes,
-                                   Cancellation cancel = {});
+                                   Cancellation cancel = {}, QNetworkAccessManager *via = nullptr);
+// The same for a server-given address text (see mediaFetchURL).
+QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString> token, qint64 maxBytes,
+                                          Cancellation cancel = {}, QNetworkAccessManager *via = nullptr);
 
 } // namespace Api

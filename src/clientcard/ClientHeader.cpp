@@ -2,10 +2,12 @@
 
 #include "base/Launch.h"
 #include "base/Money.h"
+#include "base/PhoneCountry.h"
 #include "clientcard/CardWidgets.h"
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "ui/Buttons.h"
+#include "ui/FlagView.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -82,6 +84,10 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     secondary.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
     m_nickInline->setPalette(secondary);
     nameLine->addWidget(m_nickInline, 0, Qt::AlignBaseline);
+    m_flag = new Ui::FlagView(QString(), 14, this);
+    m_flag->setObjectName(QStringLiteral("phoneFlag"));
+    m_flag->hide();
+    nameLine->addWidget(m_flag, 0, Qt::AlignVCenter);
     m_deferred = new Ui::IconButton(QStringLiteral("bookmark"), this);
     m_deferred->setIconSize(16);
     connect(m_deferred, &QAbstractButton::clicked, this,
@@ -157,6 +163,9 @@ void ClientHeader::sync()
     m_nickInline->setText(nickname.value_or(QString()));
     m_nickBelow->setVisible(!last.isEmpty() && nickname.has_value());
     m_nickBelow->setText(nickname.value_or(QString()));
+    const std::optional<QString> country = Lumera::phoneCountryCode(clientPhone(client, bundle));
+    m_flag->setCode(country.value_or(QString()));
+    m_flag->setVisible(country.has_value());
 
     const bool deferred = isDeferred(bundle);
     m_deferred->setSymbol(deferred ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"));

@@ -11,6 +11,7 @@ class QLabel;
 class QHBoxLayout;
 
 namespace Ui {
+class FlagView;
 class IconButton;
 }
 
@@ -27,6 +28,7 @@ public:
     Ui::IconButton *favoriteButton() const { return m_favorite; }
     Ui::IconButton *deferredButton() const { return m_deferred; }
     QLabel *errorLabel() const { return m_error; }
+    Ui::FlagView *phoneFlag() const { return m_flag; }
 
 private:
     void sync();
@@ -38,6 +40,7 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_nickInline = nullptr;
+    Ui::FlagView *m_flag = nullptr;
     QLabel *m_nickBelow = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_ltv = nullptr;

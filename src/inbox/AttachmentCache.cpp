@@ -1,14 +1,16 @@
 #include "inbox/AttachmentCache.h"
 
+#include "api/MediaFetch.h"
 #include "base/PrivateTemp.h"
 #include "base/SafeFileName.h"
 #include "inbox/MediaFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QMimeData>
-#include <QNetworkAccessManager>
+#include <QCoroTask>
 #include <QRandomGenerator>
 #include <limits>
 
@@ -20,17 +22,20 @@ AttachmentCache &AttachmentCache::shared()
     return *cache;
 }
 
-AttachmentCache::AttachmentCache(QString dir, QObject *parent)
+AttachmentCache::AttachmentCache(QString dir, qint64 maxBytes, QObject *parent)
     : QObject(parent),
       m_dir(std::move(dir)),
       m_seed(size_t(QRandomGenerator::global()->generate64())),
-      m_network(new QNetworkAccessManager(this))
+      m_maxBytes(maxBytes)
 {
     if (!m_dir.isEmpty() && !makePrivateDir(m_dir))
         m_dir.clear();
 }
 
-AttachmentCache::~AttachmentCache() = default;
+AttachmentCache::~AttachmentCache()
+{
+    m_cancel.cancel();
+}
 
 QString AttachmentCache::keyOf(const QString &url) const
 {
@@ -70,24 +75,65 @@ bool AttachmentCache::hasLocalCopy(const Models::ThreadAttachment &a) const
     return info.isFile() && !info.isSymLink();
 }
 
+void AttachmentCache::reportLater(const QString &url, bool ok)
+{
+    QMetaObject::invokeMethod(this, [this, url, ok] { emit finished(url, ok); }, Qt::QueuedConnection);
+}
+
+bool AttachmentCache::store(const QByteArray &body, const QString &path)
+{
+    // Written beside the final name, moved over it only when whole.
+    QFile part(path + QStringLiteral(".part"));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool written = part.write(body) == body.size() && part.flush();
+    part.close();
+    QFile::remove(path);
+    if (!written || !part.rename(path)) {
+        part.remove();
+        return false;
+    }
+    return true;
+}
+
 void AttachmentCache::prefetch(const Models::ThreadAttachment &a)
 {
+    if (m_inFlight.contains(a.url) || hasLocalCopy(a))
+        return;
     const QString path = localPath(a);
-    if (path.isEmpty() || hasLocalCopy(a) || m_inFlight.contains(a.url))
+    const bool data = Api::isDataURL(a.url);
+    if (path.isEmpty() || (!data && !Api::mediaFetchURL(a.url)) || !makePrivateDir(QFileInfo(path).absolutePath())) {
+        reportLater(a.url, false);
         return;
-    const QUrl url(a.url, QUrl::StrictMode);
-    if (!isWebUrl(url))
+    }
+    if (data) {
+        bool ok = false;
+        try {
+            ok = store(Api::decodeDataURL(a.url, m_maxBytes), path);
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        reportLater(a.url, ok);
         return;
-    if (!makePrivateDir(QFileInfo(path).absolutePath()))
-        return;
+    }
     m_inFlight.insert(a.url);
-    auto *download = new FileDownload(*m_network, url, path, this);
-    const QString key = a.url;
-    connect(download, &FileDownload::finished, this, [this, download, key](bool ok) {
-        m_inFlight.remove(key);
-        download->deleteLater();
-        emit finished(key, ok);
+    QCoro::connect(download(a.url, path, m_maxBytes, m_cancel), this, [this, url = a.url](bool ok) {
+        if (m_cancel.isCancelled())
+            return; // going away
+        m_inFlight.remove(url);
+        emit finished(url, ok);
     });
+}
+
+QCoro::Task<bool> AttachmentCache::download(QString url, QString path, qint64 maxBytes, Api::Cancellation cancel)
+{
+    try {
+        const QByteArray body = co_await Api::fetchMediaAddress(url, std::nullopt, maxBytes, cancel);
+        co_return store(body, path);
+    } catch (const std::exception &) {
+        co_return false;
+    }
 }
 
 QMimeData *AttachmentCache::dragData(const Models::ThreadAttachment &a) const

@@ -4,7 +4,10 @@
 // folder, so that a file can be dragged out of a dialog as a real file. The
 // copies serve within one run: the folder key is seeded anew every run.
 
+#include "api/Cancel.h"
 #include "records/ThreadMessage.h"
+
+#include <QCoroTask>
 
 #include <QHash>
 #include <QObject>
@@ -13,7 +16,6 @@
 #include <QUrl>
 
 class QMimeData;
-class QNetworkAccessManager;
 
 namespace Inbox {
 
@@ -22,9 +24,11 @@ class AttachmentCache : public QObject {
 public:
     static AttachmentCache &shared();
 
+    static constexpr qint64 kMaxBytes = 200LL * 1024 * 1024;
+
     // A cache rooted in `dir` (tests); the shared one uses "lmr-attachments"
-    // in the user's private temporary folder.
-    explicit AttachmentCache(QString dir, QObject *parent = nullptr);
+    // in the user's private temporary folder. Files over `maxBytes` are not kept.
+    explicit AttachmentCache(QString dir, qint64 maxBytes = kMaxBytes, QObject *parent = nullptr);
     ~AttachmentCache() override;
 
     QString dir() const { return m_dir; }
@@ -36,8 +40,11 @@ public:
     bool hasLocalCopy(const Models::ThreadAttachment &attachment) const;
     bool isInFlight(const QString &url) const { return m_inFlight.contains(url); }
 
-    // Starts the download unless the copy exists, the same address is on its
-    // way, or the address is not http(s). Only a complete 2xx answer is kept.
+    // Starts the download unless the copy exists or the same address is on
+    // its way; a "data:" address is decoded at once. Only a complete 2xx
+    // answer within the cap is kept. Every prefetch that cannot start (an
+    // address the media fetcher refuses, no cache folder) reports `finished`
+    // with false, so nobody waits for it.
     void prefetch(const Models::ThreadAttachment &attachment);
     // A drag's payload: the local file when it is there, else the remote link.
     QMimeData *dragData(const Models::ThreadAttachment &attachment) const;
@@ -48,11 +55,15 @@ signals:
 
 private:
     QString keyOf(const QString &url) const;
+    void reportLater(const QString &url, bool ok);
+    static bool store(const QByteArray &body, const QString &path);
+    static QCoro::Task<bool> download(QString url, QString path, qint64 maxBytes, Api::Cancellation cancel);
 
     QString m_dir;
     size_t m_seed;
     QSet<QString> m_inFlight;
-    QNetworkAccessManager *m_network;
+    qint64 m_maxBytes;
+    Api::Cancellation m_cancel;
 };
 
 } // namespace Inbox

@@ -184,9 +184,22 @@ void AttachmentRow::showPicture()
 void AttachmentRow::pictureFailed()
 {
     // A picture that cannot be had falls back to its file card.
-    QWidget *card = fileCard();
-    m_stack->addWidget(card);
-    m_stack->setCurrentWidget(card);
+    if (!m_failedCard) {
+        m_failedCard = fileCard();
+        m_failedCard->setObjectName(QStringLiteral("fileCard"));
+        m_stack->addWidget(m_failedCard);
+    }
+    m_stack->setCurrentWidget(m_failedCard);
+}
+
+AttachmentRow::Shows AttachmentRow::shows() const
+{
+    QWidget *current = m_stack->currentWidget();
+    if (current && current == m_picture)
+        return Shows::picture;
+    if (current && current == m_failedCard)
+        return Shows::fileCard;
+    return attachmentKind(m_att) == AttachmentKind::image ? Shows::spinner : Shows::other;
 }
 
 bool AttachmentRow::open(const Models::ThreadAttachment &attachment)

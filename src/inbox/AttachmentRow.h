@@ -24,6 +24,9 @@ public:
                   QWidget *parent = nullptr);
 
     const Models::ThreadAttachment &attachment() const { return m_att; }
+    // What an image row shows now (tests).
+    enum class Shows { spinner, picture, fileCard, other };
+    Shows shows() const;
     // Opens the remote address in the desktop's handler; false when it is not http(s).
     static bool open(const Models::ThreadAttachment &attachment);
 
@@ -43,6 +46,7 @@ private:
     AttachmentCache &m_cache;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_picture = nullptr;
+    QWidget *m_failedCard = nullptr;
     QPoint m_pressAt;
     bool m_pressed = false;
 };

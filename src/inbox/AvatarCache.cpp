@@ -1,12 +1,11 @@
 #include "inbox/AvatarCache.h"
 
 #include "api/Api.h"
+#include "api/MediaFetch.h"
 #include "inbox/MediaFiles.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 
 namespace Inbox {
@@ -29,23 +28,18 @@ AvatarCache::AvatarCache(const QString &diskDir, QObject *parent)
     }
 }
 
-AvatarCache::~AvatarCache() = default;
+AvatarCache::~AvatarCache()
+{
+    m_cancel.cancel();
+}
 
 std::optional<QUrl> AvatarCache::url(const std::optional<QString> &text)
 {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    QString address;
-    if (text->startsWith(QLatin1String("http://")) || text->startsWith(QLatin1String("https://")))
-        address = *text;
-    else if (text->startsWith(QLatin1Char('/')) && !text->startsWith(QLatin1String("//")))
-        address = Api::baseURL() + *text;
-    else
-        return std::nullopt; // "uploads/a.png" or "@host/x" would change the host
-    const QUrl url(address, QUrl::StrictMode);
-    if (!isWebUrl(url))
-        return std::nullopt;
-    return url;
+    if (text && Api::isDataURL(*text)) {
+        const QUrl data(text->trimmed());
+        return data.isValid() ? std::optional<QUrl>(data) : std::nullopt;
+    }
+    return Api::mediaFetchURL(text);
 }
 
 QImage AvatarCache::cached(const QUrl &url) const
@@ -61,36 +55,24 @@ void AvatarCache::load(const QUrl &url, QObject *context, std::function<void(con
         done(*hit);
         return;
     }
-    if (!isWebUrl(url)) {
-        done(QImage());
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(kTimeoutMs);
     ++m_requests;
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxImageBytes)
-            reply->abort();
-    });
     QPointer<QObject> guard(context);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, guard, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        // Only a whole 2xx answer is decoded: an error page never becomes a picture.
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {
-            const QByteArray bytes = reply->readAll();
-            if (!bytes.isEmpty() && bytes.size() <= kMaxImageBytes)
-                image = QImage::fromData(bytes);
-        }
+    QCoro::connect(fetch(url, m_cancel), this, [this, key, guard, done = std::move(done)](const QImage &image) {
         if (!image.isNull())
             m_memory.insert(key, new QImage(image));
         if (guard)
             done(image);
     });
+}
+
+QCoro::Task<QImage> AvatarCache::fetch(QUrl url, Api::Cancellation cancel)
+{
+    // Only a whole 2xx answer is decoded: an error page never becomes a picture.
+    try {
+        co_return QImage::fromData(co_await Api::fetchMedia(url, std::nullopt, kMaxImageBytes, cancel, m_network));
+    } catch (const std::exception &) {
+        co_return QImage();
+    }
 }
 
 } // namespace Inbox

@@ -4,7 +4,10 @@
 // for the life of the process, the downloaded bytes in a private disk cache
 // across launches. A stored picture is used whatever its age.
 
+#include "api/Cancel.h"
+
 #include <QCache>
+#include <QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -31,8 +34,8 @@ public:
     explicit AvatarCache(const QString &diskDir, QObject *parent = nullptr);
     ~AvatarCache() override;
 
-    // The address of an avatar: http(s) addresses as they are, a path
-    // starting with "/" on the service's base URL; anything else none.
+    // The address of an avatar as the media fetcher takes it (http(s), a
+    // path starting with "/" on the service's base URL, "data:"); else none.
     static std::optional<QUrl> url(const std::optional<QString> &text);
 
     // The picture in memory, or a null image.
@@ -44,7 +47,10 @@ public:
     int requestCount() const { return m_requests; } // tests
 
 private:
+    QCoro::Task<QImage> fetch(QUrl url, Api::Cancellation cancel);
+
     mutable QCache<QString, QImage> m_memory;
+    Api::Cancellation m_cancel;
     QNetworkAccessManager *m_network;
     int m_requests = 0;
 };

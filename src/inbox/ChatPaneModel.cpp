@@ -28,8 +28,10 @@ ChatPaneModel::ChatPaneModel(Session &session, Models::AdminChatThread thread, Q
       m_token(std::move(token)),
       m_recorder(std::move(voice))
 {
+    // The next poll is counted from the end of the previous one, so loads never pile up on a slow server.
     m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, [this] { Lumera::launch(reloadQuietly(), "polling a dialog"); });
+    m_poll.setSingleShot(true);
+    connect(&m_poll, &QTimer::timeout, this, [this] { Lumera::launch(poll(), "polling a dialog"); });
     connect(&m_recorder, &VoiceRecorder::startFailed, this,
             [this](const QString &message) { setSendError(message); });
 }
@@ -57,6 +59,17 @@ QCoro::Task<void> ChatPaneModel::firstLoad()
     if (ok)
         m_session.markThreadRead(m_thread.id);
     emit firstLoadEnded(ok);
+}
+
+QCoro::Task<void> ChatPaneModel::poll()
+{
+    QPointer<ChatPaneModel> self(this);
+    ++m_pollsRunning;
+    co_await load(false);
+    if (!self)
+        co_return;
+    --m_pollsRunning;
+    m_poll.start();
 }
 
 QCoro::Task<void> ChatPaneModel::reloadQuietly()

@@ -37,6 +37,8 @@ public:
     // succeeded), then the poll and the reload on every live event.
     void start();
     void setPollIntervalMs(int ms) { m_poll.setInterval(ms); } // tests
+    // A poll's load runs (tests); the next waits the interval after it ends.
+    int pollsRunning() const { return m_pollsRunning; }
 
     const Models::AdminChatThread &thread() const { return m_thread; }
     // The server's list, then this pane's unconfirmed replies (sending, failed).
@@ -80,6 +82,7 @@ signals:
 private:
     QCoro::Task<void> firstLoad();
     QCoro::Task<void> reloadQuietly();
+    QCoro::Task<void> poll();
     QCoro::Task<void> reply(QString localId, QString text);
     QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft);
     QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
@@ -108,6 +111,7 @@ private:
     Lumera::BusyAction m_voiceSending; // one voice message at a time
     std::optional<QString> m_sendError;
     QTimer m_poll;
+    int m_pollsRunning = 0;
     bool m_started = false;
 };
 

@@ -53,9 +53,13 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
     column->setSpacing(6);
     for (const Models::ThreadAttachment &a : message.attachments)
         column->addWidget(new AttachmentRow(a, outbound, cache, this));
-    if (!message.text.isEmpty())
-        column->addWidget(new MessageText(message.text, outbound, false, this));
-    else if (message.attachments.isEmpty())
+    if (!message.text.isEmpty()) {
+        auto *text = new MessageText(message.text, outbound, false, this);
+        const QFontMetrics metrics(text->font());
+        for (const QString &line : message.text.split(QLatin1Char('\n')))
+            m_textWidth = std::max(m_textWidth, metrics.horizontalAdvance(line) + 2);
+        column->addWidget(text);
+    } else if (message.attachments.isEmpty())
         column->addWidget(new MessageText(QStringLiteral("(без текста)"), outbound, true, this));
 
     const QColor metaColor = outbound ? Ui::Theme::withAlpha(Qt::white, 0.7) : Ui::Theme::secondaryText();
@@ -88,6 +92,16 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
     }
     meta->addStretch();
     column->addLayout(meta);
+}
+
+QSize MessageBubble::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const int width = std::min(kMaxWidth, std::max(base.width(), m_textWidth + margins.left() + margins.right()));
+    if (width == base.width())
+        return base;
+    return {width, hasHeightForWidth() ? heightForWidth(width) : base.height()};
 }
 
 QColor MessageBubble::fill() const

@@ -25,6 +25,8 @@ public:
     // The meta row's time: hour and minute in the user's locale and zone.
     static QString timeText(const QDateTime &moment);
     QColor fill() const;
+    // As wide as its longest text line (up to kMaxWidth), never narrower than its rows need.
+    QSize sizeHint() const override;
 
 signals:
     void retryRequested(const QString &messageId);
@@ -34,6 +36,7 @@ protected:
 
 private:
     Models::ThreadMessage m_message;
+    int m_textWidth = 0; // the text's widest line, unwrapped
 };
 
 } // namespace Inbox

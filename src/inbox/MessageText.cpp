@@ -81,7 +81,9 @@ MessageText::MessageText(const QString &raw, bool outbound, bool empty, QWidget 
     pal.setColor(QPalette::Text, outbound ? QColor(Qt::white) : Ui::Theme::primaryText());
     pal.setColor(QPalette::Link, linkColor(outbound));
     setPalette(pal);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true); // wrapped text: its height follows the width the bubble gives
+    setSizePolicy(policy);
     connect(this, &QLabel::linkActivated, this, [](const QString &href) { Platform::openExternal(QUrl(href)); });
 }
 

@@ -1,6 +1,7 @@
 #include "payments/PaymentCard.h"
 
 #include "base/Money.h"
+#include "inbox/CachedAvatar.h"
 #include "payments/CardKit.h"
 #include "payments/ChatPreview.h"
 #include "payments/JourneyNodes.h"
@@ -91,10 +92,13 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     avatarCol->setAlignment(Qt::AlignTop);
     auto *avatarBox = new QWidget(rowWidget);
     avatarBox->setFixedSize(32, 32);
+    // The client's picture from the avatar cache; the numbered disc while there is none.
     auto *disc = new GradientDisc(QColor::fromRgbF(0.30f, 0.72f, 0.44f), QColor::fromRgbF(0.16f, 0.52f, 0.30f), 32, avatarBox);
     disc->setNumber(number);
-    disc->setToolTip(QStringLiteral("Карточка оплаты"));
-    onClick(disc, [&actions, p] { actions.showPayment(p); });
+    auto *avatar = new Inbox::CachedAvatar(p.avatarUrl, 32, disc, avatarBox);
+    avatar->setObjectName(QStringLiteral("cardAvatar"));
+    avatar->setToolTip(QStringLiteral("Карточка оплаты"));
+    onClick(avatar, [&actions, p] { actions.showPayment(p); });
     if (isNewPayment(p, actions.now())) {
         // Over the avatar, raised toward the card's top edge (kept inside the row).
         QWidget *badge = newBadge(rowWidget);

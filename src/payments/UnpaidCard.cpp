@@ -1,6 +1,7 @@
 #include "payments/UnpaidCard.h"
 
 #include "base/Money.h"
+#include "inbox/CachedAvatar.h"
 #include "payments/CardKit.h"
 #include "payments/ChatPreview.h"
 #include "payments/FeedRows.h"
@@ -49,8 +50,11 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     const auto [from, to] = unpaidSourceGradient(item.source);
     auto *disc = new GradientDisc(resolve(from), resolve(to), 32, avatarColumn);
     disc->setNumber(number);
-    onClick(disc, [&actions, item] { actions.showUnpaid(item); });
-    avatarCol->addWidget(disc, 0, Qt::AlignTop);
+    // The client's picture from the avatar cache; the numbered disc while there is none.
+    auto *avatar = new Inbox::CachedAvatar(item.avatarUrl, 32, disc, avatarColumn);
+    avatar->setObjectName(QStringLiteral("cardAvatar"));
+    onClick(avatar, [&actions, item] { actions.showUnpaid(item); });
+    avatarCol->addWidget(avatar, 0, Qt::AlignTop);
     QWidget *keyBadge = enteredKeyBadge(avatarColumn);
     if (!item.checkinEnteredApp) {
         auto *place = new QWidget(avatarColumn); // hidden, keeps its place

@@ -11,7 +11,11 @@
 #include <QHBoxLayout>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -45,18 +49,7 @@ QWidget *audioBlock(const Api::LessonBlock &block, QWidget *parent)
     const std::optional<QUrl> url = audioUrl(block.url);
     if (!url)
         return nullptr;
-    auto *holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("audioBlock"));
-    holder->setFixedHeight(60);
-    auto *player = new QMediaPlayer(holder);
-    auto *audio = new QAudioOutput(holder);
-    player->setSource(*url);
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch(1);
-    layout->addWidget(new VideoPane(player, audio, false, holder));
-    layout->addStretch(1);
-    return holder;
+    return new AudioBlockView(*url, block.fileName.value_or(QString()), parent);
 }
 } // namespace
 
@@ -71,6 +64,48 @@ QWidget *blockView(const Api::LessonBlock &block, QWidget *parent)
     case BlockKind::none: return nullptr;
     }
     return nullptr;
+}
+
+AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("audioBlock"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_name = plainLabel(name, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium), Ui::Theme::primaryText(), this);
+    m_name->setVisible(!name.isEmpty());
+    column->addWidget(m_name);
+    m_player = new QMediaPlayer(this);
+    auto *audio = new QAudioOutput(this);
+    // The output is attached before the source: a source that loads before it has an output
+    // would play nothing and end at once.
+    m_pane = new VideoPane(m_player, audio, false, this);
+    column->addWidget(m_pane);
+    m_error = plainLabel(QStringLiteral("Не удалось воспроизвести запись"), Ui::Theme::font(Ui::TextStyle::caption),
+                         Ui::Theme::secondaryText(), this);
+    m_error->hide();
+    column->addWidget(m_error);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            m_error->show();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            m_error->show();
+        else if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            m_error->hide();
+    });
+    m_player->setSource(url);
+}
+
+QString AudioBlockView::nameText() const
+{
+    return m_name->text();
+}
+
+bool AudioBlockView::showsError() const
+{
+    return !m_error->isHidden();
 }
 
 FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)
@@ -102,17 +137,17 @@ QString FileCard::nameText() const
     return m_name->property("fullText").toString();
 }
 
-GalleryView::GalleryView(const QStringList &images, QWidget *parent) : QWidget(parent)
+GalleryView::GalleryView(const QStringList &images, QWidget *parent)
+    : QWidget(parent), m_images(images), m_cells(images.size(), nullptr)
 {
-    for (const QString &address : images) {
-        const QUrl url(address);
-        auto *cell = new RemotePicture(url.isValid() && !address.isEmpty() ? std::optional<QUrl>(url) : std::nullopt,
-                                       8, this);
-        m_cells.append(cell);
-    }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+int GalleryView::builtCount() const
+{
+    return int(std::count_if(m_cells.begin(), m_cells.end(), [](RemotePicture *c) { return c != nullptr; }));
 }
 
 int GalleryView::columnsFor(int width) const
@@ -122,10 +157,10 @@ int GalleryView::columnsFor(int width) const
 
 int GalleryView::heightForWidth(int width) const
 {
-    if (m_cells.isEmpty())
+    if (m_images.isEmpty())
         return 0;
     const int columns = columnsFor(width);
-    const int rows = (int(m_cells.size()) + columns - 1) / columns;
+    const int rows = (int(m_images.size()) + columns - 1) / columns;
     return rows * kCellHeight + (rows - 1) * kGap;
 }
 
@@ -134,20 +169,69 @@ QSize GalleryView::sizeHint() const
     return {kCellMinWidth, heightForWidth(kCellMinWidth)};
 }
 
+QRect GalleryView::cellRect(int index) const
+{
+    const int columns = columnsFor(width());
+    const int cellWidth = (width() - (columns - 1) * kGap) / columns;
+    const int r = index / columns, c = index % columns;
+    return {c * (cellWidth + kGap), r * (kCellHeight + kGap), cellWidth, kCellHeight};
+}
+
 void GalleryView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
 }
 
+void GalleryView::paintEvent(QPaintEvent *event)
+{
+    // The placeholders of the cells not made yet; the part being painted is in view, so its
+    // cells are made (once back in the event loop: no widgets are made while painting).
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool missing = false;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const QRect r = cellRect(i);
+        if (m_cells[i] || !r.intersects(event->rect()))
+            continue;
+        missing = true;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(r), 8, 8);
+        p.fillPath(shape, Ui::Theme::quaternaryFill());
+    }
+    if (!missing)
+        return;
+    const bool queued = !m_pending.isNull();
+    m_pending |= event->rect();
+    if (!queued)
+        QTimer::singleShot(0, this, [this] {
+            const QRect area = std::exchange(m_pending, QRect());
+            buildIn(area & visibleRegion().boundingRect());
+        });
+}
+
+void GalleryView::buildIn(const QRect &area)
+{
+    if (area.isEmpty())
+        return;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (m_cells[i] || !cellRect(i).intersects(area))
+            continue;
+        const QString &address = m_images.at(i);
+        const QUrl url(address.trimmed());
+        auto *cell = new RemotePicture(url.isValid() && !address.isEmpty() ? std::optional<QUrl>(url) : std::nullopt,
+                                       8, this);
+        cell->setGeometry(cellRect(i));
+        cell->show(); // its load starts now
+        m_cells[i] = cell;
+    }
+}
+
 void GalleryView::place()
 {
-    const int columns = columnsFor(width());
-    const int cellWidth = (width() - (columns - 1) * kGap) / columns;
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const int r = i / columns, c = i % columns;
-        m_cells[i]->setGeometry(c * (cellWidth + kGap), r * (kCellHeight + kGap), cellWidth, kCellHeight);
-    }
+    for (int i = 0; i < m_cells.size(); ++i)
+        if (m_cells[i])
+            m_cells[i]->setGeometry(cellRect(i));
 }
 
 } // namespace Student

@@ -9,6 +9,7 @@
 
 #include <QUrl>
 
+class QMediaPlayer;
 class QPushButton;
 
 namespace Student {
@@ -17,6 +18,26 @@ namespace Student {
 // type, "video", an empty text, an audio block without a usable address, a
 // gallery without pictures).
 QWidget *blockView(const Api::LessonBlock &block, QWidget *parent);
+
+class VideoPane;
+
+// An audio block: the recording's name, then play and pause, the seek bar
+// with its progress and the time; a line under it when it cannot be played.
+class AudioBlockView : public QWidget {
+    Q_OBJECT
+public:
+    AudioBlockView(const QUrl &url, const QString &name, QWidget *parent = nullptr);
+    QMediaPlayer *player() const { return m_player; }
+    VideoPane *pane() const { return m_pane; }
+    QString nameText() const;
+    bool showsError() const;
+
+private:
+    QLabel *m_name;
+    QMediaPlayer *m_player;
+    VideoPane *m_pane;
+    QLabel *m_error;
+};
 
 // A file or pdf block: its icon, its name and "Скачать", which hands an
 // http(s) address (or a server path on the service) to the desktop.
@@ -37,12 +58,19 @@ private:
     QPushButton *m_download;
 };
 
+class RemotePicture;
+
 // Pictures in as many columns as fit at 180 points or more, 140 points high.
+// A cell (and its picture's load) is made only once it comes into view; until
+// then the grid paints its placeholder.
 class GalleryView : public QWidget {
     Q_OBJECT
 public:
     GalleryView(const QStringList &images, QWidget *parent = nullptr);
-    int cellCount() const { return int(m_cells.size()); }
+    int cellCount() const { return int(m_images.size()); }
+    // The cells made so far (tests).
+    int builtCount() const;
+    RemotePicture *cell(int index) const { return m_cells.value(index); }
     int columnsFor(int width) const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -50,10 +78,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect cellRect(int index) const;
+    void buildIn(const QRect &area);
     void place();
-    QList<QWidget *> m_cells;
+    QStringList m_images;
+    QList<RemotePicture *> m_cells; // null until the cell comes into view
+    QRect m_pending;                // the area seen but not yet built
 };
 
 } // namespace Student

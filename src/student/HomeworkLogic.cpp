@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,10 +222,17 @@ std::optional<QByteArray> jpegOf(const QString &path)
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    // JPEG has no transparency: a transparent picture is laid on white (not on black).
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 80) || bytes.isEmpty())
+    if (!flat.save(&buffer, "JPEG", 80) || bytes.isEmpty())
         return std::nullopt;
     return bytes;
 }

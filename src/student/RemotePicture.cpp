@@ -1,19 +1,13 @@
 #include "student/RemotePicture.h"
 
-#include "api/Api.h"
+#include "api/MediaFetch.h"
 #include "ui/Theme.h"
 
 #include <QImage>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace Student {
-
-namespace {
-constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
-}
 
 RemotePicture::RemotePicture(std::optional<QUrl> url, qreal radius, QWidget *parent)
     : QWidget(parent), m_url(std::move(url)), m_radius(radius)
@@ -22,11 +16,7 @@ RemotePicture::RemotePicture(std::optional<QUrl> url, qreal radius, QWidget *par
 
 RemotePicture::~RemotePicture()
 {
-    if (QNetworkReply *reply = m_reply.data()) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_cancel.cancel();
 }
 
 void RemotePicture::showEvent(QShowEvent *event)
@@ -42,34 +32,29 @@ void RemotePicture::load()
 {
     if (!m_url || !m_url->isValid())
         return;
-    const QString scheme = m_url->scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    QCoro::connect(fetch(*m_url, m_cancel), this, [this](const QImage &image) { apply(image); });
+}
+
+QCoro::Task<QImage> RemotePicture::fetch(QUrl url, Api::Cancellation cancel)
+{
+    try {
+        co_return QImage::fromData(co_await Api::fetchMedia(url, std::nullopt, kMaxPictureBytes, cancel));
+    } catch (const std::exception &) {
+        co_return QImage();
+    }
+}
+
+void RemotePicture::apply(const QImage &image)
+{
+    if (m_cancel.isCancelled())
+        return; // going away
+    if (image.isNull()) {
+        emit failed();
         return;
-    QNetworkRequest request(*m_url);
-    request.setTransferTimeout(Api::kDefaultTimeoutMs);
-    QNetworkReply *reply = Api::network().get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (m_reply != reply)
-            return;
-        m_reply = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-            image.loadFromData(reply->readAll());
-        if (image.isNull()) {
-            emit failed();
-            return;
-        }
-        m_picture = QPixmap::fromImage(image);
-        update();
-        emit loaded();
-    });
+    }
+    m_picture = QPixmap::fromImage(image);
+    update();
+    emit loaded();
 }
 
 void RemotePicture::paintEvent(QPaintEvent *)

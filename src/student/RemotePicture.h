@@ -1,9 +1,13 @@
 #pragma once
 
-// A picture fetched from an http(s) address and drawn scaled to fill its
-// rounded frame; the placeholder (or `fallback`) shows while it loads and
-// when it fails. The fetch starts when the widget is first shown.
+// A picture fetched by the media fetcher (http(s), a service path, "data:")
+// and drawn scaled to fill its rounded frame; the placeholder (or `fallback`)
+// shows while it loads and when it fails. The fetch starts when the widget is
+// first shown.
 
+#include "api/Cancel.h"
+
+#include <QCoroTask>
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
@@ -11,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
 class QPainter;
 
 namespace Student {
@@ -22,7 +25,10 @@ public:
     RemotePicture(std::optional<QUrl> url, qreal radius, QWidget *parent = nullptr);
     ~RemotePicture() override;
 
+    static constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
+
     bool hasPicture() const { return !m_picture.isNull(); }
+    bool loadStarted() const { return m_started; }
     // Draws what shows while there is no picture (a faint grey by default).
     void setFallback(std::function<void(QPainter &, const QRectF &)> paint) { m_fallback = std::move(paint); }
     void setCircle(bool circle) { m_circle = circle; }
@@ -37,13 +43,15 @@ protected:
 
 private:
     void load();
+    QCoro::Task<QImage> fetch(QUrl url, Api::Cancellation cancel);
+    void apply(const QImage &image);
 
     std::optional<QUrl> m_url;
     qreal m_radius;
     bool m_circle = false;
     bool m_started = false;
     QPixmap m_picture;
-    QPointer<QNetworkReply> m_reply;
+    Api::Cancellation m_cancel;
     std::function<void(QPainter &, const QRectF &)> m_fallback;
 };
 

@@ -8,13 +8,44 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
 namespace Student {
+
+namespace {
+// A click on the track moves the handle there (and keeps it for a drag), as a
+// seek bar should; a plain slider only steps a page towards the click.
+class SeekSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && maximum() > minimum()) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            if (!handle.contains(event->position().toPoint())) {
+                const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int span = std::max(1, groove.width() - handle.width());
+                const int x = qRound(event->position().x()) - groove.x() - handle.width() / 2;
+                const int value = QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(x, 0, span), span,
+                                                                  option.upsideDown);
+                setSliderPosition(value);
+                emit sliderMoved(value);
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+} // namespace
 
 VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent)
     : QWidget(parent), m_player(player), m_audio(audio)
@@ -47,7 +78,7 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     m_play->setAutoRaise(true);
     m_play->setAccessibleName(QStringLiteral("Воспроизвести"));
     controls->addWidget(m_play);
-    m_seek = new QSlider(Qt::Horizontal, bar);
+    m_seek = new SeekSlider(Qt::Horizontal, bar);
     m_seek->setRange(0, 0);
     m_seek->setAccessibleName(QStringLiteral("Позиция"));
     controls->addWidget(m_seek, 1);

@@ -33,7 +33,6 @@ TEST_F(MediaFetch, OnlyWebAddressesAndServerPaths)
         {QStringLiteral("  /media/a.png\n"), true},
         {stub.baseUrl() + QStringLiteral("/media/a.png"), true},
         {QStringLiteral("file:///etc/hostname"), false},
-        {QStringLiteral("data:image/png;base64,iVBORw0KGgo="), false},
         {QStringLiteral("ftp://127.0.0.1/a.png"), false},
         {QStringLiteral("//evil/x"), false},
         {QStringLiteral("@evil/x"), false},
@@ -141,4 +140,35 @@ TEST_F(MediaFetch, StatusSizeAndCutOff)
     cancel.cancel();
     const auto cancelled = await(Api::fetchMedia(QUrl(QStringLiteral("/media/big.png")), std::nullopt, 100, cancel));
     EXPECT_TRUE(cancelled.failedWith<Api::Cancelled>());
+}
+
+TEST(MediaFetchData, DecodedLocallyUnderTheSameCap)
+{
+    const struct {
+        const char *address;
+        qint64 cap;
+        std::optional<QByteArray> bytes; // absent: refused
+    } cases[] = {
+        {"data:image/png;base64,iVBORw0KGgo=", 100, QByteArray("\x89PNG\r\n\x1a\n")},
+        {"  data:text/plain,hi%20there ", 100, QByteArray("hi there")},
+        {"DATA:;BASE64,aGk=", 100, QByteArray("hi")},
+        {"data:image/png;base64,%%%", 100, std::nullopt},      // broken
+        {"data:image/png;base64,aGk", 100, std::nullopt},      // unpadded: broken
+        {"data:image/png;base64", 100, std::nullopt},          // no comma
+        {"data:image/png;base64,aGVsbG8gd29ybGQ=", 5, std::nullopt}, // over the cap
+        {"data:text/plain,hello world", 5, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString address = QString::fromLatin1(c.address);
+        const auto out = await(Api::fetchMediaAddress(address, std::nullopt, c.cap));
+        const auto viaUrl = await(Api::fetchMedia(QUrl(address.trimmed()), std::nullopt, c.cap));
+        if (c.bytes) {
+            EXPECT_EQ(out.value.value_or(QByteArray("(failed)")), *c.bytes) << out.errorText.toStdString();
+            EXPECT_EQ(viaUrl.value.value_or(QByteArray("(failed)")), *c.bytes) << viaUrl.errorText.toStdString();
+        } else {
+            EXPECT_TRUE(out.failedWith<Api::ApiError>());
+            EXPECT_TRUE(viaUrl.failedWith<Api::ApiError>());
+        }
+    }
 }
