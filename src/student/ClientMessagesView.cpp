@@ -3,6 +3,7 @@
 #include "base/Launch.h"
 #include "shell/Session.h"
 #include "student/StudentWidgets.h"
+#include "ui/EmptyState.h"
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -151,6 +152,10 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     connect(m_draft, &QPlainTextEdit::textChanged, this, &ClientChatPane::renderComposer);
     connect(m_model, &ChatPaneModel::messagesChanged, this, &ClientChatPane::render);
     connect(m_model, &ChatPaneModel::sendingChanged, this, &ClientChatPane::renderComposer);
+    connect(m_model, &ChatPaneModel::noteChanged, this, [this] {
+        m_error->setText(m_model->note().value_or(QString()));
+        m_error->setVisible(m_model->note().has_value());
+    });
     render();
     m_model->load();
 }
@@ -290,6 +295,10 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
                                          " QListWidget::item:selected { background: %1; }")
                               .arg(Ui::Theme::withAlpha(Ui::Style::brand(), 0.12).name(QColor::HexArgb)));
     m_column->addWidget(m_list);
+    m_failed = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"), m_column);
+    m_failed->setMessage(QStringLiteral("Проверьте подключение к интернету."));
+    m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
+    m_column->addWidget(m_failed);
     col->addWidget(m_column, 1);
     row->addWidget(column);
     auto *rule = new QWidget(this);
@@ -318,6 +327,11 @@ bool ClientMessagesView::showsEmptyList() const
     return m_column->currentIndex() == 1;
 }
 
+bool ClientMessagesView::showsFailure() const
+{
+    return m_column->currentWidget() == m_failed;
+}
+
 bool ClientMessagesView::showsPlaceholder() const
 {
     return m_detail->currentWidget() == m_placeholder;
@@ -334,7 +348,12 @@ void ClientMessagesView::renderList()
 {
     const QList<Api::ClientChat> &chats = m_model->chats();
     if (chats.isEmpty()) {
-        m_column->setCurrentIndex(m_model->loading() ? 0 : 1);
+        if (m_model->loading())
+            m_column->setCurrentIndex(0);
+        else if (m_model->failed())
+            m_column->setCurrentWidget(m_failed);
+        else
+            m_column->setCurrentIndex(1);
         return;
     }
     if (m_model->loading())

@@ -17,6 +17,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace Ui {
+class EmptyState;
 class Spinner;
 }
 
@@ -64,6 +65,8 @@ public:
     ClientChatPane *pane() const { return m_pane; }
     bool showsEmptyList() const;
     bool showsPlaceholder() const;
+    // The chats did not load and none were shown before: the failure with "Повторить".
+    bool showsFailure() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -76,6 +79,7 @@ private:
     ChatListModel *m_model;
     QStackedWidget *m_column;
     QListWidget *m_list;
+    Ui::EmptyState *m_failed;
     QStackedWidget *m_detail;
     QWidget *m_placeholder;
     QPointer<ClientChatPane> m_pane;

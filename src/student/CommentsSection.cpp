@@ -132,6 +132,10 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     composer->addWidget(m_send, 0, Qt::AlignBottom);
     col->addLayout(composer);
+    m_note = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this);
+    m_note->setWordWrap(true);
+    m_note->setVisible(false);
+    col->addWidget(m_note);
 
     m_empty = plainLabel(QStringLiteral("Комментариев пока нет. Будьте первым!"), Ui::Theme::font(Ui::TextStyle::caption),
                          Ui::Theme::secondaryText(), this);
@@ -147,6 +151,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     connect(m_send, &QToolButton::clicked, this, &CommentsSection::send);
     connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
     connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
+    connect(m_model, &LessonPlayerModel::sendNoteChanged, this, &CommentsSection::renderComposer);
     setReplyTo(std::nullopt);
     render();
 }
@@ -190,6 +195,9 @@ void CommentsSection::renderComposer()
     m_spinner->setVisible(sending);
     m_spinner->setRunning(sending);
     m_send->setEnabled(!trimmedDraft(m_draft->toPlainText()).isEmpty() && !sending && m_model->threadId().has_value());
+    const std::optional<QString> &note = m_model->sendNote();
+    m_note->setVisible(note.has_value());
+    m_note->setText(note.value_or(QString()));
 }
 
 void CommentsSection::render()

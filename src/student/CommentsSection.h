@@ -30,6 +30,8 @@ public:
     QToolButton *sendButton() const { return m_send; }
     QToolButton *orderButton() const { return m_order; }
     QLabel *emptyNote() const { return m_empty; }
+    // Under the composer: a send being checked or why it failed.
+    QLabel *sendNote() const { return m_note; }
     const std::optional<Api::LessonComment> &replyTo() const { return m_replyTo; }
     void setReplyTo(const std::optional<Api::LessonComment> &comment);
     // The ids of the rows in the order shown, answers marked with a leading "  ".
@@ -48,6 +50,7 @@ private:
     QPlainTextEdit *m_draft;
     QToolButton *m_send;
     Ui::Spinner *m_spinner;
+    QLabel *m_note;
     QLabel *m_empty;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;

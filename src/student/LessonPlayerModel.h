@@ -13,7 +13,10 @@
 #include "records/Student.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QMediaPlayer;
@@ -46,6 +49,9 @@ public:
     // Stores the order (shared by every lesson screen) and re-sorts at once.
     void setNewestFirst(bool newestFirst);
     bool sending() const { return m_sending.isBusy(); }
+    // What the composer says about the last send: checking an unanswered
+    // send, or why it failed; absent after a send went through.
+    const std::optional<QString> &sendNote() const { return m_sendNote; }
     bool isActive() const { return m_active; }
 
     // The player of the lesson video (no output of its own; the view gives it one).
@@ -66,6 +72,7 @@ signals:
     void videoChanged();
     void commentsChanged();
     void sendingChanged(bool sending);
+    void sendNoteChanged();
     void completionSent(bool recorded);
     void runFinished();
 
@@ -73,6 +80,11 @@ private:
     QCoro::Task<void> load(quint64 run);
     QCoro::Task<void> loadVideo(quint64 videoRun);
     void clearVideo();
+    void setSendNote(std::optional<QString> note);
+    // After a comment whose answer never came: fetches the thread, shows it
+    // and tells whether the comment is in it.
+    static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
+                                         std::optional<QString> parentId, QSet<QString> known, QDateTime startedAt);
     void setVideo(Video state, const QString &error = QString());
 
     Models::ClientLesson m_lesson;
@@ -91,6 +103,7 @@ private:
     quint64 m_run = 0;
     quint64 m_videoRun = 0;
     Lumera::BusyAction m_sending;
+    std::optional<QString> m_sendNote;
 };
 
 } // namespace Student
