@@ -80,14 +80,15 @@ TEST_F(UnconfirmedCard, AStoredCommentShowsOnce)
         comments.prepend(QJsonObject{{"id", "k1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
                                      {"createdAt", nowIso()}});
     });
-    QStringList notes;
-    QObject::connect(&store, &ClientCardStore::commentStateChanged, &store,
-                     [&] { notes << store.commentNote().value_or(QString()); });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::commentStateChanged, &store, [&] {
+        if (store.commentNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.sendComment()); // pressed again while checking
+    });
     store.setNewComment(QStringLiteral("Новый"));
-    auto first = store.sendComment();
-    ASSERT_TRUE(spinUntil([&] { return notes.contains(Api::kUnconfirmedText); }));
-    ASSERT_TRUE(await(store.sendComment()).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_TRUE(await(store.sendComment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(count("POST", kBase + "/comments"), 1);
     ASSERT_TRUE(store.bundle());
     EXPECT_EQ(store.bundle()->comments.size(), 2);
@@ -117,10 +118,14 @@ TEST_F(UnconfirmedCard, AStoredReplyShowsOnce)
     });
     ASSERT_TRUE(await(store.openChat(QStringLiteral("t1"), QStringLiteral("WA"))).ok());
     store.setChatText(QStringLiteral("Добрый день"));
-    auto first = store.sendChat();
-    ASSERT_TRUE(spinUntil([&] { return store.chatNote() == Api::kUnconfirmedText; }));
-    ASSERT_TRUE(await(store.sendChat()).ok()); // Return while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::chatChanged, &store, [&] {
+        if (store.chatNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.sendChat()); // Return while checking
+    });
+    ASSERT_TRUE(await(store.sendChat()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(count("POST", "/api/admin/inbox/t1/reply"), 1);
     EXPECT_EQ(store.chatMessages().size(), 2);
     EXPECT_TRUE(store.chatText().isEmpty());
@@ -134,10 +139,14 @@ TEST_F(UnconfirmedCard, AStoredDecisionTakesTheDraftAwayOnce)
     hangAfterStoring(stub, "POST", "/api/crm/lead-follow-up/late-drafts/d1/approve",
                      [this](const Httpd::Request &) { drafts = QJsonArray(); });
     const Api::NyufaDraft draft = store.nyufaDrafts().first();
-    auto first = store.nyufaDecide(draft, true);
-    ASSERT_TRUE(spinUntil([&] { return store.error() == Api::kUnconfirmedText; }));
-    ASSERT_TRUE(await(store.nyufaDecide(draft, true)).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::errorChanged, &store, [&] {
+        if (store.error() == Api::kUnconfirmedText && !second)
+            second.emplace(store.nyufaDecide(draft, true)); // pressed again while checking
+    });
+    ASSERT_TRUE(await(store.nyufaDecide(draft, true)).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
     EXPECT_TRUE(store.nyufaDrafts().isEmpty());
     EXPECT_FALSE(store.error().has_value());

@@ -54,14 +54,15 @@ TEST_F(UnconfirmedCommentReply, AStoredReplyCountsOnce)
                                   {"body", QJsonDocument::fromJson(r.body).object().value("text")},
                                   {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
     });
-    QStringList errors;
-    QObject::connect(&ts.session(), &Session::errorChanged, view.get(),
-                     [&] { errors << ts.session().error().value_or(QString()); });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&ts.session(), &Session::errorChanged, view.get(), [&] {
+        if (ts.session().error() == Api::kUnconfirmedText && !second)
+            second.emplace(view->send()); // pressed again while checking
+    });
     view->threadPane()->composer()->insertPlainText(QStringLiteral("Спасибо"));
-    auto first = view->send();
-    ASSERT_TRUE(spinUntil([&] { return errors.contains(Api::kUnconfirmedText); }));
-    ASSERT_TRUE(await(view->send()).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_TRUE(await(view->send()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(ts.stub().requestsTo("/api/threads/th-a/comments").count(), 2) << "one post, one read";
     int posts = 0;
     for (const auto &r : ts.stub().requestsTo("/api/threads/th-a/comments"))

@@ -38,7 +38,13 @@ protected:
         });
         ASSERT_TRUE(await(model.load()).ok());
     }
-    int posts(const QByteArray &path) const { return int(stub.requestsTo(path).size()); }
+    int posts(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const Httpd::Request &r : stub.requestsTo(path))
+            n += r.method == "POST" ? 1 : 0;
+        return n;
+    }
 
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
@@ -54,14 +60,16 @@ TEST_F(UnconfirmedDeal, AStoredPaymentShowsOnce)
     hangAfterStoring(stub, "POST", "/api/deals/d1/payments", [this](const Httpd::Request &r) {
         payments << QJsonDocument::fromJson(r.body).object();
     });
-    QStringList errors;
-    QObject::connect(&model, &DealPageModel::changed, &model, [&] { errors << model.error().value_or(QString()); });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        if (model.error() == Api::kUnconfirmedText && !second)
+            second.emplace(model.addPayment()); // pressed again while checking
+    });
     model.setShowAddPayment(true);
     model.setPayAmount(QStringLiteral("500"));
-    auto first = model.addPayment();
-    ASSERT_TRUE(spinUntil([&] { return errors.contains(Api::kUnconfirmedText); }));
-    ASSERT_TRUE(await(model.addPayment()).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_TRUE(await(model.addPayment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(posts("/api/deals/d1/payments"), 1);
     EXPECT_FALSE(model.error().has_value());
     ASSERT_TRUE(model.deal());
@@ -87,13 +95,15 @@ TEST_F(UnconfirmedDeal, AStoredCommentShowsOnce)
     hangAfterStoring(stub, "POST", "/api/deals/d1/comments", [this](const Httpd::Request &r) {
         comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
     });
-    QStringList errors;
-    QObject::connect(&model, &DealPageModel::changed, &model, [&] { errors << model.error().value_or(QString()); });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        if (model.error() == Api::kUnconfirmedText && !second)
+            second.emplace(model.sendComment()); // pressed again while checking
+    });
     model.setNewComment(QStringLiteral("Старый"));
-    auto first = model.sendComment();
-    ASSERT_TRUE(spinUntil([&] { return errors.contains(Api::kUnconfirmedText); }));
-    ASSERT_TRUE(await(model.sendComment()).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    ASSERT_TRUE(await(model.sendComment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
     EXPECT_FALSE(model.error().has_value());
     EXPECT_EQ(model.comments().size(), 2) << "the same text twice: the count tells the new one";

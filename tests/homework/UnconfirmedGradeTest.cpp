@@ -25,8 +25,12 @@ protected:
     {
         StubApiTest::SetUp();
         stub.on("GET", kQueue, [this](const Httpd::Request &) {
-            return StubReply::json(QByteArray(R"({"items":[{"id":"s1","assignmentId":"a1","status":")") + status
-                                   + R"("}]})");
+            // Slow enough for the test to press again while the check reads.
+            StubReply r = StubReply::json(
+                QByteArray(R"({"items":[{"id":"s1","assignmentId":"a1","assignmentTitle":"Сон","status":")") + status
+                + R"("}]})");
+            r.delayMs = 200;
+            return r;
         });
         item.id = QStringLiteral("s1");
         item.status = QStringLiteral("submitted");

@@ -89,14 +89,18 @@ TEST_F(UnconfirmedReply, AStoredReplyShowsAsSentOnce)
         storedFile << false;
     });
     QStringList notes;
-    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(),
-                     [&] { notes << pane->sendError().value_or(QString()); });
+    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+        notes << pane->sendError().value_or(QString());
+        if (pane->sendError() != Api::kUnconfirmedText)
+            return;
+        pane->send(); // the draft went with the first press: nothing to send
+        const QList<ThreadMessage> shown = pane->messages();
+        for (const ThreadMessage &m : shown)
+            pane->retry(m.id); // the bubble is being checked, not failed: no retry
+    });
     pane->setDraft(QStringLiteral("Ответ"));
     pane->send();
     ASSERT_TRUE(spinUntil([&] { return notes.contains(Api::kUnconfirmedText); }));
-    pane->send(); // the draft went with the first press: nothing to send
-    for (const ThreadMessage &m : pane->messages())
-        pane->retry(m.id); // the bubble is still being checked, not failed
     ASSERT_TRUE(spinUntil([&] { return !pane->sendError() && shown(QStringLiteral("Ответ")) == 1
                                        && pane->messages().last().id == QStringLiteral("s0"); }));
     EXPECT_EQ(posts("/reply"), 1);
@@ -132,10 +136,15 @@ TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
         stored << QStringLiteral("Подпись");
         storedFile << true;
     });
+    QStringList notes;
+    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+        if (pane->sendError() == Api::kUnconfirmedText)
+            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
+    });
     pane->setDraft(QStringLiteral("Подпись"));
     pane->sendFile(f.fileName());
-    ASSERT_TRUE(spinUntil([&] { return pane->sendError() == Api::kUnconfirmedText; }));
-    EXPECT_TRUE(pane->sending()) << "the upload stays busy while it is checked";
+    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
+    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
     ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
     EXPECT_FALSE(pane->sendError().has_value());
     EXPECT_EQ(posts("/media"), 1);

@@ -57,10 +57,14 @@ TEST_F(UnconfirmedLead, AStoredTaskAndNoteCloseTheSheetOnce)
         LeadActionModel model(session);
         model.open(lead, kind);
         model.setText(kind, QStringLiteral("позвонить"));
-        auto first = model.save(lead, kind);
-        ASSERT_TRUE(spinUntil([&] { return model.error() == Api::kUnconfirmedText; }));
-        ASSERT_TRUE(await(model.save(lead, kind)).ok()); // pressed again while checking
-        ASSERT_TRUE(await(std::move(first)).ok());
+        std::optional<QCoro::Task<void>> second;
+        QObject::connect(&model, &LeadActionModel::errorChanged, &model, [&] {
+            if (model.error() == Api::kUnconfirmedText && !second)
+                second.emplace(model.save(lead, kind)); // pressed again while checking
+        });
+        ASSERT_TRUE(await(model.save(lead, kind)).ok());
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(await(std::move(*second)).ok());
         EXPECT_FALSE(model.error().has_value());
         EXPECT_FALSE(model.taskTarget() || model.noteTarget()) << "saved: the sheet closes";
         EXPECT_FALSE(model.saving());

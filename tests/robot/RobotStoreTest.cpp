@@ -253,10 +253,14 @@ TEST_F(RobotStoreTest, AStoredDecisionWhoseAnswerNeverCameShowsOnce)
     });
     hangAfterStoring(ts.stub(), "POST", "/api/crm/lead-follow-up/late-drafts/d1/approve",
                      [&decided](const Httpd::Request &) { decided = true; });
-    auto first = store.decideLateDraft("d1", true);
-    ASSERT_TRUE(spinUntil([&] { return store.decisionNote() == Api::kUnconfirmedText; }));
-    ASSERT_TRUE(await(store.decideLateDraft("d1", true)).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &RobotStore::decidingChanged, &store, [&] {
+        if (store.decisionNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.decideLateDraft("d1", true)); // pressed again while checking
+    });
+    ASSERT_TRUE(await(store.decideLateDraft("d1", true)).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(ts.stub().requestsTo("/api/crm/lead-follow-up/late-drafts/d1/approve").size(), 1);
     EXPECT_TRUE(store.lateDrafts().isEmpty());
     EXPECT_FALSE(store.decisionNote().has_value());

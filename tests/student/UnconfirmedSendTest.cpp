@@ -81,13 +81,14 @@ TEST_F(UnconfirmedReport, StoredThenHungShowsAsSentOnce)
     AssignmentSheetModel model(task, QStringLiteral("tk"));
     ASSERT_TRUE(await(model.load()).ok());
     model.setText(QStringLiteral("q1"), QStringLiteral("Ответ"));
-    QStringList texts;
-    QObject::connect(&model, &AssignmentSheetModel::formChanged, &model,
-                     [&] { texts.append(model.errorText().value_or(QString())); });
-    auto first = model.submit();
-    ASSERT_TRUE(spinUntil([&] { return texts.contains(Api::kUnconfirmedText); }));
-    ASSERT_TRUE(await(model.submit()).ok()); // pressed again while checking
-    ASSERT_TRUE(await(std::move(first)).ok());
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&model, &AssignmentSheetModel::formChanged, &model, [&] {
+        if (model.errorText() == Api::kUnconfirmedText && !second)
+            second.emplace(model.submit()); // pressed again while checking
+    });
+    ASSERT_TRUE(await(model.submit()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(count(stub, "POST", "/api/assignments/t1/submit"), 1);
     EXPECT_FALSE(model.errorText().has_value());
     EXPECT_EQ(model.status(), QStringLiteral("submitted"));
@@ -150,17 +151,20 @@ TEST_F(UnconfirmedComment, StoredThenHungShowsAsSentOnce)
     hangAfterStoring(stub, "POST", "/api/threads/t1/comments", [this](const Httpd::Request &r) {
         comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
     });
-    QStringList seen;
-    QObject::connect(model.get(), &LessonPlayerModel::sendNoteChanged, model.get(),
-                     [&] { seen << model->sendNote().value_or(QString()); });
-    const QStringList *notes = &seen;
+    QStringList shown;
+    std::optional<QCoro::Task<bool>> second;
+    QObject::connect(model.get(), &LessonPlayerModel::sendNoteChanged, section.get(), [&] {
+        if (model->sendNote() != Api::kUnconfirmedText || second)
+            return;
+        shown << section->sendNote()->text();
+        section->send(); // pressed again while checking
+        second.emplace(model->sendComment(QStringLiteral("Вопрос"), std::nullopt));
+    });
     section->composer()->setPlainText(QStringLiteral("Вопрос"));
     section->send();
-    ASSERT_TRUE(spinUntil([&] { return notes->contains(Api::kUnconfirmedText); }));
-    EXPECT_EQ(section->sendNote()->text(), Api::kUnconfirmedText);
-    section->send(); // pressed again while checking
-    EXPECT_FALSE(await(model->sendComment(QStringLiteral("Вопрос"), std::nullopt)).value.value_or(true));
-    ASSERT_TRUE(spinUntil([&] { return !model->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return second && !model->sending(); }));
+    EXPECT_EQ(shown, QStringList{Api::kUnconfirmedText});
+    EXPECT_FALSE(await(std::move(*second)).value.value_or(true));
     EXPECT_EQ(count(stub, "POST", "/api/threads/t1/comments"), 1);
     ASSERT_EQ(model->comments().size(), 2);
     EXPECT_EQ(model->comments().last().body, QStringLiteral("Вопрос"));
@@ -233,13 +237,18 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
     hangAfterStoring(stub, "POST", "/api/messages/chats/ch1/messages", [this](const Httpd::Request &r) {
         stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("content")).toString();
     });
+    QStringList notes;
+    QObject::connect(pane->model(), &ChatPaneModel::noteChanged, pane.get(), [&] {
+        if (!pane->model()->note() || !notes.isEmpty())
+            return;
+        notes << pane->errorLabel()->text();
+        pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+        pane->send(); // pressed again while checking
+    });
     pane->composer()->setPlainText(QStringLiteral("Вопрос"));
     pane->send();
-    ASSERT_TRUE(spinUntil([&] { return pane->model()->note() == Api::kUnconfirmedText; }));
-    EXPECT_EQ(pane->errorLabel()->text(), Api::kUnconfirmedText);
-    pane->composer()->setPlainText(QStringLiteral("Вопрос"));
-    pane->send(); // pressed again while checking
-    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
+    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty() && !pane->model()->sending(); }));
+    EXPECT_EQ(notes, QStringList{Api::kUnconfirmedText});
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_TRUE(pane->errorLabel()->isHidden());
