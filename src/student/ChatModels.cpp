@@ -76,10 +76,13 @@ QCoro::Task<void> ChatPaneModel::run()
     QPointer<ChatPaneModel> self(this);
     m_loading = true;
     emit messagesChanged();
-    QList<Api::ClientMessage> messages = co_await Api::clientMessages(m_chatId, m_token);
+    auto messages = co_await Api::clientMessagesChecked(m_chatId, m_token);
     if (!self)
         co_return;
-    m_messages = std::move(messages);
+    // A failed read keeps what was shown and says so; it is no empty chat.
+    m_failed = !messages;
+    if (messages)
+        m_messages = std::move(*messages);
     m_loading = false;
     emit messagesChanged();
 }

@@ -59,6 +59,8 @@ public:
     const QList<Api::ClientMessage> &messages() const { return m_messages; }
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending.isBusy(); }
+    // The last read of the messages failed (those shown are from before it).
+    bool failed() const { return m_failed; }
     // Set while a send whose answer never came is being checked.
     const std::optional<QString> &note() const { return m_note; }
 
@@ -86,6 +88,7 @@ private:
     bool m_loading = true;
     Lumera::BusyAction m_sending;
     std::optional<QString> m_note;
+    bool m_failed = false;
 };
 
 } // namespace Student

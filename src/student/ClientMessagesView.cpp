@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -127,6 +128,11 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_error->setWordWrap(true);
     m_error->hide();
     col->addWidget(m_error);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), this);
+    m_retry->setFlat(true);
+    m_retry->hide();
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model->load(); });
+    col->addWidget(m_retry, 0, Qt::AlignLeft);
     auto *composer = new QHBoxLayout;
     composer->setContentsMargins(12, 10, 12, 10);
     composer->setSpacing(8);
@@ -211,6 +217,14 @@ void ClientChatPane::renderComposer()
 void ClientChatPane::render()
 {
     const QList<Api::ClientMessage> &messages = m_model->messages();
+    const bool failed = m_model->failed() && !m_model->loading() && messages.isEmpty();
+    m_retry->setVisible(failed);
+    if (failed) {
+        m_error->setText(QStringLiteral("Сообщения не загрузились."));
+        m_error->show();
+    } else if (m_error->text() == QStringLiteral("Сообщения не загрузились.")) {
+        m_error->hide();
+    }
     if (m_model->loading() && messages.isEmpty()) {
         m_area->setCurrentIndex(0);
         return;

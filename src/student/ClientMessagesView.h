@@ -11,6 +11,7 @@
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -32,6 +33,8 @@ public:
     QPlainTextEdit *composer() const { return m_draft; }
     QToolButton *sendButton() const { return m_send; }
     QLabel *errorLabel() const { return m_error; }
+    // Shown when the messages did not load.
+    QPushButton *retryButton() const { return m_retry; }
     // Bubble texts in order, her own marked with a leading "» ".
     QStringList bubbles() const;
     void send();
@@ -52,6 +55,7 @@ private:
     QToolButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_error;
+    QPushButton *m_retry;
     int m_shownCount = -1;
 };
 

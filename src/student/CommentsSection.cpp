@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -141,6 +142,12 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
                          Ui::Theme::secondaryText(), this);
     m_empty->setContentsMargins(0, 4, 0, 0);
     col->addWidget(m_empty);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), this);
+    m_retry->setFlat(true);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    m_retry->setVisible(false);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model->reloadComments(); });
+    col->addWidget(m_retry, 0, Qt::AlignLeft);
     m_list = new QWidget(this);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +213,11 @@ void CommentsSection::render()
     const bool newest = m_model->newestFirst();
     m_order->setText(newest ? QStringLiteral("Новые") : QStringLiteral("Старые"));
     m_order->setVisible(!all.isEmpty());
+    const bool failed = all.isEmpty() && m_model->commentsFailed();
     m_empty->setVisible(all.isEmpty());
+    m_empty->setText(failed ? QStringLiteral("Комментарии не загрузились.")
+                            : QStringLiteral("Комментариев пока нет. Будьте первым!"));
+    m_retry->setVisible(failed);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

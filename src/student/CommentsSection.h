@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -30,6 +31,8 @@ public:
     QToolButton *sendButton() const { return m_send; }
     QToolButton *orderButton() const { return m_order; }
     QLabel *emptyNote() const { return m_empty; }
+    // Shown under the note when the thread did not load.
+    QPushButton *retryButton() const { return m_retry; }
     // Under the composer: a send being checked or why it failed.
     QLabel *sendNote() const { return m_note; }
     const std::optional<Api::LessonComment> &replyTo() const { return m_replyTo; }
@@ -52,6 +55,7 @@ private:
     Ui::Spinner *m_spinner;
     QLabel *m_note;
     QLabel *m_empty;
+    QPushButton *m_retry;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     QStringList m_shown;

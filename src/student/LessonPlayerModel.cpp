@@ -101,6 +101,7 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     // A failed fetch keeps the thread shown: it is not an empty thread.
     if (comments) {
         m_comments = std::move(*comments);
+        m_commentsFailed = false;
         emit commentsChanged();
     }
     co_return true;
@@ -125,8 +126,26 @@ QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> sel
             || (!known.contains(c.id) && c.parentId == parentId
                 && Api::matchesRecentText(text, startedAt, c.body, c.createdAt));
     self->m_comments = std::move(*comments);
+    self->m_commentsFailed = false;
     emit self->commentsChanged();
     co_return found;
+}
+
+void LessonPlayerModel::reloadComments()
+{
+    if (m_threadId)
+        Lumera::launch(fetchComments(QPointer<LessonPlayerModel>(this), *m_threadId), "student lesson comments");
+}
+
+QCoro::Task<void> LessonPlayerModel::fetchComments(QPointer<LessonPlayerModel> self, QString threadId)
+{
+    auto comments = co_await Api::threadCommentsChecked(threadId, self->m_token, self->newestFirst());
+    if (!self)
+        co_return;
+    self->m_commentsFailed = !comments;
+    if (comments)
+        self->m_comments = std::move(*comments);
+    emit self->commentsChanged();
 }
 
 void LessonPlayerModel::setSendNote(std::optional<QString> note)
@@ -212,10 +231,13 @@ QCoro::Task<void> LessonPlayerModel::load(quint64 run)
     if (threadId) {
         m_threadId = threadId;
         emit commentsChanged();
-        QList<Api::LessonComment> comments = co_await Api::threadComments(*threadId, m_token, newestFirst());
+        auto comments = co_await Api::threadCommentsChecked(*threadId, m_token, newestFirst());
         if (!self || run != m_run)
             co_return;
-        m_comments = std::move(comments);
+        // A failed fetch keeps what was shown and says so; it is no empty thread.
+        m_commentsFailed = !comments;
+        if (comments)
+            m_comments = std::move(*comments);
         emit commentsChanged();
     }
 

@@ -45,6 +45,10 @@ public:
     bool showsEmptyNote() const { return m_blocks.isEmpty() && m_video == Video::none; }
     const std::optional<QString> &threadId() const { return m_threadId; }
     const QList<Api::LessonComment> &comments() const { return m_comments; }
+    // The last fetch of the thread failed (the comments shown are from before it).
+    bool commentsFailed() const { return m_commentsFailed; }
+    // Fetches the thread again ("Повторить" after a failed fetch).
+    void reloadComments();
     bool newestFirst() const;
     // Stores the order (shared by every lesson screen) and re-sorts at once.
     void setNewestFirst(bool newestFirst);
@@ -81,6 +85,7 @@ private:
     QCoro::Task<void> loadVideo(quint64 videoRun);
     void clearVideo();
     void setSendNote(std::optional<QString> note);
+    static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
     // After a comment whose answer never came: fetches the thread, shows it
     // and tells whether the comment is in it.
     static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
@@ -104,6 +109,7 @@ private:
     quint64 m_videoRun = 0;
     Lumera::BusyAction m_sending;
     std::optional<QString> m_sendNote;
+    bool m_commentsFailed = false;
 };
 
 } // namespace Student

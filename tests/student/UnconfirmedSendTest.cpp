@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTcpServer>
@@ -321,4 +322,39 @@ TEST(StudentFailedLoads, AnEmptyCourseAnswerIsNoCoursesNotAFailure)
     ts.stub().on("GET", "/api/client/available-courses", StubReply::json("{}", 500));
     ASSERT_TRUE(await(s.loadClientDashboard()).ok());
     EXPECT_EQ(view.shows(), ClientCoursesView::Shows::failed);
+}
+
+TEST(StudentFailedLoads, ChatMessagesAndLessonCommentsSayTheyFailed)
+{
+    TestSession ts;
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", StubReply::json("{}", 500));
+    ClientChatPane pane(QStringLiteral("ch1"), QStringLiteral("tok"), QStringLiteral("u1"));
+    pane.show();
+    ASSERT_TRUE(spinUntil([&] { return !pane.model()->loading(); }));
+    EXPECT_TRUE(pane.model()->failed());
+    EXPECT_FALSE(pane.errorLabel()->isHidden());
+    EXPECT_FALSE(pane.retryButton()->isHidden());
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", StubReply::json(R"([{"id":"m1","content":"Привет"}])"));
+    pane.retryButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return pane.bubbles() == QStringList{QStringLiteral("Привет")}; }));
+    EXPECT_TRUE(pane.retryButton()->isHidden());
+    EXPECT_TRUE(pane.errorLabel()->isHidden());
+
+    ts.stub().on("GET", "/api/lessons/l1", StubReply::json(R"({"title":"Урок","content":{"blocks":[]}})"));
+    ts.stub().on("GET", "/api/lessons/l1/thread", StubReply::json(R"({"id":"t1"})"));
+    ts.stub().on("GET", "/api/threads/t1/comments", StubReply::json("{}", 503));
+    LessonPlayerModel model(Models::ClientLesson{QStringLiteral("l1"), QStringLiteral("Урок"), true, 1},
+                            QStringLiteral("tok"), QStringLiteral("u1"));
+    CommentsSection section(&model);
+    QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
+    EXPECT_TRUE(model.commentsFailed());
+    EXPECT_NE(section.emptyNote()->text(), QStringLiteral("Комментариев пока нет. Будьте первым!"));
+    EXPECT_FALSE(section.retryButton()->isHidden());
+    ts.stub().on("GET", "/api/threads/t1/comments", StubReply::json("[]"));
+    section.retryButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !model.commentsFailed(); }));
+    EXPECT_EQ(section.emptyNote()->text(), QStringLiteral("Комментариев пока нет. Будьте первым!"));
+    EXPECT_TRUE(section.retryButton()->isHidden());
 }
