@@ -13,8 +13,8 @@
 //         [self = QPointer(this)] { if (self) self->setChecking(); });
 //     const Api::WriteResult result = co_await std::move(confirming);
 //
-// The call is started into a variable and then awaited: g++ 12 destroys the
-// lambda temporaries of a call written inside a co_await expression twice.
+// The call is started into a variable and then awaited: written inside the
+// co_await expression, its lambda temporaries corrupted the heap with g++ 12.
 // The caller keeps its busy ticket across the whole call, so a second press
 // while the outcome is being checked sends nothing.
 
