@@ -19,16 +19,85 @@ QDateTime plainTimeOrNow(const QJsonObject &o, const char *key)
 
 // GET that never throws: the status is not tested; absent on a transport
 // failure, an address that does not form or a body that is not JSON.
-QCoro::Task<std::optional<QJsonValue>> readBody(QString path, QString token)
+QCoro::Task<std::optional<QJsonValue>> readBody(QString path, QString token, bool statusChecked = false)
 {
     try {
         Request r = request(path, token);
         r.timeoutMs = kReadTimeoutMs;
         const Response resp = co_await send(std::move(r));
+        if (statusChecked && !isSuccess(resp.status))
+            co_return std::nullopt;
         co_return parseBody(resp.body);
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QString commentsPath(const QString &threadId, bool newestFirst)
+{
+    return withQuery(QStringLiteral("/api/threads/") + segment(threadId) + QStringLiteral("/comments"),
+                     {{QStringLiteral("limit"), QStringLiteral("100")},
+                      {QStringLiteral("sort"), newestFirst ? QStringLiteral("newest") : QStringLiteral("oldest")}});
+}
+
+QString messagesPath(const QString &chatId)
+{
+    return withQuery(QStringLiteral("/api/messages/chats/") + segment(chatId) + QStringLiteral("/messages"),
+                     {{QStringLiteral("limit"), QStringLiteral("50")}});
+}
+
+QList<LessonComment> readComments(const QJsonValue &body)
+{
+    QList<LessonComment> out;
+    for (const QJsonObject &o : Read::listOrItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        LessonComment c;
+        c.id = *id;
+        c.parentId = Read::text(o, "parentId");
+        c.authorName = Read::text(o, "authorName").value_or(QStringLiteral("Пользователь"));
+        c.authorRole = Read::textOr(o, "authorRole");
+        c.body = Read::text(o, "body").value_or(Read::textOr(o, "text"));
+        c.createdAt = plainTimeOrNow(o, "createdAt");
+        out << c;
+    }
+    return out;
+}
+
+QList<ClientChat> readChats(const QJsonValue &body)
+{
+    QList<ClientChat> out;
+    for (const QJsonObject &o : Read::listOrItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        ClientChat c;
+        c.id = *id;
+        c.name = Read::text(o, "name").value_or(QStringLiteral("Диалог"));
+        c.lastMessage = Read::textOr(Read::objectOrEmpty(o, "lastMessage"), "content");
+        c.unread = Read::wholeNumber(o, "unreadCount").value_or(0);
+        out << c;
+    }
+    return out;
+}
+
+QList<ClientMessage> readMessages(const QJsonValue &body)
+{
+    QList<ClientMessage> out;
+    for (const QJsonObject &o : Read::listOrItems(body)) {
+        const auto id = Read::text(o, "id");
+        if (!id)
+            continue;
+        ClientMessage m;
+        m.id = *id;
+        m.senderId = Read::text(o, "senderId");
+        m.content = Read::textOr(o, "content");
+        m.createdAt = plainTimeOrNow(o, "createdAt");
+        m.isSystem = Read::boolean(o, "isSystem");
+        out << m;
+    }
+    return out;
 }
 
 } // namespace
@@ -55,64 +124,45 @@ QCoro::Task<std::optional<QString>> lessonThreadId(QString lessonId, QString tok
 
 QCoro::Task<QList<LessonComment>> threadComments(QString threadId, QString token, bool newestFirst)
 {
-    const QString path = withQuery(QStringLiteral("/api/threads/") + segment(threadId) + QStringLiteral("/comments"),
-                                   {{QStringLiteral("limit"), QStringLiteral("100")},
-                                    {QStringLiteral("sort"), newestFirst ? QStringLiteral("newest") : QStringLiteral("oldest")}});
-    const auto body = co_await readBody(path, token);
-    QList<LessonComment> out;
-    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
-        const auto id = Read::text(o, "id");
-        if (!id)
-            continue;
-        LessonComment c;
-        c.id = *id;
-        c.parentId = Read::text(o, "parentId");
-        c.authorName = Read::text(o, "authorName").value_or(QStringLiteral("Пользователь"));
-        c.authorRole = Read::textOr(o, "authorRole");
-        c.body = Read::text(o, "body").value_or(Read::textOr(o, "text"));
-        c.createdAt = plainTimeOrNow(o, "createdAt");
-        out << c;
-    }
-    co_return out;
+    const auto body = co_await readBody(commentsPath(threadId, newestFirst), token);
+    co_return readComments(body.value_or(QJsonValue()));
+}
+
+QCoro::Task<std::optional<QList<LessonComment>>> threadCommentsChecked(QString threadId, QString token,
+                                                                      bool newestFirst)
+{
+    const auto body = co_await readBody(commentsPath(threadId, newestFirst), token, true);
+    if (!body)
+        co_return std::nullopt;
+    co_return readComments(*body);
 }
 
 QCoro::Task<QList<ClientChat>> clientChats(QString token)
 {
     const auto body = co_await readBody(QStringLiteral("/api/messages/chats"), token);
-    QList<ClientChat> out;
-    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
-        const auto id = Read::text(o, "id");
-        if (!id)
-            continue;
-        ClientChat c;
-        c.id = *id;
-        c.name = Read::text(o, "name").value_or(QStringLiteral("Диалог"));
-        c.lastMessage = Read::textOr(Read::objectOrEmpty(o, "lastMessage"), "content");
-        c.unread = Read::wholeNumber(o, "unreadCount").value_or(0);
-        out << c;
-    }
-    co_return out;
+    co_return readChats(body.value_or(QJsonValue()));
+}
+
+QCoro::Task<std::optional<QList<ClientChat>>> clientChatsChecked(QString token)
+{
+    const auto body = co_await readBody(QStringLiteral("/api/messages/chats"), token, true);
+    if (!body)
+        co_return std::nullopt;
+    co_return readChats(*body);
 }
 
 QCoro::Task<QList<ClientMessage>> clientMessages(QString chatId, QString token)
 {
-    const QString path = withQuery(QStringLiteral("/api/messages/chats/") + segment(chatId) + QStringLiteral("/messages"),
-                                   {{QStringLiteral("limit"), QStringLiteral("50")}});
-    const auto body = co_await readBody(path, token);
-    QList<ClientMessage> out;
-    for (const QJsonObject &o : Read::listOrItems(body.value_or(QJsonValue()))) {
-        const auto id = Read::text(o, "id");
-        if (!id)
-            continue;
-        ClientMessage m;
-        m.id = *id;
-        m.senderId = Read::text(o, "senderId");
-        m.content = Read::textOr(o, "content");
-        m.createdAt = plainTimeOrNow(o, "createdAt");
-        m.isSystem = Read::boolean(o, "isSystem");
-        out << m;
-    }
-    co_return out;
+    const auto body = co_await readBody(messagesPath(chatId), token);
+    co_return readMessages(body.value_or(QJsonValue()));
+}
+
+QCoro::Task<std::optional<QList<ClientMessage>>> clientMessagesChecked(QString chatId, QString token)
+{
+    const auto body = co_await readBody(messagesPath(chatId), token, true);
+    if (!body)
+        co_return std::nullopt;
+    co_return readMessages(*body);
 }
 
 QCoro::Task<void> sendClientMessage(QString chatId, QString text, QString token)

@@ -2,6 +2,7 @@
 
 #include "base/Config.h"
 #include "api/Transfer.h"
+#include "api/WriteCheck.h"
 #include "base/PercentEncoding.h"
 
 #include <QCoroNetworkReply>
@@ -105,7 +106,7 @@ QNetworkRequest makeNetworkRequest(const Request &r, const QUrl &url)
 {
     QNetworkRequest nr(url);
     nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    nr.setTransferTimeout(r.timeoutMs);
+    nr.setTransferTimeout(effectiveTimeout(r.timeoutMs));
     nr.setRawHeader("x-school-slug", schoolSlug().toUtf8());
     if (r.token)
         nr.setRawHeader("Authorization", "Bearer " + r.token->toUtf8());

@@ -1,8 +1,10 @@
 #include "clientcard/CardWidgets.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QTextBlock>
 
 namespace ClientCard {
@@ -24,6 +26,27 @@ QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color,
 QLabel *stubText(const QString &text, QWidget *parent)
 {
     return textLabel(text, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), parent);
+}
+
+QWidget *failedText(std::function<void()> retry, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("loadFailed"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(textLabel(QStringLiteral("Не загрузилось"), Ui::TextStyle::caption, Ui::Theme::red(), row));
+    auto *again = new QPushButton(QStringLiteral("Повторить"), row);
+    again->setFlat(true);
+    again->setCursor(Qt::PointingHandCursor);
+    again->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    QObject::connect(again, &QAbstractButton::clicked, row, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    line->addWidget(again);
+    line->addStretch(1);
+    return row;
 }
 
 QWidget *divider(QWidget *parent)

@@ -1,5 +1,8 @@
 #include "clientcard/ClientCardStore.h"
 
+#include "api/WriteCheck.h"
+#include "base/Clock.h"
+
 #include "api/Inbox.h"
 #include "base/Error.h"
 #include "clientcard/ClientCardLogic.h"
@@ -150,21 +153,26 @@ QCoro::Task<void> ClientCardStore::load()
     // none is left running without its owner.
     auto bundle = co_await std::move(bundleCall);
     if (self && current(bundleTicket, m_bundleCounter))
-        setBundle(std::move(bundle));
+        applyBundle(std::move(bundle));
 
+    // A failed part keeps what it showed and is marked failed: it is never
+    // shown as an empty list.
     auto events = co_await std::move(timelineCall);
     if (self && current(loadTicket, m_loadCounter)) {
-        m_events = events.value_or(QList<Models::ClientEvent>());
+        if (markFailed(Part::events, !events))
+            m_events = std::move(*events);
         emit eventsChanged();
     }
     auto channels = co_await std::move(channelsCall);
     if (self && current(loadTicket, m_loadCounter)) {
-        m_channels = channels.value_or(QList<Api::ClientChannel>());
+        if (markFailed(Part::channels, !channels))
+            m_channels = std::move(*channels);
         emit channelsChanged();
     }
     auto payments = co_await std::move(paymentsCall);
     if (self && current(loadTicket, m_loadCounter)) {
-        m_payments = payments.value_or(QList<Api::ClientPagePayment>());
+        if (markFailed(Part::payments, !payments))
+            m_payments = std::move(*payments);
         emit paymentsChanged();
     }
     auto bonus = co_await std::move(bonusCall);
@@ -194,7 +202,25 @@ QCoro::Task<void> ClientCardStore::reloadBundle()
     const Ticket ticket = take(m_bundleCounter);
     auto bundle = co_await attempt(Api::clientBundle(m_client.id, ticket.token));
     if (self && current(ticket, m_bundleCounter))
+        applyBundle(std::move(bundle));
+}
+
+void ClientCardStore::applyBundle(std::optional<Api::ClientBundle> bundle)
+{
+    // A failed reload keeps the record shown.
+    if (markFailed(Part::bundle, !bundle))
         setBundle(std::move(bundle));
+    else
+        emit bundleChanged();
+}
+
+bool ClientCardStore::markFailed(Part part, bool failed)
+{
+    if (failed)
+        m_failed.insert(int(part));
+    else
+        m_failed.remove(int(part));
+    return !failed;
 }
 
 QCoro::Task<void> ClientCardStore::toggleFavorite()
@@ -283,25 +309,58 @@ QCoro::Task<void> ClientCardStore::sendComment()
         co_return;
     QPointer self(this);
     m_sendingComment = true;
+    m_commentNote.reset();
     emit commentStateChanged();
-    bool sent = false;
-    try {
-        co_await Api::addClientComment(m_client.id, *text, m_token());
-        sent = true;
-    } catch (...) {
-    }
+    QSet<QString> known;
+    if (m_bundle)
+        for (const Api::ClientBundleComment &c : m_bundle->comments)
+            known.insert(c.id);
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::addClientComment(m_client.id, *text, m_token()),
+        [self, known, text = *text, startedAt] { return findComment(self, known, text, startedAt); },
+        [self] {
+            if (!self)
+                return;
+            self->m_commentNote = Api::kUnconfirmedText;
+            emit self->commentStateChanged();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (sent) {
+    m_commentNote.reset();
+    if (result.sent) {
         if (m_newComment == typed)
             m_newComment.clear();
         emit commentStateChanged();
-        co_await reloadBundle();
+        if (!result.foundByCheck)
+            co_await reloadBundle();
         if (!self)
             co_return;
     }
     m_sendingComment = false;
     emit commentStateChanged();
+}
+
+QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, QSet<QString> known, QString text,
+                                               QDateTime startedAt)
+{
+    if (!self)
+        co_return false;
+    const Ticket ticket = self->take(self->m_bundleCounter);
+    auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
+    if (!self || !bundle || !self->current(ticket, self->m_bundleCounter))
+        co_return false;
+    // The comment that was not on the card before, with the same text, no
+    // older than the send.
+    bool found = false;
+    for (const Api::ClientBundleComment &c : bundle->comments)
+        found = found
+            || (!known.contains(c.id)
+                && Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())));
+    self->applyBundle(std::move(bundle));
+    co_return found;
 }
 
 QCoro::Task<void> ClientCardStore::openChat(QString threadId, QString label, std::optional<QString> scrollTo)
@@ -367,19 +426,30 @@ QCoro::Task<void> ClientCardStore::sendChat()
     m_chatSending = true;
     emit chatChanged();
     const QString token = m_token();
-    bool sent = false;
-    try {
-        co_await Api::reply(normalizedDialogId(thread), *text, token);
-        sent = true;
-    } catch (...) {
-    }
+    QSet<QString> known;
+    for (const Models::ThreadMessage &m : m_chatMessages)
+        known.insert(m.id);
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::reply(normalizedDialogId(thread), *text, token),
+        [self, thread, known, text = *text, startedAt] { return findReply(self, thread, known, text, startedAt); },
+        [self] {
+            if (!self)
+                return;
+            self->m_chatNote = Api::kUnconfirmedText;
+            emit self->chatChanged();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (sent) {
+    m_chatNote.reset();
+    if (result.sent) {
         if (m_chatText == typed)
             m_chatText.clear();
-        // The list is reloaded only while the chat still shows this dialog.
-        if (m_chatThreadId == thread) {
+        // The list is reloaded only while the chat still shows this dialog
+        // (the check has just reloaded it).
+        if (m_chatThreadId == thread && !result.foundByCheck) {
             const Ticket ticket = take(m_chatCounter);
             auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
             if (!self)
@@ -393,6 +463,44 @@ QCoro::Task<void> ClientCardStore::sendChat()
     }
     m_chatSending = false;
     emit chatChanged();
+}
+
+QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QString thread, QSet<QString> known,
+                                             QString text, QDateTime startedAt)
+{
+    if (!self)
+        co_return false;
+    const Ticket ticket = self->take(self->m_chatCounter);
+    auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
+    if (!self || !messages)
+        co_return false;
+    bool found = false;
+    for (const Models::ThreadMessage &m : *messages)
+        found = found
+            || (m.isOutbound() && !known.contains(m.id) && Api::matchesRecentText(text, startedAt, m.text, m.createdAt));
+    if (self->current(ticket, self->m_chatCounter) && self->m_chatThreadId == thread) {
+        self->m_chatMessages = std::move(*messages);
+        self->m_pendingScrollMessageId.reset();
+        emit self->chatMessagesChanged();
+    }
+    co_return found;
+}
+
+QCoro::Task<bool> ClientCardStore::draftDecided(QPointer<ClientCardStore> self, QString clientId, QString draftId,
+                                                QString token)
+{
+    if (!self)
+        co_return false;
+    const Ticket ticket = self->take(self->m_draftsCounter);
+    auto drafts = co_await attempt(Api::nyufaDrafts(clientId, token));
+    if (!self || !drafts)
+        co_return false;
+    // A decided draft leaves the list of drafts waiting for a decision.
+    const bool gone = std::none_of(drafts->cbegin(), drafts->cend(),
+                                   [&](const Api::NyufaDraft &d) { return d.id == draftId; });
+    if (self->current(ticket, self->m_draftsCounter))
+        self->m_nyufaDrafts = std::move(*drafts);
+    co_return gone;
 }
 
 void ClientCardStore::startEditing(const Api::NyufaDraft &draft)
@@ -416,30 +524,35 @@ QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool appro
     m_nyufaBusy.insert(draft.id);
     emit nyufaChanged();
     const QString token = m_token();
-    std::optional<QString> failure;
-    try {
-        if (approve)
-            co_await Api::nyufaApprove(draft.id, text, token);
-        else
-            co_await Api::nyufaSkip(draft.id, token);
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    const QString clientId = m_client.id;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, approve ? Api::nyufaApprove(draft.id, text, token) : Api::nyufaSkip(draft.id, token),
+        [self, clientId, draftId = draft.id, token] { return draftDecided(self, clientId, draftId, token); },
+        [self, token] {
+            if (self && self->m_token() == token)
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (failure) {
+    if (!result.sent) {
         if (m_token() == token)
-            setError(failure);
+            setError(result.error);
     } else {
+        if (result.foundByCheck && m_error == Api::kUnconfirmedText)
+            setError(std::nullopt);
         // Only this draft leaves editing; an edit of another draft stays.
         if (m_nyufaEditId == draft.id)
             m_nyufaEditId.reset();
-        const Ticket ticket = take(m_draftsCounter);
-        auto drafts = co_await attempt(Api::nyufaDrafts(m_client.id, ticket.token));
-        if (!self)
-            co_return;
-        if (current(ticket, m_draftsCounter))
-            m_nyufaDrafts = drafts.value_or(QList<Api::NyufaDraft>());
+        if (!result.foundByCheck) {
+            const Ticket ticket = take(m_draftsCounter);
+            auto drafts = co_await attempt(Api::nyufaDrafts(m_client.id, ticket.token));
+            if (!self)
+                co_return;
+            if (current(ticket, m_draftsCounter))
+                m_nyufaDrafts = drafts.value_or(QList<Api::NyufaDraft>());
+        }
     }
     m_nyufaBusy.remove(draft.id);
     emit nyufaChanged();

@@ -18,7 +18,9 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -47,6 +49,9 @@ public:
     const QList<Api::NyufaDraft> &nyufaDrafts() const { return m_nyufaDrafts; }
     bool isLoading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
+    // The parts of the card whose last load failed (what they showed before stays).
+    enum class Part { bundle, events, channels, payments };
+    bool failed(Part part) const { return m_failed.contains(int(part)); }
 
     // --- Folding and paging
     bool isCollapsed(const QString &title) const { return m_collapsed.contains(title); }
@@ -60,6 +65,8 @@ public:
     const QString &newTag() const { return m_newTag; }
     void setNewTag(const QString &text);
     bool isSendingComment() const { return m_sendingComment; }
+    // Set while a comment whose answer never came is being checked.
+    const std::optional<QString> &commentNote() const { return m_commentNote; }
 
     // --- Inline chat
     const std::optional<QString> &chatThreadId() const { return m_chatThreadId; }
@@ -68,6 +75,8 @@ public:
     const QString &chatText() const { return m_chatText; }
     void setChatText(const QString &text) { m_chatText = text; }
     bool isChatSending() const { return m_chatSending; }
+    // Set while a reply whose answer never came is being checked.
+    const std::optional<QString> &chatNote() const { return m_chatNote; }
     const std::optional<QString> &highlightedMessageId() const { return m_highlightedMessageId; }
     void clearHighlight();
     // The message to centre once the list is shown; taking it clears it.
@@ -172,8 +181,19 @@ private:
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
     void setBundle(std::optional<Api::ClientBundle> bundle);
+    void applyBundle(std::optional<Api::ClientBundle> bundle);
+    // Records whether `part` failed; true when its answer is to be applied.
+    bool markFailed(Part part, bool failed);
     void setDrafts(QList<Api::NyufaDraft> drafts);
     QCoro::Task<void> reloadBundle();
+    // The checks after a write whose answer never came: each reloads what
+    // the write changes, shows it, and tells whether the write is there.
+    static QCoro::Task<bool> findComment(QPointer<ClientCardStore> self, QSet<QString> known, QString text,
+                                         QDateTime startedAt);
+    static QCoro::Task<bool> findReply(QPointer<ClientCardStore> self, QString thread, QSet<QString> known,
+                                       QString text, QDateTime startedAt);
+    static QCoro::Task<bool> draftDecided(QPointer<ClientCardStore> self, QString clientId, QString draftId,
+                                          QString token);
 
     Models::AdminClient m_client;
     TokenSource m_token;
@@ -187,12 +207,14 @@ private:
     QList<Api::NyufaDraft> m_nyufaDrafts;
     bool m_loading = true;
     std::optional<QString> m_error;
+    QSet<int> m_failed;
 
     QSet<QString> m_collapsed;
     int m_historyShownCount;
 
     QString m_newComment;
     bool m_sendingComment = false;
+    std::optional<QString> m_commentNote;
     QString m_newTag;
 
     std::optional<QString> m_chatThreadId;
@@ -200,6 +222,7 @@ private:
     QList<Models::ThreadMessage> m_chatMessages;
     QString m_chatText;
     bool m_chatSending = false;
+    std::optional<QString> m_chatNote;
     std::optional<QString> m_pendingScrollMessageId;
     std::optional<QString> m_highlightedMessageId;
 

@@ -1,4 +1,5 @@
 #include "clientcard/CommentsCard.h"
+#include "clientcard/FactCards.h"
 
 #include "base/Launch.h"
 #include "clientcard/CardWidgets.h"
@@ -37,6 +38,10 @@ CommentsCard::CommentsCard(ClientCardStore &store, QWidget *parent)
     connect(m_send, &QAbstractButton::clicked, this, [this] { Lumera::launch(m_store.sendComment(), "client card comment"); });
     composer->addWidget(m_send);
     contentLayout()->addLayout(composer);
+    m_note = stubText(QString(), this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    contentLayout()->addWidget(m_note);
 
     auto *listHost = new QWidget(this);
     m_list = new QVBoxLayout(listHost);
@@ -54,6 +59,8 @@ void CommentsCard::syncComposer()
 {
     m_field->setTextIfDifferent(m_store.newComment());
     m_send->setEnabled(!m_store.isSendingComment() && hasText(m_store.newComment()));
+    m_note->setText(m_store.commentNote().value_or(QString()));
+    m_note->setVisible(m_store.commentNote().has_value());
 }
 
 void CommentsCard::rebuildList()
@@ -63,7 +70,8 @@ void CommentsCard::rebuildList()
     setSummary(QString::number(comments.size()));
     clearLayout(m_list);
     if (comments.isEmpty()) {
-        m_list->addWidget(stubText(QStringLiteral("Нет комментариев")));
+        m_list->addWidget(m_store.failed(ClientCardStore::Part::bundle) ? reloadLine(m_store)
+                                                                        : stubText(QStringLiteral("Нет комментариев")));
         return;
     }
     const QLocale ru(QLocale::Russian, QLocale::Russia);

@@ -10,6 +10,8 @@ namespace Ui {
 class IconButton;
 }
 
+class QLabel;
+
 namespace ClientCard {
 
 class GrowingTextEdit;
@@ -30,6 +32,7 @@ private:
     GrowingTextEdit *m_field = nullptr;
     Ui::IconButton *m_send = nullptr;
     QVBoxLayout *m_list = nullptr;
+    QLabel *m_note = nullptr; // a comment being checked
 };
 
 } // namespace ClientCard

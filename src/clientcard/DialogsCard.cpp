@@ -1,4 +1,5 @@
 #include "clientcard/DialogsCard.h"
+#include "clientcard/FactCards.h"
 
 #include "base/Launch.h"
 #include "clientcard/CardWidgets.h"
@@ -36,7 +37,10 @@ void DialogsCard::rebuildChips()
     setSummary(QString::number(existingDialogs(channels)) + QStringLiteral(" диалогов"));
     clearLayout(m_chipsHostLayout);
     if (channels.isEmpty()) {
-        m_chipsHostLayout->addWidget(stubText(QStringLiteral("Каналов пока нет"), m_chipsHost));
+        if (m_store.failed(ClientCardStore::Part::channels))
+            m_chipsHostLayout->addWidget(reloadLine(m_store));
+        else
+            m_chipsHostLayout->addWidget(stubText(QStringLiteral("Каналов пока нет"), m_chipsHost));
         return;
     }
     auto *scroll = new QScrollArea(m_chipsHost);

@@ -1,5 +1,7 @@
 #include "clientcard/FactCards.h"
 
+#include "base/Launch.h"
+
 #include "base/Money.h"
 #include "clientcard/CardWidgets.h"
 #include "clientcard/ClientCardLogic.h"
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -180,12 +183,22 @@ void fillContacts(QVBoxLayout *content, ClientCardStore &store)
                                        Ui::Theme::primaryText()));
 }
 
+QWidget *reloadLine(ClientCardStore &store)
+{
+    QPointer<ClientCardStore> target(&store);
+    return failedText([target] {
+        if (target)
+            Lumera::launch(target->load(), "client card reload");
+    });
+}
+
 void fillLearning(QVBoxLayout *content, ClientCardStore &store)
 {
     const auto &bundle = store.bundle();
     const auto enrollments = bundle ? bundle->enrollments : QList<Api::ClientBundleEnrollment>();
     if (enrollments.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Записей нет")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Записей нет")));
         return;
     }
     const bool expanded = store.enrollmentsExpanded();
@@ -244,7 +257,8 @@ void fillDeals(QVBoxLayout *content, ClientCardStore &store, const std::function
     const auto &bundle = store.bundle();
     const auto deals = bundle ? bundle->deals : QList<Api::ClientBundleDeal>();
     if (deals.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Сделок нет")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Сделок нет")));
         return;
     }
     const QLocale ru(QLocale::Russian, QLocale::Russia);
@@ -304,7 +318,8 @@ void fillPayments(QVBoxLayout *content, ClientCardStore &store)
 {
     const auto &payments = store.payments();
     if (payments.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Платежей нет")));
+        content->addWidget(store.failed(ClientCardStore::Part::payments) ? reloadLine(store)
+                                                                         : stubText(QStringLiteral("Платежей нет")));
         return;
     }
     content->addWidget(textLabel(paymentsSummary(payments), Ui::TextStyle::caption, Ui::Theme::secondaryText(), nullptr, QFont::DemiBold));

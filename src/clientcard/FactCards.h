@@ -6,6 +6,7 @@
 #include <functional>
 
 class QVBoxLayout;
+class QWidget;
 class QString;
 
 namespace ClientCard {
@@ -13,6 +14,8 @@ namespace ClientCard {
 class ClientCardStore;
 
 void fillContacts(QVBoxLayout *content, ClientCardStore &store);
+// The line of a card whose part of the card failed to load; reloads the card.
+QWidget *reloadLine(ClientCardStore &store);
 void fillLearning(QVBoxLayout *content, ClientCardStore &store);
 void fillDeals(QVBoxLayout *content, ClientCardStore &store, const std::function<void(QString)> &openDeal);
 void fillLeads(QVBoxLayout *content, ClientCardStore &store);

@@ -1,4 +1,5 @@
 #include "clientcard/HistoryCard.h"
+#include "clientcard/FactCards.h"
 
 #include "base/Clock.h"
 #include "base/Launch.h"
@@ -36,7 +37,10 @@ void HistoryCard::rebuild()
     QVBoxLayout *content = contentLayout();
     clearLayout(content);
     if (events.isEmpty()) {
-        content->addWidget(textLabel(QStringLiteral("Нет событий"), Ui::TextStyle::caption, Ui::Theme::tertiaryText(), this));
+        if (m_store.failed(ClientCardStore::Part::events))
+            content->addWidget(reloadLine(m_store));
+        else
+            content->addWidget(textLabel(QStringLiteral("Нет событий"), Ui::TextStyle::caption, Ui::Theme::tertiaryText(), this));
         return;
     }
     // Only the shown prefix is grouped and drawn.

@@ -148,6 +148,10 @@ InlineChat::InlineChat(ClientCardStore &store, std::function<void(QString)> onOp
     connect(m_send, &QAbstractButton::clicked, this, [this] { Lumera::launch(m_store.sendChat(), "client card reply"); });
     replyRow->addWidget(m_send);
     stack->addLayout(replyRow);
+    m_note = stubText(QString(), this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    stack->addWidget(m_note);
 
     connect(&m_store, &ClientCardStore::chatChanged, this, &InlineChat::syncHeader);
     connect(&m_store, &ClientCardStore::chatMessagesChanged, this, &InlineChat::rebuildMessages);
@@ -167,6 +171,8 @@ void InlineChat::syncHeader()
 void InlineChat::syncSendButton()
 {
     m_send->setEnabled(!m_store.isChatSending() && hasText(m_store.chatText()));
+    m_note->setText(m_store.chatNote().value_or(QString()));
+    m_note->setVisible(m_store.chatNote().has_value());
 }
 
 QWidget *InlineChat::bubbleFor(const QString &messageId) const

@@ -42,6 +42,7 @@ private:
     void syncSendButton();
 
     ClientCardStore &m_store;
+    QLabel *m_note = nullptr; // a reply being checked
     std::function<void(QString)> m_onOpenThread;
     QLabel *m_title = nullptr;
     QScrollArea *m_scroll = nullptr;

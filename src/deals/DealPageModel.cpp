@@ -2,9 +2,12 @@
 
 #include "api/Api.h"
 #include "api/ClientCard.h"
+#include "api/WriteCheck.h"
 #include "base/Launch.h"
 #include "base/TextFold.h"
 #include "deals/DealsLogic.h"
+
+#include <cmath>
 
 namespace Deals {
 
@@ -134,20 +137,79 @@ QCoro::Task<void> DealPageModel::addPayment()
     QPointer<DealPageModel> self(this);
     m_error.reset();
     emit changed();
-    try {
-        co_await Api::postJSON(paymentsPath(m_dealId), *body, m_token);
-    } catch (const std::exception &e) {
-        if (self)
-            m_error = Lumera::failureText(e);
-        co_return;
-    }
+    const double amount = body->value(QStringLiteral("amount")).toDouble();
+    const QString method = body->value(QStringLiteral("method")).toString();
+    const int before = m_deal ? matchingPayments(m_deal->payments, amount, method) : -1;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::postJSON(paymentsPath(m_dealId), *body, m_token),
+        [self, before, amount, method] { return findPayment(self, before, amount, method); },
+        [self] {
+            if (!self)
+                return;
+            self->m_error = Api::kUnconfirmedText;
+            emit self->changed();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
+    if (!result.sent) {
+        m_error = result.error;
+        emit changed();
+        co_return;
+    }
     if (m_payAmount == sentAmount)
         m_payAmount.clear();
     m_showAddPayment = false;
     emit formChanged();
     co_await load();
+}
+
+int DealPageModel::matchingPayments(const QList<Api::DealPaymentRow> &payments, double amount, const QString &method)
+{
+    // Rows may come without ids (then each read gets fresh ones): a new
+    // payment shows as one more row of the same amount and method.
+    int n = 0;
+    for (const Api::DealPaymentRow &p : payments)
+        n += std::abs(p.amount - amount) < 0.005 && p.method.value_or(method) == method ? 1 : 0;
+    return n;
+}
+
+QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, int before, double amount, QString method)
+{
+    if (!self || before < 0)
+        co_return false;
+    try {
+        const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
+        co_return self && matchingPayments(deal.payments, amount, method) > before;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int before, QString text)
+{
+    if (!self)
+        co_return false;
+    try {
+        auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
+        if (!self)
+            co_return false;
+        const bool found = matchingComments(comments, text) > before;
+        self->m_comments = std::move(comments);
+        emit self->changed();
+        co_return found;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+int DealPageModel::matchingComments(const QList<Api::DealComment> &comments, const QString &text)
+{
+    int n = 0;
+    for (const Api::DealComment &c : comments)
+        n += c.text.trimmed() == text ? 1 : 0;
+    return n;
 }
 
 QCoro::Task<void> DealPageModel::sendComment()
@@ -160,19 +222,35 @@ QCoro::Task<void> DealPageModel::sendComment()
     if (!ticket)
         co_return; // a second Return while sending sends nothing
     QPointer<DealPageModel> self(this);
-    try {
-        co_await Api::addDealComment(m_dealId, text, m_token);
-    } catch (const std::exception &e) {
-        if (self)
-            m_error = Lumera::failureText(e);
-        co_return;
-    }
+    const int before = matchingComments(m_comments, text);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::addDealComment(m_dealId, text, m_token),
+        [self, before, text] { return findComment(self, before, text); },
+        [self] {
+            if (!self)
+                return;
+            self->m_error = Api::kUnconfirmedText;
+            emit self->changed();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
+    if (!result.sent) {
+        m_error = result.error;
+        emit changed();
+        co_return;
+    }
+    if (result.foundByCheck && m_error == Api::kUnconfirmedText)
+        m_error.reset();
     // what was typed while sending stays
     if (m_newComment == typed)
         m_newComment.clear();
     emit formChanged();
+    if (result.foundByCheck) {
+        emit changed();
+        co_return; // the check has just listed it
+    }
     try {
         auto comments = co_await Api::dealComments(m_dealId, m_token);
         if (self)

@@ -57,6 +57,12 @@ signals:
     void formChanged();     // the payment form's inputs or the comment text changed from the model
 
 private:
+    // The checks after a payment or comment whose answer never came.
+    static int matchingPayments(const QList<Api::DealPaymentRow> &payments, double amount, const QString &method);
+    static int matchingComments(const QList<Api::DealComment> &comments, const QString &text);
+    static QCoro::Task<bool> findPayment(QPointer<DealPageModel> self, int before, double amount, QString method);
+    static QCoro::Task<bool> findComment(QPointer<DealPageModel> self, int before, QString text);
+
     QString m_dealId;
     QString m_token;
     std::optional<Api::DealDetail> m_deal;

@@ -1,5 +1,9 @@
 #include "homework/AssignmentReviewDetail.h"
 
+#include "api/WriteCheck.h"
+
+#include <algorithm>
+
 #include "api/Api.h"
 #include "api/AssignmentsApi.h"
 #include "base/DateText.h"
@@ -235,22 +239,39 @@ void AssignmentReviewDetail::setError(const std::optional<QString> &error)
 
 QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
 {
+    if (m_saving)
+        co_return; // one grade at a time, also while an unanswered one is checked
     setSaving(true);
     setError(std::nullopt);
     QPointer<AssignmentReviewDetail> self(this);
     const std::function<void()> onGraded = m_onGraded;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, AssignmentsApi::grade(m_item.id, status, m_feedback->toPlainText(), m_token),
+        [id = m_item.id, status, token = m_token] { return isGraded(id, status, token); },
+        [self] {
+            if (self)
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     std::optional<QString> failure;
-    try {
-        co_await AssignmentsApi::grade(m_item.id, status, m_feedback->toPlainText(), m_token);
-    } catch (const std::exception &e) {
-        failure = failureText(e, QStringLiteral("Не сохранилось"));
-    }
+    if (!result.sent)
+        failure = result.error.isEmpty() ? QStringLiteral("Не сохранилось") : result.error;
     if (self) {
         setSaving(false);
         setError(failure);
     }
     if (!failure && onGraded)
         onGraded();
+}
+
+QCoro::Task<bool> AssignmentReviewDetail::isGraded(QString submissionId, QString status, QString token)
+{
+    // The queue lists the submission with the status the grade gave it.
+    const QList<Models::AssignmentReviewItem> queue = co_await AssignmentsApi::reviewQueue(token);
+    co_return std::any_of(queue.cbegin(), queue.cend(), [&](const Models::AssignmentReviewItem &item) {
+        return item.id == submissionId && item.status == status;
+    });
 }
 
 } // namespace Homework

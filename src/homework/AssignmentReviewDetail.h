@@ -42,6 +42,8 @@ public:
 private:
     void rebuild();
     void setSaving(bool saving);
+    // After a grade whose answer never came: whether the queue shows it.
+    static QCoro::Task<bool> isGraded(QString submissionId, QString status, QString token);
     void setError(const std::optional<QString> &text);
     QWidget *photoGrid(const QList<Models::AssignmentAttachment> &photos, QWidget *parent);
 

@@ -1,6 +1,7 @@
 #include "inbox/ChatPaneModel.h"
 
 #include "api/Inbox.h"
+#include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "base/Launch.h"
 #include "inbox/InboxLogic.h"
@@ -210,21 +211,60 @@ void ChatPaneModel::retry(const QString &messageId)
 QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
 {
     QPointer<ChatPaneModel> self(this);
-    try {
-        co_await Api::reply(m_thread.id, text, m_token);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        // The failed bubble keeps the text (with a retry) until it is sent.
-        setStatus(localId, ThreadMessage::Status::failed);
-        setSendError(Lumera::describe(failure));
-        co_return;
-    }
+    const QSet<QString> known = serverIds();
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::reply(m_thread.id, text, m_token),
+        [self, known, text, startedAt] { return findOutbound(self, known, text, false, startedAt); },
+        [self] {
+            if (self)
+                self->setSendError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
+    if (!result.sent) {
+        // The failed bubble keeps the text (with a retry) until it is sent.
+        setStatus(localId, ThreadMessage::Status::failed);
+        setSendError(result.error);
+        co_return;
+    }
+    if (result.foundByCheck) {
+        // The check's load has just shown the server's copy.
+        setSendError(std::nullopt);
+        m_local.removeIf([&](const ThreadMessage &m) { return m.id == localId; });
+        rebuild();
+        co_return;
+    }
     m_confirmedAt.insert(localId, m_loadSeq);
     setStatus(localId, ThreadMessage::Status::sent);
     co_await load(false);
+}
+
+QSet<QString> ChatPaneModel::serverIds() const
+{
+    QSet<QString> ids;
+    for (const ThreadMessage &m : m_server)
+        ids.insert(m.id);
+    return ids;
+}
+
+QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, QSet<QString> known, QString text,
+                                              bool withFile, QDateTime startedAt)
+{
+    if (!self)
+        co_return false;
+    const bool loaded = co_await self->load(false);
+    if (!self || !loaded)
+        co_return false;
+    // The school's message that was not in the list before the send, with
+    // the same text (a file's caption) and no older than the send.
+    for (const ThreadMessage &m : std::as_const(self->m_server))
+        if (m.isOutbound() && !known.contains(m.id) && (!withFile || !m.attachments.isEmpty())
+            && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
+            co_return true;
+    co_return false;
 }
 
 void ChatPaneModel::beginUpload()
@@ -262,21 +302,31 @@ QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clea
 {
     QPointer<ChatPaneModel> self(this);
     const QString draftAtStart = m_draft;
-    try {
-        co_await Api::uploadMedia(m_thread.id, path, caption, m_token);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setSendError(Lumera::describe(failure));
+    const QSet<QString> known = serverIds();
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::uploadMedia(m_thread.id, path, caption, m_token),
+        [self, known, caption, startedAt] { return findOutbound(self, known, caption, true, startedAt); },
+        [self] {
+            if (self)
+                self->setSendError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    if (!result.sent) {
+        setSendError(result.error);
         endUpload();
         co_return;
     }
-    if (!self)
-        co_return;
+    if (result.foundByCheck)
+        setSendError(std::nullopt);
     // Only what was sent as the caption is cleared, not text typed meanwhile.
     if (clearsDraft && m_draft == draftAtStart)
         setDraft(QString());
-    co_await load(false);
+    if (!result.foundByCheck)
+        co_await load(false);
     if (!self)
         co_return;
     endUpload();

@@ -11,7 +11,9 @@
 #include "records/ThreadMessage.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -86,6 +88,11 @@ private:
     QCoro::Task<void> reply(QString localId, QString text);
     QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft);
     QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
+    QSet<QString> serverIds() const;
+    // After a reply or upload whose answer never came: reloads the dialog
+    // and tells whether the school's new message is in it.
+    static QCoro::Task<bool> findOutbound(QPointer<ChatPaneModel> self, QSet<QString> known, QString text,
+                                          bool withFile, QDateTime startedAt);
     void setLoading(bool on);
     void setError(std::optional<QString> error);
     void setSendError(std::optional<QString> error);

@@ -1,10 +1,14 @@
 #include "payments/LeadActionModel.h"
 
+#include "api/Crm.h"
 #include "api/CrmActions.h"
+#include "api/WriteCheck.h"
+#include "base/Clock.h"
 #include "base/Error.h"
 #include "shell/Session.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace Payments {
 
@@ -59,27 +63,49 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
     setSaving(true); // before the request: Return or a second click start nothing
     setError(std::nullopt);
     QPointer<LeadActionModel> self(this);
-    std::optional<QString> failure;
-    try {
-        if (kind == LeadActionKind::task)
-            co_await Api::addRawLeadTask(id, text, *token);
-        else
-            co_await Api::addRawLeadComment(id, text, *token);
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    const bool isTask = kind == LeadActionKind::task;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, isTask ? Api::addRawLeadTask(id, text, *token) : Api::addRawLeadComment(id, text, *token),
+        [self, clientId = item.clientId, isTask, text, token = *token, startedAt = Lumera::now()] {
+            return findOnClient(self, clientId, isTask, text, token, startedAt);
+        },
+        [self] {
+            if (self)
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (failure) {
-        setError(QStringLiteral("Не сохранилось: ") + *failure);
+    if (!result.sent) {
+        setError(QStringLiteral("Не сохранилось: ") + result.error);
         setSaving(false);
         co_return;
     }
+    setError(std::nullopt);
     setTargets(std::nullopt, std::nullopt);
     co_await m_session.reloadUnpaid();
     if (!self)
         co_return;
     setSaving(false);
+}
+
+QCoro::Task<bool> LeadActionModel::findOnClient(QPointer<LeadActionModel> self, std::optional<QString> clientId,
+                                                bool isTask, QString text, QString token, QDateTime startedAt)
+{
+    if (!self || !clientId || clientId->isEmpty())
+        co_return false;
+    // A lead's tasks and notes land on its client's card: a task is there
+    // when an open task carries the same title (tasks have no time); a note
+    // when a note with the same text is no older than the save.
+    const Api::ClientBundle bundle = co_await Api::clientBundle(*clientId, token);
+    if (isTask)
+        co_return std::any_of(bundle.tasks.cbegin(), bundle.tasks.cend(), [&](const Api::ClientBundleTask &t) {
+            return !t.completed && t.title.trimmed() == text;
+        });
+    co_return std::any_of(bundle.comments.cbegin(), bundle.comments.cend(), [&](const Api::ClientBundleComment &c) {
+        return Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime()));
+    });
 }
 
 void LeadActionModel::setTargets(std::optional<Models::AdminUnpaidItem> task, std::optional<Models::AdminUnpaidItem> note)

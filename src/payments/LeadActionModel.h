@@ -9,7 +9,9 @@
 #include "records/Unpaid.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <optional>
 
 class Session;
@@ -44,6 +46,10 @@ signals:
     void errorChanged();
 
 private:
+    // After a save whose answer never came: reads the lead's client card and
+    // tells whether the task or note is on it.
+    static QCoro::Task<bool> findOnClient(QPointer<LeadActionModel> self, std::optional<QString> clientId, bool isTask,
+                                          QString text, QString token, QDateTime startedAt);
     void setTargets(std::optional<Models::AdminUnpaidItem> task, std::optional<Models::AdminUnpaidItem> note);
     void setSaving(bool saving);
     void setError(std::optional<QString> error);

@@ -20,6 +20,10 @@ LatePane::LatePane(RobotStore &store, QWidget *parent) : QWidget(parent), m_stor
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 30, 0, 0);
     column->addWidget(m_empty);
+    m_note = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this);
+    m_note->setWordWrap(true);
+    m_note->hide();
+    column->addWidget(m_note);
     m_cards = new QVBoxLayout();
     m_cards->setSpacing(8);
     column->addLayout(m_cards);
@@ -85,6 +89,8 @@ void LatePane::rebuild()
 
 void LatePane::syncBusy()
 {
+    m_note->setText(m_store.decisionNote().value_or(QString()));
+    m_note->setVisible(m_store.decisionNote().has_value());
     // A proposal being decided (or one without an id) takes no second decision.
     for (int i = 0; i < m_ids.size(); ++i) {
         const bool enabled = !m_ids[i].isEmpty() && !m_store.isDeciding(m_ids[i]);

@@ -51,6 +51,7 @@ private:
     void syncBusy();
     RobotStore &m_store;
     QLabel *m_empty;
+    QLabel *m_note; // a decision being checked, or why it did not go
     QVBoxLayout *m_cards;
     QList<QPushButton *> m_send;
     QList<QPushButton *> m_skip;

@@ -1,5 +1,7 @@
 #include "robot/RobotStore.h"
 
+#include "api/WriteCheck.h"
+
 #include "api/Api.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
@@ -190,6 +192,7 @@ QCoro::Task<void> RobotStore::reloadAll()
     if (taken(drafts)) {
         if (auto list = objectArray(drafts->value)) {
             m_lateDrafts = std::move(*list);
+            m_lateDraftsLoaded = true;
             changed = true;
         }
     }
@@ -251,19 +254,58 @@ QCoro::Task<void> RobotStore::decideLateDraft(QString draftId, bool approve)
     request.method = "POST";
 
     m_deciding.insert(draftId);
+    setDecisionNote(std::nullopt);
     emit decidingChanged();
     QPointer<RobotStore> self(this);
-    try {
-        co_await Api::send(std::move(request));
-    } catch (const std::exception &) {
-        // The answer and any failure are not shown: the reload tells.
+    // The answer's status is not shown: the reload tells. Only a decision
+    // whose answer never came is checked, and said so.
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, sendDecision(std::move(request)), [self, draftId] { return draftDecided(self, draftId); },
+        [self] {
+            if (self)
+                self->setDecisionNote(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    if (result.foundByCheck)
+        setDecisionNote(std::nullopt);
+    else if (!result.sent)
+        setDecisionNote(QStringLiteral("Решение не отправлено: ") + result.error);
+    if (!result.checked) { // a check has just reloaded
+        co_await reloadAll();
+        if (!self)
+            co_return;
     }
-    if (!self)
-        co_return;
-    co_await reloadAll();
-    if (!self)
-        co_return;
     m_deciding.remove(draftId);
+    emit decidingChanged();
+}
+
+QCoro::Task<void> RobotStore::sendDecision(Api::Request request)
+{
+    co_await Api::send(std::move(request));
+}
+
+QCoro::Task<bool> RobotStore::draftDecided(QPointer<RobotStore> self, QString draftId)
+{
+    if (!self)
+        co_return false;
+    self->m_lateDraftsLoaded = false;
+    co_await self->reloadAll();
+    if (!self || !self->m_lateDraftsLoaded)
+        co_return false;
+    // A decided proposal leaves the list of proposals waiting for one.
+    co_return std::none_of(self->m_lateDrafts.cbegin(), self->m_lateDrafts.cend(), [&](const QJsonObject &d) {
+        return d.value(QLatin1String("id")).toString() == draftId;
+    });
+}
+
+void RobotStore::setDecisionNote(std::optional<QString> note)
+{
+    if (m_decisionNote == note)
+        return;
+    m_decisionNote = std::move(note);
     emit decidingChanged();
 }
 

@@ -6,6 +6,7 @@
 // it aborts nothing on destruction, but every answer that arrives after it is
 // gone, after a sign-out, or for an overtaken reload is dropped.
 
+#include "api/Api.h"
 #include "robot/RobotLogic.h"
 #include "shell/LoadGuard.h"
 
@@ -49,6 +50,9 @@ public:
     // Some read of the last finished reload gave no answer or an error status:
     // its values were kept from before.
     bool loadFailed() const { return m_loadFailed; }
+    // About the last decision: being checked after its answer never came, or
+    // why it did not go.
+    const std::optional<QString> &decisionNote() const { return m_decisionNote; }
 
     void setTab(Tab tab);
     void setActive(bool on);
@@ -86,6 +90,11 @@ private:
     QString currentToken() const;
     QCoro::Task<std::optional<Answer>> apiGet(QString path, QString token);
     void setRunning(int running);
+    void setDecisionNote(std::optional<QString> note);
+    static QCoro::Task<void> sendDecision(Api::Request request);
+    // After a decision whose answer never came: reloads and tells whether
+    // the proposal has left the list.
+    static QCoro::Task<bool> draftDecided(QPointer<RobotStore> self, QString draftId);
 
     QPointer<Session> m_session;
     Tab m_tab = Tab::cases;
@@ -104,6 +113,8 @@ private:
     Lumera::Generation m_reloads;
     Lumera::BusyAction m_saving;
     QSet<QString> m_deciding;
+    std::optional<QString> m_decisionNote;
+    bool m_lateDraftsLoaded = false;
 };
 
 } // namespace Robot

@@ -139,6 +139,9 @@ public:
     QCoro::Task<void> ecMarkRead(QString commentId, bool read);
     // Throws (Api::ApiError "Нет токена" when signed out, else the call's failure).
     QCoro::Task<void> ecReply(QString threadId, QString parentId, QString text);
+    // After a reply whose answer never came: whether the thread now holds it.
+    static QCoro::Task<bool> findReply(QString threadId, QString parentId, QString text, QString token,
+                                       QDateTime startedAt);
 
     // --- New-item notifications and the launcher badge. ---
     // New payments and leads since the last pass (at most five of each).
@@ -197,6 +200,10 @@ public:
     const std::optional<Models::ClientDashboard> &clientDashboard() const { return m_clientDashboard; }
     const std::optional<QString> &avatarUrl() const { return m_avatarUrl; }
     const QList<Models::ClientCourse> &clientCourses() const { return m_clientCourses; }
+    // Whether the student's course list has answered since start: not yet,
+    // with a list (maybe empty), or with a failure (the cached list stays).
+    enum class CoursesAnswer { none, answered, failed };
+    CoursesAnswer clientCoursesAnswer() const { return m_clientCoursesAnswer; }
     Inbox::InboxSSE &inboxSSE() const { return *m_inboxSSE; }
     bool sseConnected() const { return m_sseConnected; }
     qint64 inboxTick() const { return m_inboxTick; }
@@ -233,6 +240,7 @@ public:
     void setClientDashboard(std::optional<Models::ClientDashboard> v) { assign(m_clientDashboard, std::move(v), &Session::clientDashboardChanged); }
     void setAvatarUrl(std::optional<QString> v) { assign(m_avatarUrl, std::move(v), &Session::avatarUrlChanged); }
     void setClientCourses(QList<Models::ClientCourse> v) { assign(m_clientCourses, std::move(v), &Session::clientCoursesChanged); }
+    void setClientCoursesAnswer(CoursesAnswer v) { assign(m_clientCoursesAnswer, v, &Session::clientCoursesChanged); }
     void setSseConnected(bool v) { assign(m_sseConnected, v, &Session::sseConnectedChanged); }
     void setInboxTick(qint64 v) { assign(m_inboxTick, v, &Session::inboxTickChanged); }
     void setSalesRefreshing(bool v) { assign(m_salesRefreshing, v, &Session::salesRefreshingChanged); }
@@ -332,6 +340,7 @@ private:
     std::optional<Models::ClientDashboard> m_clientDashboard;
     std::optional<QString> m_avatarUrl;
     QList<Models::ClientCourse> m_clientCourses;
+    CoursesAnswer m_clientCoursesAnswer = CoursesAnswer::none;
     Inbox::InboxSSE *const m_inboxSSE; // owned (child)
     bool m_sseConnected = false;
     qint64 m_inboxTick = 0;

@@ -4,6 +4,8 @@
 
 #include "api/Crm.h"
 #include "api/Inbox.h"
+#include "api/LessonChats.h"
+#include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "platform/LauncherBadge.h"
 #include "shell/DiskCache.h"
@@ -13,6 +15,7 @@
 #include "shell/RefreshSchedule.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <QJsonObject>
 #include <QPointer>
 #include <coroutine>
@@ -375,6 +378,19 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
     updateDockBadge();
 }
 
+QCoro::Task<bool> Session::findReply(QString threadId, QString parentId, QString text, QString token,
+                                     QDateTime startedAt)
+{
+    // The thread's newest comments hold the reply: same parent, same text,
+    // no older than the send.
+    const auto comments = co_await Api::threadCommentsChecked(threadId, token, true);
+    if (!comments)
+        co_return false;
+    co_return std::any_of(comments->cbegin(), comments->cend(), [&](const Api::LessonComment &c) {
+        return c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt);
+    });
+}
+
 QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString text)
 {
     if (!m_token)
@@ -386,7 +402,21 @@ QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString t
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
     body.insert(QStringLiteral("parentId"), parentId);
-    co_await Api::postJSON(path, body, token);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::postJSON(path, body, token),
+        [threadId, parentId, text, token, startedAt = Lumera::now()] {
+            return findReply(threadId, parentId, text, token, startedAt);
+        },
+        [self, account] {
+            if (self && self->sameAccount(account))
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (self && sameAccount(account) && m_error == Api::kUnconfirmedText)
+        setError(std::nullopt);
+    if (!result.sent)
+        throw Api::ApiError(result.error);
     try {
         co_await Api::ecMarkRead(parentId, true, token);
     } catch (...) {

@@ -364,11 +364,14 @@ QCoro::Task<void> Session::loadClientDashboard()
             co_return;
         if (sameAccount(account)) {
             setClientCourses(std::move(courses));
+            setClientCoursesAnswer(CoursesAnswer::answered);
             DiskCache::save(m_clientCourses, QStringLiteral("clientCourses"));
         }
     } catch (...) {
         if (!self)
             co_return;
+        if (sameAccount(account))
+            setClientCoursesAnswer(CoursesAnswer::failed);
     }
     setLoading(false);
     if (!sameAccount(account))

@@ -2,9 +2,53 @@
 
 #include "base/Launch.h"
 
+#include "api/WriteCheck.h"
+
 #include <QPointer>
+#include <QSet>
 
 namespace Student {
+
+namespace {
+
+// Every report the student has sent on the task (drafts aside), each by its
+// id and time: a report the service stored adds one.
+QSet<QString> reportKeys(const std::optional<Models::AssignmentDetail> &detail)
+{
+    QSet<QString> keys;
+    if (!detail)
+        return keys;
+    auto add = [&keys](const Models::AssignmentResponse &r) {
+        if (r.status && *r.status == QLatin1String("in_progress"))
+            return;
+        keys.insert(r.id + QLatin1Char('|') + r.submittedAt.value_or(QString()));
+    };
+    if (detail->userResponse)
+        add(*detail->userResponse);
+    if (detail->submissionHistory)
+        for (const auto &r : *detail->submissionHistory)
+            add(r);
+    return keys;
+}
+
+} // namespace
+
+QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetModel> self, QSet<QString> before)
+{
+    if (!self)
+        co_return false;
+    const QString taskId = self->m_task.id;
+    const QString token = self->m_token;
+    const auto detail = co_await AssignmentsApi::detail(taskId, token);
+    if (!self || !detail)
+        co_return false;
+    bool found = false;
+    for (const QString &key : reportKeys(detail))
+        found = found || !before.contains(key);
+    if (found)
+        co_await self->load();
+    co_return found;
+}
 
 AssignmentSheetModel::AssignmentSheetModel(Models::AssignmentTask task, QString token, QObject *parent)
     : QObject(parent), m_task(std::move(task)), m_token(std::move(token))
@@ -84,22 +128,32 @@ QCoro::Task<void> AssignmentSheetModel::submit()
     }
     emit formChanged();
     QPointer<AssignmentSheetModel> self(this);
-    try {
-        co_await AssignmentsApi::submit(m_task.id, answers, upload.files, m_token);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        const QString text = Lumera::failureText(e);
-        m_errorText = text.isEmpty() ? QStringLiteral("Не удалось отправить") : text;
+    const QSet<QString> before = reportKeys(m_detail);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, AssignmentsApi::submit(m_task.id, answers, upload.files, m_token),
+        [self, before] { return checkReport(self, before); },
+        [self] {
+            if (!self)
+                return;
+            self->m_errorText = Api::kUnconfirmedText;
+            emit self->formChanged();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    if (!result.sent) {
+        m_errorText = result.error.isEmpty() ? QStringLiteral("Не удалось отправить") : result.error;
         ticket.release();
         emit formChanged();
         co_return;
     }
-    if (!self)
-        co_return;
+    m_errorText.reset();
     m_form.pickedFiles.clear();
     ticket.release();
     emit formChanged();
+    if (result.foundByCheck)
+        co_return; // the check has just loaded the task with the new report
     co_await load();
 }
 

@@ -9,6 +9,8 @@
 #include "student/HomeworkLogic.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <qcorotask.h>
 
 namespace Student {
@@ -46,6 +48,10 @@ signals:
     void submittingChanged(bool submitting);
 
 private:
+    // After a report whose answer never came: reloads the task and tells
+    // whether it now holds a report that `before` did not.
+    static QCoro::Task<bool> checkReport(QPointer<AssignmentSheetModel> self, QSet<QString> before);
+
     Models::AssignmentTask m_task;
     QString m_token;
     std::optional<Models::AssignmentDetail> m_detail;

@@ -1,10 +1,12 @@
 #include "student/ChatModels.h"
 
+#include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 namespace Student {
@@ -45,11 +47,14 @@ QCoro::Task<void> ChatListModel::run(quint64 generation)
     QPointer<ChatListModel> self(this);
     m_loading = true;
     emit changed();
-    QList<Api::ClientChat> chats = co_await Api::clientChats(m_session.token().value_or(QString()));
+    auto chats = co_await Api::clientChatsChecked(m_session.token().value_or(QString()));
     if (!self || generation != m_generation)
         co_return;
-    m_chats = std::move(chats);
     m_loading = false;
+    // A failed load keeps what was shown and says so; it is not an empty list.
+    m_failed = !chats.has_value();
+    if (chats)
+        m_chats = std::move(*chats);
     emit changed();
     if (!m_selected && !m_chats.isEmpty())
         select(m_chats.first().id);
@@ -71,10 +76,13 @@ QCoro::Task<void> ChatPaneModel::run()
     QPointer<ChatPaneModel> self(this);
     m_loading = true;
     emit messagesChanged();
-    QList<Api::ClientMessage> messages = co_await Api::clientMessages(m_chatId, m_token);
+    auto messages = co_await Api::clientMessagesChecked(m_chatId, m_token);
     if (!self)
         co_return;
-    m_messages = std::move(messages);
+    // A failed read keeps what was shown and says so; it is no empty chat.
+    m_failed = !messages;
+    if (messages)
+        m_messages = std::move(*messages);
     m_loading = false;
     emit messagesChanged();
 }
@@ -88,32 +96,70 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     if (!ticket)
         co_return false;
     QPointer<ChatPaneModel> self(this);
+    QSet<QString> known;
+    for (const Api::ClientMessage &m : m_messages)
+        known.insert(m.id);
     const Api::ClientMessage pending = optimisticMessage(trimmed, m_userId);
     m_messages.append(pending);
+    setNote(std::nullopt);
     emit messagesChanged();
-    bool sent = true;
-    try {
-        co_await Api::sendClientMessage(m_chatId, trimmed, m_token);
-    } catch (...) {
-        sent = false;
-    }
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::sendClientMessage(m_chatId, trimmed, m_token),
+        [self, trimmed, known, startedAt = pending.createdAt] { return findMessage(self, trimmed, known, startedAt); },
+        [self] {
+            if (self)
+                self->setNote(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
-        co_return sent;
-    if (!sent) {
+        co_return result.sent;
+    setNote(std::nullopt);
+    if (!result.sent) {
         m_messages.removeIf([&](const Api::ClientMessage &m) { return m.id == pending.id; });
         emit messagesChanged();
         co_return false;
     }
-    QList<Api::ClientMessage> messages = co_await Api::clientMessages(m_chatId, m_token);
+    if (result.foundByCheck)
+        co_return true; // the check has just shown the chat with it
+    auto messages = co_await Api::clientMessagesChecked(m_chatId, m_token);
     if (!self)
         co_return true;
-    // The reading call gives an empty list when it fails; a chat that has
-    // just taken a message is never empty, so the shown messages stay.
-    if (!messages.isEmpty()) {
-        m_messages = std::move(messages);
+    // A failed read keeps the shown messages: the chat is not empty.
+    if (messages && !messages->isEmpty()) {
+        m_messages = std::move(*messages);
         emit messagesChanged();
     }
     co_return true;
+}
+
+QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, QString text, QSet<QString> known,
+                                             QDateTime startedAt)
+{
+    if (!self)
+        co_return false;
+    auto messages = co_await Api::clientMessagesChecked(self->m_chatId, self->m_token);
+    if (!self || !messages)
+        co_return false;
+    // Hers, with the same text, not shown before and no older than the send.
+    bool found = false;
+    for (const Api::ClientMessage &m : *messages)
+        found = found
+            || (isOwnMessage(m, self->m_userId) && !known.contains(m.id)
+                && Api::matchesRecentText(text, startedAt, m.content, m.createdAt));
+    if (found) {
+        self->m_messages = std::move(*messages);
+        emit self->messagesChanged();
+    }
+    co_return found;
+}
+
+void ChatPaneModel::setNote(std::optional<QString> note)
+{
+    if (m_note == note)
+        return;
+    m_note = std::move(note);
+    emit noteChanged();
 }
 
 } // namespace Student

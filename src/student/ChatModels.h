@@ -9,7 +9,10 @@
 #include "base/BusyAction.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 
 class Session;
 
@@ -29,6 +32,8 @@ public:
     const std::optional<QString> &selected() const { return m_selected; }
     void select(const QString &chatId);
     bool loading() const { return m_loading; }
+    // The last load failed (the chats shown, if any, are from before it).
+    bool failed() const { return m_failed; }
     void load();
 
 signals:
@@ -41,6 +46,7 @@ private:
     QList<Api::ClientChat> m_chats;
     std::optional<QString> m_selected;
     bool m_loading = true;
+    bool m_failed = false;
     quint64 m_generation = 0;
 };
 
@@ -53,6 +59,10 @@ public:
     const QList<Api::ClientMessage> &messages() const { return m_messages; }
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending.isBusy(); }
+    // The last read of the messages failed (those shown are from before it).
+    bool failed() const { return m_failed; }
+    // Set while a send whose answer never came is being checked.
+    const std::optional<QString> &note() const { return m_note; }
 
     void load();
     // False when nothing went (empty text, a send under way) or the service
@@ -62,15 +72,23 @@ public:
 signals:
     void messagesChanged();
     void sendingChanged(bool sending);
+    void noteChanged();
 
 private:
     QCoro::Task<void> run();
+    void setNote(std::optional<QString> note);
+    // After a send whose answer never came: reads the chat and tells whether
+    // her message is in it (then shows the chat as read).
+    static QCoro::Task<bool> findMessage(QPointer<ChatPaneModel> self, QString text, QSet<QString> known,
+                                         QDateTime startedAt);
     QString m_chatId;
     QString m_token;
     QString m_userId;
     QList<Api::ClientMessage> m_messages;
     bool m_loading = true;
     Lumera::BusyAction m_sending;
+    std::optional<QString> m_note;
+    bool m_failed = false;
 };
 
 } // namespace Student

@@ -1,5 +1,6 @@
 #include "student/ClientCoursesView.h"
 
+#include "base/Launch.h"
 #include "shell/Session.h"
 #include "student/StudentLogic.h"
 #include "ui/EmptyState.h"
@@ -95,7 +96,10 @@ ClientCoursesView::ClientCoursesView(Session &session, QWidget *parent) : Gradie
     auto *failed = new Ui::EmptyState(QStringLiteral("wifi.exclamationmark"), QStringLiteral("Курсы не загрузились"),
                                       m_body);
     failed->setMessage(QStringLiteral("Сервер отвечает медленно. Потяните обновить."));
+    failed->setAction(QStringLiteral("Повторить"), [this] { Lumera::launch(m_session.loadClientDashboard(), "student courses"); });
     m_body->addWidget(failed);
+    auto *none = new Ui::EmptyState(QStringLiteral("graduationcap"), QStringLiteral("Курсов нет"), m_body);
+    m_body->addWidget(none);
     root->addWidget(m_body, 1);
 
     connect(&m_session, &Session::clientCoursesChanged, this, &ClientCoursesView::render);
@@ -108,7 +112,8 @@ ClientCoursesView::Shows ClientCoursesView::shows() const
     switch (m_body->currentIndex()) {
     case 0: return Shows::spinner;
     case 1: return Shows::list;
-    default: return Shows::failed;
+    case 2: return Shows::failed;
+    default: return Shows::none;
     }
 }
 
@@ -122,7 +127,18 @@ void ClientCoursesView::render()
     }
     m_rows.clear();
     if (courses.isEmpty()) {
-        m_body->setCurrentIndex(m_session.loading() ? 0 : 2);
+        // The failure only after a failed load; an empty answer is no courses.
+        switch (m_session.clientCoursesAnswer()) {
+        case Session::CoursesAnswer::failed:
+            m_body->setCurrentIndex(m_session.loading() ? 0 : 2);
+            break;
+        case Session::CoursesAnswer::answered:
+            m_body->setCurrentIndex(3);
+            break;
+        case Session::CoursesAnswer::none:
+            m_body->setCurrentIndex(0);
+            break;
+        }
         return;
     }
     for (const Models::ClientCourse &course : courses) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // "Мои курсы": every course of the student with its progress, a spinner
-// while the first load runs, or the panel that the courses did not load.
+// until the first load answers, the panel that the courses did not load
+// after a failure, or that she has none after an empty answer.
 
 #include "records/Student.h"
 #include "student/StudentWidgets.h"
@@ -21,7 +22,7 @@ class ClientCoursesView : public GradientPage {
 public:
     explicit ClientCoursesView(Session &session, QWidget *parent = nullptr);
 
-    enum class Shows { spinner, list, failed };
+    enum class Shows { spinner, list, failed, none };
     Shows shows() const;
     // The rows in list order.
     QList<QWidget *> rows() const { return m_rows; }

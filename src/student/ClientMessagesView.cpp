@@ -3,6 +3,7 @@
 #include "base/Launch.h"
 #include "shell/Session.h"
 #include "student/StudentWidgets.h"
+#include "ui/EmptyState.h"
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -126,6 +128,11 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_error->setWordWrap(true);
     m_error->hide();
     col->addWidget(m_error);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), this);
+    m_retry->setFlat(true);
+    m_retry->hide();
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model->load(); });
+    col->addWidget(m_retry, 0, Qt::AlignLeft);
     auto *composer = new QHBoxLayout;
     composer->setContentsMargins(12, 10, 12, 10);
     composer->setSpacing(8);
@@ -151,6 +158,10 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     connect(m_draft, &QPlainTextEdit::textChanged, this, &ClientChatPane::renderComposer);
     connect(m_model, &ChatPaneModel::messagesChanged, this, &ClientChatPane::render);
     connect(m_model, &ChatPaneModel::sendingChanged, this, &ClientChatPane::renderComposer);
+    connect(m_model, &ChatPaneModel::noteChanged, this, [this] {
+        m_error->setText(m_model->note().value_or(QString()));
+        m_error->setVisible(m_model->note().has_value());
+    });
     render();
     m_model->load();
 }
@@ -206,6 +217,14 @@ void ClientChatPane::renderComposer()
 void ClientChatPane::render()
 {
     const QList<Api::ClientMessage> &messages = m_model->messages();
+    const bool failed = m_model->failed() && !m_model->loading() && messages.isEmpty();
+    m_retry->setVisible(failed);
+    if (failed) {
+        m_error->setText(QStringLiteral("Сообщения не загрузились."));
+        m_error->show();
+    } else if (m_error->text() == QStringLiteral("Сообщения не загрузились.")) {
+        m_error->hide();
+    }
     if (m_model->loading() && messages.isEmpty()) {
         m_area->setCurrentIndex(0);
         return;
@@ -290,6 +309,10 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
                                          " QListWidget::item:selected { background: %1; }")
                               .arg(Ui::Theme::withAlpha(Ui::Style::brand(), 0.12).name(QColor::HexArgb)));
     m_column->addWidget(m_list);
+    m_failed = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"), m_column);
+    m_failed->setMessage(QStringLiteral("Проверьте подключение к интернету."));
+    m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
+    m_column->addWidget(m_failed);
     col->addWidget(m_column, 1);
     row->addWidget(column);
     auto *rule = new QWidget(this);
@@ -318,6 +341,11 @@ bool ClientMessagesView::showsEmptyList() const
     return m_column->currentIndex() == 1;
 }
 
+bool ClientMessagesView::showsFailure() const
+{
+    return m_column->currentWidget() == m_failed;
+}
+
 bool ClientMessagesView::showsPlaceholder() const
 {
     return m_detail->currentWidget() == m_placeholder;
@@ -334,7 +362,12 @@ void ClientMessagesView::renderList()
 {
     const QList<Api::ClientChat> &chats = m_model->chats();
     if (chats.isEmpty()) {
-        m_column->setCurrentIndex(m_model->loading() ? 0 : 1);
+        if (m_model->loading())
+            m_column->setCurrentIndex(0);
+        else if (m_model->failed())
+            m_column->setCurrentWidget(m_failed);
+        else
+            m_column->setCurrentIndex(1);
         return;
     }
     if (m_model->loading())

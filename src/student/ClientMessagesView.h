@@ -11,12 +11,14 @@
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace Ui {
+class EmptyState;
 class Spinner;
 }
 
@@ -31,6 +33,8 @@ public:
     QPlainTextEdit *composer() const { return m_draft; }
     QToolButton *sendButton() const { return m_send; }
     QLabel *errorLabel() const { return m_error; }
+    // Shown when the messages did not load.
+    QPushButton *retryButton() const { return m_retry; }
     // Bubble texts in order, her own marked with a leading "» ".
     QStringList bubbles() const;
     void send();
@@ -51,6 +55,7 @@ private:
     QToolButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_error;
+    QPushButton *m_retry;
     int m_shownCount = -1;
 };
 
@@ -64,6 +69,8 @@ public:
     ClientChatPane *pane() const { return m_pane; }
     bool showsEmptyList() const;
     bool showsPlaceholder() const;
+    // The chats did not load and none were shown before: the failure with "Повторить".
+    bool showsFailure() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -76,6 +83,7 @@ private:
     ChatListModel *m_model;
     QStackedWidget *m_column;
     QListWidget *m_list;
+    Ui::EmptyState *m_failed;
     QStackedWidget *m_detail;
     QWidget *m_placeholder;
     QPointer<ClientChatPane> m_pane;

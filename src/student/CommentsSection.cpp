@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -132,11 +133,21 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     composer->addWidget(m_send, 0, Qt::AlignBottom);
     col->addLayout(composer);
+    m_note = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this);
+    m_note->setWordWrap(true);
+    m_note->setVisible(false);
+    col->addWidget(m_note);
 
     m_empty = plainLabel(QStringLiteral("Комментариев пока нет. Будьте первым!"), Ui::Theme::font(Ui::TextStyle::caption),
                          Ui::Theme::secondaryText(), this);
     m_empty->setContentsMargins(0, 4, 0, 0);
     col->addWidget(m_empty);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), this);
+    m_retry->setFlat(true);
+    m_retry->setCursor(Qt::PointingHandCursor);
+    m_retry->setVisible(false);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model->reloadComments(); });
+    col->addWidget(m_retry, 0, Qt::AlignLeft);
     m_list = new QWidget(this);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +158,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     connect(m_send, &QToolButton::clicked, this, &CommentsSection::send);
     connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
     connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
+    connect(m_model, &LessonPlayerModel::sendNoteChanged, this, &CommentsSection::renderComposer);
     setReplyTo(std::nullopt);
     render();
 }
@@ -190,6 +202,9 @@ void CommentsSection::renderComposer()
     m_spinner->setVisible(sending);
     m_spinner->setRunning(sending);
     m_send->setEnabled(!trimmedDraft(m_draft->toPlainText()).isEmpty() && !sending && m_model->threadId().has_value());
+    const std::optional<QString> &note = m_model->sendNote();
+    m_note->setVisible(note.has_value());
+    m_note->setText(note.value_or(QString()));
 }
 
 void CommentsSection::render()
@@ -198,7 +213,11 @@ void CommentsSection::render()
     const bool newest = m_model->newestFirst();
     m_order->setText(newest ? QStringLiteral("Новые") : QStringLiteral("Старые"));
     m_order->setVisible(!all.isEmpty());
+    const bool failed = all.isEmpty() && m_model->commentsFailed();
     m_empty->setVisible(all.isEmpty());
+    m_empty->setText(failed ? QStringLiteral("Комментарии не загрузились.")
+                            : QStringLiteral("Комментариев пока нет. Будьте первым!"));
+    m_retry->setVisible(failed);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -30,6 +31,10 @@ public:
     QToolButton *sendButton() const { return m_send; }
     QToolButton *orderButton() const { return m_order; }
     QLabel *emptyNote() const { return m_empty; }
+    // Shown under the note when the thread did not load.
+    QPushButton *retryButton() const { return m_retry; }
+    // Under the composer: a send being checked or why it failed.
+    QLabel *sendNote() const { return m_note; }
     const std::optional<Api::LessonComment> &replyTo() const { return m_replyTo; }
     void setReplyTo(const std::optional<Api::LessonComment> &comment);
     // The ids of the rows in the order shown, answers marked with a leading "  ".
@@ -48,7 +53,9 @@ private:
     QPlainTextEdit *m_draft;
     QToolButton *m_send;
     Ui::Spinner *m_spinner;
+    QLabel *m_note;
     QLabel *m_empty;
+    QPushButton *m_retry;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     QStringList m_shown;

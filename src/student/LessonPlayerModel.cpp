@@ -4,6 +4,8 @@
 #include "base/Launch.h"
 #include "base/PercentEncoding.h"
 #include "student/CommentThread.h"
+#include "api/WriteCheck.h"
+#include "base/Clock.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -66,21 +68,92 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     QPointer<LessonPlayerModel> self(this);
     const QString threadId = *m_threadId;
     const QString token = m_token;
-    try {
-        co_await Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId)
-                                   + QStringLiteral("/comments"),
-                               commentBody(trimmed, parentId), token);
-    } catch (...) {
+    setSendNote(std::nullopt);
+    QSet<QString> known;
+    for (const Api::LessonComment &c : m_comments)
+        known.insert(c.id);
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this,
+        Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId) + QStringLiteral("/comments"),
+                      commentBody(trimmed, parentId), token),
+        [self, threadId, trimmed, parentId, known, startedAt] {
+            return findComment(self, threadId, trimmed, parentId, known, startedAt);
+        },
+        [self] {
+            if (self)
+                self->setSendNote(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return result.sent;
+    if (!result.sent) {
+        setSendNote(QStringLiteral("Не удалось отправить комментарий: ") + result.error);
         co_return false;
     }
+    setSendNote(std::nullopt);
+    if (result.foundByCheck)
+        co_return true; // the check has just fetched the thread with it
+    auto comments = co_await Api::threadCommentsChecked(threadId, token, newestFirst());
     if (!self)
         co_return true;
-    QList<Api::LessonComment> comments = co_await Api::threadComments(threadId, token, newestFirst());
-    if (!self)
-        co_return true;
-    m_comments = std::move(comments);
-    emit commentsChanged();
+    // A failed fetch keeps the thread shown: it is not an empty thread.
+    if (comments) {
+        m_comments = std::move(*comments);
+        m_commentsFailed = false;
+        emit commentsChanged();
+    }
     co_return true;
+}
+
+QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
+                                                 std::optional<QString> parentId, QSet<QString> known,
+                                                 QDateTime startedAt)
+{
+    if (!self)
+        co_return false;
+    const QString token = self->m_token;
+    auto comments = co_await Api::threadCommentsChecked(threadId, token, self->newestFirst());
+    if (!self || !comments)
+        co_return false;
+    // A comment has no id until the service answers: it is the new one when
+    // it carries the same text under the same parent, is not one shown
+    // before, and is no older than the send.
+    bool found = false;
+    for (const Api::LessonComment &c : *comments)
+        found = found
+            || (!known.contains(c.id) && c.parentId == parentId
+                && Api::matchesRecentText(text, startedAt, c.body, c.createdAt));
+    self->m_comments = std::move(*comments);
+    self->m_commentsFailed = false;
+    emit self->commentsChanged();
+    co_return found;
+}
+
+void LessonPlayerModel::reloadComments()
+{
+    if (m_threadId)
+        Lumera::launch(fetchComments(QPointer<LessonPlayerModel>(this), *m_threadId), "student lesson comments");
+}
+
+QCoro::Task<void> LessonPlayerModel::fetchComments(QPointer<LessonPlayerModel> self, QString threadId)
+{
+    auto comments = co_await Api::threadCommentsChecked(threadId, self->m_token, self->newestFirst());
+    if (!self)
+        co_return;
+    self->m_commentsFailed = !comments;
+    if (comments)
+        self->m_comments = std::move(*comments);
+    emit self->commentsChanged();
+}
+
+void LessonPlayerModel::setSendNote(std::optional<QString> note)
+{
+    if (m_sendNote == note)
+        return;
+    m_sendNote = std::move(note);
+    emit sendNoteChanged();
 }
 
 LessonPlayerModel::~LessonPlayerModel()
@@ -158,10 +231,13 @@ QCoro::Task<void> LessonPlayerModel::load(quint64 run)
     if (threadId) {
         m_threadId = threadId;
         emit commentsChanged();
-        QList<Api::LessonComment> comments = co_await Api::threadComments(*threadId, m_token, newestFirst());
+        auto comments = co_await Api::threadCommentsChecked(*threadId, m_token, newestFirst());
         if (!self || run != m_run)
             co_return;
-        m_comments = std::move(comments);
+        // A failed fetch keeps what was shown and says so; it is no empty thread.
+        m_commentsFailed = !comments;
+        if (comments)
+            m_comments = std::move(*comments);
         emit commentsChanged();
     }
 

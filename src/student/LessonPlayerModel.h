@@ -13,7 +13,10 @@
 #include "records/Student.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QMediaPlayer;
@@ -49,10 +52,17 @@ public:
     bool showsVideoArea() const { return m_video == Video::ready || m_video == Video::failed; }
     const std::optional<QString> &threadId() const { return m_threadId; }
     const QList<Api::LessonComment> &comments() const { return m_comments; }
+    // The last fetch of the thread failed (the comments shown are from before it).
+    bool commentsFailed() const { return m_commentsFailed; }
+    // Fetches the thread again ("Повторить" after a failed fetch).
+    void reloadComments();
     bool newestFirst() const;
     // Stores the order (shared by every lesson screen) and re-sorts at once.
     void setNewestFirst(bool newestFirst);
     bool sending() const { return m_sending.isBusy(); }
+    // What the composer says about the last send: checking an unanswered
+    // send, or why it failed; absent after a send went through.
+    const std::optional<QString> &sendNote() const { return m_sendNote; }
     bool isActive() const { return m_active; }
 
     // The player of the lesson video (no output of its own; the view gives it one).
@@ -73,6 +83,7 @@ signals:
     void videoChanged();
     void commentsChanged();
     void sendingChanged(bool sending);
+    void sendNoteChanged();
     void completionSent(bool recorded);
     void runFinished();
 
@@ -80,6 +91,12 @@ private:
     QCoro::Task<void> load(quint64 run);
     QCoro::Task<void> loadVideo(quint64 videoRun);
     void clearVideo();
+    void setSendNote(std::optional<QString> note);
+    static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
+    // After a comment whose answer never came: fetches the thread, shows it
+    // and tells whether the comment is in it.
+    static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
+                                         std::optional<QString> parentId, QSet<QString> known, QDateTime startedAt);
     void setVideo(Video state, const QString &error = QString());
 
     Models::ClientLesson m_lesson;
@@ -98,6 +115,8 @@ private:
     quint64 m_run = 0;
     quint64 m_videoRun = 0;
     Lumera::BusyAction m_sending;
+    std::optional<QString> m_sendNote;
+    bool m_commentsFailed = false;
 };
 
 } // namespace Student

@@ -30,15 +30,25 @@ QCoro::Task<void> LessonsModel::load(quint64 run)
     m_loading = true;
     emit lessonsChanged();
     QList<Models::ClientLesson> lessons;
+    std::optional<QString> failure;
     try {
         lessons = co_await Api::courseLessons(m_course.id, m_token);
-    } catch (...) {
-        lessons.clear();
+    } catch (const std::exception &e) {
+        failure = Lumera::failureText(e);
     }
     if (!self || run != m_run)
         co_return;
-    m_lessons = std::move(lessons);
+    m_failure = failure;
     m_loading = false;
+    if (failure) {
+        // A failed load is not an empty course: the rows shown stay, and
+        // without any the screen says that the lessons did not load.
+        emit lessonsChanged();
+        m_pendingChecks = 0;
+        emit checksFinished();
+        co_return;
+    }
+    m_lessons = std::move(lessons);
     emit lessonsChanged();
     m_pendingChecks = int(m_lessons.size());
     if (m_lessons.isEmpty())

@@ -24,6 +24,8 @@ public:
     const QList<Models::ClientLesson> &lessons() const { return m_lessons; }
     const AccessMap &access() const { return m_access; }
     bool loading() const { return m_loading; }
+    // Why the last load failed; absent after a load that answered.
+    const std::optional<QString> &failure() const { return m_failure; }
     bool isLocked(const QString &lessonId) const { return Student::isLocked(m_access, lessonId); }
     // Checks still waiting for an answer in the current run.
     int pendingChecks() const { return m_pendingChecks; }
@@ -46,6 +48,7 @@ private:
     QList<Models::ClientLesson> m_lessons;
     AccessMap m_access;
     bool m_loading = true;
+    std::optional<QString> m_failure;
     int m_pendingChecks = 0;
     quint64 m_run = 0;
 };

@@ -38,8 +38,12 @@ LessonsView::LessonsView(const Models::ClientCourse &course, const QString &toke
     m_empty = new Ui::EmptyState(QStringLiteral("book"), QStringLiteral("Уроков нет"), m_body);
     m_empty->setMessage(QStringLiteral("В этом курсе пока нет уроков."));
     m_body->addWidget(m_empty);
+    m_failed = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Уроки не загрузились"), m_body);
+    m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->start(); });
+    m_body->addWidget(m_failed);
 
     auto *scroll = new QScrollArea(m_body);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
@@ -78,6 +82,11 @@ bool LessonsView::showsEmptyPanel() const
     return m_body->currentWidget() == m_empty;
 }
 
+bool LessonsView::showsFailure() const
+{
+    return m_body->currentWidget() == m_failed;
+}
+
 void LessonsView::showEvent(QShowEvent *event)
 {
     GradientPage::showEvent(event);
@@ -96,6 +105,11 @@ void LessonsView::renderLessons()
 {
     if (m_model->loading()) {
         m_body->setCurrentIndex(0);
+        return;
+    }
+    if (m_model->failure()) {
+        m_failed->setMessage(*m_model->failure());
+        m_body->setCurrentWidget(m_rows.isEmpty() ? static_cast<QWidget *>(m_failed) : m_scroll);
         return;
     }
     for (LessonRow *row : std::as_const(m_rows)) {
@@ -117,7 +131,7 @@ void LessonsView::renderLessons()
         connect(row, &LessonRow::chosen, this, &LessonsView::lessonChosen);
         renderAccess(lesson.id);
     }
-    m_body->setCurrentIndex(2);
+    m_body->setCurrentWidget(m_scroll);
 }
 
 void LessonsView::renderAccess(const QString &lessonId)

@@ -34,6 +34,8 @@ public:
     LessonRow *row(const QString &lessonId) const { return m_rows.value(lessonId); }
     bool showsSpinner() const;
     bool showsEmptyPanel() const;
+    // The lessons did not load (and none were shown): the failure with "Повторить".
+    bool showsFailure() const;
     Ui::EmptyState *emptyPanel() const { return m_empty; }
 
 signals:
@@ -51,6 +53,8 @@ private:
     QStackedWidget *m_body;
     Ui::Spinner *m_spinner;
     Ui::EmptyState *m_empty;
+    Ui::EmptyState *m_failed;
+    QWidget *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_rowsLayout;
     QHash<QString, LessonRow *> m_rows;

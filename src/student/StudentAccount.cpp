@@ -10,6 +10,7 @@ namespace Student {
 void forgetStudent(Session &session)
 {
     session.setClientCourses({});
+    session.setClientCoursesAnswer(Session::CoursesAnswer::none);
     session.setAvatarUrl(std::nullopt);
     DiskCache::remove(QStringLiteral("clientCourses"));
     QSettings().remove(QStringLiteral("mac_avatar"));

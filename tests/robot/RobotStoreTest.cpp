@@ -3,6 +3,7 @@
 // and the decisions with their guards.
 #include "Await.h"
 #include "StubServer.h"
+#include "HangingWrite.h"
 #include "TestSession.h"
 #include "robot/RobotStore.h"
 
@@ -268,4 +269,37 @@ TEST_F(RobotStoreTest, OvertakenReloadStoresNothing)
     ASSERT_TRUE(await(std::move(older)).ok());
     EXPECT_EQ(intVal(store.stats(), "total"), 2);
     EXPECT_FALSE(store.loading());
+}
+
+TEST_F(RobotStoreTest, AStoredDecisionWhoseAnswerNeverCameShowsOnce)
+{
+    ShortTimeouts shortTimeouts(300);
+    ASSERT_TRUE(await(store.reloadAll()).ok());
+    ASSERT_EQ(store.lateDrafts().size(), 1);
+    bool decided = false;
+    ts.stub().on("GET", kDrafts, [&decided](const Httpd::Request &) {
+        return StubReply::json(decided ? "[]" : R"([{"id":"d1"}])");
+    });
+    hangAfterStoring(ts.stub(), "POST", "/api/crm/lead-follow-up/late-drafts/d1/approve",
+                     [&decided](const Httpd::Request &) { decided = true; });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &RobotStore::decidingChanged, &store, [&] {
+        if (store.decisionNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.decideLateDraft("d1", true)); // pressed again while checking
+    });
+    ASSERT_TRUE(await(store.decideLateDraft("d1", true)).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(ts.stub().requestsTo("/api/crm/lead-follow-up/late-drafts/d1/approve").size(), 1);
+    EXPECT_TRUE(store.lateDrafts().isEmpty());
+    EXPECT_FALSE(store.decisionNote().has_value());
+    EXPECT_FALSE(store.isDeciding("d1"));
+
+    // Not stored: the proposal stays and the note says why.
+    ts.stub().on("GET", kDrafts, StubReply::json(R"([{"id":"d2"}])"));
+    ASSERT_TRUE(await(store.reloadAll()).ok());
+    hangAfterStoring(ts.stub(), "POST", "/api/crm/lead-follow-up/late-drafts/d2/skip", {});
+    ASSERT_TRUE(await(store.decideLateDraft("d2", false)).ok());
+    EXPECT_EQ(store.lateDrafts().size(), 1);
+    EXPECT_EQ(store.decisionNote(), QStringLiteral("Решение не отправлено: Сервер не отвечает"));
 }

@@ -92,7 +92,7 @@ TEST_F(StudentModels, AccessIsKeptUntilANewAnswerReplacesIt)
     }
 }
 
-TEST_F(StudentModels, LessonsThatCannotBeFetchedShowAsNone)
+TEST_F(StudentModels, LessonsThatCannotBeFetchedAreAFailureNotNone)
 {
     stub.on("GET", "/api/courses/c1/lessons", StubReply::json(R"({"message":"нет"})", 500));
     LessonsModel model(course(std::nullopt), QStringLiteral("tok"), QStringLiteral("u1"));
@@ -101,6 +101,20 @@ TEST_F(StudentModels, LessonsThatCannotBeFetchedShowAsNone)
     ASSERT_TRUE(spinUntil([&] { return done.count() > 0; }));
     EXPECT_FALSE(model.loading());
     EXPECT_TRUE(model.lessons().isEmpty());
+    EXPECT_EQ(model.failure(), QStringLiteral("Ошибка сервера (500)"));
+
+    // An empty answer is a course without lessons; a later failure keeps the rows.
+    lessons("[]");
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return done.count() > 1; }));
+    EXPECT_FALSE(model.failure().has_value());
+    lessons();
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return done.count() > 2 && !model.loading(); }));
+    stub.on("GET", "/api/courses/c1/lessons", StubReply::json("{}", 503));
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return model.failure().has_value(); }));
+    EXPECT_EQ(model.lessons().size(), 2);
 }
 
 TEST_F(StudentModels, AStoppedListDropsLateAnswers)

@@ -162,7 +162,12 @@ TEST(StudentCourses, ListStates)
     ClientCoursesView view(s);
     EXPECT_EQ(view.shows(), ClientCoursesView::Shows::spinner);
     s.setLoading(false);
+    EXPECT_EQ(view.shows(), ClientCoursesView::Shows::spinner);   // nothing has answered yet
+    s.setClientCoursesAnswer(Session::CoursesAnswer::failed);
     EXPECT_EQ(view.shows(), ClientCoursesView::Shows::failed);
+    // An empty answer is no courses, never the failure.
+    s.setClientCoursesAnswer(Session::CoursesAnswer::answered);
+    EXPECT_EQ(view.shows(), ClientCoursesView::Shows::none);
     s.setClientCourses({course(QStringLiteral("a"), 20, 0, 0), course(QStringLiteral("b"), 100, 12, 3)});
     ASSERT_EQ(view.shows(), ClientCoursesView::Shows::list);
     ASSERT_EQ(view.rows().size(), 2);

@@ -1,0 +1,136 @@
+// Which failures leave a write's outcome unknown, the check that follows,
+// and the text match a check uses; against the stub, a write that the
+// server takes and never answers ends at the shortened time-out as unknown,
+// and a refused connection as a plain failure.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "StubApiTest.h"
+#include "api/Api.h"
+#include "api/WriteCheck.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+QCoro::Task<bool> answer(bool found)
+{
+    co_return found;
+}
+
+QCoro::Task<void> fail(Lumera::Error error)
+{
+    throw error;
+    co_return;
+}
+
+QCoro::Task<void> failTransport(int code)
+{
+    throw Lumera::TransportError::fromNetwork(code, QStringLiteral("test"));
+    co_return;
+}
+
+} // namespace
+
+TEST(WriteCheck, WhichFailuresLeaveTheOutcomeUnknown)
+{
+    struct Case {
+        int code;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {QNetworkReply::TimeoutError, true},
+        {QNetworkReply::RemoteHostClosedError, true},
+        {QNetworkReply::ProxyConnectionClosedError, true},
+        {QNetworkReply::ProxyTimeoutError, true},
+        {Lumera::TransportError::kIncompleteAnswer, true},
+        {QNetworkReply::ConnectionRefusedError, false},
+        {QNetworkReply::HostNotFoundError, false},
+        {QNetworkReply::SslHandshakeFailedError, false},
+        {QNetworkReply::UnknownNetworkError, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Api::outcomeUnknown(Lumera::TransportError::fromNetwork(c.code, QStringLiteral("x"))), c.unknown)
+            << c.code;
+    EXPECT_FALSE(Api::outcomeUnknown(Lumera::TransportError(QStringLiteral("x"), QNetworkReply::TimeoutError, true)))
+        << "a cancel is no unknown outcome";
+    EXPECT_FALSE(Api::outcomeUnknown(Api::ApiError(QStringLiteral("Ошибка сервера (504)"))));
+    EXPECT_FALSE(Api::outcomeUnknown(Lumera::JsonError(QStringLiteral("x"))));
+}
+
+TEST(WriteCheck, OnlyAnUnknownOutcomeIsChecked)
+{
+    QObject context;
+    int checks = 0;
+    int checking = 0;
+    auto verify = [&checks](bool found) {
+        return [&checks, found] {
+            ++checks;
+            return answer(found);
+        };
+    };
+    auto mark = [&checking] { ++checking; };
+
+    auto refused = await(Api::confirmWrite(&context, failTransport(QNetworkReply::ConnectionRefusedError), verify(true), mark));
+    ASSERT_TRUE(refused.ok());
+    EXPECT_FALSE(refused.value->sent);
+    EXPECT_EQ(refused.value->error, QStringLiteral("Сервер недоступен: соединение отклонено"));
+    EXPECT_EQ(checks, 0);
+
+    auto found = await(Api::confirmWrite(&context, failTransport(QNetworkReply::TimeoutError), verify(true), mark));
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(found.value->sent && found.value->foundByCheck && found.value->checked);
+    EXPECT_TRUE(found.value->error.isEmpty());
+
+    auto missing = await(Api::confirmWrite(&context, failTransport(QNetworkReply::RemoteHostClosedError), verify(false), mark));
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing.value->sent);
+    EXPECT_TRUE(missing.value->checked);
+    EXPECT_EQ(missing.value->error, QStringLiteral("Сервер закрыл соединение"));
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(checking, 2);
+
+    auto refusedStatus = await(Api::confirmWrite(&context, fail(Api::ApiError(QStringLiteral("нет"))), verify(true), mark));
+    ASSERT_TRUE(refusedStatus.ok());
+    EXPECT_FALSE(refusedStatus.value->sent);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST(WriteCheck, RecentTextMatch)
+{
+    const QDateTime start(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+    EXPECT_TRUE(Api::matchesRecentText(QStringLiteral("Привет"), start, QStringLiteral(" Привет\n"), start.addSecs(2)));
+    EXPECT_TRUE(Api::matchesRecentText(QStringLiteral("Привет"), start, QStringLiteral("Привет"), start.addSecs(-60)))
+        << "clocks differ a little";
+    EXPECT_FALSE(Api::matchesRecentText(QStringLiteral("Привет"), start, QStringLiteral("Привет"), start.addSecs(-3600)));
+    EXPECT_FALSE(Api::matchesRecentText(QStringLiteral("Привет"), start, QStringLiteral("Пока"), start));
+    EXPECT_TRUE(Api::matchesRecentText(QStringLiteral("Привет"), start, QStringLiteral("Привет"), QDateTime()));
+}
+
+class WriteCheckStub : public StubApiTest {};
+
+TEST_F(WriteCheckStub, AWriteTakenAndNeverAnsweredEndsAtTheTimeOutAsUnknown)
+{
+    ShortTimeouts shortTimeouts(200);
+    int stored = 0;
+    hangAfterStoring(stub, "POST", "/api/things", [&stored](const Httpd::Request &) { ++stored; });
+    auto result = await(Api::postJSON(QStringLiteral("/api/things"), QJsonObject{{"a", 1}}, QStringLiteral("tk")));
+    ASSERT_TRUE(result.finished);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(stored, 1);
+    try {
+        std::rethrow_exception(result.error);
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(Api::outcomeUnknown(e)) << e.what();
+    }
+    EXPECT_EQ(Api::effectiveTimeout(60000), 200);
+    EXPECT_EQ(Api::effectiveTimeout(100), 100);
+}
+
+TEST(WriteCheckCap, NoCapOutsideTests)
+{
+    EXPECT_EQ(Api::effectiveTimeout(60000), 60000);
+}

@@ -1,0 +1,191 @@
+// The client card's writes whose answer never comes (comment, dialog reply,
+// robot decision): the service stores the write and hangs. After the
+// time-out the card says it is checking, reloads what the write changes and
+// shows it once; a second press meanwhile sends nothing. And a card whose
+// parts fail to load says so with "Повторить" instead of empty lists.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "StubServer.h"
+#include "clientcard/ClientCardStore.h"
+#include "clientcard/DialogsCard.h"
+#include "clientcard/FactsColumn.h"
+#include "clientcard/HistoryCard.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using ClientCard::ClientCardStore;
+
+namespace {
+
+const QByteArray kBase = "/api/crm/clients/c1";
+
+Models::AdminClient client()
+{
+    Models::AdminClient c;
+    c.id = QStringLiteral("c1");
+    c.firstName = QStringLiteral("Анна");
+    return c;
+}
+
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+class UnconfirmedCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        stub.on("GET", kBase, [this](const Httpd::Request &) {
+            return StubReply::json(QJsonDocument(QJsonObject{{"firstName", "Анна"}, {"comments", comments}}).toJson());
+        });
+        stub.on("GET", "/api/crm/lead-follow-up/late-drafts", [this](const Httpd::Request &) {
+            return StubReply::json(QJsonDocument(drafts).toJson());
+        });
+        stub.on("GET", "/api/admin/inbox/t1/messages", [this](const Httpd::Request &) {
+            return StubReply::json(QJsonDocument(QJsonObject{{"messages", messages}}).toJson());
+        });
+        stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
+    }
+    int count(const QByteArray &method, const QByteArray &path) const
+    {
+        int n = 0;
+        for (const auto &r : stub.requests())
+            n += (r.method == method && r.path == path);
+        return n;
+    }
+
+    ShortTimeouts shortTimeouts{300};
+    StubServer stub;
+    QJsonArray comments{QJsonObject{{"id", "k0"}, {"text", "Старый"}, {"createdAt", "2024-01-01T10:00:00Z"}}};
+    QJsonArray drafts{QJsonObject{{"id", "d1"}, {"status", "pending"}, {"draft", "Текст"}}};
+    QJsonArray messages{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"}}};
+    ClientCardStore store{client(), [] { return QStringLiteral("tk"); }};
+};
+
+} // namespace
+
+TEST_F(UnconfirmedCard, AStoredCommentShowsOnce)
+{
+    ASSERT_TRUE(await(store.load()).ok());
+    hangAfterStoring(stub, "POST", kBase + "/comments", [this](const Httpd::Request &r) {
+        comments.prepend(QJsonObject{{"id", "k1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
+                                     {"createdAt", nowIso()}});
+    });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::commentStateChanged, &store, [&] {
+        if (store.commentNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.sendComment()); // pressed again while checking
+    });
+    store.setNewComment(QStringLiteral("Новый"));
+    ASSERT_TRUE(await(store.sendComment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(count("POST", kBase + "/comments"), 1);
+    ASSERT_TRUE(store.bundle());
+    EXPECT_EQ(store.bundle()->comments.size(), 2);
+    EXPECT_TRUE(store.newComment().isEmpty());
+    EXPECT_FALSE(store.commentNote().has_value());
+    EXPECT_FALSE(store.isSendingComment());
+}
+
+TEST_F(UnconfirmedCard, ACommentNotStoredKeepsTheText)
+{
+    ASSERT_TRUE(await(store.load()).ok());
+    hangAfterStoring(stub, "POST", kBase + "/comments", {});
+    store.setNewComment(QStringLiteral("Новый"));
+    ASSERT_TRUE(await(store.sendComment()).ok());
+    EXPECT_EQ(store.newComment(), QStringLiteral("Новый"));
+    EXPECT_FALSE(store.isSendingComment());
+    store.setNewComment(QStringLiteral("Новый"));
+    ASSERT_TRUE(await(store.sendComment()).ok());
+    EXPECT_EQ(count("POST", kBase + "/comments"), 2) << "not found: a resend goes";
+}
+
+TEST_F(UnconfirmedCard, AStoredReplyShowsOnce)
+{
+    hangAfterStoring(stub, "POST", "/api/admin/inbox/t1/reply", [this](const Httpd::Request &r) {
+        messages.append(QJsonObject{{"id", "m2"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
+                                    {"direction", "outbound"}, {"createdAt", nowIso()}});
+    });
+    ASSERT_TRUE(await(store.openChat(QStringLiteral("t1"), QStringLiteral("WA"))).ok());
+    store.setChatText(QStringLiteral("Добрый день"));
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::chatChanged, &store, [&] {
+        if (store.chatNote() == Api::kUnconfirmedText && !second)
+            second.emplace(store.sendChat()); // Return while checking
+    });
+    ASSERT_TRUE(await(store.sendChat()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(count("POST", "/api/admin/inbox/t1/reply"), 1);
+    EXPECT_EQ(store.chatMessages().size(), 2);
+    EXPECT_TRUE(store.chatText().isEmpty());
+    EXPECT_FALSE(store.chatNote().has_value());
+}
+
+TEST_F(UnconfirmedCard, AStoredDecisionTakesTheDraftAwayOnce)
+{
+    ASSERT_TRUE(await(store.load()).ok());
+    ASSERT_EQ(store.nyufaDrafts().size(), 1);
+    hangAfterStoring(stub, "POST", "/api/crm/lead-follow-up/late-drafts/d1/approve",
+                     [this](const Httpd::Request &) { drafts = QJsonArray(); });
+    const Api::NyufaDraft draft = store.nyufaDrafts().first();
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&store, &ClientCardStore::errorChanged, &store, [&] {
+        if (store.error() == Api::kUnconfirmedText && !second)
+            second.emplace(store.nyufaDecide(draft, true)); // pressed again while checking
+    });
+    ASSERT_TRUE(await(store.nyufaDecide(draft, true)).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
+    EXPECT_TRUE(store.nyufaDrafts().isEmpty());
+    EXPECT_FALSE(store.error().has_value());
+    EXPECT_FALSE(store.isDraftBusy(draft.id));
+}
+
+TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
+{
+    stub.on("GET", kBase, StubReply::json("{}", 500));
+    stub.on("GET", kBase + "/timeline", StubReply::json("{}", 502));
+    stub.on("GET", kBase + "/available-channels", StubReply::json("{}", 502));
+    stub.on("GET", kBase + "/payments", StubReply::json("{}", 502));
+    ASSERT_TRUE(await(store.load()).ok());
+    for (const auto part : {ClientCardStore::Part::bundle, ClientCardStore::Part::events, ClientCardStore::Part::channels,
+                            ClientCardStore::Part::payments})
+        EXPECT_TRUE(store.failed(part)) << int(part);
+
+    ClientCard::DialogsCard dialogs(store, {});
+    ClientCard::HistoryCard history(store);
+    ClientCard::FactsColumn facts(store, {});
+    for (QWidget *card : std::initializer_list<QWidget *>{&dialogs, &history, &facts}) {
+        QStringList texts;
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            texts << label->text();
+        for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет"})
+            EXPECT_FALSE(texts.contains(QString::fromUtf8(empty))) << empty;
+        EXPECT_FALSE(card->findChildren<QWidget *>(QStringLiteral("loadFailed")).isEmpty());
+    }
+
+    // "Повторить" loads the card again; an empty answer is an empty card.
+    stub.on("GET", kBase, StubReply::json(R"({"firstName":"Анна"})"));
+    stub.on("GET", kBase + "/available-channels", StubReply::json(R"({"channels":[]})"));
+    QAbstractButton *retry = nullptr;
+    for (QAbstractButton *b : dialogs.findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Повторить"))
+            retry = b;
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] { return !store.isLoading() && !store.failed(ClientCardStore::Part::channels); }));
+    EXPECT_FALSE(store.failed(ClientCardStore::Part::bundle));
+    EXPECT_TRUE(store.failed(ClientCardStore::Part::events));
+}

@@ -1,0 +1,84 @@
+// A reply to a student's comment whose answer never comes: the service
+// stores it and hangs. After the time-out the window says it is checking,
+// reads the thread and counts the reply as sent once; a second press
+// meanwhile sends nothing. Not stored: the failure shows, the draft stays.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "TestSession.h"
+
+#include "comments/CommentThreadPane.h"
+#include "comments/CommentsInboxView.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using namespace Comments;
+
+namespace {
+
+class UnconfirmedCommentReply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Api::ECComment c;
+        c.id = QStringLiteral("a");
+        c.threadId = QStringLiteral("th-a");
+        c.body = QStringLiteral("Вопрос");
+        c.createdAt = QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+        ts.session().setEcItems({c});
+        ts.stub().on("GET", "/api/threads/th-a/comments", [this](const Httpd::Request &) {
+            return StubReply::json(QJsonDocument(thread).toJson());
+        });
+        view = std::make_unique<CommentsInboxView>(ts.session());
+        view->resize(1200, 800);
+        view->show();
+        view->setSelectedId(QStringLiteral("a"));
+    }
+    ShortTimeouts shortTimeouts{300};
+    TestSession ts;
+    QJsonArray thread;
+    std::unique_ptr<CommentsInboxView> view;
+};
+
+} // namespace
+
+TEST_F(UnconfirmedCommentReply, AStoredReplyCountsOnce)
+{
+    hangAfterStoring(ts.stub(), "POST", "/api/threads/th-a/comments", [this](const Httpd::Request &r) {
+        thread.append(QJsonObject{{"id", "r1"}, {"parentId", "a"},
+                                  {"body", QJsonDocument::fromJson(r.body).object().value("text")},
+                                  {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&ts.session(), &Session::errorChanged, view.get(), [&] {
+        if (ts.session().error() == Api::kUnconfirmedText && !second)
+            second.emplace(view->send()); // pressed again while checking
+    });
+    view->threadPane()->composer()->insertPlainText(QStringLiteral("Спасибо"));
+    ASSERT_TRUE(await(view->send()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(ts.stub().requestsTo("/api/threads/th-a/comments").count(), 2) << "one post, one read";
+    int posts = 0;
+    for (const auto &r : ts.stub().requestsTo("/api/threads/th-a/comments"))
+        posts += r.method == "POST" ? 1 : 0;
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(ts.session().error().has_value());
+    EXPECT_TRUE(ts.session().ecItems()[0].hasReply);
+    EXPECT_TRUE(view->threadPane()->composer()->toPlainText().isEmpty());
+}
+
+TEST_F(UnconfirmedCommentReply, AReplyNotStoredKeepsTheDraft)
+{
+    hangAfterStoring(ts.stub(), "POST", "/api/threads/th-a/comments", {});
+    view->threadPane()->composer()->insertPlainText(QStringLiteral("Спасибо"));
+    ASSERT_TRUE(await(view->send()).ok());
+    EXPECT_EQ(ts.session().error(), QStringLiteral("Сервер не отвечает"));
+    EXPECT_EQ(view->threadPane()->composer()->toPlainText(), QStringLiteral("Спасибо"));
+    EXPECT_FALSE(view->sending());
+}

@@ -1,0 +1,121 @@
+// A payment or comment of the deal page whose answer never comes: the
+// service stores it and hangs. After the time-out the page says it is
+// checking, reloads, and shows it once; a second press meanwhile sends
+// nothing. Not stored: the failure shows and the form keeps its input.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "StubServer.h"
+#include "deals/DealPageModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using Deals::DealPageModel;
+
+namespace {
+
+class UnconfirmedDeal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        stub.on("GET", "/api/deals/d1", [this](const Httpd::Request &) {
+            QJsonArray rows{QJsonObject{{"id", "p0"}, {"amount", 500}, {"method", "cash"}}};
+            for (const QJsonObject &p : std::as_const(payments))
+                rows.append(p);
+            return StubReply::json(
+                QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", "new"}, {"Payment", rows}}}})
+                    .toJson());
+        });
+        stub.on("GET", "/api/deals/d1/comments", [this](const Httpd::Request &) {
+            QJsonArray rows;
+            for (const QString &text : std::as_const(comments))
+                rows.append(QJsonObject{{"text", text}}); // no ids: each read makes new ones
+            return StubReply::json(QJsonDocument(rows).toJson());
+        });
+        ASSERT_TRUE(await(model.load()).ok());
+    }
+    int posts(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const Httpd::Request &r : stub.requestsTo(path))
+            n += r.method == "POST" ? 1 : 0;
+        return n;
+    }
+
+    ShortTimeouts shortTimeouts{300};
+    StubServer stub;
+    QList<QJsonObject> payments;
+    QStringList comments{QStringLiteral("Старый")};
+    DealPageModel model{QStringLiteral("d1"), QStringLiteral("tok")};
+};
+
+} // namespace
+
+TEST_F(UnconfirmedDeal, AStoredPaymentShowsOnce)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/payments", [this](const Httpd::Request &r) {
+        payments << QJsonDocument::fromJson(r.body).object();
+    });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        if (model.error() == Api::kUnconfirmedText && !second)
+            second.emplace(model.addPayment()); // pressed again while checking
+    });
+    model.setShowAddPayment(true);
+    model.setPayAmount(QStringLiteral("500"));
+    ASSERT_TRUE(await(model.addPayment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(posts("/api/deals/d1/payments"), 1);
+    EXPECT_FALSE(model.error().has_value());
+    ASSERT_TRUE(model.deal());
+    EXPECT_EQ(model.deal()->payments.size(), 2);
+    EXPECT_FALSE(model.showAddPayment());
+    EXPECT_TRUE(model.payAmount().isEmpty());
+}
+
+TEST_F(UnconfirmedDeal, APaymentNotStoredKeepsTheForm)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/payments", {});
+    model.setShowAddPayment(true);
+    model.setPayAmount(QStringLiteral("500"));
+    ASSERT_TRUE(await(model.addPayment()).ok());
+    EXPECT_EQ(model.error(), QStringLiteral("Сервер не отвечает"));
+    EXPECT_EQ(model.payAmount(), QStringLiteral("500"));
+    EXPECT_TRUE(model.showAddPayment());
+    EXPECT_FALSE(model.creatingPayment());
+}
+
+TEST_F(UnconfirmedDeal, AStoredCommentShowsOnce)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/comments", [this](const Httpd::Request &r) {
+        comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+    });
+    std::optional<QCoro::Task<void>> second;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        if (model.error() == Api::kUnconfirmedText && !second)
+            second.emplace(model.sendComment()); // pressed again while checking
+    });
+    model.setNewComment(QStringLiteral("Старый"));
+    ASSERT_TRUE(await(model.sendComment()).ok());
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
+    EXPECT_FALSE(model.error().has_value());
+    EXPECT_EQ(model.comments().size(), 2) << "the same text twice: the count tells the new one";
+    EXPECT_TRUE(model.newComment().isEmpty());
+}
+
+TEST_F(UnconfirmedDeal, ACommentNotStoredKeepsTheText)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/comments", {});
+    model.setNewComment(QStringLiteral("Новый"));
+    ASSERT_TRUE(await(model.sendComment()).ok());
+    EXPECT_EQ(model.error(), QStringLiteral("Сервер не отвечает"));
+    EXPECT_EQ(model.newComment(), QStringLiteral("Новый"));
+    EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
+}

@@ -1,0 +1,153 @@
+// Replies and files of an open dialog whose answer never comes: the service
+// stores the message and then hangs. After the time-out the pane says it is
+// checking, reloads the dialog and shows the message as sent once; a second
+// press meanwhile sends nothing. Not found: the bubble fails with a retry.
+#include "../shell/ShellFixture.h"
+#include "Await.h"
+#include "HangingWrite.h"
+#include "StubServer.h"
+#include "inbox/ChatPaneModel.h"
+#include "shell/Session.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using Inbox::ChatPaneModel;
+using Models::ThreadMessage;
+
+namespace {
+
+class NoVoice : public Inbox::VoiceBackend {
+public:
+    bool begin(const QString &) override { return false; }
+    void end() override {}
+    QString writtenPath() const override { return QString(); }
+};
+
+class UnconfirmedReply : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        stub.makeCurrent();
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
+        session = std::make_unique<Session>();
+        thread.id = QStringLiteral("t1");
+        thread.channel = Models::AdminChatChannel::wa;
+        stub.on("GET", base + "/messages", [this](const Httpd::Request &) {
+            QJsonArray list{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"},
+                                        {"createdAt", "2025-03-01T10:00:00Z"}}};
+            for (int i = 0; i < stored.size(); ++i) {
+                QJsonObject m{{"id", QStringLiteral("s%1").arg(i)}, {"text", stored[i]}, {"direction", "outbound"},
+                              {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+                if (storedFile[i])
+                    m.insert("attachments", QJsonArray{QJsonObject{{"type", "file"}, {"url", "/files/a.txt"},
+                                                                   {"fileName", "a.txt"}}});
+                list.append(m);
+            }
+            return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
+        });
+        pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<NoVoice>());
+        pane->setPollIntervalMs(3600000);
+        pane->start();
+        ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
+    }
+    int posts(const QByteArray &path) const { return int(stub.requestsTo(base + path).size()); }
+    int shown(const QString &text) const
+    {
+        int n = 0;
+        for (const ThreadMessage &m : pane->messages())
+            n += m.text == text ? 1 : 0;
+        return n;
+    }
+
+    ShortTimeouts shortTimeouts{300};
+    StubServer stub;
+    const QByteArray base = "/api/admin/inbox/t1";
+    QStringList stored;
+    QList<bool> storedFile;
+    std::unique_ptr<Session> session;
+    Models::AdminChatThread thread;
+    std::unique_ptr<ChatPaneModel> pane;
+};
+
+} // namespace
+
+TEST_F(UnconfirmedReply, AStoredReplyShowsAsSentOnce)
+{
+    hangAfterStoring(stub, "POST", base + "/reply", [this](const Httpd::Request &r) {
+        stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+        storedFile << false;
+    });
+    QStringList notes;
+    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+        notes << pane->sendError().value_or(QString());
+        if (pane->sendError() != Api::kUnconfirmedText)
+            return;
+        pane->send(); // the draft went with the first press: nothing to send
+        const QList<ThreadMessage> shown = pane->messages();
+        for (const ThreadMessage &m : shown)
+            pane->retry(m.id); // the bubble is being checked, not failed: no retry
+    });
+    pane->setDraft(QStringLiteral("Ответ"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return notes.contains(Api::kUnconfirmedText); }));
+    ASSERT_TRUE(spinUntil([&] { return !pane->sendError() && shown(QStringLiteral("Ответ")) == 1
+                                       && pane->messages().last().id == QStringLiteral("s0"); }));
+    EXPECT_EQ(posts("/reply"), 1);
+    EXPECT_EQ(pane->messages().size(), 2);
+}
+
+TEST_F(UnconfirmedReply, AReplyNotStoredFailsWithARetry)
+{
+    hangAfterStoring(stub, "POST", base + "/reply", {});
+    pane->setDraft(QStringLiteral("Ответ"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return pane->messages().last().status == ThreadMessage::Status::failed; }));
+    EXPECT_EQ(pane->sendError(), QStringLiteral("Сервер не отвечает"));
+    stub.on("POST", base + "/reply", [this](const Httpd::Request &r) {
+        stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+        storedFile << false;
+        return StubReply::json("{}");
+    });
+    pane->retry(pane->messages().last().id);
+    ASSERT_TRUE(spinUntil([&] { return pane->messages().last().id == QStringLiteral("s0"); }));
+    EXPECT_EQ(posts("/reply"), 2);
+    EXPECT_EQ(shown(QStringLiteral("Ответ")), 1);
+}
+
+TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    hangAfterStoring(stub, "POST", base + "/media", [this](const Httpd::Request &) {
+        stored << QStringLiteral("Подпись");
+        storedFile << true;
+    });
+    QStringList notes;
+    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+        if (pane->sendError() == Api::kUnconfirmedText)
+            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
+    });
+    pane->setDraft(QStringLiteral("Подпись"));
+    pane->sendFile(f.fileName());
+    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
+    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
+    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
+    EXPECT_FALSE(pane->sendError().has_value());
+    EXPECT_EQ(posts("/media"), 1);
+    EXPECT_EQ(pane->messages().size(), 2);
+    EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
+}

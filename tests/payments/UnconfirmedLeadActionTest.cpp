@@ -1,0 +1,87 @@
+// A lead task or note whose answer never comes: the service stores it on
+// the lead's client and hangs. After the time-out the sheet says it is
+// checking, reads the client's card, and closes as saved once; a second
+// press meanwhile sends nothing. Not stored: the error and the text stay.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "StubServer.h"
+#include "payments/LeadActionModel.h"
+#include "shell/Session.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace Payments;
+using namespace TestSupport;
+
+namespace {
+
+class UnconfirmedLead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stub.makeCurrent();
+        stub.on("GET", "/api/admin/unpaid", StubReply::json(R"({"items":[]})"));
+        stub.on("GET", "/api/crm/clients/c7", [this](const Httpd::Request &) {
+            return StubReply::json(QJsonDocument(QJsonObject{{"tasks", tasks}, {"comments", comments}}).toJson());
+        });
+        session.setToken(QStringLiteral("tk"));
+        lead.id = QStringLiteral("lead:42");
+        lead.source = QStringLiteral("lead");
+        lead.clientId = QStringLiteral("c7");
+    }
+    ShortTimeouts shortTimeouts{300};
+    StubServer stub;
+    Session session;
+    Models::AdminUnpaidItem lead;
+    QJsonArray tasks;
+    QJsonArray comments;
+};
+
+} // namespace
+
+TEST_F(UnconfirmedLead, AStoredTaskAndNoteCloseTheSheetOnce)
+{
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", [this](const Httpd::Request &r) {
+        tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
+                                 {"completed", false}});
+    });
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", [this](const Httpd::Request &r) {
+        comments.append(QJsonObject{{"id", "n1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
+                                    {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    });
+    for (const LeadActionKind kind : {LeadActionKind::task, LeadActionKind::note}) {
+        LeadActionModel model(session);
+        model.open(lead, kind);
+        model.setText(kind, QStringLiteral("позвонить"));
+        std::optional<QCoro::Task<void>> second;
+        QObject::connect(&model, &LeadActionModel::errorChanged, &model, [&] {
+            if (model.error() == Api::kUnconfirmedText && !second)
+                second.emplace(model.save(lead, kind)); // pressed again while checking
+        });
+        ASSERT_TRUE(await(model.save(lead, kind)).ok());
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(await(std::move(*second)).ok());
+        EXPECT_FALSE(model.error().has_value());
+        EXPECT_FALSE(model.taskTarget() || model.noteTarget()) << "saved: the sheet closes";
+        EXPECT_FALSE(model.saving());
+    }
+    EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/42/tasks").size(), 1);
+    EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/42/comments").size(), 1);
+}
+
+TEST_F(UnconfirmedLead, ATaskNotStoredKeepsTheSheet)
+{
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", {});
+    LeadActionModel model(session);
+    model.open(lead, LeadActionKind::task);
+    model.setText(LeadActionKind::task, QStringLiteral("позвонить"));
+    ASSERT_TRUE(await(model.save(lead, LeadActionKind::task)).ok());
+    EXPECT_EQ(model.error(), QStringLiteral("Не сохранилось: Сервер не отвечает"));
+    EXPECT_TRUE(model.taskTarget());
+    EXPECT_EQ(model.text(LeadActionKind::task), QStringLiteral("позвонить"));
+    EXPECT_FALSE(model.saving());
+}
