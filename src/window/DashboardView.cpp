@@ -91,7 +91,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     setWindowTitle(QString());
     setFocusPolicy(Qt::ClickFocus);
     // The icon strip, the toolbar with a narrowed search field and a usable
-    // section beside them.
+    // section beside them, as small as the window's content may get.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     if (options.defaults) {
@@ -125,6 +125,9 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split->addWidget(m_sidebar);
     m_detail = new QWidget(m_split);
     m_detail->setObjectName(QStringLiteral("detailColumn"));
+    // A narrowing window takes its width from the sidebar first, down to the
+    // icon strip, so the section keeps room for its panes.
+    m_detail->setMinimumWidth(kMinimumWidth - int(SidebarState::kStripWidth) - m_split->handleWidth());
     auto *detail = new QVBoxLayout(m_detail);
     detail->setContentsMargins(0, 0, 0, 0);
     detail->setSpacing(0);
