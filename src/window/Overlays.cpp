@@ -187,6 +187,10 @@ void SheetHost::present(const QString &key, QWidget *content)
         m_content->deleteLater();
     m_key = key;
     m_content = content;
+    // A sheet's own least size is the size it prefers; the card is then
+    // min(preferred, window) and the sheet's scroll areas take the rest.
+    m_preferred = content->minimumSize();
+    content->setMinimumSize(0, 0);
     content->setParent(m_card);
     m_card->layout()->addWidget(content);
     content->show();
@@ -209,7 +213,10 @@ void SheetHost::dismissSheet()
 
 void SheetHost::place()
 {
-    const QSize hint = m_card->sizeHint().expandedTo(QSize(480, 240));
+    const QMargins m = m_card->layout()->contentsMargins();
+    const QSize hint = m_card->sizeHint()
+                           .expandedTo(m_preferred.grownBy(m))
+                           .expandedTo(QSize(480, 240));
     const QSize s(std::min(hint.width(), width() - 40), std::min(hint.height(), height() - 40));
     m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, std::max(20, (height() - s.height()) / 3)), s));
 }

@@ -86,6 +86,7 @@ private:
 
     Ui::CardFrame *m_card;
     QPointer<QWidget> m_content;
+    QSize m_preferred;
     QString m_key;
 };
 

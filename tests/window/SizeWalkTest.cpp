@@ -12,6 +12,9 @@
 #include "api/Deals.h"
 #include "api/Learning.h"
 #include "api/StudentLearning.h"
+#include "comms/CommsCenterView.h"
+#include "comms/CommsModels.h"
+#include "comms/CommsRecords.h"
 #include "nav/SectionRegistry.h"
 #include "nav/UserDefaults.h"
 #include "student/AssignmentSheet.h"
@@ -188,6 +191,9 @@ protected:
     {
         settle(settleMs);
         const QSize size = w->window()->size();
+        if (w->window() == walked && size != walkSize)
+            faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
+                          .arg(name).arg(walkSize.width()).arg(walkSize.height()).arg(size.width()).arg(size.height());
         const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
         EXPECT_TRUE(w->window()->grab().save(dir.filePath(file))) << file.toStdString();
         for (const QString &fault : layoutFaults(w))
@@ -203,6 +209,9 @@ protected:
     TestSession ts;
     DemoProcess demo;
     QStringList faults;
+    // The window being walked and the size it was given.
+    QWidget *walked = nullptr;
+    QSize walkSize;
 };
 
 const char *caseName(Section s)
@@ -249,7 +258,9 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
 
+    walked = &view;
     for (const QSize size : {leastSize(), kFullHd}) {
+        walkSize = size;
         view.resize(size);
         settle(100);
         ASSERT_EQ(view.size(), size);
@@ -259,6 +270,19 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                 continue;
             ASSERT_NE(view.sectionWidget(s), nullptr) << caseName(s);
             check(&view, QStringLiteral("section-%1").arg(QLatin1String(caseName(s))), 700);
+        }
+
+        // The communications centre's channel page.
+        view.setSection(Section::comms);
+        auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms));
+        ASSERT_TRUE(comms);
+        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }, 20000));
+        if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
+            comms->model().openChannel(comms->model().data()->channels.first());
+            check(&view, QStringLiteral("comms-channel"), 1200);
+            comms->model().back();
+        } else {
+            ADD_FAILURE() << "the demo school has no channel";
         }
 
         view.setSection(Section::clients);
@@ -362,7 +386,9 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     window.resize(kFullHd);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    walked = &window;
     for (const QSize size : {leastSize(), kFullHd}) {
+        walkSize = size;
         window.resize(size);
         settle(100);
         ASSERT_EQ(window.size(), size);
