@@ -79,10 +79,38 @@ private:
     {
         if (!m_row)
             return;
+        const int from = m_from >= 0 ? m_from : leastRowWidth();
         const QBoxLayout::Direction wanted =
-            m_host->width() >= m_from ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+            m_host->width() >= from ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (m_row->direction() != wanted)
             m_row->setDirection(wanted);
+    }
+
+    // What the row needs side by side: its items' least widths, the spacing
+    // between them, its margins and the host's space around it.
+    int leastRowWidth() const
+    {
+        int sum = 0;
+        int items = 0;
+        for (int i = 0; i < m_row->count(); ++i) {
+            QLayoutItem *item = m_row->itemAt(i);
+            if (item->isEmpty())
+                continue;
+            int least = item->minimumSize().width();
+            if (QLayout *inner = item->layout()) {
+                // A nested row counts with its own items side by side.
+                least = 0;
+                for (int j = 0; j < inner->count(); ++j)
+                    if (!inner->itemAt(j)->isEmpty())
+                        least += inner->itemAt(j)->minimumSize().width() + std::max(0, inner->spacing());
+            }
+            sum += least;
+            ++items;
+        }
+        const QMargins m = m_row->contentsMargins();
+        const QRect outer = m_row->geometry();
+        const int around = outer.isValid() ? m_host->width() - outer.width() : 0;
+        return sum + std::max(0, m_row->spacing()) * std::max(0, items - 1) + m.left() + m.right() + std::max(0, around);
     }
 
     QPointer<QBoxLayout> m_row;

@@ -15,7 +15,8 @@ namespace Ui {
 void stackBelowWidth(QSplitter *split, int sideBySideFrom);
 
 // The same for a row of a box layout: left to right while `host` is at least
-// `sideBySideFrom` wide, top to bottom below that.
-void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom);
+// `sideBySideFrom` wide, top to bottom below that. Without a width, the row
+// stacks when its items' least widths side by side no longer fit.
+void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom = -1);
 
 } // namespace Ui

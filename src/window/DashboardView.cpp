@@ -24,11 +24,38 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace Window {
+
+// Holds one section in the stack. A section whose least height is more than
+// the window gives it scrolls up and down; its panes never overlap.
+class SectionFrame : public QScrollArea {
+public:
+    SectionFrame(QWidget *view, QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("sectionFrame"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+        viewport()->setAutoFillBackground(false);
+        const bool fills = view->autoFillBackground();
+        setWidget(view);
+        view->setAutoFillBackground(fills);
+        view->show();
+    }
+};
+
+namespace {
+QWidget *frameOf(QWidget *view)
+{
+    auto *frame = qobject_cast<QScrollArea *>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr);
+    return frame && frame->objectName() == QLatin1String("sectionFrame") ? frame : view;
+}
+} // namespace
 
 // The detail column below the toolbar: the section stack and, above it, the
 // overlay page, on a faint brand gradient.
@@ -734,10 +761,10 @@ void DashboardView::syncSections()
     for (Section s : m_nav.stackSections()) {
         if (!m_sectionViews.value(s)) {
             QWidget *view = sectionView(s, sectionContext(m_stack));
-            view->setParent(m_stack);
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
             view->setProperty("lumeraSection", sectionId(s));
-            view->setGeometry(m_stack->rect());
+            auto *frame = new SectionFrame(view, m_stack);
+            frame->setGeometry(m_stack->rect());
             m_sectionViews.insert(s, view);
         }
     }
@@ -749,7 +776,7 @@ void DashboardView::syncSections()
         parkFocusOutOf(m_stack);
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
         if (it.value())
-            it.value()->setVisible(it.key() == m_nav.section);
+            frameOf(it.value())->setVisible(it.key() == m_nav.section);
     }
     // With an overlay page open the stack keeps its state but is not shown.
     m_stack->setVisible(m_nav.sectionStackInteractive());

@@ -101,6 +101,31 @@ bool managedBy(QLayout *layout, QWidget *w)
     return false;
 }
 
+// The chain of widest least widths under `w`: what keeps it from narrowing.
+QString widestChain(QWidget *w, const QWidget *root)
+{
+    QStringList chain;
+    for (int depth = 0; w && depth < 12; ++depth) {
+        QWidget *widest = nullptr;
+        int most = -1;
+        for (QObject *o : w->children()) {
+            auto *c = qobject_cast<QWidget *>(o);
+            if (!c || c->isWindow() || !c->isVisibleTo(root))
+                continue;
+            const int least = std::max(c->minimumWidth(), c->minimumSizeHint().width());
+            if (least > most) {
+                most = least;
+                widest = c;
+            }
+        }
+        if (!widest)
+            break;
+        chain << QStringLiteral("%1(%2)").arg(describe(widest)).arg(most);
+        w = widest;
+    }
+    return chain.join(QStringLiteral(" > "));
+}
+
 // What a picture of `root` would show that is broken.
 QStringList layoutFaults(QWidget *root)
 {
@@ -148,7 +173,9 @@ QStringList layoutFaults(QWidget *root)
             QScrollBar *bar = area->horizontalScrollBar();
             if (bar->maximum() > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
                 && !scrollsSideways(area))
-                faults << QStringLiteral("scrolls sideways by %1: %2").arg(bar->maximum()).arg(path(area, root));
+                faults << QStringLiteral("scrolls sideways by %1: %2 [%3]")
+                              .arg(bar->maximum())
+                              .arg(path(area, root), widestChain(area->viewport(), root));
         }
         // A one-line label narrower than the text it shows (an elided text fits).
         if (auto *label = qobject_cast<QLabel *>(w)) {
