@@ -51,6 +51,18 @@ private:
 
 // A row of the chat list; a narrow column shows the initials alone, with the
 // name as the row's tooltip.
+QLabel *unreadBadge(int unread, QWidget *parent)
+{
+    QLabel *badge = plainLabel(QString::number(unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold), Qt::white,
+                               parent);
+    badge->setObjectName(QStringLiteral("unread"));
+    badge->setFixedHeight(18);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
+                             .arg(Ui::Style::brand().name()));
+    return badge;
+}
+
 QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -59,8 +71,15 @@ QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent
     layout->setSpacing(10);
     layout->addWidget(new ChatInitials(chat.name, row));
     if (initialsOnly) {
-        row->setToolTip(chat.unread >= 1 ? QStringLiteral("%1 (%2)").arg(chat.name).arg(chat.unread) : chat.name);
+        row->setToolTip(chat.name);
         layout->addStretch(1);
+        if (chat.unread >= 1) {
+            // The count sits on the lower right of the initials.
+            QLabel *badge = unreadBadge(chat.unread, row);
+            badge->adjustSize();
+            badge->move(std::max(0, 8 + 32 + 6 - badge->width()), 6 + 32 - 14);
+            badge->raise();
+        }
         return row;
     }
     auto *texts = new QVBoxLayout;
@@ -78,16 +97,8 @@ QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent
         texts->addWidget(last);
     }
     layout->addLayout(texts, 1);
-    if (chat.unread >= 1) {
-        QLabel *badge = plainLabel(QString::number(chat.unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold),
-                                   Qt::white, row);
-        badge->setObjectName(QStringLiteral("unread"));
-        badge->setFixedHeight(18);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
-                                 .arg(Ui::Style::brand().name()));
-        layout->addWidget(badge, 0, Qt::AlignVCenter);
-    }
+    if (chat.unread >= 1)
+        layout->addWidget(unreadBadge(chat.unread, row), 0, Qt::AlignVCenter);
     return row;
 }
 

@@ -38,6 +38,7 @@ public:
     SectionFrame(QWidget *view, QWidget *parent) : QScrollArea(parent)
     {
         setObjectName(QStringLiteral("sectionFrame"));
+        setFocusPolicy(Qt::NoFocus); // the section's own fields keep the keyboard
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setStyleSheet(Ui::Theme::scrollBarStyleSheet());
