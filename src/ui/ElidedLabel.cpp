@@ -58,7 +58,9 @@ void ElidedLabel::elide()
     const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
     if (shown != text())
         QLabel::setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full);
+    // The whole text as the tooltip while cut, unless the owner set one of its own.
+    if (toolTip().isEmpty() || toolTip() == m_full)
+        setToolTip(shown == m_full ? QString() : m_full);
 }
 
 } // namespace Ui
