@@ -22,6 +22,7 @@
 #include "student/HomeworkLogic.h"
 #include "student/NavStack.h"
 #include "window/DashboardView.h"
+#include "ui/CardFrame.h"
 #include "window/Overlays.h"
 
 #include <QAbstractScrollArea>
@@ -188,6 +189,15 @@ QStringList layoutFaults(QWidget *root)
                 const int room = label->contentsRect().width() - 2 * std::max(0, label->indent());
                 if (needed > room + 2)
                     faults << QStringLiteral("label cut to %1 of %2: %3").arg(room).arg(needed).arg(path(label, root));
+            }
+            // A wrapped label shorter than its lines.
+            if (label->wordWrap() && !text.isEmpty() && label->height() > 0) {
+                const int tall = label->heightForWidth(label->width());
+                if (tall > label->height() + 2)
+                    faults << QStringLiteral("wrapped label cut to %1 of %2 high: %3")
+                                  .arg(label->height())
+                                  .arg(tall)
+                                  .arg(path(label, root));
             }
         }
     }
@@ -370,7 +380,8 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             Window::SheetHost *host = view.sheetHost();
             ASSERT_TRUE(host->isVisible()) << name.toStdString();
             ASSERT_TRUE(host->content()) << name.toStdString();
-            QWidget *card = host->content()->parentWidget();
+            auto *card = host->findChild<Ui::CardFrame *>();
+            ASSERT_TRUE(card);
             EXPECT_TRUE(view.rect().contains(card->geometry()))
                 << name.toStdString() << " at " << size.width() << "×" << size.height();
             check(host, name, 0);
