@@ -44,9 +44,9 @@ CommentRowDelegate::CommentRowDelegate(Source source, QObject *parent)
 {
 }
 
-QSize CommentRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize CommentRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), 96);
+    return QSize(1, 96); // the list stretches rows to its width
 }
 
 void CommentRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

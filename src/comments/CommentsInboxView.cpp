@@ -5,6 +5,7 @@
 #include "comments/CommentThreadPane.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
+#include "ui/NarrowLayout.h"
 #include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
@@ -124,6 +125,8 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
 
     m_thread = new CommentThreadPane(split);
     m_thread->setMinimumWidth(380);
+    // The list above the thread once the two no longer fit side by side.
+    Ui::stackBelowWidth(split, 320 + 380 + split->handleWidth());
     connect(m_thread, &CommentThreadPane::draftEdited, this, [this](const QString &text) {
         if (m_selectedId)
             m_drafts.insert(*m_selectedId, text);

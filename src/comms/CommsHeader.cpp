@@ -4,6 +4,7 @@
 #include "comms/CommsKit.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
+#include "ui/NarrowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
 
@@ -24,11 +25,13 @@ CommsHeader::CommsHeader(int titleSize, int topInset, std::function<void()> onBa
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(20, topInset, 20, 10);
     h->setSpacing(12);
+    auto *lead = new QHBoxLayout;
+    lead->setSpacing(12);
     if (onBack) {
         m_back = commsIconButton(QStringLiteral("chevron.left"), 16, Theme::primaryText(), QStringLiteral("Назад"),
                                  std::move(onBack), this);
         m_back->setObjectName(QStringLiteral("commsBack"));
-        h->addWidget(m_back);
+        lead->addWidget(m_back);
     }
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -36,8 +39,11 @@ CommsHeader::CommsHeader(int titleSize, int topInset, std::function<void()> onBa
     m_subtitle = commsLabel(QString(), Theme::font(Ui::TextStyle::caption), Theme::secondaryText());
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
-    h->addLayout(titles, 1);
+    lead->addLayout(titles, 1);
+    h->addLayout(lead, 1);
 
+    auto *trail = new QHBoxLayout;
+    trail->setSpacing(12);
     QStringList labels;
     for (const CommsPeriodOption &p : commsPeriods())
         labels.append(p.label);
@@ -46,13 +52,21 @@ CommsHeader::CommsHeader(int titleSize, int topInset, std::function<void()> onBa
         if (index >= 0 && index < commsPeriods().size())
             emit periodPicked(commsPeriods()[index].id);
     });
-    h->addWidget(m_chips);
+    trail->addWidget(m_chips);
+    trail->addStretch(1);
 
     m_refresh = new QPushButton(Ui::Icons::icon(QStringLiteral("arrow.clockwise"), Theme::primaryText(), 14),
                                 QStringLiteral("Обновить"), this);
     m_refresh->setObjectName(QStringLiteral("commsRefresh"));
     connect(m_refresh, &QPushButton::clicked, this, &CommsHeader::refreshClicked);
-    h->addWidget(m_refresh);
+    trail->addWidget(m_refresh);
+    h->addLayout(trail);
+    // The period picker and the refresh button go under the title when the
+    // title would have less than a readable width beside them.
+    const int titleRoom = 260;
+    Ui::stackBelowWidth(h, this,
+                        40 + 2 * 12 + titleRoom + m_chips->sizeHint().width() + m_refresh->sizeHint().width()
+                            + (m_back ? m_back->sizeHint().width() + 12 : 0));
 }
 
 void CommsHeader::setTexts(const QString &title, const QString &subtitle)

@@ -47,11 +47,27 @@ void CommsCard::setCornerWidget(QWidget *widget, int inset)
     widget->move(width() - widget->width() - inset, inset);
 }
 
+QSize CommsCard::sizeHint() const
+{
+    QSize s = QFrame::sizeHint();
+    if (m_column->hasHeightForWidth() && width() > 0)
+        s.setHeight(std::max(s.height(), heightForWidth(width())));
+    return s;
+}
+
 void CommsCard::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     if (m_corner)
         m_corner->move(width() - m_corner->width() - m_cornerInset, m_cornerInset);
+    // A new width may need another height for wrapped text.
+    if (m_column->hasHeightForWidth()) {
+        const int wanted = heightForWidth(width());
+        if (wanted != m_hintedHeight) {
+            m_hintedHeight = wanted;
+            updateGeometry();
+        }
+    }
 }
 
 void CommsCard::paintEvent(QPaintEvent *)

@@ -40,6 +40,8 @@ public:
     void setOnClick(std::function<void()> action);
     // A widget kept over the top-trailing corner, `inset` from both edges.
     void setCornerWidget(QWidget *widget, int inset);
+    // No taller than it needs; with wrapped text, what its lines need at its width.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +50,7 @@ protected:
 
 private:
     QVBoxLayout *m_column;
+    int m_hintedHeight = -1;
     QWidget *m_corner = nullptr;
     int m_cornerInset = 0;
     std::function<void()> m_onClick;

@@ -3,6 +3,7 @@
 #include "base/Launch.h"
 #include "ui/Buttons.h"
 #include "ui/Spinner.h"
+#include "ui/FlowLayout.h"
 #include "ui/StatBox.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -42,14 +43,22 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     m_coursesBox = new Ui::StatBox(QStringLiteral("Курсов"), Ui::Style::brand(), 20, this);
     m_studentsBox = new Ui::StatBox(QStringLiteral("Студентов"), green(), 20, this);
     m_salesBox = new Ui::StatBox(QStringLiteral("Продажи"), gold(), 20, this);
-    header->addWidget(m_coursesBox);
-    header->addWidget(m_studentsBox);
-    header->addWidget(m_salesBox);
-    header->addStretch(1);
+    // The figures wrap onto more lines in a narrow window.
+    auto *boxes = new QWidget(this);
+    auto *boxFlow = new Ui::FlowLayout(boxes, 12, 8);
+    boxFlow->setContentsMargins(0, 0, 0, 0);
+    m_coursesBox->setParent(boxes);
+    m_studentsBox->setParent(boxes);
+    m_salesBox->setParent(boxes);
+    boxFlow->addWidget(m_coursesBox);
+    boxFlow->addWidget(m_studentsBox);
+    boxFlow->addWidget(m_salesBox);
+    header->addWidget(boxes, 1);
     header->addSpacing(8);
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Поиск…"));
-    m_search->setFixedWidth(200);
+    m_search->setMinimumWidth(120);
+    m_search->setMaximumWidth(200);
     m_search->setText(m_store->query());
     header->addWidget(m_search);
     auto *refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
@@ -104,7 +113,8 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
         h->setSectionResizeMode(int(column), QHeaderView::Fixed);
         h->resizeSection(int(column), width);
     }
-    m_table->setMinimumWidth(200 + 90 + 100 + 70 + 80 + 130);
+    // Narrower than its columns, the table scrolls sideways.
+    m_table->setProperty("scrollsSideways", true);
     h->setSortIndicator(int(m_store->sortOrder().first().column), m_store->sortOrder().first().order);
     connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
         m_store->pressColumn(static_cast<Column>(section));

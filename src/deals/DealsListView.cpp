@@ -6,6 +6,7 @@
 #include "deals/DealsListModel.h"
 #include "deals/DealsListStore.h"
 #include "deals/DealsWidgets.h"
+#include "ui/FlowLayout.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
 
@@ -96,7 +97,7 @@ QWidget *DealsListView::buildHeader()
     m_search->setPlaceholderText(QStringLiteral("Поиск: клиент, продукт, номер…"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(260);
-    m_search->setMinimumWidth(200);
+    m_search->setMinimumWidth(120);
     connect(m_search, &QLineEdit::textChanged, m_store, &DealsListStore::setQuery);
     row->addWidget(m_search);
     m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), header);
@@ -112,15 +113,10 @@ QWidget *DealsListView::buildHeader()
 
 QWidget *DealsListView::buildChips()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto *strip = new QWidget(scroll);
-    auto *row = new QHBoxLayout(strip);
+    // The chips wrap onto a second line rather than leave the window.
+    auto *strip = new QWidget(this);
+    auto *row = new Ui::FlowLayout(strip, 6, 6);
     row->setContentsMargins(16, 0, 16, 8);
-    row->setSpacing(6);
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
     const auto &filters = listFilters();
@@ -133,13 +129,7 @@ QWidget *DealsListView::buildChips()
         const QString key = filters[i].key;
         connect(chip, &QAbstractButton::clicked, this, [this, key] { m_store->selectFilter(key); });
     }
-    row->addStretch();
-    scroll->setWidget(strip);
-    scroll->viewport()->setAutoFillBackground(false);
-    strip->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setFixedHeight(strip->sizeHint().height());
-    return scroll;
+    return strip;
 }
 
 void DealsListView::showEvent(QShowEvent *event)

@@ -149,7 +149,21 @@ void FunnelAnalyticsView::render()
     m_contentColumn->addWidget(titledCard(QStringLiteral("Воронка"), funnelContent(*data)));
     m_contentColumn->addWidget(titledCard(QStringLiteral("Динамика"), dynamicsContent(*data)));
     m_offers = new OffersTable(*m_model);
-    m_contentColumn->addWidget(titledCard(QStringLiteral("По продуктам"), m_offers));
+    // Seven columns of figures don't fit a narrow window: the table alone
+    // scrolls sideways inside its card there.
+    auto *offersScroll = new QScrollArea;
+    offersScroll->setProperty("scrollsSideways", true);
+    offersScroll->setFrameShape(QFrame::NoFrame);
+    offersScroll->setWidgetResizable(true);
+    offersScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    offersScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    offersScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    offersScroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    offersScroll->setWidget(m_offers);
+    m_offers->setAutoFillBackground(false);
+    offersScroll->viewport()->setAutoFillBackground(false);
+    offersScroll->setMinimumWidth(0);
+    m_contentColumn->addWidget(titledCard(QStringLiteral("По продуктам"), offersScroll));
 }
 
 void FunnelAnalyticsView::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
+#include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "base/Money.h"
 #include "ui/IconRegistry.h"
@@ -159,13 +160,19 @@ QWidget *funnelContent(const Data0 &d, QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(8);
-    grid->setColumnMinimumWidth(4, 200);
+    grid->setColumnMinimumWidth(4, 40);
     grid->setColumnStretch(4, 1);
     int row = 0;
     grid->addWidget(caption(QStringLiteral("Этап")), row, 0);
     grid->addWidget(caption(QStringLiteral("Всего")), row, 1, Qt::AlignRight);
-    grid->addWidget(caption(QStringLiteral("Уник. клиенты")), row, 2, Qt::AlignRight);
-    grid->addWidget(caption(QStringLiteral("Уник. клиент+продукт")), row, 3, Qt::AlignRight);
+    // Headings wrap onto two lines before the table gets wider than the window.
+    for (const auto &[text, column] : {std::pair{QStringLiteral("Уник. клиенты"), 2},
+                                       std::pair{QStringLiteral("Уник. клиент+продукт"), 3}}) {
+        QLabel *heading = caption(text);
+        heading->setWordWrap(true);
+        heading->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        grid->addWidget(heading, row, column);
+    }
     ++row;
     const auto addRow = [&](const QString &label, qint64 a, qint64 b, qint64 c, double width, double opacity) {
         grid->addWidget(divider(), row++, 0, 1, 5);
@@ -365,9 +372,10 @@ void OffersTable::rebuild()
     const QList<OfferRow> offers =
         m_model.data() ? sortedOffers(m_model.data()->byOffer, m_model.sortField(), m_model.sortAsc()) : QList<OfferRow>{};
     for (const OfferRow &o : offers) {
-        QLabel *title = textLabel(o.title, Ui::Theme::systemFont(13), Ui::Theme::primaryText());
+        auto *title = new Ui::ElidedLabel(o.title);
+        title->setFont(Ui::Theme::systemFont(13));
+        Ui::setLabelColor(title, Ui::Theme::primaryText());
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        title->setToolTip(o.title);
         m_grid->addWidget(title, row, 0);
         m_grid->addWidget(digits(QString::number(o.leads)), row, 1, Qt::AlignRight);
         m_grid->addWidget(digits(QString::number(o.deals)), row, 2, Qt::AlignRight);

@@ -3,6 +3,8 @@
 #include "base/Launch.h"
 #include "funnel/FunnelCards.h"
 #include "funnel/FunnelLogic.h"
+#include "ui/FlowLayout.h"
+#include "ui/NarrowLayout.h"
 #include "ui/CardParts.h"
 #include "shell/Session.h"
 #include "ui/SegmentedControl.h"
@@ -52,6 +54,8 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     m_picker = new Ui::SegmentedControl(titles, this);
     header->addWidget(m_picker);
     outer->addLayout(header);
+    // The period picker goes under the title when both don't fit on a line.
+    Ui::stackBelowWidth(header, this, 440);
     auto *dividerHost = new QWidget(this);
     auto *dividerLayout = new QVBoxLayout(dividerHost);
     dividerLayout->setContentsMargins(0, 10, 0, 0);
@@ -164,8 +168,8 @@ void PulseView::render()
     if (!funnel)
         return;
 
-    auto *metrics = new QHBoxLayout;
-    metrics->setSpacing(14);
+    // The cards wrap onto a second line when the window is narrow.
+    auto *metrics = new Ui::FlowLayout(nullptr, 14, 14);
     const QString conversion = percentText(pulseConversion(*funnel));
     const QString leads = QString::number(leadsOf(*funnel));
     const QString payments = QString::number(funnel->payments());
@@ -173,7 +177,6 @@ void PulseView::render()
                                   Ui::Theme::brand()));
     metrics->addWidget(metricCard(QStringLiteral("Зацепки"), leads, QStringLiteral("за период"), QColor(124, 58, 237)));
     metrics->addWidget(metricCard(QStringLiteral("Оплат"), payments, QStringLiteral("за период"), QColor(87, 191, 95)));
-    metrics->addStretch(1);
     m_metricTexts = {conversion, leads, payments};
     auto *metricsHost = new QWidget;
     metricsHost->setLayout(metrics);

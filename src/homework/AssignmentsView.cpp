@@ -6,6 +6,7 @@
 #include "homework/ReviewLogic.h"
 #include "homework/ReviewRowDelegate.h"
 #include "shell/Session.h"
+#include "ui/NarrowLayout.h"
 #include "ui/EmptyState.h"
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
@@ -108,6 +109,8 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
     split->addWidget(m_detailStack);
     split->setStretchFactor(1, 1);
     split->setSizes({380, 900});
+    // The list above the report once the two no longer fit side by side.
+    Ui::stackBelowWidth(split, 320 + 420 + split->handleWidth());
     refreshList();
 }
 

@@ -15,9 +15,9 @@ ReviewRowDelegate::ReviewRowDelegate(Source source, QObject *parent)
 {
 }
 
-QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), 66);
+    return QSize(1, 66); // the list stretches rows to its width
 }
 
 void ReviewRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -6,6 +6,8 @@
 #include "individual/IndividualStore.h"
 #include "individual/SummaryTile.h"
 #include "ui/Buttons.h"
+#include "ui/FlowLayout.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -49,9 +51,9 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
     column->addWidget(line);
 
-    auto *tilesRow = new QHBoxLayout;
+    // The tiles wrap onto more lines in a narrow window.
+    auto *tilesRow = new Ui::FlowLayout(nullptr, 10, 10);
     tilesRow->setContentsMargins(16, 14, 16, 8);
-    tilesRow->setSpacing(10);
     const QColor secondary = Ui::Theme::secondaryText();
     const struct {
         const char *title;
@@ -69,7 +71,6 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
         m_tiles.append(tile);
         tilesRow->addWidget(tile);
     }
-    tilesRow->addStretch();
     column->addLayout(tilesRow);
 
     m_listArea = new QStackedWidget(this);
@@ -117,6 +118,10 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
     render();
 }
 
+namespace {
+constexpr int kHeaderRowFrom = 900;
+} // namespace
+
 QWidget *IndividualClientsView::buildHeader()
 {
     auto *header = new QWidget(this);
@@ -136,18 +141,19 @@ QWidget *IndividualClientsView::buildHeader()
 
     m_filters = new QButtonGroup(this);
     m_filters->setExclusive(true);
-    auto *segments = new QHBoxLayout;
-    segments->setSpacing(4);
+    auto *segmentsBox = new QWidget(header);
+    auto *segments = new Ui::FlowLayout(segmentsBox, 4, 4);
+    segments->setContentsMargins(0, 0, 0, 0);
     int id = 0;
     for (IndividualFilter f : allIndividualFilters) {
-        auto *chip = new Ui::CapsuleChip(title(f), header);
+        auto *chip = new Ui::CapsuleChip(title(f), segmentsBox);
         chip->setCheckable(true);
         chip->setChecked(f == m_store->filter());
         m_filters->addButton(chip, id++);
         segments->addWidget(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, f] { m_store->setFilter(f); });
     }
-    row->addLayout(segments);
+    row->addWidget(segmentsBox);
 
     m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), header);
     m_refresh->setText(QStringLiteral("Обновить"));
@@ -157,7 +163,10 @@ QWidget *IndividualClientsView::buildHeader()
         if (!m_store->loading())
             Lumera::launch(m_store->reload(), "individual refresh");
     });
-    row->addWidget(m_refresh);
+    row->addWidget(m_refresh, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Title, filters and the refresh button one under the other when they
+    // don't fit on one line.
+    Ui::stackBelowWidth(row, header, kHeaderRowFrom);
     return header;
 }
 

@@ -140,6 +140,7 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     texts->addLayout(info);
     if (const QString subtitle = client.subtitle(); !subtitle.isEmpty()) {
         QLabel *l = Ui::textLabel(subtitle, Theme::font(TextStyle::callout), Theme::secondaryText(), this);
+        l->setWordWrap(true); // phone and e-mail on two lines in a narrow sheet
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(l);
     }

@@ -3,6 +3,7 @@
 #include "base/DateText.h"
 #include "base/Launch.h"
 #include "localai/EducationModel.h"
+#include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
@@ -258,8 +259,9 @@ QWidget *ClientEducationView::buildComments(QWidget *parent)
             if (comment.isStaff)
                 head->addWidget(capsule(QStringLiteral("команда"), brand(), 0.1, 5, 1, row));
             if (comment.resourceTitle && !comment.resourceTitle->isEmpty()) {
-                QLabel *lesson = Ui::textLabel(QStringLiteral("· ") + *comment.resourceTitle, Theme::font(TextStyle::caption2),
-                                               Theme::tertiaryText(), row);
+                auto *lesson = new Ui::ElidedLabel(QStringLiteral("· ") + *comment.resourceTitle, row); // "…" when narrow
+                lesson->setFont(Theme::font(TextStyle::caption2));
+                Ui::setLabelColor(lesson, Theme::tertiaryText());
                 lesson->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 head->addWidget(lesson, 1);
             } else {

@@ -1,5 +1,6 @@
 #include "payments/CardKit.h"
 
+#include "ui/ElidedLabel.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
@@ -30,24 +31,6 @@ QColor withAlpha(QColor color, double alpha)
 }
 
 namespace {
-class Elider : public QObject {
-public:
-    Elider(QLabel *label, QString full) : QObject(label), m_full(std::move(full)) {}
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::Resize) {
-            auto *l = static_cast<QLabel *>(o);
-            l->setText(l->fontMetrics().elidedText(m_full, Qt::ElideRight, l->width()));
-        }
-        return false;
-    }
-
-private:
-    QString m_full;
-};
-
 class ClickFilter : public QObject {
 public:
     ClickFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
@@ -92,7 +75,9 @@ void onClick(QWidget *widget, std::function<void()> action)
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent, bool elide)
 {
-    auto *label = new QLabel(parent);
+    // Elided: one line, cut at the end to the width the layout gives, and
+    // whole again when the layout gives more.
+    QLabel *label = elide ? new Ui::ElidedLabel(text, parent) : new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette pal = label->palette();
@@ -100,13 +85,10 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     label->setPalette(pal);
     // A scroll area's viewport hands its children the Text role; the colour is WindowText.
     label->setForegroundRole(QPalette::WindowText);
-    label->setText(text);
-    if (elide) {
-        // One line, cut at the end to the width the layout gives.
-        label->setMinimumWidth(20);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        label->installEventFilter(new Elider(label, text));
-    }
+    if (elide)
+        static_cast<Ui::ElidedLabel *>(label)->setMinimumTextWidth(20);
+    else
+        label->setText(text);
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "payments/DetailBlocks.h"
 
 #include "payments/CardKit.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ QWidget *detailRow(const QString &label, const std::optional<QString> &value, co
     v->setAlignment(Qt::AlignRight | Qt::AlignTop);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     h->addWidget(v, 1);
+    // In a narrow sheet the value goes under its label.
+    Ui::stackBelowWidth(h, row);
     return row;
 }
 

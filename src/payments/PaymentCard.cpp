@@ -5,6 +5,7 @@
 #include "payments/CardKit.h"
 #include "payments/ChatPreview.h"
 #include "payments/JourneyNodes.h"
+#include "ui/FlowLayout.h"
 #include "ui/FlagView.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -199,13 +200,18 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     if (p.clientPhone || p.clientEmail || returning || journeyCount > 0) {
         auto *d = new QHBoxLayout;
         d->setSpacing(6);
+        // The contact and the expand control wrap onto two lines in a narrow
+        // window, leaving the LTV and the badge at the right.
+        auto *lead = new QWidget(rowWidget);
+        auto *leadFlow = new Ui::FlowLayout(lead, 6, 2);
+        leadFlow->setContentsMargins(0, 0, 0, 0);
         std::optional<QString> contact = prettyPhone(p.clientPhone);
         if (!contact)
             contact = p.clientEmail;
         if (contact)
-            d->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
+            leadFlow->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), lead));
         if (journeyCount > 0) {
-            auto *toggle = new QWidget(rowWidget);
+            auto *toggle = new QWidget(lead);
             auto *t = new QHBoxLayout(toggle);
             t->setContentsMargins(6, 0, 0, 0);
             t->setSpacing(3);
@@ -216,9 +222,9 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
             toggle->setObjectName(QStringLiteral("expandToggle"));
             const QString key = p.id;
             onClick(toggle, [&actions, key] { actions.toggleExpanded(key); });
-            d->addWidget(toggle);
+            leadFlow->addWidget(toggle);
         }
-        d->addStretch(1);
+        d->addWidget(lead, 1);
         if (returning) {
             if (p.ltv > 0)
                 d->addWidget(textLabel(ltvText(p.ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), rowWidget));

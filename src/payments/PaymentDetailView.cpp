@@ -6,6 +6,7 @@
 #include "payments/DetailLogic.h"
 #include "payments/FeedRules.h"
 #include "shell/Session.h"
+#include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -223,10 +224,14 @@ void PaymentDetailView::rebuild()
     c->setObjectName(QStringLiteral("clientBlock"));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(textLabel(p.clientName, Theme::systemFont(16, QFont::DemiBold), Theme::primaryText(), c));
+    // The badge goes under the name in a narrow sheet.
+    auto *lead = new QWidget(c);
+    auto *leadFlow = new Ui::FlowLayout(lead, 8, 4);
+    leadFlow->setContentsMargins(0, 0, 0, 0);
+    leadFlow->addWidget(textLabel(p.clientName, Theme::systemFont(16, QFont::DemiBold), Theme::primaryText(), lead));
     if (!p.isNewClient)
-        nameRow->addWidget(new CapsuleLabel(QStringLiteral("Постоянный"), Theme::systemFont(10, QFont::Black), Qt::white, kDeepViolet, {}, c));
-    nameRow->addStretch(1);
+        leadFlow->addWidget(new CapsuleLabel(QStringLiteral("Постоянный"), Theme::systemFont(10, QFont::Black), Qt::white, kDeepViolet, {}, lead));
+    nameRow->addWidget(lead, 1);
     if (!p.isNewClient && p.ltv > 0)
         nameRow->addWidget(textLabel(QStringLiteral("LTV ") + Lumera::rub(p.ltv), Theme::systemFont(12, QFont::DemiBold), kDeepViolet, c));
     if (p.clientId)

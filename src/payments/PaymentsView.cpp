@@ -16,6 +16,7 @@
 #include "payments/UnpaidCard.h"
 #include "platform/ExternalUrl.h"
 #include "shell/Session.h"
+#include "ui/NarrowLayout.h"
 #include "ui/PeriodChips.h"
 #include "ui/RefreshControl.h"
 #include "ui/Theme.h"
@@ -97,6 +98,11 @@ PaymentsView::~PaymentsView() = default;
 LeadActionSheet *PaymentsView::leadSheet() const { return m_leadSheet.data(); }
 NyufaDetailSheet *PaymentsView::nyufaSheet() const { return m_nyufaSheet.data(); }
 
+namespace {
+// Narrower than this, the refresh line stands under the title and tabs.
+constexpr int kTitleRowFrom = 640;
+} // namespace
+
 void PaymentsView::buildHeader()
 {
     auto *header = new QWidget(this);
@@ -107,14 +113,20 @@ void PaymentsView::buildHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(20, 0, 20, 0);
     titleRow->setSpacing(10);
-    titleRow->addWidget(sectionHeader(QStringLiteral("Оплаты"), header));
+    auto *titleAndTabs = new QHBoxLayout;
+    titleAndTabs->setSpacing(10);
+    titleAndTabs->addWidget(sectionHeader(QStringLiteral("Оплаты"), header));
     m_tabs = new TabSwitch(header);
     connect(m_tabs, &TabSwitch::tabClicked, this, &PaymentsView::setTab);
-    titleRow->addWidget(m_tabs);
-    titleRow->addStretch(1);
+    titleAndTabs->addWidget(m_tabs);
+    titleAndTabs->addStretch(1);
+    titleRow->addLayout(titleAndTabs, 1);
     m_refresh = new Ui::RefreshControl(m_session, header);
     titleRow->addWidget(m_refresh);
     col->addLayout(titleRow);
+    // The refresh line moves under the title and tabs when the three don't
+    // fit on one line.
+    Ui::stackBelowWidth(titleRow, header, kTitleRowFrom);
 
     auto *filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(20, 0, 20, 0);

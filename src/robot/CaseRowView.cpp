@@ -2,6 +2,8 @@
 
 #include "inbox/CachedAvatar.h"
 #include "robot/RobotParts.h"
+#include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -69,8 +71,10 @@ CaseRowView::CaseRowView(const QJsonObject &item, QWidget *parent) : QWidget(par
     if (m_row.phone)
         line2->addWidget(plainLabel(*m_row.phone, caption, Ui::Theme::secondaryText(), this));
     if (m_row.product) {
-        QLabel *product = plainLabel(QStringLiteral("· ") + *m_row.product, caption, Ui::Theme::secondaryText(), this);
-        product->setMinimumWidth(1);
+        auto *product = new Ui::ElidedLabel(QStringLiteral("· ") + *m_row.product, this); // "…" when narrow
+        product->setFont(caption);
+        Ui::setLabelColor(product, Ui::Theme::secondaryText());
+        product->setMinimumTextWidth(1);
         line2->addWidget(product, 1);
     }
     line2->addStretch(1);

@@ -3,6 +3,7 @@
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
 #include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -22,8 +23,10 @@ KpiTile::KpiTile(const QString &title, const QString &symbol, Tone tone, QWidget
     auto *top = new QHBoxLayout();
     top->setSpacing(5);
     top->addWidget(Ui::symbolLabel(symbol, 11, toneColor(tone), this));
-    QLabel *titleLabel = plainLabel(title, Ui::Theme::systemFont(11), Ui::Theme::secondaryText(), this);
-    titleLabel->setMinimumWidth(1);
+    auto *titleLabel = new Ui::ElidedLabel(title, this); // "…" when the tile is narrow
+    titleLabel->setFont(Ui::Theme::systemFont(11));
+    Ui::setLabelColor(titleLabel, Ui::Theme::secondaryText());
+    titleLabel->setMinimumTextWidth(1);
     top->addWidget(titleLabel, 1);
     column->addLayout(top);
     m_value = plainLabel(QStringLiteral("0"), Ui::Theme::monospacedDigits(Ui::Theme::systemFont(22, QFont::Bold)),

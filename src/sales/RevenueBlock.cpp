@@ -9,6 +9,7 @@
 #include "nav/ViewState.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsBlurEffect>
@@ -91,8 +92,7 @@ RevenueBlock::RevenueBlock(Session &session, QWidget *parent) : QWidget(parent),
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(headingLabel(QStringLiteral("ДЕНЕЖНАЯ ВЫРУЧКА")));
-    header->addWidget(textLabel(QStringLiteral("· бонусы и депозит сюда не входят"), Ui::Theme::systemFont(10),
-                                Ui::Theme::tertiaryText()));
+    header->addWidget(elidedNote(QStringLiteral("· бонусы и депозит сюда не входят"), this), 1);
     header->addStretch(1);
     m_layoutSwitch = new Ui::IconButton(QStringLiteral("person.text.rectangle"), this);
     m_layoutSwitch->setIconSize(12);
@@ -124,6 +124,9 @@ RevenueBlock::RevenueBlock(Session &session, QWidget *parent) : QWidget(parent),
     cards->addWidget(left, 1, Qt::AlignTop);
     cards->addWidget(m_forecastColumn, 1, Qt::AlignTop);
     column->addLayout(cards);
+    // The forecast goes under the actual figures when the two columns would
+    // cut the amounts.
+    Ui::stackBelowWidth(cards, this, kSideBySideFrom);
     connect(m_forecastColumn, &ForecastColumn::clicked, this, [this] {
         if (!m_expanded)
             emit expandedRequested(true);

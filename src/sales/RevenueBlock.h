@@ -50,6 +50,9 @@ private:
 class RevenueBlock : public QWidget {
     Q_OBJECT
 public:
+    // Narrower than this, the two columns of cards stand one above the other.
+    static constexpr int kSideBySideFrom = 560;
+
     explicit RevenueBlock(Session &session, QWidget *parent = nullptr);
     // Shows and stores the window's switches: expanded (sales state, kept in
     // the user defaults), the payment layout (kept too) and foreign only. The

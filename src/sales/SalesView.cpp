@@ -9,6 +9,8 @@
 #include "shell/Session.h"
 #include "ui/Theme.h"
 
+#include "ui/FlowLayout.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,13 +51,12 @@ SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     QLabel *title = textLabel(QStringLiteral("Продажи"), Ui::roundedTitleFont(), Ui::Theme::brand());
     column->addWidget(title);
 
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(14);
+    // The two cards wrap onto two lines in a narrow window.
+    auto *cards = new Ui::FlowLayout(nullptr, 14, 14);
     m_today = new SectionStatCard(QStringLiteral("Сегодня"), QString(), QString(), Ui::Theme::brand());
     m_period = new SectionStatCard(QString(), QString(), QString(), Ui::Theme::secondaryText());
-    cards->addWidget(m_today, 0, Qt::AlignVCenter);
-    cards->addWidget(m_period, 0, Qt::AlignVCenter);
-    cards->addStretch(1);
+    cards->addWidget(m_today);
+    cards->addWidget(m_period);
     column->addLayout(cards);
 
     m_caption = textLabel(QString(), Ui::Theme::font(Ui::TextStyle::headline), Ui::Theme::primaryText());

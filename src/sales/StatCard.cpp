@@ -1,5 +1,7 @@
 #include "sales/StatCard.h"
 
+#include "ui/ElidedLabel.h"
+
 #include "base/Money.h"
 #include "ui/CardParts.h"
 #include "sales/SalesLogic.h"
@@ -201,5 +203,14 @@ void SectionStatCard::set(const QString &title, const QString &value, const QStr
 QString SectionStatCard::title() const { return m_title->text(); }
 QString SectionStatCard::value() const { return m_value->text(); }
 QString SectionStatCard::subtitle() const { return m_subtitle->text(); }
+
+QLabel *elidedNote(const QString &text, QWidget *parent)
+{
+    auto *label = new Ui::ElidedLabel(text, parent);
+    label->setFont(Ui::Theme::systemFont(10));
+    Ui::setLabelColor(label, Ui::Theme::tertiaryText());
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 } // namespace Sales

@@ -92,4 +92,7 @@ private:
 };
 
 
+// The small grey note beside a block's heading; cut with "…" when narrow.
+QLabel *elidedNote(const QString &text, QWidget *parent);
+
 } // namespace Sales

@@ -2,9 +2,11 @@
 
 #include "base/Clock.h"
 #include "ui/CardParts.h"
+#include "sales/RevenueBlock.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
 #include "shell/Session.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -29,8 +31,7 @@ UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_s
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(headingLabel(QStringLiteral("НЕДОПОЛУЧЕНО · ДЕНЬГИ")));
-    header->addWidget(textLabel(QStringLiteral("· не оплачено и провалившиеся оплаты"), Ui::Theme::systemFont(10),
-                                Ui::Theme::tertiaryText()));
+    header->addWidget(elidedNote(QStringLiteral("· не оплачено и провалившиеся оплаты"), this), 1);
     header->addStretch(1);
     column->addLayout(header);
     auto *cards = new QHBoxLayout;
@@ -40,6 +41,7 @@ UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_s
     cards->addWidget(m_today, 1, Qt::AlignTop);
     cards->addWidget(m_month, 1, Qt::AlignTop);
     column->addLayout(cards);
+    Ui::stackBelowWidth(cards, this, RevenueBlock::kSideBySideFrom);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     connect(&m_session, &Session::unpaidChanged, this, &UnpaidHero::refresh);

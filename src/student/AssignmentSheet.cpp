@@ -37,7 +37,9 @@ AssignmentSheet::AssignmentSheet(Models::AssignmentTask task, QString token, std
     : QDialog(parent), m_model(new AssignmentSheetModel(task, std::move(token), this)), m_onClose(std::move(onClose))
 {
     setWindowModality(Qt::WindowModal);
-    setFixedSize(720, 700);
+    // 720 by 700, or as much of that as the window it belongs to has.
+    const QSize preferred(720, 700);
+    setFixedSize(parent ? preferred.boundedTo(parent->window()->size()) : preferred);
     setWindowTitle(task.title);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The answer sheet of one homework task, a window-modal dialog of 720 by 700:
+// The answer sheet of one homework task, a window-modal dialog of 720 by 700
+// (never larger than the window it belongs to):
 // the task and its report status on top, earlier reports, then the answer
 // form or the sent notice. A task that cannot be loaded shows the error and
 // a retry, never the form.

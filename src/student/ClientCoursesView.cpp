@@ -31,8 +31,10 @@ CourseRow::CourseRow(const Models::ClientCourse &course, QWidget *parent)
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(plainLabel(course.title, Ui::Theme::font(Ui::TextStyle::callout, QFont::DemiBold),
-                                Ui::Theme::primaryText(), this));
+    QLabel *title = plainLabel(course.title, Ui::Theme::font(Ui::TextStyle::callout, QFont::DemiBold),
+                                Ui::Theme::primaryText(), this);
+    title->setWordWrap(true); // a long title wraps in a narrow window
+    texts->addWidget(title);
     if (showsCourseBar(course)) {
         m_bar = new ProgressBar(course.progress / 100.0, 6, this);
         texts->addWidget(m_bar);

@@ -42,8 +42,10 @@ public:
         row->addWidget(new SymbolLabel(QStringLiteral("play.circle.fill"), 30, Ui::Style::brand(), this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(plainLabel(course.title, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium),
-                                    Ui::Theme::primaryText(), this));
+        QLabel *title = plainLabel(course.title, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium),
+                                   Ui::Theme::primaryText(), this);
+        title->setWordWrap(true); // a long title wraps in a narrow window
+        texts->addWidget(title);
         texts->addWidget(new ProgressBar(course.progress / 100.0, 6, this));
         m_line = plainLabel(cardProgressLine(course), Ui::Theme::font(Ui::TextStyle::caption2),
                             Ui::Theme::secondaryText(), this);

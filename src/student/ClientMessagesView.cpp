@@ -4,6 +4,8 @@
 #include "shell/Session.h"
 #include "student/StudentWidgets.h"
 #include "ui/EmptyState.h"
+#include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -49,37 +51,77 @@ private:
     QString m_text;
 };
 
-QWidget *chatRow(const Api::ClientChat &chat, QWidget *parent)
+// A row of the chat list; a narrow column shows the initials alone, with the
+// name as the row's tooltip.
+QLabel *unreadBadge(int unread, QWidget *parent)
+{
+    QLabel *badge = plainLabel(QString::number(unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold), Qt::white,
+                               parent);
+    badge->setObjectName(QStringLiteral("unread"));
+    badge->setFixedHeight(18);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
+                             .arg(Ui::Style::brand().name()));
+    return badge;
+}
+
+QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(10);
     layout->addWidget(new ChatInitials(chat.name, row));
+    if (initialsOnly) {
+        row->setToolTip(chat.name);
+        layout->addStretch(1);
+        if (chat.unread >= 1) {
+            // The count sits on the lower right of the initials.
+            QLabel *badge = unreadBadge(chat.unread, row);
+            badge->adjustSize();
+            badge->move(std::max(0, 8 + 32 + 6 - badge->width()), 6 + 32 - 14);
+            badge->raise();
+        }
+        return row;
+    }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    QLabel *name = plainLabel(chat.name, Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::primaryText(), row);
+    auto *name = new Ui::ElidedLabel(chat.name, row);
+    name->setFont(Ui::Theme::font(Ui::TextStyle::body));
+    Ui::setLabelColor(name, Ui::Theme::primaryText());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     if (!chat.lastMessage.isEmpty()) {
-        QLabel *last = plainLabel(chat.lastMessage.section(QLatin1Char('\n'), 0, 0), Ui::Theme::font(Ui::TextStyle::caption),
-                                  Ui::Theme::secondaryText(), row);
+        auto *last = new Ui::ElidedLabel(chat.lastMessage.section(QLatin1Char('\n'), 0, 0), row);
+        last->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setLabelColor(last, Ui::Theme::secondaryText());
         last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(last);
     }
     layout->addLayout(texts, 1);
-    if (chat.unread >= 1) {
-        QLabel *badge = plainLabel(QString::number(chat.unread), Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold),
-                                   Qt::white, row);
-        badge->setObjectName(QStringLiteral("unread"));
-        badge->setFixedHeight(18);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
-                                 .arg(Ui::Style::brand().name()));
-        layout->addWidget(badge, 0, Qt::AlignVCenter);
-    }
+    if (chat.unread >= 1)
+        layout->addWidget(unreadBadge(chat.unread, row), 0, Qt::AlignVCenter);
     return row;
 }
+
+// A message: a wrapped label that asks for its text's width up to the
+// bubble's limit, and wraps narrower when the chat is narrower.
+class BubbleLabel : public QLabel {
+public:
+    BubbleLabel(const QString &text, QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
+    QSize sizeHint() const override
+    {
+        int widest = 0;
+        for (const QString &line : text().split(QLatin1Char('\n')))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+        const int w = std::min(420, widest + 26);
+        return {w, heightForWidth(w)};
+    }
+};
 
 QWidget *emptyPanel(const QString &text, int symbolSize, QWidget *parent)
 {
@@ -244,14 +286,11 @@ void ClientChatPane::render()
         auto *row = new QWidget(m_list);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        QLabel *bubble = plainLabel(m.content, Ui::Theme::font(Ui::TextStyle::body), own ? QColor(Qt::white) : Ui::Theme::primaryText(), row);
+        auto *bubble = new BubbleLabel(m.content, row);
+        bubble->setFont(Ui::Theme::font(Ui::TextStyle::body));
+        Ui::setLabelColor(bubble, own ? QColor(Qt::white) : Ui::Theme::primaryText());
         bubble->setWordWrap(true);
         bubble->setMaximumWidth(420);
-        // A wrapped label asks for little width: give it its text's width up to the bubble's limit.
-        int widest = 0;
-        for (const QString &line : m.content.split(QLatin1Char('\n')))
-            widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(line));
-        bubble->setMinimumWidth(std::min(420, widest + 26));
         bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
         bubble->setStyleSheet(own ? QStringLiteral("background: %1; border-radius: 14px; padding: 8px 12px; color: white;")
                                         .arg(Ui::Style::brand().name())
@@ -282,7 +321,10 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto *column = new QWidget(this);
-    column->setFixedWidth(280);
+    m_columnBox = column;
+    // Narrow until the first layout says there is room: the wide column
+    // never makes the window grow.
+    column->setFixedWidth(kNarrowColumnWidth);
     column->setAutoFillBackground(true);
     QPalette pal = column->palette();
     pal.setColor(QPalette::Window, Ui::Theme::surface());
@@ -291,6 +333,8 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     QLabel *heading = pageTitle(QStringLiteral("Чаты"), 20, column);
+    m_heading = heading;
+    heading->hide();
     heading->setContentsMargins(16, 14, 16, 10);
     col->addWidget(heading);
     col->addWidget(divider(column));
@@ -305,6 +349,7 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
     m_list = new QListWidget(m_column);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setStyleSheet(QStringLiteral("QListWidget { outline: 0; background: transparent; }"
                                          " QListWidget::item:selected { background: %1; }")
                               .arg(Ui::Theme::withAlpha(Ui::Style::brand(), 0.12).name(QColor::HexArgb)));
@@ -333,6 +378,20 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
         if (r >= 0 && r < m_model->chats().size())
             m_model->select(m_model->chats().at(r).id);
     });
+    renderList();
+}
+
+void ClientMessagesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Too narrow for the list and a readable chat: the list keeps the
+    // initials alone and the chat takes the rest.
+    const bool narrow = width() < kColumnWidth + kLeastChatWidth;
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    m_columnBox->setFixedWidth(narrow ? kNarrowColumnWidth : kColumnWidth);
+    m_heading->setVisible(!narrow);
     renderList();
 }
 
@@ -376,8 +435,8 @@ void ClientMessagesView::renderList()
     m_list->clear();
     for (const Api::ClientChat &chat : chats) {
         auto *item = new QListWidgetItem(m_list);
-        QWidget *w = chatRow(chat, m_list);
-        item->setSizeHint(QSize(260, 52));
+        QWidget *w = chatRow(chat, m_narrow, m_list);
+        item->setSizeHint(QSize(1, 52));
         m_list->setItemWidget(item, w);
         if (m_model->selected() == chat.id)
             m_list->setCurrentItem(item);

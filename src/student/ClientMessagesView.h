@@ -72,8 +72,15 @@ public:
     // The chats did not load and none were shown before: the failure with "Повторить".
     bool showsFailure() const;
 
+    // The list column's width, and how wide the chat beside it must stay.
+    static constexpr int kColumnWidth = 280;
+    static constexpr int kNarrowColumnWidth = 52;
+    static constexpr int kLeastChatWidth = 320;
+    bool isNarrow() const { return m_narrow; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void renderList();
@@ -82,6 +89,9 @@ private:
     Session &m_session;
     ChatListModel *m_model;
     QStackedWidget *m_column;
+    QWidget *m_columnBox = nullptr;
+    QLabel *m_heading = nullptr;
+    bool m_narrow = true;
     QListWidget *m_list;
     Ui::EmptyState *m_failed;
     QStackedWidget *m_detail;

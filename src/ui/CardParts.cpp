@@ -3,7 +3,9 @@
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
+#include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QtMath>
 
@@ -13,6 +15,27 @@ CardSurface::CardSurface(qreal radius, QColor fill, QColor stroke, qreal strokeW
     : QFrame(parent), m_radius(radius), m_fill(std::move(fill)), m_stroke(std::move(stroke)), m_strokeWidth(strokeWidth)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+QSize CardSurface::sizeHint() const
+{
+    QSize s = QFrame::sizeHint();
+    if (layout() && layout()->hasHeightForWidth() && width() > 0)
+        s.setHeight(std::max(s.height(), heightForWidth(width())));
+    return s;
+}
+
+void CardSurface::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (!layout() || !layout()->hasHeightForWidth())
+        return;
+    // A new width may need another height: ask the parent's layout again.
+    const int wanted = heightForWidth(width());
+    if (wanted != m_hintedHeight) {
+        m_hintedHeight = wanted;
+        updateGeometry();
+    }
 }
 
 void CardSurface::paintEvent(QPaintEvent *)

@@ -16,10 +16,16 @@ class CardSurface : public QFrame {
 public:
     CardSurface(qreal radius, QColor fill, QColor stroke = {}, qreal strokeWidth = 1, QWidget *parent = nullptr);
 
+    // A card takes no more height than it needs, and with wrapped text that
+    // is what its lines need at its present width.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int m_hintedHeight = -1;
     qreal m_radius;
     QColor m_fill;
     QColor m_stroke;

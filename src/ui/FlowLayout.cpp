@@ -74,7 +74,12 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize s = item->sizeHint();
+        QSize s = item->sizeHint();
+        // An item wider than a whole line narrows to the line, down to its least width.
+        if (s.width() > area.width())
+            s.setWidth(std::max(area.width(), item->minimumSize().width()));
+        if (item->hasHeightForWidth())
+            s.setHeight(item->heightForWidth(s.width()));
         if (x > area.x() && x + s.width() > area.right() + 1) {
             x = area.x();
             y += lineHeight + m_vSpacing;

@@ -2,6 +2,7 @@
 
 #include "base/Launch.h"
 #include "shell/Session.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
@@ -96,13 +97,13 @@ PeriodChipsRow::PeriodChipsRow(std::function<SalesPeriod()> current, std::functi
 
 void PeriodChipsRow::build()
 {
-    auto *row = new QHBoxLayout(this);
+    // The chips wrap onto a second line in a narrow window.
+    auto *row = new FlowLayout(this, 4, 4);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     for (SalesPeriod period : directPeriods) {
         auto *chip = new PeriodChip(rawValue(period), this);
         connect(chip, &QAbstractButton::clicked, this, [this, period] { m_choose(period); });
-        row->addWidget(chip, 0, Qt::AlignVCenter);
+        row->addWidget(chip);
         m_chips.append(chip);
     }
     m_more = new PeriodChip(QString(), this);
@@ -112,8 +113,7 @@ void PeriodChipsRow::build()
     connect(m_menu, &QMenu::aboutToShow, this, &PeriodChipsRow::refreshMenu);
     connect(m_more, &QAbstractButton::clicked, this,
             [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 2))); });
-    row->addWidget(m_more, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(m_more);
 
     sync();
     refreshMenu();

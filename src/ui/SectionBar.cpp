@@ -1,3 +1,4 @@
+#include "ui/NarrowLayout.h"
 #include "ui/SectionBar.h"
 
 #include "ui/IconRegistry.h"
@@ -37,6 +38,8 @@ SectionBar::SectionBar(const QString &title, QWidget *parent) : QWidget(parent)
     m_trailing->setSpacing(10);
     row->addLayout(m_trailing);
     v->addLayout(row);
+    // The trailing controls go under the title when both don't fit.
+    stackBelowWidth(row, this);
     v->addWidget(makeDivider(this));
 }
 

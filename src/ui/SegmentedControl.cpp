@@ -13,6 +13,7 @@ namespace Ui {
 namespace {
 constexpr int kInset = 2;      // between the track and a segment's plate
 constexpr int kPadding = 14;   // each side of a segment's text
+constexpr int kTightPadding = 6; // the same in a narrowed control
 constexpr int kFocusRing = 2;  // room kept around the track for the focus ring
 } // namespace
 
@@ -22,7 +23,7 @@ SegmentedControl::SegmentedControl(const QStringList &segments, QWidget *parent)
 {
     setObjectName(QStringLiteral("segmentedControl"));
     setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // Tab reaches it; a click does not take the focus away from a field.
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
@@ -71,16 +72,41 @@ QSize SegmentedControl::sizeHint() const
     return {w + 2 * kFocusRing, h + 2 * kFocusRing};
 }
 
+QSize SegmentedControl::minimumSizeHint() const
+{
+    const QFontMetricsF fm(font());
+    qreal w = 0;
+    for (const QString &s : m_segments)
+        w += qCeil(fm.horizontalAdvance(s)) + 2 * kTightPadding;
+    return {std::min(sizeHint().width(), int(w) + 2 * kInset + 2 * kFocusRing), sizeHint().height()};
+}
+
 QRect SegmentedControl::segmentRect(int index) const
 {
     if (index < 0 || index >= count())
         return {};
     const QRect track = rect().adjusted(kFocusRing, kFocusRing, -kFocusRing, -kFocusRing);
     const QRect inner = track.adjusted(kInset, kInset, -kInset, -kInset);
-    // Equal widths over the whole inner width (the widget may be stretched).
-    const int left = inner.left() + inner.width() * index / count();
-    const int right = inner.left() + inner.width() * (index + 1) / count();
-    return QRect(left, inner.top(), right - left, inner.height());
+    if (inner.width() >= count() * segmentWidth()) {
+        // Equal widths over the whole inner width (the widget may be stretched).
+        const int left = inner.left() + inner.width() * index / count();
+        const int right = inner.left() + inner.width() * (index + 1) / count();
+        return QRect(left, inner.top(), right - left, inner.height());
+    }
+    // Narrowed: each segment gets its text's width and an equal share of the rest.
+    const QFontMetricsF fm(font());
+    QList<int> widths;
+    int texts = 0;
+    for (const QString &s : m_segments) {
+        widths << qCeil(fm.horizontalAdvance(s));
+        texts += widths.last();
+    }
+    const int spare = inner.width() - texts;
+    int left = inner.left();
+    for (int i = 0; i < index; ++i)
+        left += widths[i] + spare * (i + 1) / count() - spare * i / count();
+    const int w = widths[index] + spare * (index + 1) / count() - spare * index / count();
+    return QRect(left, inner.top(), w, inner.height());
 }
 
 int SegmentedControl::segmentAt(const QPoint &pos) const
@@ -134,7 +160,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
         }
         p.setPen(i == m_current ? Theme::primaryText() : Theme::secondaryText());
         const QString text =
-            QFontMetricsF(font()).elidedText(m_segments.at(i), Qt::ElideRight, r.width() - 2 * (kPadding - 4));
+            QFontMetricsF(font()).elidedText(m_segments.at(i), Qt::ElideRight, r.width() - 4);
         p.drawText(r, Qt::AlignCenter, text);
     }
 }

@@ -30,7 +30,8 @@ public:
     QRect segmentRect(int index) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Short of room, each segment narrows to its own text with a small margin.
+    QSize minimumSizeHint() const override;
 
 signals:
     // Whenever the current segment changes, by the user or by the program.

@@ -24,11 +24,39 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace Window {
+
+// Holds one section in the stack. A section whose least height is more than
+// the window gives it scrolls up and down; its panes never overlap.
+class SectionFrame : public QScrollArea {
+public:
+    SectionFrame(QWidget *view, QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("sectionFrame"));
+        setFocusPolicy(Qt::NoFocus); // the section's own fields keep the keyboard
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+        viewport()->setAutoFillBackground(false);
+        const bool fills = view->autoFillBackground();
+        setWidget(view);
+        view->setAutoFillBackground(fills);
+        view->show();
+    }
+};
+
+namespace {
+QWidget *frameOf(QWidget *view)
+{
+    auto *frame = qobject_cast<QScrollArea *>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr);
+    return frame && frame->objectName() == QLatin1String("sectionFrame") ? frame : view;
+}
+} // namespace
 
 // The detail column below the toolbar: the section stack and, above it, the
 // overlay page, on a faint brand gradient.
@@ -91,7 +119,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     setWindowTitle(QString());
     setFocusPolicy(Qt::ClickFocus);
     // The icon strip, the toolbar with a narrowed search field and a usable
-    // section beside them.
+    // section beside them, as small as the window's content may get.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     if (options.defaults) {
@@ -125,6 +153,9 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split->addWidget(m_sidebar);
     m_detail = new QWidget(m_split);
     m_detail->setObjectName(QStringLiteral("detailColumn"));
+    // A narrowing window takes its width from the sidebar first, down to the
+    // icon strip, so the section keeps room for its panes.
+    m_detail->setMinimumWidth(kMinimumWidth - int(SidebarState::kStripWidth) - m_split->handleWidth());
     auto *detail = new QVBoxLayout(m_detail);
     detail->setContentsMargins(0, 0, 0, 0);
     detail->setSpacing(0);
@@ -731,10 +762,10 @@ void DashboardView::syncSections()
     for (Section s : m_nav.stackSections()) {
         if (!m_sectionViews.value(s)) {
             QWidget *view = sectionView(s, sectionContext(m_stack));
-            view->setParent(m_stack);
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
             view->setProperty("lumeraSection", sectionId(s));
-            view->setGeometry(m_stack->rect());
+            auto *frame = new SectionFrame(view, m_stack);
+            frame->setGeometry(m_stack->rect());
             m_sectionViews.insert(s, view);
         }
     }
@@ -746,7 +777,7 @@ void DashboardView::syncSections()
         parkFocusOutOf(m_stack);
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
         if (it.value())
-            it.value()->setVisible(it.key() == m_nav.section);
+            frameOf(it.value())->setVisible(it.key() == m_nav.section);
     }
     // With an overlay page open the stack keeps its state but is not shown.
     m_stack->setVisible(m_nav.sectionStackInteractive());

@@ -51,8 +51,8 @@ class DashboardView : public QWidget {
 public:
     using Section = Window::Section;
     using PaymentsTab = Window::PaymentsTab;
-    static constexpr int kMinimumWidth = 640;
-    static constexpr int kMinimumHeight = 480;
+    static constexpr int kMinimumWidth = 480;
+    static constexpr int kMinimumHeight = 360;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);

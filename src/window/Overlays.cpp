@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace Window {
@@ -178,17 +179,31 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     auto *v = new QVBoxLayout(m_card);
     v->setContentsMargins(Ui::CardFrame::kShadowMargin + 4, Ui::CardFrame::kShadowMargin, Ui::CardFrame::kShadowMargin + 4,
                           Ui::CardFrame::kShadowMargin + 8);
+    // A sheet taller than the window scrolls inside its card.
+    m_scroll = new QScrollArea(m_card);
+    m_scroll->setObjectName(QStringLiteral("sheetScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    m_scroll->viewport()->setAutoFillBackground(false);
+    v->addWidget(m_scroll);
     hide();
 }
 
 void SheetHost::present(const QString &key, QWidget *content)
 {
-    if (m_content)
-        m_content->deleteLater();
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
     m_key = key;
     m_content = content;
-    content->setParent(m_card);
-    m_card->layout()->addWidget(content);
+    // A sheet's own least size is the size it prefers; the card is then
+    // min(preferred, window) and the sheet's scroll areas take the rest.
+    m_preferred = content->minimumSize();
+    content->setMinimumSize(0, 0);
+    const bool fills = content->autoFillBackground();
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(fills);
     content->show();
     place();
     show();
@@ -200,6 +215,8 @@ void SheetHost::dismissSheet()
 {
     if (m_content) {
         m_content->hide();
+        if (m_scroll->widget() == m_content)
+            m_scroll->takeWidget();
         m_content->deleteLater();
         m_content = nullptr;
     }
@@ -209,7 +226,9 @@ void SheetHost::dismissSheet()
 
 void SheetHost::place()
 {
-    const QSize hint = m_card->sizeHint().expandedTo(QSize(480, 240));
+    const QMargins m = m_card->layout()->contentsMargins();
+    const QSize content = m_content ? m_content->sizeHint().expandedTo(m_content->minimumSizeHint()) : QSize();
+    const QSize hint = content.expandedTo(m_preferred).grownBy(m).expandedTo(QSize(480, 240));
     const QSize s(std::min(hint.width(), width() - 40), std::min(hint.height(), height() - 40));
     m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, std::max(20, (height() - s.height()) / 3)), s));
 }

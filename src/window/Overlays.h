@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 
 namespace Ui {
 class CardFrame;
@@ -85,7 +86,9 @@ private:
     void place();
 
     Ui::CardFrame *m_card;
+    QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
+    QSize m_preferred;
     QString m_key;
 };
 

@@ -1,0 +1,133 @@
+#include "ui/NarrowLayout.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QPointer>
+#include <QSplitter>
+#include <QWidget>
+
+namespace Ui {
+
+namespace {
+
+class SplitStacker : public QObject {
+public:
+    SplitStacker(QSplitter *split, int sideBySideFrom) : QObject(split), m_split(split), m_from(sideBySideFrom)
+    {
+        for (int i = 0; i < split->count(); ++i) {
+            QWidget *pane = split->widget(i);
+            m_widths.append({pane->minimumWidth(), pane->maximumWidth()});
+        }
+        split->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_split && event->type() == QEvent::Resize)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const Qt::Orientation wanted = m_split->width() >= m_from ? Qt::Horizontal : Qt::Vertical;
+        if (wanted == m_split->orientation())
+            return;
+        for (int i = 0; i < m_split->count() && i < m_widths.size(); ++i) {
+            QWidget *pane = m_split->widget(i);
+            if (wanted == Qt::Vertical) {
+                pane->setMinimumWidth(0);
+                pane->setMaximumWidth(QWIDGETSIZE_MAX);
+            } else {
+                pane->setMinimumWidth(m_widths[i].first);
+                pane->setMaximumWidth(m_widths[i].second);
+            }
+        }
+        m_split->setOrientation(wanted);
+        // Each pane starts with an equal share of the new direction.
+        QList<int> sizes;
+        for (int i = 0; i < m_split->count(); ++i)
+            sizes << 1000;
+        m_split->setSizes(sizes);
+    }
+
+    QSplitter *m_split;
+    int m_from;
+    QList<std::pair<int, int>> m_widths;
+};
+
+class RowStacker : public QObject {
+public:
+    RowStacker(QBoxLayout *row, QWidget *host, int sideBySideFrom)
+        : QObject(host), m_row(row), m_host(host), m_from(sideBySideFrom)
+    {
+        host->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host && event->type() == QEvent::Resize)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        if (!m_row)
+            return;
+        const int from = m_from >= 0 ? m_from : leastRowWidth();
+        const QBoxLayout::Direction wanted =
+            m_host->width() >= from ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_row->direction() != wanted)
+            m_row->setDirection(wanted);
+    }
+
+    // What the row needs side by side: its items' least widths, the spacing
+    // between them, its margins and the host's space around it.
+    int leastRowWidth() const
+    {
+        int sum = 0;
+        int items = 0;
+        for (int i = 0; i < m_row->count(); ++i) {
+            QLayoutItem *item = m_row->itemAt(i);
+            if (item->isEmpty())
+                continue;
+            int least = item->minimumSize().width();
+            if (QLayout *inner = item->layout()) {
+                // A nested row counts with its own items side by side.
+                least = 0;
+                for (int j = 0; j < inner->count(); ++j)
+                    if (!inner->itemAt(j)->isEmpty())
+                        least += inner->itemAt(j)->minimumSize().width() + std::max(0, inner->spacing());
+            }
+            sum += least;
+            ++items;
+        }
+        const QMargins m = m_row->contentsMargins();
+        const QRect outer = m_row->geometry();
+        const int around = outer.isValid() ? m_host->width() - outer.width() : 0;
+        return sum + std::max(0, m_row->spacing()) * std::max(0, items - 1) + m.left() + m.right() + std::max(0, around);
+    }
+
+    QPointer<QBoxLayout> m_row;
+    QWidget *m_host;
+    int m_from;
+};
+
+} // namespace
+
+void stackBelowWidth(QSplitter *split, int sideBySideFrom)
+{
+    new SplitStacker(split, sideBySideFrom);
+}
+
+void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom)
+{
+    new RowStacker(row, host, sideBySideFrom);
+}
+
+} // namespace Ui

@@ -1,0 +1,22 @@
+#pragma once
+
+// Screens that put panes side by side stack them one above the other when
+// their window gets too narrow for both, instead of letting them overlap.
+
+class QBoxLayout;
+class QSplitter;
+class QWidget;
+
+namespace Ui {
+
+// Lays the panes of `split` side by side while the splitter is at least
+// `sideBySideFrom` wide, and one above the other below that. Stacked panes
+// give up their minimum and maximum widths and take the splitter's width.
+void stackBelowWidth(QSplitter *split, int sideBySideFrom);
+
+// The same for a row of a box layout: left to right while `host` is at least
+// `sideBySideFrom` wide, top to bottom below that. Without a width, the row
+// stacks when its items' least widths side by side no longer fit.
+void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom = -1);
+
+} // namespace Ui

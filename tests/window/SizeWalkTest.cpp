@@ -1,0 +1,454 @@
+// Every registered section, overlay page and sheet of the staff window, and
+// every page of the student window, at the window's least size and at full
+// HD against the demo school: two visible panes side by side never overlap,
+// a pane never reaches past its parent, a label is never cut, nothing scrolls
+// sideways unless it is a row meant to, and sheets fit inside the window.
+// The pictures go to <build>/screenshots/sizes/.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
+
+#include "api/Deals.h"
+#include "api/Learning.h"
+#include "api/StudentLearning.h"
+#include "comms/CommsCenterView.h"
+#include "comms/CommsModels.h"
+#include "comms/CommsRecords.h"
+#include "nav/SectionRegistry.h"
+#include "nav/UserDefaults.h"
+#include "student/AssignmentSheet.h"
+#include "student/ClientView.h"
+#include "student/HomeworkLogic.h"
+#include "student/NavStack.h"
+#include "window/DashboardView.h"
+#include "ui/CardFrame.h"
+#include "window/Overlays.h"
+
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using Window::DashboardView;
+using Window::Section;
+
+namespace {
+
+const QSize kFullHd(1920, 1080);
+
+QSize leastSize()
+{
+    return {DashboardView::kMinimumWidth, DashboardView::kMinimumHeight};
+}
+
+void settle(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+QString describe(const QWidget *w)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char('#') + w->objectName();
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        name += QStringLiteral(" «%1»").arg(label->text().left(40));
+    return name;
+}
+
+QString path(const QWidget *w, const QWidget *root)
+{
+    QStringList parts;
+    for (const QWidget *p = w; p && p != root; p = p->parentWidget())
+        parts.prepend(describe(p));
+    return parts.join(QStringLiteral(" > "));
+}
+
+// Rows of chips, tabs or tiles that scroll sideways by design.
+bool scrollsSideways(const QAbstractScrollArea *area)
+{
+    for (const QWidget *w = area; w; w = w->parentWidget())
+        if (w->property("scrollsSideways").toBool())
+            return true;
+    return false;
+}
+
+bool insideSidewaysArea(const QWidget *w, const QWidget *root)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(p))
+            if (scrollsSideways(area))
+                return true;
+    return false;
+}
+
+// `w` is placed by `layout` or one of the layouts inside it.
+bool managedBy(QLayout *layout, QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w)
+            return true;
+        if (item->layout() && managedBy(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+
+// The chain of widest least widths under `w`: what keeps it from narrowing.
+QString widestChain(QWidget *w, const QWidget *root)
+{
+    QStringList chain;
+    for (int depth = 0; w && depth < 12; ++depth) {
+        QWidget *widest = nullptr;
+        int most = -1;
+        for (QObject *o : w->children()) {
+            auto *c = qobject_cast<QWidget *>(o);
+            if (!c || c->isWindow() || !c->isVisibleTo(root))
+                continue;
+            const int least = std::max(c->minimumWidth(), c->minimumSizeHint().width());
+            if (least > most) {
+                most = least;
+                widest = c;
+            }
+        }
+        if (!widest)
+            break;
+        chain << QStringLiteral("%1(%2)").arg(describe(widest)).arg(most);
+        w = widest;
+    }
+    return chain.join(QStringLiteral(" > "));
+}
+
+// What a picture of `root` would show that is broken.
+QStringList layoutFaults(QWidget *root)
+{
+    QStringList faults;
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    QList<QWidget *> widgets{root};
+    for (QWidget *w : all)
+        if (!w->isWindow() && w->isVisibleTo(root))
+            widgets << w;
+    for (QWidget *w : widgets) {
+        if (w->width() <= 0 || w->height() <= 0)
+            continue;
+        // Panes of one layout.
+        if (QLayout *layout = w->layout(); layout && !qobject_cast<QStackedLayout *>(layout)) {
+            QList<QWidget *> panes;
+            for (QObject *o : w->children())
+                if (auto *c = qobject_cast<QWidget *>(o); c && !c->isWindow() && c->isVisibleTo(root)
+                                                           && c->width() > 0 && c->height() > 0 && managedBy(layout, c))
+                    panes << c;
+            for (int i = 0; i < panes.size(); ++i) {
+                const QRect a = panes[i]->geometry();
+                if (!insideSidewaysArea(panes[i], root)
+                    && (a.right() > w->width() + 1 || a.bottom() > w->height() + 1 || a.left() < -1 || a.top() < -1))
+                    faults << QStringLiteral("reaches past its parent (%1×%2 in %3×%4): %5")
+                                  .arg(a.width()).arg(a.height()).arg(w->width()).arg(w->height())
+                                  .arg(path(panes[i], root));
+                for (int j = i + 1; j < panes.size(); ++j) {
+                    const QRect both = a.intersected(panes[j]->geometry());
+                    if (both.width() > 2 && both.height() > 2)
+                        faults << QStringLiteral("overlap: %1  ×  %2").arg(path(panes[i], root), describe(panes[j]));
+                }
+            }
+        }
+        // Splitter panes.
+        if (auto *split = qobject_cast<QSplitter *>(w)) {
+            for (int i = 0; i + 1 < split->count(); ++i) {
+                QWidget *a = split->widget(i);
+                QWidget *b = split->widget(i + 1);
+                if (a->isVisibleTo(root) && b->isVisibleTo(root) && a->geometry().intersects(b->geometry()))
+                    faults << QStringLiteral("overlap: %1  ×  %2").arg(path(a, root), describe(b));
+            }
+        }
+        // Sideways scrolling.
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            QScrollBar *bar = area->horizontalScrollBar();
+            if (bar->maximum() > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+                && !scrollsSideways(area))
+                faults << QStringLiteral("scrolls sideways by %1: %2 [%3]")
+                              .arg(bar->maximum())
+                              .arg(path(area, root), widestChain(area->viewport(), root));
+        }
+        // A one-line label narrower than the text it shows (an elided text fits).
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            const QString text = label->text();
+            if (!label->wordWrap() && !text.isEmpty() && label->pixmap().isNull() && label->textFormat() != Qt::RichText
+                && !text.contains(QLatin1Char('<')) && !insideSidewaysArea(label, root)) {
+                int needed = 0;
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    needed = std::max(needed, label->fontMetrics().horizontalAdvance(line));
+                const int room = label->contentsRect().width() - 2 * std::max(0, label->indent());
+                if (needed > room + 2)
+                    faults << QStringLiteral("label cut to %1 of %2: %3").arg(room).arg(needed).arg(path(label, root));
+            }
+            // A wrapped label shorter than its lines.
+            if (label->wordWrap() && !text.isEmpty() && label->height() > 0) {
+                const int tall = label->heightForWidth(label->width());
+                if (tall > label->height() + 2)
+                    faults << QStringLiteral("wrapped label cut to %1 of %2 high: %3")
+                                  .arg(label->height())
+                                  .arg(tall)
+                                  .arg(path(label, root));
+            }
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+class SizeWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("."))) << dir.path().toStdString();
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+    }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        const auto done = await(ts.session().login(email, password), 60000);
+        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+        ASSERT_TRUE(ts.session().token().has_value());
+    }
+
+    QString token() { return ts.session().token().value_or(QString()); }
+
+    // Saves the picture of `w` and records what is broken in it.
+    void check(QWidget *w, const QString &name, int settleMs = 400)
+    {
+        settle(settleMs);
+        const QSize size = w->window()->size();
+        if (w->window() == walked && size != walkSize)
+            faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
+                          .arg(name).arg(walkSize.width()).arg(walkSize.height()).arg(size.width()).arg(size.height());
+        const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w->window()->grab().save(dir.filePath(file))) << file.toStdString();
+        for (const QString &fault : layoutFaults(w))
+            faults << QStringLiteral("%1 at %2×%3: %4").arg(name).arg(size.width()).arg(size.height()).arg(fault);
+    }
+
+    void expectNoFaults()
+    {
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR "/sizes")};
+    TestSession ts;
+    DemoProcess demo;
+    QStringList faults;
+    // The window being walked and the size it was given.
+    QWidget *walked = nullptr;
+    QSize walkSize;
+};
+
+const char *caseName(Section s)
+{
+    static const char *const names[] = {"pulse",    "inbox",    "comms",    "individual",  "comments", "sales",
+                                        "deals",    "payments", "learning", "assignments", "courses",  "clients",
+                                        "funnel",   "robots",   "atlas",    "more"};
+    return names[static_cast<int>(s)];
+}
+
+} // namespace
+
+TEST_F(SizeWalk, TheWindowsLeastSizeIsItsContentMinimum)
+{
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = std::make_shared<NoServer>();
+    DashboardView view(ts.session(), options);
+    EXPECT_EQ(view.minimumSize(), QSize(480, 360));
+    view.resize(200, 200);
+    EXPECT_EQ(view.size(), QSize(480, 360));
+}
+
+TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
+{
+    signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
+    Session &session = ts.session();
+    ASSERT_TRUE(await(session.load(), 60000).ok());
+    ASSERT_FALSE(session.clients().isEmpty());
+    ASSERT_FALSE(session.payments().isEmpty());
+    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()), 20000);
+    ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
+    const auto students = await(Api::learningStudents(token()), 20000);
+    ASSERT_TRUE(students.ok() && !students.value->isEmpty());
+
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = std::make_shared<NoServer>();
+    DashboardView view(session, options);
+    view.resize(kFullHd);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
+
+    walked = &view;
+    for (const QSize size : {leastSize(), kFullHd}) {
+        walkSize = size;
+        view.resize(size);
+        settle(100);
+        ASSERT_EQ(view.size(), size);
+        for (Section s : Window::allSections) {
+            view.setSection(s);
+            if (!registry.hasSection(s))
+                continue;
+            ASSERT_NE(view.sectionWidget(s), nullptr) << caseName(s);
+            check(&view, QStringLiteral("section-%1").arg(QLatin1String(caseName(s))), 700);
+        }
+
+        // The communications centre's channel page.
+        view.setSection(Section::comms);
+        auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms));
+        ASSERT_TRUE(comms);
+        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }, 20000));
+        if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
+            comms->model().openChannel(comms->model().data()->channels.first());
+            check(&view, QStringLiteral("comms-channel"), 1200);
+            comms->model().back();
+        } else {
+            ADD_FAILURE() << "the demo school has no channel";
+        }
+
+        view.setSection(Section::clients);
+        const Models::AdminClient client = session.clients().first();
+        if (registry.hasOverlay(Nav::Overlay::client)) {
+            view.openClient(client);
+            check(&view, QStringLiteral("overlay-client"), 1200);
+            view.back();
+        }
+        if (registry.hasOverlay(Nav::Overlay::deal)) {
+            view.setSection(Section::deals);
+            view.openDeal(deals.value->items.first().id);
+            check(&view, QStringLiteral("overlay-deal"), 1200);
+            view.back();
+        }
+        if (registry.hasOverlay(Nav::Overlay::education)) {
+            view.setSection(Section::learning);
+            view.openEducation(students.value->first());
+            check(&view, QStringLiteral("overlay-education"), 1200);
+            view.back();
+        }
+
+        view.setSection(Section::payments);
+        QList<std::pair<QString, Nav::SheetRequest>> sheets;
+        {
+            Nav::SheetRequest r;
+            r.kind = Nav::Sheet::payment;
+            r.payment = session.payments().first();
+            r.id = r.payment->id;
+            sheets.append({QStringLiteral("sheet-payment"), r});
+        }
+        if (!session.unpaid().isEmpty()) {
+            Nav::SheetRequest r;
+            r.kind = Nav::Sheet::unpaid;
+            r.unpaid = session.unpaid().first();
+            r.id = r.unpaid->id;
+            sheets.append({QStringLiteral("sheet-unpaid"), r});
+        }
+        {
+            Nav::SheetRequest r;
+            r.kind = Nav::Sheet::robotStatus;
+            r.robot = Nav::RobotStatusItem{QStringLiteral("nyufa"), QStringLiteral("Нюфа")};
+            r.id = QStringLiteral("nyufa");
+            sheets.append({QStringLiteral("sheet-robot-status"), r});
+        }
+        {
+            Nav::SheetRequest r;
+            r.kind = Nav::Sheet::clientDetail;
+            r.client = client;
+            r.id = client.id;
+            sheets.append({QStringLiteral("sheet-client-detail"), r});
+        }
+        for (const auto &[name, request] : sheets) {
+            if (!registry.hasSheet(request.kind))
+                continue;
+            view.showSheet(request);
+            settle(800);
+            Window::SheetHost *host = view.sheetHost();
+            ASSERT_TRUE(host->isVisible()) << name.toStdString();
+            ASSERT_TRUE(host->content()) << name.toStdString();
+            auto *card = host->findChild<Ui::CardFrame *>();
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(view.rect().contains(card->geometry()))
+                << name.toStdString() << " at " << size.width() << "×" << size.height();
+            check(host, name, 0);
+            view.closeSheet();
+            settle(50);
+        }
+    }
+    expectNoFaults();
+}
+
+TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    Session &session = ts.session();
+    ASSERT_TRUE(await(session.loadClientDashboard(), 60000).ok());
+    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }, 20000));
+
+    // A homework task of hers for the answer sheet.
+    std::optional<Models::AssignmentTask> task;
+    std::optional<Models::ClientCourse> course;
+    for (const auto &c : session.clientCourses()) {
+        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        ASSERT_TRUE(lessons.ok());
+        if (!course && !lessons.value->isEmpty())
+            course = c;
+        for (const auto &lesson : *lessons.value) {
+            if (task)
+                break;
+            const auto links = await(AssignmentsApi::lessonTasks(lesson.id, token()), 20000);
+            ASSERT_TRUE(links.ok());
+            const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
+            if (!tasks.isEmpty())
+                task = tasks.first();
+        }
+    }
+    ASSERT_TRUE(task.has_value());
+    ASSERT_TRUE(course.has_value());
+
+    Student::ClientView window(&session);
+    window.resize(kFullHd);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    walked = &window;
+    for (const QSize size : {leastSize(), kFullHd}) {
+        walkSize = size;
+        window.resize(size);
+        settle(100);
+        ASSERT_EQ(window.size(), size);
+        for (Student::CSection s : Student::allSections()) {
+            window.setSection(s);
+            check(&window, QStringLiteral("student-%1").arg(Student::sectionSymbol(s).section(QLatin1Char('.'), 0, 0)),
+                  900);
+        }
+        window.setSection(Student::CSection::courses);
+        ASSERT_TRUE(window.stack());
+        window.stack()->openCourse(*course);
+        check(&window, QStringLiteral("student-lessons"), 1200);
+
+        auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        settle(1200);
+        EXPECT_LE(sheet->width(), size.width()) << size.width();
+        EXPECT_LE(sheet->height(), size.height()) << size.height();
+        check(sheet, QStringLiteral("student-answer-sheet"), 0);
+        sheet->close();
+        settle(50);
+    }
+    expectNoFaults();
+}
