@@ -70,6 +70,7 @@ TEST_F(OnRealSession, RequestsAndSearchTextGoBothWays)
     EXPECT_EQ(view->navigation().detailClient->id, "c1");
     EXPECT_FALSE(session->openClient().has_value());
 
+    view->setSection(Section::clients);
     session->setClientQuery(QStringLiteral("Анна"));
     EXPECT_EQ(view->searchField()->lineEdit()->text(), QStringLiteral("Анна"));
     view->show();
@@ -86,4 +87,31 @@ TEST_F(OnRealSession, SignOutFromTheSidebarClearsTheToken)
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
     EXPECT_FALSE(session->token().has_value());
+}
+
+TEST_F(OnRealSession, SignOutLeavesNoDialogClientOrSearchForTheNextAccount)
+{
+    session->setToken(QStringLiteral("admin-token"));
+    session->setRole(QStringLiteral("admin"));
+    session->setPendingOpenThreadId(QStringLiteral("ext:tg:5"));
+    ASSERT_EQ(session->selectedThreadId(), QStringLiteral("ext:tg:5"));
+    session->setShowHidden(true);
+    view->setSection(Section::clients);
+    session->setClientQuery(QStringLiteral("inbox.ru"));
+
+    session->logout();
+    view.reset(); // the window goes with the account
+
+    // The manager signs in: a new window over the same Session.
+    session->setToken(QStringLiteral("manager-token"));
+    session->setRole(QStringLiteral("manager"));
+    view = std::make_unique<DashboardView>(*session);
+    view->setSection(Section::inbox);
+    EXPECT_FALSE(session->selectedThreadId().has_value()) << "the admin's dialog is not open";
+    EXPECT_FALSE(session->showHidden());
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->searchField()->lineEdit()->text(), QString());
+    view->setSection(Section::clients);
+    EXPECT_EQ(view->searchField()->lineEdit()->text(), QString());
+    EXPECT_EQ(session->clientQuery(), QString());
 }
