@@ -214,7 +214,11 @@ void ClientsTableView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    const bool wasChosen = event->button() == Qt::LeftButton && index.isValid()
+                           && selectionModel()->isRowSelected(index.row(), QModelIndex());
     QTableView::mousePressEvent(event);
+    if (wasChosen && index.row() < clientsModel()->rowCount())
+        emit chosenRowPressed(clientsModel()->client(index.row()).id);
 }
 
 bool ClientsTableView::viewportEvent(QEvent *event)
@@ -315,6 +319,12 @@ ClientsView::ClientsView(Session &session, Nav::Navigator &navigator, Nav::Clien
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ClientsView::selectionChangedByUser);
     connect(&navigator, &Nav::Navigator::navigationChanged, this, &ClientsView::syncSelectionFromWindow);
+    // A click on the chosen row whose card is not open (another card went
+    // over it, or it was closed another way) opens it again.
+    connect(m_table, &ClientsTableView::chosenRowPressed, this, [this](const QString &id) {
+        if (m_navigator.openClientId() != id)
+            m_navigator.setClientSelection(id);
+    });
 
     syncBar();
     reloadRows();
@@ -324,7 +334,8 @@ void ClientsView::syncBar()
 {
     m_deferred->setOn(m_section->deferredOnly());
     m_favorites->setOn(m_section->favoritesOnly());
-    const QString query = m_session.clientQuery();
+    // The label names the search the list answers, not the text being typed.
+    const QString query = m_section->appliedSearch();
     const bool searching = !query.isEmpty();
     m_searchLabel->setText(ClientsTable::searchLabel(query));
     m_searchLabel->setVisible(searching);

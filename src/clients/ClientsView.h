@@ -60,6 +60,8 @@ public:
 
 signals:
     void heartClicked(const QString &clientId);
+    // A press on the row that is already chosen (selection does not change).
+    void chosenRowPressed(const QString &clientId);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

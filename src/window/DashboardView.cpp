@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSplitter>
@@ -199,15 +200,23 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     });
 
     // --- search field ---
+    // In the inbox the field edits the dialog list's own search text; in
+    // every other section the client search.
     SearchField *search = m_headerBar->searchField();
-    search->setText(m_session.clientQuery());
-    connect(search, &SearchField::textEdited, this, [this](const QString &text) { m_session.setClientQuery(text); });
-    connect(search, &SearchField::cleared, this, [this] { m_session.setClientQuery(QString()); });
+    search->setText(shownSearchText());
+    connect(search, &SearchField::textEdited, this, [this](const QString &text) { editSearch(text); });
+    connect(search, &SearchField::cleared, this, [this] { editSearch(QString()); });
     connect(search, &SearchField::submitted, this, [this] {
         if (!SearchText::submitSearchesClients(m_nav.section))
             return;
+        // The list about to come answers this text: the clients section says so.
+        m_state->clients.appliedSearch = m_session.clientQuery();
         setSection(Section::clients);
         Lumera::launch(m_session.reloadClients(), "searching the clients");
+    });
+    connect(&m_state->inbox, &Nav::InboxViewState::queryChanged, this, [this] {
+        if (m_nav.section == Section::inbox)
+            m_headerBar->searchField()->setText(shownSearchText());
     });
 
     // --- layout preferences ---
@@ -253,8 +262,15 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         m_banner->setMessage(m_session.error());
         placeFloating();
     });
-    connect(&m_session, &Session::clientQueryChanged, this,
-            [this] { m_headerBar->searchField()->setText(m_session.clientQuery()); });
+    connect(&m_session, &Session::clientQueryChanged, this, [this] {
+        if (m_nav.section != Section::inbox)
+            m_headerBar->searchField()->setText(shownSearchText());
+        // A client search cleared: the whole list comes back.
+        if (m_session.clientQuery().isEmpty() && !m_state->clients.appliedSearch.isEmpty()) {
+            m_state->clients.appliedSearch.clear();
+            Lumera::launch(m_session.reloadClients(), "loading all clients");
+        }
+    });
     connect(&m_session, &Session::ecItemsChanged, this, &DashboardView::syncSidebar);
     connect(&m_session, &Session::pendingOpenThreadIdChanged, this, [this] {
         SessionEffects effects;
@@ -293,8 +309,24 @@ void DashboardView::navigate(F &&change)
     emit navigationChanged();
 }
 
+QString DashboardView::shownSearchText() const
+{
+    return m_nav.section == Section::inbox ? m_state->inbox.query() : m_session.clientQuery();
+}
+
+void DashboardView::editSearch(const QString &text)
+{
+    if (m_nav.section == Section::inbox)
+        m_state->inbox.setQuery(text);
+    else
+        m_session.setClientQuery(text);
+}
+
 void DashboardView::applyEffects(const SessionEffects &effects)
 {
+    // A dialog asked for by name is shown whatever the inbox was searching for.
+    if (effects.selectThreadId)
+        m_state->inbox.setQuery(QString());
     if (effects.selectThreadId)
         m_session.setSelectedThreadId(effects.selectThreadId);
     if (effects.clearPendingThread)
@@ -897,6 +929,7 @@ void DashboardView::syncToolbar()
 {
     m_headerBar->setTokens(m_prefs->headerLayout(), m_nav.section, m_header.headerEditMode);
     m_headerBar->searchField()->setPlaceholder(SearchText::placeholder(m_nav.section));
+    m_headerBar->searchField()->setText(shownSearchText());
 }
 
 void DashboardView::syncSidebar()
@@ -941,6 +974,28 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+K anywhere in this window toggles the palette, also while a text
     // field has the focus (a line edit would take the key for itself).
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_tabbing = true;
+            QMetaObject::invokeMethod(this, [this] { m_tabbing = false; }, Qt::QueuedConnection);
+        }
+    }
+    // A focused button hidden or disabled by its own action (or a closing
+    // sheet) hands the focus down the tab chain, which wraps to the search
+    // field. Only the user's Tab, click or shortcut puts the focus there.
+    if (type == QEvent::FocusIn && watched == m_headerBar->searchField()->lineEdit() && !m_tabbing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_headerBar->searchField()->lineEdit()->hasFocus())
+                        setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (isPaletteKey(key)) {
