@@ -1,5 +1,6 @@
 #include "payments/NyufaDetailSheet.h"
 
+#include "base/DateText.h"
 #include "payments/JourneyNodes.h"
 #include "ui/Theme.h"
 
@@ -56,7 +57,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
         if (info.instance && !info.instance->isEmpty())
             m_rows.append({QStringLiteral("Куда писала"), *info.instance});
         if (info.sentAt)
-            m_rows.append({QStringLiteral("Когда"), QLocale().toString(info.sentAt->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"))});
+            m_rows.append({QStringLiteral("Когда"), Lumera::russianDate(*info.sentAt, QStringLiteral("d MMM yyyy, HH:mm"))});
     }
     if (info.failureReason && !info.failureReason->isEmpty())
         m_rows.append({QStringLiteral("Причина сбоя"), *info.failureReason});
