@@ -47,6 +47,39 @@ private:
     QString m_text;
 };
 
+// One line that ends in "…" when it does not fit, the whole text in its tooltip.
+class ElidedLine : public QLabel {
+public:
+    ElidedLine(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QLabel::setText(text);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QLabel *elidedLine(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new ElidedLine(text, parent);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
 QWidget *chatRow(const Api::ClientChat &chat, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -56,13 +89,12 @@ QWidget *chatRow(const Api::ClientChat &chat, QWidget *parent)
     layout->addWidget(new ChatInitials(chat.name, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    QLabel *name = plainLabel(chat.name, Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::primaryText(), row);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QLabel *name = elidedLine(chat.name, Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::primaryText(), row);
+    name->setObjectName(QStringLiteral("chatName"));
     texts->addWidget(name);
     if (!chat.lastMessage.isEmpty()) {
-        QLabel *last = plainLabel(chat.lastMessage.section(QLatin1Char('\n'), 0, 0), Ui::Theme::font(Ui::TextStyle::caption),
+        QLabel *last = elidedLine(chat.lastMessage.section(QLatin1Char('\n'), 0, 0), Ui::Theme::font(Ui::TextStyle::caption),
                                   Ui::Theme::secondaryText(), row);
-        last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(last);
     }
     layout->addLayout(texts, 1);
@@ -138,12 +170,16 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_spinner = new Ui::Spinner(16, this);
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     m_send = new QToolButton(this);
-    m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    // Off while the field is empty: a grey button with a grey plane.
+    QIcon plane = Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16);
+    plane.addPixmap(Ui::Icons::pixmap(QStringLiteral("paperplane.fill"), Ui::Theme::tertiaryText(), 16, devicePixelRatioF()),
+                    QIcon::Disabled);
+    m_send->setIcon(plane);
     m_send->setAccessibleName(QStringLiteral("Отправить"));
     m_send->setFixedSize(36, 30);
     m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
                                          " QToolButton:disabled { background: %2; }")
-                              .arg(Ui::Style::brand().name(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.35).name(QColor::HexArgb)));
+                              .arg(Ui::Style::brand().name(), QColor(229, 229, 234).name()));
     composer->addWidget(m_send, 0, Qt::AlignBottom);
     col->addLayout(composer);
 
