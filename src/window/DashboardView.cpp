@@ -131,6 +131,10 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     detail->setSpacing(0);
     m_headerBar = new HeaderBar(m_detail);
     detail->addWidget(m_headerBar);
+    // The error banner takes its own row under the toolbar: it never covers
+    // a tab or a chat header.
+    m_banner = new ErrorBanner(m_detail);
+    detail->addWidget(m_banner, 0, Qt::AlignHCenter);
     m_content = new ContentArea(m_detail);
     m_stack = m_content->stack;
     detail->addWidget(m_content, 1);
@@ -143,7 +147,6 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split->setSizes({int(SidebarState::kIdealWidth), 1000});
 
     // --- floating layers over the whole window ---
-    m_banner = new ErrorBanner(this);
     m_sheets = new SheetHost(this);
     m_palette = new PaletteSlot(this);
 
@@ -954,13 +957,6 @@ void DashboardView::placeFloating()
 {
     m_sheets->setGeometry(rect());
     m_palette->setGeometry(rect());
-    if (m_banner->isVisible()) {
-        m_banner->resize(m_banner->sizeHint());
-        // Centred at the top of the content, below the toolbar.
-        const QPoint contentTop = m_detail->mapTo(this, QPoint(0, HeaderBar::kHeight));
-        m_banner->move((width() - m_banner->width()) / 2, contentTop.y() + 8 - 10);
-        m_banner->raise();
-    }
     if (m_sheets->isVisible())
         m_sheets->raise();
     if (m_palette->isVisible())

@@ -9,6 +9,7 @@
 #include "window/SearchField.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSettings>
@@ -55,6 +56,24 @@ TEST_F(OnRealSession, ErrorBannerFollowsSessionError)
     EXPECT_EQ(view->errorBanner()->message(), QStringLiteral("Нет связи с сервером"));
     session->setError(std::nullopt);
     EXPECT_FALSE(view->errorBanner()->isVisible());
+}
+
+TEST_F(OnRealSession, TheErrorBannerTakesItsOwnRowAboveTheContent)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWidget *stack = view->sectionStack();
+    const int contentTopBefore = stack->mapTo(view.get(), QPoint(0, 0)).y();
+    session->setError(QStringLiteral("Нет связи с сервером"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->errorBanner()->isVisible());
+    const QRect banner(view->errorBanner()->mapTo(view.get(), QPoint(0, 0)), view->errorBanner()->size());
+    const QRect content(stack->mapTo(view.get(), QPoint(0, 0)), stack->size());
+    EXPECT_FALSE(banner.intersects(content)) << "the banner covers no tab or header of a section";
+    EXPECT_GT(content.top(), contentTopBefore);
+    session->setError(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(stack->mapTo(view.get(), QPoint(0, 0)).y(), contentTopBefore);
 }
 
 TEST_F(OnRealSession, RequestsAndSearchTextGoBothWays)
