@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include "window/Overlays.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -335,4 +337,21 @@ TEST_F(ClientsFixture, TheTableFollowsTheSessionAndKeepsTheSelection)
     const QModelIndexList rows = clients->table()->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].row(), 2);
+}
+
+// The client's summary sheet with the local AI advice opens from her row's menu.
+TEST_F(ClientsFixture, HerRowsMenuOpensTheSummarySheetWithTheAIAdvice)
+{
+    QMenu *menu = clients->contextMenuFor(1);
+    ASSERT_NE(menu, nullptr);
+    auto *action = menu->findChild<QAction *>(QStringLiteral("clientSummaryAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Сводка и совет ИИ…"));
+    action->trigger();
+    ASSERT_TRUE(view->navigation().otherSheet.has_value());
+    EXPECT_EQ(view->navigation().otherSheet->kind, Nav::Sheet::clientDetail);
+    ASSERT_TRUE(view->navigation().otherSheet->client.has_value());
+    EXPECT_EQ(view->navigation().otherSheet->client->id, QStringLiteral("c2"));
+    EXPECT_TRUE(view->sheetHost()->isVisible());
+    delete menu;
 }
