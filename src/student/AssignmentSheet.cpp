@@ -98,8 +98,10 @@ void AssignmentSheet::paintEvent(QPaintEvent *)
 void AssignmentSheet::renderHeader()
 {
     const auto status = m_model->status();
-    m_status->setText(m_model->loadFailed() ? QStringLiteral("Статус не загрузился")
-                                            : Models::AssignmentStatusText::label(status));
+    // While the task loads its status is not known yet: nothing is claimed.
+    m_status->setText(m_model->isLoading()  ? QString()
+                      : m_model->loadFailed() ? QStringLiteral("Статус не загрузился")
+                                              : Models::AssignmentStatusText::label(status));
     QPalette pal = m_status->palette();
     pal.setColor(QPalette::WindowText, m_model->loadFailed() ? Theme::secondaryText() : statusColor(status));
     m_status->setPalette(pal);

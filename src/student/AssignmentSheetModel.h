@@ -46,12 +46,15 @@ signals:
     void submittingChanged(bool submitting);
 
 private:
+    void recheckMissing();
+
     Models::AssignmentTask m_task;
     QString m_token;
     std::optional<Models::AssignmentDetail> m_detail;
     QList<Models::AssignmentMaskQuestion> m_questions;
     bool m_loading = true;
     std::optional<QString> m_errorText;
+    bool m_missingShown = false; // the error text names an unanswered question
     Homework::FormState m_form;
     Lumera::BusyAction m_sending;
     Lumera::Generation m_loads;
