@@ -1,5 +1,6 @@
 // The Lumera desktop client.
 #include "base/Config.h"
+#include "base/Desktop.h"
 #include "root/LumeraApp.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(LUMERA_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(LUMERA_APP_ID));
     Lumera::Config::instance(); // deployment settings, read once
+    Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
 
     LumeraApp lumera;
     lumera.show();

@@ -78,12 +78,13 @@ void listLateDrafts(Call &c)
         pending << row;
     }
     if (clientId.isEmpty()) {
-        // The console's list: the newest pending drafts first, a screenful of them.
+        // The console's list: every pending draft, the newest first (the
+        // console counts them, so a decided one leaves the count).
         std::sort(pending.begin(), pending.end(), [](const QJsonObject &a, const QJsonObject &b) {
             return a.value("createdAt").toString() > b.value("createdAt").toString();
         });
-        for (int i = 0; i < pending.size() && i < 40; ++i)
-            out.append(pending[i]);
+        for (const QJsonObject &row : std::as_const(pending))
+            out.append(row);
     }
     c.json(out);
 }

@@ -1,6 +1,7 @@
 #include "base/DateText.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace Lumera {
@@ -66,6 +67,36 @@ QString formatDate(const QDateTime &moment, std::initializer_list<DateField> fie
         parts << timeWords.join(QLatin1Char(':'));
 
     return parts.join(QStringLiteral(", "));
+}
+
+QString russianDate(const QDateTime &moment, const QString &pattern)
+{
+    if (!moment.isValid())
+        return {};
+    return russian().toString(moment.toLocalTime(), pattern);
+}
+
+QString userDayMonth(const QDateTime &moment, const QLocale &user)
+{
+    if (!moment.isValid())
+        return {};
+    // The user's order of day and month; the names stay Russian.
+    const QString order = user.dateFormat(QLocale::ShortFormat);
+    const qsizetype dayAt = order.indexOf(QLatin1Char('d'));
+    const qsizetype monthAt = order.indexOf(QLatin1Char('M'));
+    const bool monthFirst = monthAt >= 0 && dayAt >= 0 && monthAt < dayAt;
+    return russian().toString(moment.toLocalTime().date(),
+                              monthFirst ? QStringLiteral("MMM d") : QStringLiteral("d MMM"));
+}
+
+QString userHourMinute(const QDateTime &moment, const QLocale &user)
+{
+    if (!moment.isValid())
+        return {};
+    QString format = user.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return russian().toString(moment.toLocalTime().time(), format);
 }
 
 } // namespace Lumera

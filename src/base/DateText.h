@@ -12,6 +12,7 @@
 //   {weekday, day, month, hour, minute}  "среда, 5 марта, 14:05"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 #include <initializer_list>
@@ -26,5 +27,18 @@ enum class DateField { day, month, monthShort, year, weekday, weekdayShort, hour
 // invalid moment or no fields.
 QString formatDate(const QDateTime &moment, std::initializer_list<DateField> fields,
                    const QTimeZone &zone = Msk::zone());
+
+// The moment in the user's time zone written by a QDateTime pattern
+// ("d MMM yyyy, HH:mm") with Russian month and weekday names, whatever the
+// machine's locale; empty for an invalid moment.
+QString russianDate(const QDateTime &moment, const QString &pattern);
+
+// The day of the month and the abbreviated month ("16 дек.") in the order
+// the user's locale puts them, in the user's time zone, with Russian names.
+QString userDayMonth(const QDateTime &moment, const QLocale &user = QLocale::system());
+
+// Hours and minutes as the user's locale writes them (its 24- or 12-hour
+// clock, no seconds), in the user's time zone, with Russian words.
+QString userHourMinute(const QDateTime &moment, const QLocale &user = QLocale::system());
 
 } // namespace Lumera

@@ -91,8 +91,10 @@ void ClientsSection::clearSearch()
 {
     if (!m_session)
         return;
+    m_state.appliedSearch.clear();
     m_session->setClientQuery(QString());
     Lumera::launch(m_session->reloadClients(), "searching the clients");
+    emit filtersChanged();
 }
 
 void ClientsSection::toggleFavorite(const QString &clientId)

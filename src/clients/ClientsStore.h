@@ -49,6 +49,8 @@ public:
 
     bool favoritesOnly() const { return m_state.showFavoritesOnly; }
     bool deferredOnly() const { return m_state.showDeferredOnly; }
+    // The search the shown list answers ("" for the whole list).
+    const QString &appliedSearch() const { return m_state.appliedSearch; }
     QList<Models::AdminClient> visibleClients() const;
 
     // "Отложенные": on fetches the clients tagged "отложенные" (a failure
@@ -58,7 +60,7 @@ public:
     // "Избранное": filters at once; switches the deferred filter off (and
     // reloads the full list) when it was on.
     void toggleFavorites();
-    // The search label's clear button.
+    // The search label's clear button: the whole list comes back.
     void clearSearch();
     // A row's heart.
     void toggleFavorite(const QString &clientId);

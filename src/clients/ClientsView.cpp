@@ -1,5 +1,6 @@
 #include "clients/ClientsView.h"
 
+#include "nav/SectionRegistry.h"
 #include "ui/Avatar.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -214,7 +216,11 @@ void ClientsTableView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    const bool wasChosen = event->button() == Qt::LeftButton && index.isValid()
+                           && selectionModel()->isRowSelected(index.row(), QModelIndex());
     QTableView::mousePressEvent(event);
+    if (wasChosen && index.row() < clientsModel()->rowCount())
+        emit chosenRowPressed(clientsModel()->client(index.row()).id);
 }
 
 bool ClientsTableView::viewportEvent(QEvent *event)
@@ -315,16 +321,51 @@ ClientsView::ClientsView(Session &session, Nav::Navigator &navigator, Nav::Clien
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ClientsView::selectionChangedByUser);
     connect(&navigator, &Nav::Navigator::navigationChanged, this, &ClientsView::syncSelectionFromWindow);
+    // A click on the chosen row whose card is not open (another card went
+    // over it, or it was closed another way) opens it again.
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (!index.isValid())
+            return;
+        QMenu *menu = contextMenuFor(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_table->viewport()->mapToGlobal(at));
+    });
+    connect(m_table, &ClientsTableView::chosenRowPressed, this, [this](const QString &id) {
+        if (m_navigator.openClientId() != id)
+            m_navigator.setClientSelection(id);
+    });
 
     syncBar();
     reloadRows();
+}
+
+QMenu *ClientsView::contextMenuFor(int row)
+{
+    auto *menu = new QMenu(this);
+    if (row < 0 || row >= m_model->rowCount())
+        return menu;
+    const Models::AdminClient client = m_model->client(row);
+    QAction *summary = menu->addAction(Ui::Icons::icon(QStringLiteral("sparkles"), Ui::Theme::primaryText()),
+                                       QStringLiteral("Сводка и совет ИИ…"));
+    summary->setObjectName(QStringLiteral("clientSummaryAction"));
+    connect(summary, &QAction::triggered, this, [this, client] {
+        Nav::SheetRequest request;
+        request.kind = Nav::Sheet::clientDetail;
+        request.client = client;
+        request.id = client.id;
+        m_navigator.showSheet(request);
+    });
+    return menu;
 }
 
 void ClientsView::syncBar()
 {
     m_deferred->setOn(m_section->deferredOnly());
     m_favorites->setOn(m_section->favoritesOnly());
-    const QString query = m_session.clientQuery();
+    // The label names the search the list answers, not the text being typed.
+    const QString query = m_section->appliedSearch();
     const bool searching = !query.isEmpty();
     m_searchLabel->setText(ClientsTable::searchLabel(query));
     m_searchLabel->setVisible(searching);

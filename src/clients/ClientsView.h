@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 
 namespace Ui {
 class IconButton;
@@ -60,6 +61,8 @@ public:
 
 signals:
     void heartClicked(const QString &clientId);
+    // A press on the row that is already chosen (selection does not change).
+    void chosenRowPressed(const QString &clientId);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -80,6 +83,8 @@ public:
     QLabel *searchLabel() const { return m_searchLabel; }
     Ui::IconButton *clearSearchButton() const { return m_clearSearch; }
     Ui::CountPill *countPill() const { return m_count; }
+    // The menu of a row: the client's summary sheet with the local AI advice.
+    QMenu *contextMenuFor(int row);
 
 private:
     void reloadRows();

@@ -56,7 +56,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     pick->setAlignment(Qt::AlignCenter);
     pick->setStyleSheet(QStringLiteral("color: palette(mid);"));
     el->addWidget(pick);
-    auto *keys = label(QStringLiteral("j/k — по списку · e — разобрано · ⌘⏎ — отправить"), 11, empty);
+    auto *keys = label(QStringLiteral("j/k — по списку · e — разобрано · Ctrl+Enter — отправить"), 11, empty);
     keys->setAlignment(Qt::AlignCenter);
     keys->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
     el->addWidget(keys);
@@ -114,7 +114,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     cl->setContentsMargins(10, 10, 10, 10);
     cl->setSpacing(8);
     m_composer = new QPlainTextEdit(composerRow);
-    m_composer->setPlaceholderText(QStringLiteral("Ответ ученице…  (⌘⏎ — отправить)"));
+    m_composer->setPlaceholderText(QStringLiteral("Ответ ученице…  (Ctrl+Enter — отправить)"));
     m_composer->setTabChangesFocus(true);
     const int line = m_composer->fontMetrics().lineSpacing();
     m_composer->setMinimumHeight(line + 20);

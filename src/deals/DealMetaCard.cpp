@@ -15,7 +15,8 @@ DealMetaCard::DealMetaCard(QWidget *parent) : DealCard(QStringLiteral("info.circ
     lines->setSpacing(2);
     m_id = styledLabel(this, Ui::TextStyle::caption2, QFont::Normal, Ui::Theme::tertiaryText());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(Ui::Theme::font(Ui::TextStyle::caption2).pointSizeF());
+    // The theme sizes its fonts in pixels: the code face takes the same size.
+    mono.setPixelSize(Ui::Theme::font(Ui::TextStyle::caption2).pixelSize());
     m_id->setFont(mono);
     m_id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_updated = styledLabel(this, Ui::TextStyle::caption2, QFont::Normal, Ui::Theme::tertiaryText());

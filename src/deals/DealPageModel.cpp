@@ -5,6 +5,7 @@
 #include "api/WriteCheck.h"
 #include "base/Launch.h"
 #include "base/TextFold.h"
+#include "deals/DealEvents.h"
 #include "deals/DealsLogic.h"
 
 #include <cmath>
@@ -111,15 +112,18 @@ QCoro::Task<void> DealPageModel::setStatus(QString key)
     if (!ticket)
         co_return; // one status change at a time
     QPointer<DealPageModel> self(this);
+    const QString dealId = m_dealId;
     m_error.reset();
     emit changed();
     try {
-        co_await Api::setDealStatus(m_dealId, key, m_token);
+        co_await Api::setDealStatus(dealId, key, m_token);
     } catch (const std::exception &e) {
         if (self)
             m_error = Lumera::failureText(e);
         co_return;
     }
+    // The list under the page shows the new status too.
+    emit DealEvents::shared().dealChanged(dealId);
     if (!self)
         co_return;
     co_await load();

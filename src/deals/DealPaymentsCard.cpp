@@ -170,7 +170,10 @@ void DealPaymentsCard::rebuildRows(const QList<Api::DealPaymentRow> &payments)
         if (payment.providerRef) {
             auto *ref = styledLabel(row, Ui::TextStyle::caption2, QFont::Normal, Ui::Theme::tertiaryText());
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(ref->font().pointSizeF());
+            if (ref->font().pixelSize() > 0)
+                mono.setPixelSize(ref->font().pixelSize());
+            else
+                mono.setPointSizeF(ref->font().pointSizeF());
             ref->setFont(mono);
             ref->setText(QFontMetrics(mono).elidedText(*payment.providerRef, Qt::ElideMiddle, 160));
             ref->setToolTip(*payment.providerRef);

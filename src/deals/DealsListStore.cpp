@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Launch.h"
+#include "deals/DealEvents.h"
 #include "deals/DealsLogic.h"
 
 namespace Deals {
@@ -10,7 +11,13 @@ namespace {
 constexpr int64_t kPageSize = 100;
 }
 
-DealsListStore::DealsListStore(QString token, QObject *parent) : QObject(parent), m_token(std::move(token)) {}
+DealsListStore::DealsListStore(QString token, QObject *parent) : QObject(parent), m_token(std::move(token))
+{
+    // A deal changed on its page: the list reloads the chosen status's page,
+    // where the deal may now be, or no longer be.
+    connect(&DealEvents::shared(), &DealEvents::dealChanged, this,
+            [this] { Lumera::launch(load(), "deals list reload"); });
+}
 
 QList<Api::DealListItem> DealsListStore::filtered() const
 {

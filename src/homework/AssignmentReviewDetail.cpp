@@ -99,6 +99,10 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     buttons->addWidget(m_accept);
     buttons->addWidget(m_return);
     buttons->addWidget(m_spinner);
+    m_result = text(QString(), 12, grading, QFont::Medium);
+    m_result->setObjectName(QStringLiteral("gradeResult"));
+    m_result->hide();
+    buttons->addWidget(m_result);
     buttons->addStretch();
     gl->addLayout(buttons);
     cl->addWidget(grading);
@@ -110,10 +114,17 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     rebuild();
 }
 
+QString AssignmentReviewDetail::resultText() const
+{
+    return m_result->isHidden() ? QString() : m_result->text();
+}
+
 void AssignmentReviewDetail::setItem(const Models::AssignmentReviewItem &item)
 {
     if (item == m_item)
         return;
+    if (item.id != m_item.id)
+        m_result->hide();
     m_item = item;
     rebuild();
 }
@@ -243,6 +254,8 @@ QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
         co_return; // one grade at a time, also while an unanswered one is checked
     setSaving(true);
     setError(std::nullopt);
+    m_result->hide();
+    const QString sentFeedback = m_feedback->toPlainText();
     QPointer<AssignmentReviewDetail> self(this);
     const std::function<void()> onGraded = m_onGraded;
     // Started, then awaited (see Api::confirmWrite).
@@ -260,6 +273,16 @@ QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
     if (self) {
         setSaving(false);
         setError(failure);
+        if (!failure) {
+            // Done: the comment sent leaves the field (a text typed meanwhile
+            // stays), and the result shows where the button was pressed.
+            if (m_feedback->toPlainText() == sentFeedback)
+                m_feedback->clear();
+            const bool passed = status == QLatin1String("passed");
+            m_result->setText(passed ? QStringLiteral("✓ Принято") : QStringLiteral("↩ Возвращено на доработку"));
+            m_result->setStyleSheet(passed ? QStringLiteral("color: #2e9d4f;") : QStringLiteral("color: #d9822b;"));
+            m_result->show();
+        }
     }
     if (!failure && onGraded)
         onGraded();

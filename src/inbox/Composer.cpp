@@ -1,5 +1,6 @@
 #include "inbox/Composer.h"
 
+#include "base/Desktop.h"
 #include "inbox/ChatPaneModel.h"
 #include "inbox/InboxLogic.h"
 #include "ui/Buttons.h"
@@ -153,7 +154,8 @@ void RoundButton::paintEvent(QPaintEvent *)
 Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     m_picker = [](QWidget *owner) {
-        return QFileDialog::getOpenFileName(owner, QStringLiteral("Выберите фото, видео или файл"));
+        return QFileDialog::getOpenFileName(owner, QStringLiteral("Выберите фото, видео или файл"),
+                                            Lumera::pickerStartFolder());
     };
     auto *outer = new QVBoxLayout(this);
     if (const auto note = channelNote(model.thread().channel)) {
@@ -303,7 +305,7 @@ void Composer::refresh()
     m_round->setEnabled(!sending);
     m_round->setBusy(sending);
     m_round->setSymbol(hasText ? QStringLiteral("paperplane.fill") : QStringLiteral("mic.fill"));
-    m_round->setToolTip(hasText ? QStringLiteral("Отправить (⌘↩)") : QStringLiteral("Записать голосовое"));
+    m_round->setToolTip(hasText ? QStringLiteral("Отправить (Ctrl+Enter)") : QStringLiteral("Записать голосовое"));
     const bool recording = m_model.recorder().isRecording();
     m_rows->setCurrentWidget(recording ? m_recordingRow : m_inputRow);
     m_elapsed->setText(QStringLiteral("Запись… ") + m_model.recorder().elapsedText());

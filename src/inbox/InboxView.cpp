@@ -7,6 +7,7 @@
 #include "inbox/ThreadDelegate.h"
 #include "inbox/ThreadListModel.h"
 #include "inbox/VoiceRecorder.h"
+#include "nav/ViewState.h"
 #include "api/Inbox.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
@@ -16,12 +17,14 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace Inbox {
 
@@ -176,6 +179,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + Ui::Theme::scrollBarStyleSheet());
+    m_list->viewport()->installEventFilter(this);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);
     outer->addWidget(m_panel);
@@ -228,14 +232,35 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
         syncSelection();
         syncPane();
     });
-    connect(&m_session, &Session::clientQueryChanged, this, [this] { m_model->setQuery(m_session.clientQuery()); });
+    connect(&m_session, &Session::clientQueryChanged, this, [this] {
+        if (!m_search)
+            setQuery(m_session.clientQuery());
+    });
 
-    m_model->setQuery(m_session.clientQuery());
+    setQuery(m_session.clientQuery());
     onThreads();
     applyCompact(false);
 }
 
 InboxView::~InboxView() = default;
+
+void InboxView::setQuery(const QString &query)
+{
+    m_syncing = true;
+    m_model->setQuery(query);
+    m_syncing = false;
+    syncSelection();
+}
+
+void InboxView::followSearch(Nav::InboxViewState &state)
+{
+    m_search = &state;
+    connect(&state, &Nav::InboxViewState::queryChanged, this, [this] {
+        if (m_search)
+            setQuery(m_search->query());
+    });
+    setQuery(state.query());
+}
 
 QString InboxView::title() const
 {
@@ -250,7 +275,9 @@ int InboxView::listPanelWidth() const
 void InboxView::setChipFilter(const QString &key)
 {
     m_chipFilter = key;
+    m_syncing = true;
     m_model->setChipFilter(key);
+    m_syncing = false;
     refreshChips();
     syncSelection();
 }
@@ -280,9 +307,42 @@ QMenu *InboxView::contextMenuFor(const QString &threadId)
     return menu;
 }
 
+bool InboxView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_pointerDown = true;
+                m_pressedId = m_list->indexAt(mouse->position().toPoint()).data(ThreadListModel::IdRole).toString();
+            }
+        } else if (type == QEvent::MouseButtonRelease || type == QEvent::Hide) {
+            if (m_pointerDown) {
+                m_pointerDown = false;
+                const QString pressed = std::exchange(m_pressedId, QString());
+                if (!pressed.isEmpty() && type == QEvent::MouseButtonRelease
+                    && m_session.selectedThreadId() != pressed)
+                    m_session.setSelectedThreadId(pressed);
+                if (std::exchange(m_threadsWaiting, false))
+                    QMetaObject::invokeMethod(this, &InboxView::onThreads, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void InboxView::onThreads()
 {
+    if (m_pointerDown) {
+        m_threadsWaiting = true;
+        return;
+    }
+    // Rows leaving the list move the list's current row: that is not the
+    // user choosing a dialog.
+    m_syncing = true;
     m_model->setThreads(m_session.threads());
+    m_syncing = false;
     refreshHeader();
     refreshChips();
     refreshListState();

@@ -1,5 +1,6 @@
 #include "inbox/MessageBubble.h"
 
+#include "base/DateText.h"
 #include "inbox/AttachmentRow.h"
 #include "inbox/MessageText.h"
 #include "ui/IconRegistry.h"
@@ -21,11 +22,8 @@ using Models::ThreadMessage;
 
 QString MessageBubble::timeText(const QDateTime &moment)
 {
-    // Hours and minutes as the user's locale writes them (with its day-period mark), no seconds.
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return locale.toString(moment.toLocalTime().time(), format);
+    // Hours and minutes on the user's clock, no seconds, Russian words.
+    return Lumera::userHourMinute(moment);
 }
 
 QString MessageBubble::statusSymbol(ThreadMessage::Status status)

@@ -1,5 +1,6 @@
 #include "inbox/ThreadDelegate.h"
 
+#include "base/DateText.h"
 #include "inbox/AvatarCache.h"
 #include "inbox/ThreadListModel.h"
 #include "ui/Avatar.h"
@@ -22,7 +23,7 @@ ThreadDelegate::ThreadDelegate(QAbstractItemView *view) : QStyledItemDelegate(vi
 
 QString ThreadDelegate::dayText(const QDateTime &moment)
 {
-    return QLocale::system().toString(moment.toLocalTime().date(), QStringLiteral("d MMM"));
+    return Lumera::userDayMonth(moment);
 }
 
 QSize ThreadDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -125,7 +125,7 @@ void ClientAIReviewCard::buildKeySetup(QVBoxLayout *col)
     auto *v = new QVBoxLayout(m_keySetup);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    v->addWidget(plainLabel(QStringLiteral("Ключ DeepSeek ещё не задан на этом Mac. Вставьте его один раз — он сохранится "
+    v->addWidget(plainLabel(QStringLiteral("Ключ DeepSeek ещё не задан на этом компьютере. Вставьте его один раз — он сохранится "
                                            "в связке ключей (не в открытом виде)."),
                             Ui::TextStyle::caption, Ui::Theme::secondaryText(), m_keySetup));
     auto *row = new QHBoxLayout;

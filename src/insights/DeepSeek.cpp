@@ -50,7 +50,7 @@ QString AIReviewError::message(Kind kind, int status, const QString &payload)
         return QStringLiteral("Не удалось разобрать ответ DeepSeek: ") + firstCharacters(payload, 200);
     case Kind::noKey:
         return QStringLiteral("Не задан ключ DeepSeek. Вставьте ключ в поле выше — он сохранится в связке ключей "
-                              "этого Mac.");
+                              "этого компьютера.");
     case Kind::emptyDossier:
         return QStringLiteral("По этой клиентке нечего разбирать: нет переписки, комментариев и покупок.");
     case Kind::emptyAnswer:

@@ -7,6 +7,7 @@
 #include "nav/UserDefaults.h"
 #include "records/Unpaid.h"
 
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -20,6 +21,31 @@ QString paymentsTabTitle(PaymentsTab tab);
 struct ClientsViewState {
     bool showFavoritesOnly = false;
     bool showDeferredOnly = false;
+    // The search text the shown client list was loaded with ("" for the
+    // whole list); typing alone does not change it.
+    QString appliedSearch;
+};
+
+// The inbox's own search text: the dialog list filters by it, and no other
+// section reads or changes it.
+class InboxViewState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query)
+    {
+        if (query == m_query)
+            return;
+        m_query = query;
+        emit queryChanged();
+    }
+
+signals:
+    void queryChanged();
+
+private:
+    QString m_query;
 };
 
 class PaymentsViewState {
@@ -67,6 +93,7 @@ struct ViewStates {
     explicit ViewStates(UserDefaults &defaults) : payments(defaults), sales(defaults) {}
 
     ClientsViewState clients;
+    InboxViewState inbox;
     PaymentsViewState payments;
     SalesViewState sales;
 };

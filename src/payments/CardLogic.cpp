@@ -1,5 +1,6 @@
 #include "payments/CardLogic.h"
 
+#include "base/DateText.h"
 #include "base/Money.h"
 #include "base/PhoneCountry.h"
 
@@ -470,9 +471,7 @@ bool nyufaExplainsWhyNot(const std::optional<QString> &status)
 
 QString shortDateTime(const QDateTime &moment)
 {
-    const QLocale locale;
-    const QDateTime local = moment.toLocalTime();
-    return locale.toString(local, QStringLiteral("d MMM, HH:mm"));
+    return Lumera::russianDate(moment, QStringLiteral("d MMM, HH:mm"));
 }
 
 } // namespace Payments

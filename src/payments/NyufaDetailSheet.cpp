@@ -1,5 +1,6 @@
 #include "payments/NyufaDetailSheet.h"
 
+#include "base/DateText.h"
 #include "payments/JourneyNodes.h"
 #include "ui/Theme.h"
 
@@ -8,15 +9,54 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using Ui::Theme;
 
 namespace Payments {
 
+namespace {
+// Dims the window under the sheet, as the window's own sheets do.
+class SheetBackdrop : public QWidget {
+public:
+    explicit SheetBackdrop(QWidget *window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("sheetBackdrop"));
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(20, 10, 40, 64));
+    }
+};
+} // namespace
+
+NyufaDetailSheet::~NyufaDetailSheet()
+{
+    delete m_backdrop.data();
+}
+
 NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDialog(parent)
 {
+    if (parent) {
+        m_backdrop = new SheetBackdrop(parent->window());
+        connect(this, &QDialog::finished, m_backdrop.data(), &QObject::deleteLater);
+    }
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Нюфа · доводчик"));
     setFixedSize(380, 260);
@@ -56,7 +96,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
         if (info.instance && !info.instance->isEmpty())
             m_rows.append({QStringLiteral("Куда писала"), *info.instance});
         if (info.sentAt)
-            m_rows.append({QStringLiteral("Когда"), QLocale().toString(info.sentAt->toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"))});
+            m_rows.append({QStringLiteral("Когда"), Lumera::russianDate(*info.sentAt, QStringLiteral("d MMM yyyy, HH:mm"))});
     }
     if (info.failureReason && !info.failureReason->isEmpty())
         m_rows.append({QStringLiteral("Причина сбоя"), *info.failureReason});

@@ -6,6 +6,7 @@
 #include "payments/CardLogic.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace Payments {
 
@@ -16,8 +17,13 @@ public:
     // The rows shown, label and value, in order (for tests and screen readers).
     const QList<std::pair<QString, QString>> &rows() const { return m_rows; }
 
+    ~NyufaDetailSheet() override;
+    // The dimmed backdrop over the window while the sheet is open.
+    QWidget *backdrop() const { return m_backdrop; }
+
 private:
     QList<std::pair<QString, QString>> m_rows;
+    QPointer<QWidget> m_backdrop;
 };
 
 } // namespace Payments

@@ -1,5 +1,6 @@
 #include "payments/PaymentDetailView.h"
 
+#include "base/DateText.h"
 #include "base/Money.h"
 #include "payments/CardKit.h"
 #include "payments/CardLogic.h"
@@ -23,7 +24,7 @@ const QColor kGreenNet = QColor::fromRgbF(0.3f, 0.65f, 0.4f);
 
 QString longDateTime(const QDateTime &moment)
 {
-    return QLocale().toString(moment.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
+    return Lumera::russianDate(moment, QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
 QWidget *robotRow(const QString &symbol, const QString &title, const QString &status, const std::optional<QDateTime> &time,

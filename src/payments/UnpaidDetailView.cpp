@@ -1,5 +1,6 @@
 #include "payments/UnpaidDetailView.h"
 
+#include "base/DateText.h"
 #include "base/Money.h"
 #include "payments/CardKit.h"
 #include "payments/CardLogic.h"
@@ -106,7 +107,7 @@ UnpaidDetailView::UnpaidDetailView(const Models::AdminUnpaidItem &item, Callback
     add(details, detailRow(QStringLiteral("Причина"), unpaidReasonRu(item.reason), Theme::red(), false, details));
     add(details, detailRow(QStringLiteral("Сообщение PSP"), item.reasonMessage, primary, false, details));
     add(details, detailRow(QStringLiteral("Лендинг"), item.channel, primary, false, details));
-    add(details, detailRow(QStringLiteral("Создано"), QLocale().toString(item.createdAt.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm")),
+    add(details, detailRow(QStringLiteral("Создано"), Lumera::russianDate(item.createdAt, QStringLiteral("d MMM yyyy, HH:mm")),
                            primary, false, details));
     if (item.ltv > 0)
         add(details, detailRow(QStringLiteral("LTV"), Lumera::rub(item.ltv), primary, false, details));

@@ -50,7 +50,7 @@ LoginView::LoginView(Session *session, QWidget *parent)
 
     auto *title = textLabel(QStringLiteral("Лумера"), ShellStyle::font(30, QFont::Bold), ShellStyle::brand(), card);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    auto *subtitle = textLabel(QStringLiteral("Вход в админку (Mac)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
+    auto *subtitle = textLabel(QStringLiteral("Вход в админку (Linux)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
     stack->addWidget(subtitle, 0, Qt::AlignHCenter);
     stack->addSpacing(-8);
 

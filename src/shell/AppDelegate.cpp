@@ -43,7 +43,7 @@ void AppDelegate::requestMacPush()
 
 void AppDelegate::onAuthorization(bool granted, const std::optional<QString> &error)
 {
-    qInfo().noquote() << QStringLiteral("[APNs-mac] auth granted=%1 err=%2")
+    qInfo().noquote() << QStringLiteral("[APNs-linux] auth granted=%1 err=%2")
                              .arg(granted ? QStringLiteral("true") : QStringLiteral("false"),
                                   error ? *error : QStringLiteral("nil"));
     if (!granted)
@@ -54,11 +54,11 @@ void AppDelegate::onAuthorization(bool granted, const std::optional<QString> &er
 void AppDelegate::didRegisterForRemoteNotifications(const QByteArray &deviceToken)
 {
     const QString hex = MacPushAPI::hexToken(deviceToken);
-    qInfo().noquote() << QStringLiteral("[APNs-mac] token=") + MacPushAPI::tokenForLog(hex);
+    qInfo().noquote() << QStringLiteral("[APNs-linux] token=") + MacPushAPI::tokenForLog(hex);
     Lumera::launch(MacPushAPI::registerToken(hex), "push registration");
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(const QString &description)
 {
-    qInfo().noquote() << QStringLiteral("[APNs-mac] register error: ") + description;
+    qInfo().noquote() << QStringLiteral("[APNs-linux] register error: ") + description;
 }

@@ -128,12 +128,18 @@ void Session::logout()
     setClientDashboard(std::nullopt);
     setError(std::nullopt);
 
-    // What the account loaded into memory is not shown to whoever signs in
-    // next. The disk caches, the view selections and the seen-item
-    // bookkeeping (ids only) stay.
+    // What the account loaded into memory, and where it stood (searches,
+    // filters, the open dialog or client), is not shown to whoever signs in
+    // next. The disk caches and the seen-item bookkeeping (ids only) stay.
     setThreads({});
     setFavoriteIds({});
     setOpenClient(std::nullopt);
+    setSelectedThreadId(std::nullopt);
+    setPendingOpenThreadId(std::nullopt);
+    setClientQuery(QString());
+    setShowHidden(false);
+    setPeriod(Period::thisMonth);
+    setFunnelPeriod(QStringLiteral("7d"));
     setEcItems({});
     setEcTriageEnabled(false);
     setEcLoading(false);

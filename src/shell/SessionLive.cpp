@@ -166,6 +166,8 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
                     if (sameAccount(account)) {
                         setUnpaid(std::move(items));
                         m_unpaidLoaded = true;
+                        // The service answers again: an earlier failure's banner goes.
+                        setError(std::nullopt);
                     }
                 } catch (...) {
                     if (!self)

@@ -95,11 +95,16 @@ QWidget *AnswerForm::questionCard(const Models::AssignmentMaskQuestion &question
     head->setSpacing(4);
     auto *title = plainLabel(Homework::questionHeader(question, number), Theme::font(TextStyle::callout, QFont::Medium),
                              Theme::primaryText(), card);
+    title->setObjectName(QStringLiteral("questionTitle"));
     title->setWordWrap(true);
+    if (question.required.value_or(false)) {
+        // The required mark follows the question's last word (the question's
+        // own text stays plain: it is escaped).
+        title->setTextFormat(Qt::RichText);
+        title->setText(Homework::questionHeader(question, number).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+                       + QStringLiteral("&nbsp;<span style=\"color:%1\">*</span>").arg(Theme::red().name()));
+    }
     head->addWidget(title, 1);
-    if (question.required.value_or(false))
-        head->addWidget(plainLabel(QStringLiteral("*"), Theme::font(TextStyle::callout), Theme::red(), card), 0,
-                        Qt::AlignTop);
     col->addLayout(head);
     QWidget *control = nullptr;
     if (question.type == QLatin1String("file"))

@@ -1,5 +1,7 @@
 #include "student/AssignmentSheet.h"
 
+#include "base/DateText.h"
+#include "base/Desktop.h"
 #include "api/Api.h"
 #include "base/Launch.h"
 #include "student/AnswerForm.h"
@@ -95,8 +97,10 @@ void AssignmentSheet::paintEvent(QPaintEvent *)
 void AssignmentSheet::renderHeader()
 {
     const auto status = m_model->status();
-    m_status->setText(m_model->loadFailed() ? QStringLiteral("Статус не загрузился")
-                                            : Models::AssignmentStatusText::label(status));
+    // While the task loads its status is not known yet: nothing is claimed.
+    m_status->setText(m_model->isLoading()  ? QString()
+                      : m_model->loadFailed() ? QStringLiteral("Статус не загрузился")
+                                              : Models::AssignmentStatusText::label(status));
     QPalette pal = m_status->palette();
     pal.setColor(QPalette::WindowText, m_model->loadFailed() ? Theme::secondaryText() : statusColor(status));
     m_status->setPalette(pal);
@@ -190,7 +194,7 @@ QWidget *AssignmentSheet::historySection()
                                   Theme::font(TextStyle::caption, QFont::DemiBold), statusColor(r.status), card));
         row->addStretch(1);
         if (const auto when = Api::parseISO(r.submittedAt))
-            row->addWidget(plainLabel(QLocale().toString(when->toLocalTime(), QStringLiteral("d MMM HH:mm")),
+            row->addWidget(plainLabel(Lumera::russianDate(*when, QStringLiteral("d MMM HH:mm")),
                                       Theme::font(TextStyle::caption), Theme::secondaryText(), card));
         c->addLayout(row);
         c->addWidget(photoStrip(Homework::photos(r.attachments), card));
@@ -211,7 +215,7 @@ void AssignmentSheet::addPicked(const QString &questionId, const QStringList &pa
 void AssignmentSheet::pickImages(const QString &questionId)
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Выбрать фото"), QString(),
+        this, QStringLiteral("Выбрать фото"), Lumera::pickerStartFolder(),
         QStringLiteral("Изображения (*.jpg *.jpeg *.png *.gif *.webp *.heic *.bmp *.tif *.tiff)"));
     addPicked(questionId, paths);
 }

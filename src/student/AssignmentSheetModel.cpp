@@ -59,6 +59,7 @@ AssignmentSheetModel::AssignmentSheetModel(Models::AssignmentTask task, QString 
 void AssignmentSheetModel::setText(const QString &questionId, const QString &text)
 {
     m_form.textValues.insert(questionId, text);
+    recheckMissing();
     emit formChanged();
 }
 
@@ -69,12 +70,14 @@ void AssignmentSheetModel::setChecked(const QString &questionId, const QString &
         set.insert(optionId);
     else
         set.remove(optionId);
+    recheckMissing();
     emit formChanged();
 }
 
 void AssignmentSheetModel::addFiles(const QString &questionId, const QStringList &paths)
 {
     m_form.pickedFiles[questionId].append(paths);
+    recheckMissing();
     emit formChanged();
 }
 
@@ -84,7 +87,18 @@ void AssignmentSheetModel::removeFile(const QString &questionId, int index)
     if (it == m_form.pickedFiles.end() || index < 0 || index >= it->size())
         return;
     it->removeAt(index);
+    recheckMissing();
     emit formChanged();
+}
+
+void AssignmentSheetModel::recheckMissing()
+{
+    // "Заполните: …" follows the answers: it names the next unanswered
+    // required question, and goes once all are answered.
+    if (!m_missingShown)
+        return;
+    m_errorText = Homework::missingRequired(m_questions, m_form, m_detail);
+    m_missingShown = m_errorText.has_value();
 }
 
 QCoro::Task<void> AssignmentSheetModel::load()
@@ -114,8 +128,10 @@ QCoro::Task<void> AssignmentSheetModel::submit()
     if (!ticket)
         co_return;
     m_errorText.reset();
+    m_missingShown = false;
     if (auto missing = Homework::missingRequired(m_questions, m_form, m_detail)) {
         m_errorText = *missing;
+        m_missingShown = true;
         emit formChanged();
         co_return;
     }

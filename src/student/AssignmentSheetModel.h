@@ -51,6 +51,7 @@ private:
     // After a report whose answer never came: reloads the task and tells
     // whether it now holds a report that `before` did not.
     static QCoro::Task<bool> checkReport(QPointer<AssignmentSheetModel> self, QSet<QString> before);
+    void recheckMissing();
 
     Models::AssignmentTask m_task;
     QString m_token;
@@ -58,6 +59,7 @@ private:
     QList<Models::AssignmentMaskQuestion> m_questions;
     bool m_loading = true;
     std::optional<QString> m_errorText;
+    bool m_missingShown = false; // the error text names an unanswered question
     Homework::FormState m_form;
     Lumera::BusyAction m_sending;
     Lumera::Generation m_loads;

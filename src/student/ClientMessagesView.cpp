@@ -87,6 +87,7 @@ QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *name = new Ui::ElidedLabel(chat.name, row);
+    name->setObjectName(QStringLiteral("chatName"));
     name->setFont(Ui::Theme::font(Ui::TextStyle::body));
     Ui::setLabelColor(name, Ui::Theme::primaryText());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -187,12 +188,16 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_spinner = new Ui::Spinner(16, this);
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     m_send = new QToolButton(this);
-    m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    // Off while the field is empty: a grey button with a grey plane.
+    QIcon plane = Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16);
+    plane.addPixmap(Ui::Icons::pixmap(QStringLiteral("paperplane.fill"), Ui::Theme::tertiaryText(), 16, devicePixelRatioF()),
+                    QIcon::Disabled);
+    m_send->setIcon(plane);
     m_send->setAccessibleName(QStringLiteral("Отправить"));
     m_send->setFixedSize(36, 30);
     m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
                                          " QToolButton:disabled { background: %2; }")
-                              .arg(Ui::Style::brand().name(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.35).name(QColor::HexArgb)));
+                              .arg(Ui::Style::brand().name(), QColor(229, 229, 234).name()));
     composer->addWidget(m_send, 0, Qt::AlignBottom);
     col->addLayout(composer);
 

@@ -57,7 +57,7 @@ ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_s
     auto *bottom = new QVBoxLayout;
     bottom->setContentsMargins(10, 10, 10, 10);
     bottom->setSpacing(4);
-    bottom->addWidget(plainLabel(QStringLiteral("сборка mac 1.0.88"), Ui::Theme::systemFont(9),
+    bottom->addWidget(plainLabel(QStringLiteral("сборка linux 1.0.88"), Ui::Theme::systemFont(9),
                                  Ui::Theme::tertiaryText(), sidebar));
     auto *signOut = new Ui::IconButton(QStringLiteral("rectangle.portrait.and.arrow.right"), sidebar);
     signOut->setText(QStringLiteral("Выйти"));

@@ -11,13 +11,17 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -170,6 +174,31 @@ void CommentsSection::setReplyTo(const std::optional<Api::LessonComment> &commen
     if (comment)
         m_bannerText->setText(QStringLiteral("Ответ: ") + comment->authorName);
     m_draft->setPlaceholderText(comment ? QStringLiteral("Ваш ответ…") : QStringLiteral("Напишите комментарий к уроку…"));
+    if (comment) {
+        // "Ответить" far down the list: the banner and the field come into view.
+        reveal(m_banner);
+        reveal(m_draft);
+        m_draft->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CommentsSection::reveal(QWidget *w)
+{
+    QPointer<QWidget> target(w);
+    QPointer<CommentsSection> self(this);
+    auto show = [self, target] {
+        if (!self || !target)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *p = self->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                area->ensureWidgetVisible(target, 0, 24);
+                return;
+            }
+        }
+    };
+    show();
+    QTimer::singleShot(0, this, show); // once the new rows have their places
 }
 
 QStringList CommentsSection::shownRows() const
@@ -186,9 +215,15 @@ void CommentsSection::send()
     if (m_replyTo)
         parentId = m_replyTo->id;
     QPointer<CommentsSection> self(this);
+    m_revealNew = true;
+    m_shownBeforeSend = m_shown;
     Lumera::launch<bool>(this, m_model->sendComment(sent, parentId), [self, sent](bool ok) {
-        if (!self || !ok)
+        if (!self)
             return;
+        if (!ok) {
+            self->m_revealNew = false;
+            return;
+        }
         // Only what went is cleared: text typed meanwhile stays.
         self->m_draft->setPlainText(draftAfterSend(self->m_draft->toPlainText(), sent));
         self->setReplyTo(std::nullopt);
@@ -235,6 +270,17 @@ void CommentsSection::render()
         }
     }
     renderComposer();
+    if (m_revealNew) {
+        // The comment just sent: its row comes into view, wherever the order put it.
+        for (const QString &entry : std::as_const(m_shown)) {
+            if (m_shownBeforeSend.contains(entry))
+                continue;
+            m_revealNew = false;
+            if (auto *answer = m_list->findChild<QToolButton *>(QStringLiteral("reply-") + entry.trimmed()))
+                reveal(answer->parentWidget());
+            break;
+        }
+    }
 }
 
 QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all)

@@ -43,6 +43,8 @@ public:
 
 private:
     void render();
+    // Scrolls the page this section sits in until `w` shows.
+    void reveal(QWidget *w);
     void renderComposer();
     QWidget *row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all);
 
@@ -59,6 +61,9 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     QStringList m_shown;
+    // A comment was sent: the next list shows where it landed.
+    bool m_revealNew = false;
+    QStringList m_shownBeforeSend;
     std::optional<Api::LessonComment> m_replyTo;
 };
 

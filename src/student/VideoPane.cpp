@@ -94,6 +94,17 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     m_mute->setAccessibleName(QStringLiteral("Без звука"));
     m_mute->setEnabled(m_audio != nullptr);
     controls->addWidget(m_mute);
+    if (withPicture) {
+        // Under the pointer the buttons light up a little on the dark bar,
+        // never to a white panel that would swallow their white icons.
+        for (QToolButton *button : {m_play, m_mute}) {
+            QPalette pal = button->palette();
+            pal.setColor(QPalette::Button, QColor(58, 58, 66));
+            pal.setColor(QPalette::Light, QColor(72, 72, 80));
+            pal.setColor(QPalette::Midlight, QColor(64, 64, 72));
+            button->setPalette(pal);
+        }
+    }
     root->addWidget(bar);
 
     connect(m_play, &QToolButton::clicked, this, &VideoPane::togglePlay);

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
@@ -161,6 +162,10 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     detail->setSpacing(0);
     m_headerBar = new HeaderBar(m_detail);
     detail->addWidget(m_headerBar);
+    // The error banner takes its own row under the toolbar: it never covers
+    // a tab or a chat header.
+    m_banner = new ErrorBanner(m_detail);
+    detail->addWidget(m_banner, 0, Qt::AlignHCenter);
     m_content = new ContentArea(m_detail);
     m_stack = m_content->stack;
     detail->addWidget(m_content, 1);
@@ -173,7 +178,6 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split->setSizes({int(SidebarState::kIdealWidth), 1000});
 
     // --- floating layers over the whole window ---
-    m_banner = new ErrorBanner(this);
     m_sheets = new SheetHost(this);
     m_palette = new PaletteSlot(this);
 
@@ -230,15 +234,23 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     });
 
     // --- search field ---
+    // In the inbox the field edits the dialog list's own search text; in
+    // every other section the client search.
     SearchField *search = m_headerBar->searchField();
-    search->setText(m_session.clientQuery());
-    connect(search, &SearchField::textEdited, this, [this](const QString &text) { m_session.setClientQuery(text); });
-    connect(search, &SearchField::cleared, this, [this] { m_session.setClientQuery(QString()); });
+    search->setText(shownSearchText());
+    connect(search, &SearchField::textEdited, this, [this](const QString &text) { editSearch(text); });
+    connect(search, &SearchField::cleared, this, [this] { editSearch(QString()); });
     connect(search, &SearchField::submitted, this, [this] {
         if (!SearchText::submitSearchesClients(m_nav.section))
             return;
+        // The list about to come answers this text: the clients section says so.
+        m_state->clients.appliedSearch = m_session.clientQuery();
         setSection(Section::clients);
         Lumera::launch(m_session.reloadClients(), "searching the clients");
+    });
+    connect(&m_state->inbox, &Nav::InboxViewState::queryChanged, this, [this] {
+        if (m_nav.section == Section::inbox)
+            m_headerBar->searchField()->setText(shownSearchText());
     });
 
     // --- layout preferences ---
@@ -284,8 +296,15 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         m_banner->setMessage(m_session.error());
         placeFloating();
     });
-    connect(&m_session, &Session::clientQueryChanged, this,
-            [this] { m_headerBar->searchField()->setText(m_session.clientQuery()); });
+    connect(&m_session, &Session::clientQueryChanged, this, [this] {
+        if (m_nav.section != Section::inbox)
+            m_headerBar->searchField()->setText(shownSearchText());
+        // A client search cleared: the whole list comes back.
+        if (m_session.clientQuery().isEmpty() && !m_state->clients.appliedSearch.isEmpty()) {
+            m_state->clients.appliedSearch.clear();
+            Lumera::launch(m_session.reloadClients(), "loading all clients");
+        }
+    });
     connect(&m_session, &Session::ecItemsChanged, this, &DashboardView::syncSidebar);
     connect(&m_session, &Session::pendingOpenThreadIdChanged, this, [this] {
         SessionEffects effects;
@@ -324,8 +343,24 @@ void DashboardView::navigate(F &&change)
     emit navigationChanged();
 }
 
+QString DashboardView::shownSearchText() const
+{
+    return m_nav.section == Section::inbox ? m_state->inbox.query() : m_session.clientQuery();
+}
+
+void DashboardView::editSearch(const QString &text)
+{
+    if (m_nav.section == Section::inbox)
+        m_state->inbox.setQuery(text);
+    else
+        m_session.setClientQuery(text);
+}
+
 void DashboardView::applyEffects(const SessionEffects &effects)
 {
+    // A dialog asked for by name is shown whatever the inbox was searching for.
+    if (effects.selectThreadId)
+        m_state->inbox.setQuery(QString());
     if (effects.selectThreadId)
         m_session.setSelectedThreadId(effects.selectThreadId);
     if (effects.clearPendingThread)
@@ -928,6 +963,7 @@ void DashboardView::syncToolbar()
 {
     m_headerBar->setTokens(m_prefs->headerLayout(), m_nav.section, m_header.headerEditMode);
     m_headerBar->searchField()->setPlaceholder(SearchText::placeholder(m_nav.section));
+    m_headerBar->searchField()->setText(shownSearchText());
 }
 
 void DashboardView::syncSidebar()
@@ -952,13 +988,6 @@ void DashboardView::placeFloating()
 {
     m_sheets->setGeometry(rect());
     m_palette->setGeometry(rect());
-    if (m_banner->isVisible()) {
-        m_banner->resize(m_banner->sizeHint());
-        // Centred at the top of the content, below the toolbar.
-        const QPoint contentTop = m_detail->mapTo(this, QPoint(0, HeaderBar::kHeight));
-        m_banner->move((width() - m_banner->width()) / 2, contentTop.y() + 8 - 10);
-        m_banner->raise();
-    }
     if (m_sheets->isVisible())
         m_sheets->raise();
     if (m_palette->isVisible())
@@ -972,6 +1001,28 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+K anywhere in this window toggles the palette, also while a text
     // field has the focus (a line edit would take the key for itself).
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            m_tabbing = true;
+            QMetaObject::invokeMethod(this, [this] { m_tabbing = false; }, Qt::QueuedConnection);
+        }
+    }
+    // A focused button hidden or disabled by its own action (or a closing
+    // sheet) hands the focus down the tab chain, which wraps to the search
+    // field. Only the user's Tab, click or shortcut puts the focus there.
+    if (type == QEvent::FocusIn && watched == m_headerBar->searchField()->lineEdit() && !m_tabbing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_headerBar->searchField()->lineEdit()->hasFocus())
+                        setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && isVisible()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (isPaletteKey(key)) {

@@ -153,6 +153,9 @@ private:
     template<typename F>
     void navigate(F &&change);
     void applyEffects(const SessionEffects &effects);
+    // The search field's text in the current section, and an edit of it.
+    QString shownSearchText() const;
+    void editSearch(const QString &text);
     void sync();
     void syncSections();
     void syncOverlay();
@@ -197,6 +200,8 @@ private:
     QPointer<HeaderLayoutEditor> m_editor;
     // Where the keyboard was when the palette opened.
     QPointer<QWidget> m_focusBeforePalette;
+    // A Tab key is being handled (its focus move is the user's).
+    bool m_tabbing = false;
     bool m_started = false;
     int m_lastSidebarWidth = static_cast<int>(SidebarState::kIdealWidth);
 };

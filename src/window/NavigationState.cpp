@@ -43,6 +43,9 @@ bool NavigationState::setSection(Section next)
     columnVisibility = ColumnVisibility::all;
     visitedSections.insert(next);
     detailClient.reset();
+    // The card closed with the section: her row is no longer chosen, so
+    // choosing it again opens it again.
+    clientSelection.reset();
     educationStudent.reset();
     detailDealId.reset();
     return true;

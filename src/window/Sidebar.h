@@ -25,7 +25,7 @@ class SectionList;
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kBuildLabel = QStringLiteral("mac 1.0.88");
+    static inline const QString kBuildLabel = QStringLiteral("linux 1.0.88");
 
     explicit Sidebar(QWidget *parent = nullptr);
 

@@ -96,3 +96,28 @@ TEST_F(DateText, OtherZonesAndInvalidMoments)
     EXPECT_EQ(formatDate(utc(2025, 12, 31, 22, 0), {F::day, F::month, F::year}), QStringLiteral("1 января 2026"));
     EXPECT_EQ(formatDate(QDateTime(), {F::day, F::month}), QString());
 }
+
+TEST_F(DateText, UserOrderAndClockWithRussianNames)
+{
+    const QDateTime moment(QDate(2026, 12, 16), QTime(15, 7, 42), Qt::LocalTime);
+    struct Case {
+        QLocale user;
+        const char *dayMonth;
+        const char *time;
+    } cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), "16 дек.", "15:07"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "дек. 16", "3:07 PM"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "16 дек.", "15:07"},
+        {QLocale(QLocale::German, QLocale::Germany), "16 дек.", "15:07"},
+        {QLocale::c(), "16 дек.", "15:07"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user.name().toStdString());
+        EXPECT_EQ(Lumera::userDayMonth(moment, c.user), QString::fromUtf8(c.dayMonth));
+        EXPECT_EQ(Lumera::userHourMinute(moment, c.user), QString::fromUtf8(c.time));
+    }
+    EXPECT_EQ(Lumera::russianDate(moment, QStringLiteral("d MMM yyyy, HH:mm")), QStringLiteral("16 дек. 2026, 15:07"));
+    EXPECT_EQ(Lumera::russianDate(moment, QStringLiteral("dddd")), QStringLiteral("среда"));
+    EXPECT_TRUE(Lumera::russianDate(QDateTime(), QStringLiteral("d MMM")).isEmpty());
+    EXPECT_TRUE(Lumera::userDayMonth(QDateTime()).isEmpty());
+}

@@ -10,12 +10,16 @@
 #include "ui/Buttons.h"
 #include "clients/ClientsView.h"
 #include "window/DashboardView.h"
+#include "window/SearchField.h"
 #include "ui/SectionBar.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include "window/Overlays.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -235,16 +239,40 @@ TEST_F(ClientsFixture, WithoutATokenTheDeferredSwitchOnlyReloads)
     EXPECT_TRUE(stub.requestsTo("/api/crm/clients").isEmpty());
 }
 
-TEST_F(ClientsFixture, SearchLabelShowsTheQueryAndClearReloads)
+TEST_F(ClientsFixture, SearchLabelShowsExactlyTheSearchTheListAnswers)
 {
-    EXPECT_FALSE(clients->searchLabel()->isVisible());
-    session.setClientQuery(QStringLiteral("анна"));
-    EXPECT_TRUE(clients->searchLabel()->isVisible());
-    EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «анна»"));
-    QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton);
-    EXPECT_EQ(session.clientQuery(), QString());
-    EXPECT_EQ(ts.clientReloads(), 1);
-    EXPECT_FALSE(clients->searchLabel()->isVisible());
+    QLineEdit *edit = view->searchField()->lineEdit();
+    struct Case {
+        const char *name;
+        std::function<void()> clear;
+    } cases[] = {
+        {"the label's clear button", [&] { QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton); }},
+        {"the search field's clear button",
+         [&] { QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton); }},
+    };
+    int reloads = ts.clientReloads();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(clients->searchLabel()->isVisible());
+        // Typing alone filters nothing, so nothing says it does.
+        QTest::keyClicks(edit, QStringLiteral("inbox.ru"));
+        EXPECT_EQ(session.clientQuery(), QStringLiteral("inbox.ru"));
+        EXPECT_FALSE(clients->searchLabel()->isVisible());
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(ts.clientReloads(), ++reloads);
+        EXPECT_TRUE(clients->searchLabel()->isVisible());
+        EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
+        // Typing on shows the search the list still answers.
+        QTest::keyClicks(edit, QStringLiteral("!"));
+        EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
+
+        c.clear();
+        EXPECT_EQ(session.clientQuery(), QString());
+        EXPECT_EQ(edit->text(), QString());
+        EXPECT_EQ(ts.clientReloads(), ++reloads) << "the whole list comes back, once";
+        EXPECT_FALSE(clients->searchLabel()->isVisible());
+        EXPECT_FALSE(clients->clearSearchButton()->isVisible());
+    }
 }
 
 TEST_F(ClientsFixture, ChoosingARowOpensTheCardAndAgainAfterItClosed)
@@ -257,6 +285,24 @@ TEST_F(ClientsFixture, ChoosingARowOpensTheCardAndAgainAfterItClosed)
     view->clientBack();
     EXPECT_FALSE(view->navigation().clientSelection.has_value());
     EXPECT_TRUE(clients->table()->selectionModel()->selectedRows().isEmpty());
+    clickRow(1);
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
+}
+
+TEST_F(ClientsFixture, HerRowOpensHerCardAgainAfterVisitingAnotherSection)
+{
+    clickRow(1);
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    view->setSection(Section::payments);
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    view->setSection(Section::clients);
+    clickRow(1);
+    ASSERT_TRUE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
+
+    // Another client's card went over hers: her row, still chosen, opens hers.
+    view->openClientOnTop(makeClient("c3", "Ира", std::nullopt));
     clickRow(1);
     ASSERT_TRUE(view->navigation().detailClient.has_value());
     EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
@@ -291,4 +337,21 @@ TEST_F(ClientsFixture, TheTableFollowsTheSessionAndKeepsTheSelection)
     const QModelIndexList rows = clients->table()->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].row(), 2);
+}
+
+// The client's summary sheet with the local AI advice opens from her row's menu.
+TEST_F(ClientsFixture, HerRowsMenuOpensTheSummarySheetWithTheAIAdvice)
+{
+    QMenu *menu = clients->contextMenuFor(1);
+    ASSERT_NE(menu, nullptr);
+    auto *action = menu->findChild<QAction *>(QStringLiteral("clientSummaryAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Сводка и совет ИИ…"));
+    action->trigger();
+    ASSERT_TRUE(view->navigation().otherSheet.has_value());
+    EXPECT_EQ(view->navigation().otherSheet->kind, Nav::Sheet::clientDetail);
+    ASSERT_TRUE(view->navigation().otherSheet->client.has_value());
+    EXPECT_EQ(view->navigation().otherSheet->client->id, QStringLiteral("c2"));
+    EXPECT_TRUE(view->sheetHost()->isVisible());
+    delete menu;
 }

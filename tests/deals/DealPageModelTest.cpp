@@ -273,3 +273,31 @@ TEST(DealsStaleAnswers, ListAndPageKeepTheNewerAnswer)
     EXPECT_EQ(model.deal()->status, QStringLiteral("paid"));
     EXPECT_FALSE(model.loading());
 }
+
+TEST(DealsListStub, AStatusChangedOnTheDealPageReachesTheList)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    QString status = QStringLiteral("new");
+    stub.on("GET", "/api/deals", [&status](const Httpd::Request &) {
+        return StubReply::json(QStringLiteral(R"({"items":[{"id":"d1","status":"%1"}],"total":1})").arg(status).toUtf8());
+    });
+    stub.on("PATCH", "/api/deals/d1/status", [&status](const Httpd::Request &) {
+        status = QStringLiteral("paid");
+        return StubReply::json("{}");
+    });
+    stub.on("GET", "/api/deals/d1", StubReply::json(R"({"deal":{"id":"d1","status":"paid"}})"));
+    stub.on("GET", "/api/deals/d1/comments", StubReply::json("[]"));
+
+    Deals::DealsListStore list(QStringLiteral("tok"));
+    ASSERT_TRUE(await(list.load()).ok());
+    ASSERT_EQ(list.items().size(), 1);
+    EXPECT_EQ(list.items().first().status, QStringLiteral("new"));
+
+    {
+        DealPageModel page(QStringLiteral("d1"), QStringLiteral("tok"));
+        ASSERT_TRUE(await(page.setStatus(QStringLiteral("paid"))).ok());
+    } // back to the list
+    ASSERT_TRUE(spinUntil([&] { return !list.loading() && list.items().first().status == QStringLiteral("paid"); }))
+        << "the list shows the new status without a manual refresh";
+}

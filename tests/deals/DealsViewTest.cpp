@@ -1,6 +1,7 @@
 // The deal screens as widgets: the page's one- and two-column layout, the
 // payment rows' currency, the form against the demo school, and screenshots
 // of the list and the page at 1440×900.
+#include "../shell/LogCapture.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubServer.h"
@@ -109,6 +110,23 @@ TEST(DealPageCards, PaymentsInTheirOwnCurrencyAndTheClientHandedOver)
     EXPECT_EQ(opened->id, QStringLiteral("c1"));
     EXPECT_EQ(opened->firstName, QStringLiteral("Анна Петрова"));
     EXPECT_EQ(opened->phone, QStringLiteral("+79161234567"));
+}
+
+// The code faces (the deal id, a payment's reference) take the theme's
+// pixel size: no "Point size <= 0" warning in the log.
+TEST(DealPageCards, CodeFacesTakeTheThemeSizeWithoutAWarning)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("GET", "/api/deals/d7", StubReply::json(kDeal));
+    stub.on("GET", "/api/deals/d7/comments", StubReply::json("[]"));
+    TestSupport::LogCapture log;
+    DealPageView page(QStringLiteral("d7"), QStringLiteral("tok"));
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value(); }));
+    settle();
+    EXPECT_FALSE(log.mentions(QStringLiteral("Point size <= 0"))) << log.all().join('\n').toStdString();
 }
 
 TEST(DealPageCards, StatusMenuClosedWhileAChangeRuns)

@@ -103,9 +103,20 @@ TEST(ReviewView, GradingFailsThenSucceedsAndTheReportStaysOpen)
     EXPECT_EQ(view.detail(), detail);                 // the same pane, a fresh record
     EXPECT_EQ(view.selected()->status, QStringLiteral("passed"));
     EXPECT_EQ(view.list()->count(), 0);                // left the pending list
-    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Молодец"));
+    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QString()) << "the comment sent leaves the field";
     EXPECT_FALSE(detail->errorText());
     EXPECT_TRUE(hasLabel(detail, QStringLiteral("Принято")));
+    EXPECT_EQ(detail->resultText(), QStringLiteral("✓ Принято")) << "the result shows by the buttons";
+    EXPECT_TRUE(hasLabel(detail, QStringLiteral("✓ Принято")));
+
+    // Returned with a new comment; a text typed while it was sent stays.
+    ts.stub().on("GET", kQueue, StubReply::json(queue("failed")));
+    detail->feedbackEdit()->setPlainText(QStringLiteral("Доделай"));
+    auto returning = detail->grade(QStringLiteral("failed"));
+    detail->feedbackEdit()->setPlainText(QStringLiteral("Доделай, пожалуйста"));
+    ASSERT_TRUE(await(std::move(returning)).ok());
+    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Доделай, пожалуйста"));
+    EXPECT_EQ(detail->resultText(), QStringLiteral("↩ Возвращено на доработку"));
 }
 
 TEST(ReviewView, ASlowerEarlierAnswerNeverReplacesANewerOne)

@@ -141,7 +141,7 @@ TEST_F(DeepSeekChat, WithoutKeyNothingIsSent)
     m_keys->items.clear();
     const auto out = chat();
     ASSERT_TRUE(out.failedWith<AIReviewError>());
-    EXPECT_EQ(out.errorText, "Не задан ключ DeepSeek. Вставьте ключ в поле выше — он сохранится в связке ключей этого Mac.");
+    EXPECT_EQ(out.errorText, "Не задан ключ DeepSeek. Вставьте ключ в поле выше — он сохранится в связке ключей этого компьютера.");
     EXPECT_TRUE(m_ai.requests().isEmpty());
 
     // The environment wins over the keychain; blanks there count as none.

@@ -4,7 +4,9 @@
 #include "payments/NyufaDetailSheet.h"
 #include "shell/Session.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +103,31 @@ TEST(RobotSheet, RowsFollowTheStatus)
     const QStringList r = labels(read);
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(r[1].startsWith("Когда: "));
+}
+
+// The robot status sheet dims the window under it, like every other sheet,
+// and the dimming goes with it.
+TEST(RobotSheet, DimsTheWindowWhileOpen)
+{
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *sheet = new NyufaDetailSheet(NyufaInfo(), &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    QWidget *dim = window.findChild<QWidget *>(QStringLiteral("sheetBackdrop"));
+    ASSERT_NE(dim, nullptr);
+    EXPECT_TRUE(dim->isVisible());
+    EXPECT_EQ(dim->geometry(), window.rect());
+    window.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(dim->geometry(), window.rect());
+    QPointer<QWidget> alive(dim);
+    sheet->accept();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 #include "payments/PaymentDetailView.h"

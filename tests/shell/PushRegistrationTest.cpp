@@ -134,8 +134,8 @@ TEST_F(Push, ActivationAsksForPermissionRegistersAndCallsTheHook)
     EXPECT_EQ(hookCalls, 2);
     EXPECT_EQ(fake->authRequests, 2);
     EXPECT_EQ(fake->registrations, 2) << "every granted activation registers again";
-    EXPECT_EQ(log.starting(QStringLiteral("[APNs-mac] auth granted=")),
-              QStringList(2, QStringLiteral("[APNs-mac] auth granted=true err=nil")));
+    EXPECT_EQ(log.starting(QStringLiteral("[APNs-linux] auth granted=")),
+              QStringList(2, QStringLiteral("[APNs-linux] auth granted=true err=nil")));
 }
 
 TEST_F(Push, RefusedPermissionRegistersNothing)
@@ -147,8 +147,8 @@ TEST_F(Push, RefusedPermissionRegistersNothing)
     delegate->applicationDidBecomeActive();
     settle();
     EXPECT_EQ(fake->registrations, 0);
-    EXPECT_EQ(log.starting(QStringLiteral("[APNs-mac] auth")),
-              QStringList(2, QStringLiteral("[APNs-mac] auth granted=false err=Отказано")));
+    EXPECT_EQ(log.starting(QStringLiteral("[APNs-linux] auth")),
+              QStringList(2, QStringLiteral("[APNs-linux] auth granted=false err=Отказано")));
     EXPECT_TRUE(stub.requests().isEmpty());
 }
 
@@ -166,8 +166,8 @@ TEST_F(Push, FailedRegistrationOnlyLogs)
     fake->failure = QStringLiteral("no network");
     delegate->requestMacPush();
     settle();
-    EXPECT_EQ(log.starting(QStringLiteral("[APNs-mac] register error: ")),
-              QStringList{QStringLiteral("[APNs-mac] register error: no network")});
+    EXPECT_EQ(log.starting(QStringLiteral("[APNs-linux] register error: ")),
+              QStringList{QStringLiteral("[APNs-linux] register error: no network")});
     EXPECT_TRUE(stub.requests().isEmpty());
 }
 
@@ -196,8 +196,8 @@ TEST_F(Push, DeviceTokenIsPostedWithTheSignInTokenAndNeverLoggedInFull)
                            {"deviceName", host.isEmpty() ? QStringLiteral("Mac") : host},
                            {"appVersion", "2.5.1"}}));
 
-    EXPECT_EQ(log.starting(QStringLiteral("[APNs-mac] token=")),
-              QStringList{QStringLiteral("[APNs-mac] token=") + hex.left(8) + QStringLiteral("…")});
+    EXPECT_EQ(log.starting(QStringLiteral("[APNs-linux] token=")),
+              QStringList{QStringLiteral("[APNs-linux] token=") + hex.left(8) + QStringLiteral("…")});
     EXPECT_EQ(log.starting(QStringLiteral("[MacPushAPI]")),
               QStringList{QStringLiteral("[MacPushAPI] register status=200")});
     EXPECT_FALSE(log.mentions(hex.left(9))) << "no log line shows more than 8 digits of the device token";

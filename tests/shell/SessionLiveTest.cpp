@@ -193,6 +193,20 @@ TEST_F(Live, TheListStepKeepsSearchResultsOutAndSurvivesFailures)
     EXPECT_FALSE(session->error()) << "a tick records nothing";
 }
 
+TEST_F(Live, ATickThatLoadsAgainTakesTheBannerAway)
+{
+    answerInbox({});
+    answerComments({});
+    answerPayments({});
+    stub.on("GET", "/api/admin/sales/bonus-stats", StubReply::json("{}"));
+    stub.on("GET", "/api/crm/clients", StubReply::json(itemsBody(QJsonArray{})));
+    stub.on("GET", "/api/admin/unpaid", StubReply::json(itemsBody(QJsonArray{unpaidJson("l1", "lead", "Дарья")})));
+    auto session = signedIn();
+    session->setError(QStringLiteral("Нет связи с сервером"));
+    ASSERT_TRUE(await(session->refreshLight(15)).ok());
+    EXPECT_FALSE(session->error()) << "the service came back";
+}
+
 TEST_F(Live, ThreadLoadsWriteTheCacheOnlyForTheOrdinaryList)
 {
     auto session = signedIn();

@@ -297,6 +297,8 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     session.setPeriod(Session::Period::days7);
     session.setClientQuery(QStringLiteral("анна"));
     session.setSelectedThreadId(QStringLiteral("t1"));
+    session.setPendingOpenThreadId(QStringLiteral("t2"));
+    session.setShowHidden(true);
     session.setSeenPaymentIds({QStringLiteral("p1")});
     session.setDidSeed(true);
     session.setInboxTick(5);
@@ -332,11 +334,15 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     EXPECT_TRUE(session.statsPayments().isEmpty());
     EXPECT_TRUE(session.paymentsCache().isEmpty());
 
+    // Where the account stood goes with it: searches, filters, the open dialog.
+    EXPECT_EQ(session.period(), Session::Period::thisMonth);
+    EXPECT_TRUE(session.clientQuery().isEmpty());
+    EXPECT_FALSE(session.selectedThreadId());
+    EXPECT_FALSE(session.pendingOpenThreadId());
+    EXPECT_FALSE(session.showHidden());
+
     // Kept.
     EXPECT_EQ(session.avatarUrl(), QStringLiteral("https://x/a.png"));
-    EXPECT_EQ(session.period(), Session::Period::days7);
-    EXPECT_EQ(session.clientQuery(), QStringLiteral("анна"));
-    EXPECT_EQ(session.selectedThreadId(), QStringLiteral("t1"));
     EXPECT_EQ(session.seenPaymentIds(), QSet<QString>{QStringLiteral("p1")});
     EXPECT_TRUE(session.didSeed());
     EXPECT_EQ(session.inboxTick(), 5);

@@ -7,6 +7,8 @@
 #include "student/ChatModels.h"
 #include "student/ClientMessagesView.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -128,4 +130,44 @@ TEST_F(ChatPane, AFailedReloadKeepsTheMessages)
     pane->send();
     ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Привет")}));
+}
+
+// The send button looks off while the field is empty: grey, not the brand colour.
+TEST_F(ChatPane, TheSendButtonLooksOffWithAnEmptyField)
+{
+    auto saturationAt = [&](QPoint at) {
+        const QImage image = pane->sendButton()->grab().toImage();
+        return image.pixelColor(at * image.devicePixelRatio()).hsvSaturationF();
+    };
+    pane->composer()->setPlainText(QString());
+    ASSERT_FALSE(pane->sendButton()->isEnabled());
+    const QPoint edge(3, pane->sendButton()->height() / 2);
+    const double off = saturationAt(edge);
+    pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+    ASSERT_TRUE(pane->sendButton()->isEnabled());
+    const double on = saturationAt(edge);
+    pane->sendButton()->grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chat-send-on.png"));
+    pane->composer()->setPlainText(QString());
+    pane->sendButton()->grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chat-send-off.png"));
+    EXPECT_GT(on, 0.4);
+    EXPECT_LT(off, 0.12) << "the empty field's button is grey, not a paler brand colour";
+}
+
+// A name longer than the list is wide ends in "…" instead of being cut.
+TEST(StudentChats, LongNamesEndInAnEllipsis)
+{
+    TestSession ts;
+    ts.stub().on("GET", "/api/messages/chats", StubReply::json(R"({"items":[
+        {"id":"ch1","name":"Куратор курса «Основы композиции и цвета для начинающих художников»","unreadCount":0}]})"));
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", StubReply::json("[]"));
+    ClientMessagesView view(ts.session());
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.list()->count() == 1; }));
+    QApplication::processEvents();
+    auto *name = view.list()->itemWidget(view.list()->item(0))->findChild<QLabel *>(QStringLiteral("chatName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_TRUE(name->toolTip().endsWith(QStringLiteral("художников»")));
 }

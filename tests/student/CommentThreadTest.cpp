@@ -8,7 +8,12 @@
 #include "student/CommentsSection.h"
 #include "student/LessonPlayerModel.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QTimeZone>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -168,4 +173,56 @@ TEST_F(ThreadScreen, TheOrderChoiceIsKept)
     EXPECT_EQ(section->orderButton()->text(), QStringLiteral("Новые"));
     model->setNewestFirst(false);
     EXPECT_EQ(section->orderButton()->text(), QStringLiteral("Старые"));
+}
+
+// In a page that scrolls: "Ответить" far down brings the composer into view,
+// and a comment sent in oldest-first order is scrolled to.
+TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
+{
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *above = new QWidget(content);
+    above->setFixedHeight(900); // the lesson above the comments
+    column->addWidget(above);
+    section->setParent(content);
+    column->addWidget(section.get());
+    // The fixture owns the section: it leaves the page before the page goes.
+    struct Reclaim {
+        QWidget *w;
+        ~Reclaim() { w->setParent(nullptr); }
+    } reclaim{section.get()};
+    page.setWidget(content);
+    page.resize(600, 110);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto inView = [&](QWidget *w) {
+        const QRect r(w->mapTo(page.viewport(), QPoint(0, 0)), w->size());
+        return page.viewport()->rect().intersects(r);
+    };
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_FALSE(inView(section->composer())) << "the composer starts out of sight";
+    auto *answer = section->findChild<QToolButton *>(QStringLiteral("reply-c2"));
+    ASSERT_NE(answer, nullptr);
+    answer->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(inView(section->composer()));
+
+    // Oldest first: the new comment lands at the end, and the page goes there.
+    stub().on("GET", "/api/threads/t1/comments", StubReply::json(R"([
+        {"id":"c1","authorName":"Мария Белова","authorRole":"Teacher","body":"Добро пожаловать","createdAt":"2026-01-01T10:00:00Z"},
+        {"id":"c2","parentId":"c1","authorName":"Анна","authorRole":"client","body":"Спасибо","createdAt":"2026-01-01T10:05:00Z"},
+        {"id":"c3","authorName":"Анна","authorRole":"client","body":"Новый","createdAt":"2026-01-02T10:00:00Z"}])"));
+    section->setReplyTo(std::nullopt);
+    page.verticalScrollBar()->setValue(0);
+    section->composer()->setPlainText(QStringLiteral("Новый"));
+    section->send();
+    ASSERT_TRUE(spinUntil([&] { return section->shownRows().contains(QStringLiteral("c3")) && !model->sending(); }));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto *fresh = section->findChild<QToolButton *>(QStringLiteral("reply-c3"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(inView(fresh));
 }

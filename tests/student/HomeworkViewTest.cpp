@@ -3,6 +3,7 @@
 // detail is not "not sent"), the sheet's form, notice and retry, the send
 // button while sending, and a screenshot of the sheet with its form.
 #include "Await.h"
+#include "base/Launch.h"
 #include "StubApiTest.h"
 #include "StubServer.h"
 #include "student/AnswerForm.h"
@@ -156,4 +157,42 @@ TEST_F(HomeworkView, SheetFormNoticeAndRetry)
     sheet.close();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_TRUE(closed);
+}
+
+// The answer form's small signs: the required mark right after its question,
+// "Заполните: …" gone once answered, and no status claimed while loading.
+TEST_F(HomeworkView, RequiredMarkFillReminderAndNoStatusWhileLoading)
+{
+    StubReply slow = StubReply::json(R"({"id":"t1","title":"Т","userResponse":null})");
+    slow.delayMs = 300;
+    stub.on("GET", "/api/assignments/t1", slow);
+    stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+    AssignmentSheet sheet(task, QStringLiteral("tk"), {});
+    sheet.resize(720, 700);
+    sheet.show();
+    ASSERT_TRUE(sheet.model()->isLoading());
+    EXPECT_FALSE(hasLabel(&sheet, QStringLiteral("Не отправлено"))) << "nothing is known while loading";
+    ASSERT_TRUE(spinUntil([&] { return !sheet.model()->isLoading(); }));
+    ASSERT_NE(sheet.form(), nullptr);
+    EXPECT_TRUE(hasLabel(&sheet, QStringLiteral("Не отправлено")));
+
+    // The mark is part of its question's line, not a label at the card's edge.
+    bool markedTitle = false;
+    for (QLabel *label : sheet.findChildren<QLabel *>()) {
+        EXPECT_NE(label->text(), QStringLiteral("*")) << "a lone mark at the right edge";
+        if (label->objectName() == QStringLiteral("questionTitle") && label->text().contains(QStringLiteral("Как прошла неделя?"))
+            && label->text().contains(QStringLiteral(">*</span>")))
+            markedTitle = true;
+    }
+    EXPECT_TRUE(markedTitle);
+
+    // Sending with the first required answer empty names it; filling it clears it.
+    Lumera::launch(sheet.model()->submit(), "test submit");
+    ASSERT_TRUE(sheet.model()->errorText().has_value());
+    EXPECT_TRUE(sheet.model()->errorText()->startsWith(QStringLiteral("Заполните: Как прошла неделя?")));
+    sheet.model()->setText(QStringLiteral("q1"), QStringLiteral("Хорошо"));
+    ASSERT_TRUE(sheet.model()->errorText().has_value()) << "the next unanswered one is named";
+    EXPECT_EQ(*sheet.model()->errorText(), QStringLiteral("Заполните: Фото дневника"));
+    sheet.model()->addFiles(QStringLiteral("q4"), {QStringLiteral("/tmp/фото.jpg")});
+    EXPECT_FALSE(sheet.model()->errorText().has_value());
 }

@@ -2,6 +2,9 @@
 // overlay pages, sheets and the error banner.
 #include "Await.h"
 #include "TestSession.h"
+#include "Fixtures.h"
+#include "inbox/InboxView.h"
+#include "inbox/ThreadListModel.h"
 #include "ui/Buttons.h"
 #include "window/DashboardView.h"
 #include "window/HeaderBar.h"
@@ -15,10 +18,12 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace Window;
@@ -221,21 +226,49 @@ TEST_F(DashboardFixture, SearchFieldEditsTheSharedQueryAndReturnSearchesClients)
     EXPECT_EQ(view->section(), Section::clients);
     EXPECT_EQ(ts.clientReloads(), 2);
 
+    // The inbox has its own search: the clients' text neither shows nor filters there.
     view->setSection(Section::inbox);
+    auto *inbox = qobject_cast<Inbox::InboxView *>(view->sectionWidget(Section::inbox));
+    ASSERT_NE(inbox, nullptr);
+    // The list the inbox asked for on showing (the stub has none) comes first.
+    ASSERT_TRUE(spinUntil([&] { return !session.loading(); }));
+    QTest::qWait(50);
+    session.setThreads({makeThread(QStringLiteral("t1"), QStringLiteral("Анна"), QStringLiteral("привет")),
+                        makeThread(QStringLiteral("t9"), QStringLiteral("Вера"), QStringLiteral("79 рублей"))});
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("Поиск по диалогам…"));
-    EXPECT_EQ(edit->text(), QStringLiteral("79")); // the text stays
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(inbox->model().rowCount(), 2);
+    QTest::keyClicks(edit, QStringLiteral("anna"));
+    EXPECT_EQ(inbox->model().rowCount(), 0);
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("79"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::inbox);
     EXPECT_EQ(ts.clientReloads(), 2);
 
     ASSERT_TRUE(view->searchField()->clearButton()->isVisible());
     QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(session.clientQuery(), QString());
+    EXPECT_EQ(inbox->model().rowCount(), 2);
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("79"));
     EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(ts.clientReloads(), 2);
 
+    // Each section shows its own text again.
+    QTest::keyClicks(edit, QStringLiteral("hi"));
+    view->setSection(Section::clients);
+    EXPECT_EQ(edit->text(), QStringLiteral("79"));
     session.setClientQuery(QStringLiteral("из сессии"));
     EXPECT_EQ(edit->text(), QStringLiteral("из сессии"));
+    view->setSection(Section::inbox);
+    EXPECT_EQ(edit->text(), QStringLiteral("hi"));
+
+    // A dialog chosen in the palette shows, whatever the inbox searched for.
+    view->setSection(Section::payments);
+    view->paletteChoseThread(QStringLiteral("t9"));
+    EXPECT_EQ(view->section(), Section::inbox);
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(session.selectedThreadId(), QStringLiteral("t9"));
+    EXPECT_GE(inbox->model().rowOf(QStringLiteral("t9")), 0);
+    EXPECT_EQ(inbox->list()->currentIndex().row(), inbox->model().rowOf(QStringLiteral("t9")));
 }
 
 TEST_F(DashboardFixture, HeaderButtonsSwitchSectionsExceptInEditMode)
@@ -387,4 +420,54 @@ TEST_F(DashboardFixture, SignOutAndUpdateButtons)
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
     EXPECT_FALSE(session.token().has_value());
+}
+TEST_F(DashboardFixture, FocusStaysOffTheSearchFieldWhenAFocusedButtonGoesAway)
+{
+    QLineEdit *search = view->searchField()->lineEdit();
+    view->setSection(Section::payments);
+    QWidget *page = view->sectionWidget(Section::payments);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char *name;
+        std::function<void(QPushButton *)> away;
+    } cases[] = {
+        {"disabled while its action runs", [](QPushButton *b) { b->setEnabled(false); }},
+        {"hidden by its action", [](QPushButton *b) { b->hide(); }},
+        {"deleted with its card", [](QPushButton *b) { delete b; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *button = new QPushButton(QStringLiteral("Обновить"), page);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->move(10, 10);
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        c.away(button);
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::focusWidget(), search);
+        EXPECT_FALSE(search->hasFocus());
+        if (QApplication::focusWidget() != nullptr && c.name[0] != 'd')
+            delete button;
+    }
+
+    // A sheet's own button that closes it.
+    Models::AdminPayment payment;
+    payment.id = QStringLiteral("p1");
+    view->showPayment(payment);
+    QWidget *sheet = view->sheetHost()->content();
+    ASSERT_NE(sheet, nullptr);
+    auto *close = new QPushButton(QStringLiteral("Готово"), sheet);
+    close->setFocusPolicy(Qt::StrongFocus);
+    close->show();
+    close->setFocus(Qt::MouseFocusReason);
+    view->closeSheet();
+    QApplication::processEvents();
+    EXPECT_FALSE(search->hasFocus());
+
+    // A click still puts the focus there.
+    QTest::mouseClick(search, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(search->hasFocus());
 }

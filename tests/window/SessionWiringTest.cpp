@@ -9,6 +9,7 @@
 #include "window/SearchField.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QSettings>
@@ -57,6 +58,24 @@ TEST_F(OnRealSession, ErrorBannerFollowsSessionError)
     EXPECT_FALSE(view->errorBanner()->isVisible());
 }
 
+TEST_F(OnRealSession, TheErrorBannerTakesItsOwnRowAboveTheContent)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWidget *stack = view->sectionStack();
+    const int contentTopBefore = stack->mapTo(view.get(), QPoint(0, 0)).y();
+    session->setError(QStringLiteral("Нет связи с сервером"));
+    QApplication::processEvents();
+    ASSERT_TRUE(view->errorBanner()->isVisible());
+    const QRect banner(view->errorBanner()->mapTo(view.get(), QPoint(0, 0)), view->errorBanner()->size());
+    const QRect content(stack->mapTo(view.get(), QPoint(0, 0)), stack->size());
+    EXPECT_FALSE(banner.intersects(content)) << "the banner covers no tab or header of a section";
+    EXPECT_GT(content.top(), contentTopBefore);
+    session->setError(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(stack->mapTo(view.get(), QPoint(0, 0)).y(), contentTopBefore);
+}
+
 TEST_F(OnRealSession, RequestsAndSearchTextGoBothWays)
 {
     session->setPendingOpenThreadId(QStringLiteral("ext:tg:5"));
@@ -70,6 +89,7 @@ TEST_F(OnRealSession, RequestsAndSearchTextGoBothWays)
     EXPECT_EQ(view->navigation().detailClient->id, "c1");
     EXPECT_FALSE(session->openClient().has_value());
 
+    view->setSection(Section::clients);
     session->setClientQuery(QStringLiteral("Анна"));
     EXPECT_EQ(view->searchField()->lineEdit()->text(), QStringLiteral("Анна"));
     view->show();
@@ -86,4 +106,31 @@ TEST_F(OnRealSession, SignOutFromTheSidebarClearsTheToken)
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);
     EXPECT_FALSE(session->token().has_value());
+}
+
+TEST_F(OnRealSession, SignOutLeavesNoDialogClientOrSearchForTheNextAccount)
+{
+    session->setToken(QStringLiteral("admin-token"));
+    session->setRole(QStringLiteral("admin"));
+    session->setPendingOpenThreadId(QStringLiteral("ext:tg:5"));
+    ASSERT_EQ(session->selectedThreadId(), QStringLiteral("ext:tg:5"));
+    session->setShowHidden(true);
+    view->setSection(Section::clients);
+    session->setClientQuery(QStringLiteral("inbox.ru"));
+
+    session->logout();
+    view.reset(); // the window goes with the account
+
+    // The manager signs in: a new window over the same Session.
+    session->setToken(QStringLiteral("manager-token"));
+    session->setRole(QStringLiteral("manager"));
+    view = std::make_unique<DashboardView>(*session);
+    view->setSection(Section::inbox);
+    EXPECT_FALSE(session->selectedThreadId().has_value()) << "the admin's dialog is not open";
+    EXPECT_FALSE(session->showHidden());
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    EXPECT_EQ(view->searchField()->lineEdit()->text(), QString());
+    view->setSection(Section::clients);
+    EXPECT_EQ(view->searchField()->lineEdit()->text(), QString());
+    EXPECT_EQ(session->clientQuery(), QString());
 }
