@@ -1,6 +1,7 @@
 // The Lumera desktop client.
 #include "base/Config.h"
 #include "root/LumeraApp.h"
+#include "shell/PrivateFiles.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Лумера"));
     QApplication::setApplicationVersion(QStringLiteral(LUMERA_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(LUMERA_APP_ID));
+    Shell::makeUserFilesPrivate();
     Lumera::Config::instance(); // deployment settings, read once
 
     LumeraApp lumera;
