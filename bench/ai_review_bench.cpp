@@ -1,75 +1,56 @@
-// Reading the outside AI service's answer: a nested answer of about 360 KB and
-// 1.8 MB (the kind that once froze the window for seconds), beside the floor
-// of one JSON read of the same object.
+// Reading the outside AI service's answer when no candidate object holds a
+// review (a blank summary): nested objects with wide members, 73 and 393
+// thousand characters, beside the floor of one JSON read of the same text. Each nested
+// "{" starts a candidate that a reader taking every candidate in turn would
+// read to its end.
 #include "insights/AIReviewPrompt.h"
+#include "insights/DeepSeek.h"
 
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// A readable review whose "detailed" member holds `depth` nested objects and
-// many "{" in texts, wrapped in prose.
-QString nestedAnswer(int depth)
+// `depth` nested objects, each with `width` number members before the next level.
+QString nestedAnswer(int depth, int width)
 {
-    QString text = QStringLiteral("Вот разбор:\n{\"summary\":\"Клиентка\",\"extra\":");
+    QString level = QStringLiteral("{");
+    for (int i = 0; i < width; ++i)
+        level += QStringLiteral("\"m%1\":%2,").arg(i).arg(i * 7);
+    level += QStringLiteral("\"next\":");
+    QString text = QStringLiteral("Разбор:\n{\"summary\":\"\",\"detailed\":");
     for (int i = 0; i < depth; ++i)
-        text += QStringLiteral("{\"a\":\"{ текст {\",\"b\":");
-    text += QStringLiteral("1");
+        text += level;
+    text += QStringLiteral("0");
     text += QString(depth, u'}');
-    text += QStringLiteral("}\nКонец.");
+    text += QStringLiteral("}");
     return text;
 }
 
-void BM_Parse(benchmark::State &state)
+void BM_ParseWithoutReview(benchmark::State &state)
 {
-    const QString answer = nestedAnswer(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Insights::AIReviewPrompt::parse(answer));
-    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+    const QString answer = nestedAnswer(400, int(state.range(0)));
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(Insights::AIReviewPrompt::parse(answer));
+        } catch (const Insights::AIReviewError &) {
+        }
+    }
+    state.counters["chars"] = double(answer.size());
 }
 
 void BM_ReadOnceFloor(benchmark::State &state)
 {
-    const QString answer = nestedAnswer(int(state.range(0)));
+    const QString answer = nestedAnswer(400, int(state.range(0)));
     const qsizetype open = answer.indexOf(u'{');
-    const qsizetype last = answer.lastIndexOf(u'}');
     for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(answer.mid(open, last - open + 1).toUtf8()));
-    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
-}
-
-// 900 levels stay inside the JSON reader's nesting limit; the length grows by
-// repeating the answer's prose-free part in texts instead.
-QString longAnswer(int kilo)
-{
-    QString text = QStringLiteral("{\"summary\":\"Клиентка\",\"detailed\":\"");
-    for (int i = 0; i < kilo * 50; ++i)
-        text += QStringLiteral("{ \\\"x\\\": { ");
-    return text + QStringLiteral("\"}");
-}
-
-void BM_ParseLong(benchmark::State &state)
-{
-    const QString answer = longAnswer(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Insights::AIReviewPrompt::parse(answer));
-    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
-}
-
-void BM_ParseLongFloor(benchmark::State &state)
-{
-    const QString answer = longAnswer(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(answer.toUtf8()));
-    state.SetBytesProcessed(state.iterations() * answer.size() * 2);
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(answer.mid(open).toUtf8()));
+    state.counters["chars"] = double(answer.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_Parse)->Arg(900)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadOnceFloor)->Arg(900)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseLong)->Arg(180)->Arg(900)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseLongFloor)->Arg(180)->Arg(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithoutReview)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOnceFloor)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
