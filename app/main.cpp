@@ -2,6 +2,7 @@
 #include "base/Config.h"
 #include "base/Desktop.h"
 #include "root/LumeraApp.h"
+#include "shell/PrivateFiles.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Лумера"));
     QApplication::setApplicationVersion(QStringLiteral(LUMERA_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(LUMERA_APP_ID));
+    Shell::makeUserFilesPrivate();
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
 

@@ -37,6 +37,12 @@ QString baseURL();
 QString schoolSlug();
 
 inline constexpr int kDefaultTimeoutMs = 60000;
+// The whole call, however steadily the answer arrives: reads and writes with a
+// body in memory, then streamed uploads (a video or a file).
+inline constexpr int kDefaultDeadlineMs = 2 * 60 * 1000;
+inline constexpr int kUploadDeadlineMs = 30 * 60 * 1000;
+// Far above the largest real answer; a larger one fails, nothing of it is used.
+inline constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
 
 using QueryItems = QList<QPair<QString, QString>>;
 
@@ -53,7 +59,9 @@ struct Request {
     std::shared_ptr<QIODevice> bodyDevice; // streamed instead of `body` when set (uploads)
     std::shared_ptr<QHttpMultiPart> multipart; // a streamed multipart body instead of the two above
     QByteArray contentType;           // set for requests with a body
-    int timeoutMs = kDefaultTimeoutMs;
+    int timeoutMs = kDefaultTimeoutMs; // idle time between bytes
+    int deadlineMs = 0;               // the whole call, redirects included; 0: the default for its kind
+    qint64 maxAnswerBytes = kMaxAnswerBytes;
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers
     Cancellation cancel;              // aborts the request; send() then throws Cancelled
 };
@@ -74,7 +82,8 @@ QUrl requestUrl(const QString &path);
 // (any status). Any answer that ended with a network failure (refused, time-out,
 // a connection dropped after the headers, a body shorter than announced or a
 // chunked body never terminated) throws Lumera::TransportError and returns
-// nothing. A cancelled request throws Cancelled (also when cancelled before it
+// nothing. So does a call that outlives its deadline (as a time-out) or whose
+// answer grows past its size cap. A cancelled request throws Cancelled (also when cancelled before it
 // was sent: then nothing is sent). Redirects are followed within the same
 // origin only; a redirect elsewhere is returned as is.
 QCoro::Task<Response> send(Request request);

@@ -53,6 +53,8 @@ std::optional<LessonBlock> readBlock(const QJsonObject &block)
     return b;
 }
 
+} // namespace
+
 // A manifest address is used only where it points: an absolute http(s)
 // address, or a path on the service's own host. A bare text joined to the
 // base URL could name another host ("@cdn.example/..."), so it is not used.
@@ -72,19 +74,22 @@ std::optional<QUrl> manifestURL(const QString &text)
     return url;
 }
 
-} // namespace
-
-QCoro::Task<LessonDetail> lessonDetail(QString lessonId, QString token)
+LessonDetail readLessonDetail(const QByteArray &body)
 {
-    const Response resp = co_await send(request(QStringLiteral("/api/lessons/") + segment(lessonId), token));
-    ensureOK(resp);
-    const QJsonObject root = parseObject(resp.body);
+    const QJsonObject root = parseObject(body);
     LessonDetail detail;
     detail.title = Read::text(root, "title").value_or(QStringLiteral("Урок"));
     for (const QJsonObject &block : contentBlocks(root))
         if (auto b = readBlock(block))
             detail.blocks << *b;
-    co_return detail;
+    return detail;
+}
+
+QCoro::Task<LessonDetail> lessonDetail(QString lessonId, QString token)
+{
+    const Response resp = co_await send(request(QStringLiteral("/api/lessons/") + segment(lessonId), token));
+    ensureOK(resp);
+    co_return readLessonDetail(resp.body);
 }
 
 QCoro::Task<std::optional<QUrl>> lessonVideo(QString lessonId, QString token)

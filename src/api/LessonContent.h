@@ -30,6 +30,11 @@ struct LessonDetail {
 
 // GET /api/lessons/<id>: the title ("Урок" when none) and the visible blocks.
 QCoro::Task<LessonDetail> lessonDetail(QString lessonId, QString token);
+// The reading of that answer's body.
+LessonDetail readLessonDetail(const QByteArray &body);
+// A video manifest address as lessonVideo() takes it: an http(s) address, or
+// a path starting with "/" on the service's host; anything else is absent.
+std::optional<QUrl> manifestURL(const QString &text);
 
 // The lesson's video manifest address, or absent. Reads the lesson for the
 // video block's asset id, then asks /api/lessons/<id>/video/access. The

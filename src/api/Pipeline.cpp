@@ -1,6 +1,7 @@
 #include "api/Api.h"
 
 #include "base/Config.h"
+#include "api/TokenRejections.h"
 #include "api/Transfer.h"
 #include "api/WriteCheck.h"
 #include "base/PercentEncoding.h"
@@ -15,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 namespace Api {
@@ -79,6 +81,18 @@ Request request(const QString &path, const std::optional<QString> &token)
     r.path = path;
     r.token = token;
     return r;
+}
+
+TokenRejections &TokenRejections::instance()
+{
+    static TokenRejections *rejections = new TokenRejections();
+    return *rejections;
+}
+
+void TokenRejections::report(const QString &token)
+{
+    QMetaObject::invokeMethod(
+        this, [this, token] { Q_EMIT rejected(token); }, Qt::QueuedConnection);
 }
 
 QNetworkAccessManager &network()
@@ -185,6 +199,51 @@ void abortIfRunning(QNetworkReply *reply)
         reply->abort();
 }
 
+std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes)
+{
+    auto limits = std::make_shared<ReplyLimits>();
+    if (!reply)
+        return limits;
+    if (!deadline.isForever()) {
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, limits] {
+            if (!reply->isRunning() || reply->error() != QNetworkReply::NoError)
+                return; // finished, or finishing with its own failure
+            limits->deadlinePassed = true;
+            reply->abort();
+        });
+        timer->start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    }
+    auto tooLarge = [reply, limits] {
+        if (limits->tooLarge)
+            return;
+        limits->tooLarge = true;
+        abortIfRunning(reply);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, tooLarge] {
+        bool ok = false;
+        const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && announced > maxBytes)
+            tooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge] {
+        if (reply->bytesAvailable() > maxBytes)
+            tooLarge();
+    });
+    return limits;
+}
+
+void throwIfLimitPassed(const ReplyLimits &limits)
+{
+    if (limits.tooLarge)
+        throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kAnswerTooLarge,
+                                                  QStringLiteral("answer larger than the call accepts"));
+    if (limits.deadlinePassed)
+        throw Lumera::TransportError::fromNetwork(QNetworkReply::TimeoutError,
+                                                  QStringLiteral("the call passed its deadline"));
+}
+
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply)
 {
     QPointer<QNetworkReply> guard(reply);
@@ -197,10 +256,15 @@ QCoro::Task<Response> send(Request r)
     QUrl url = requestUrl(r.path);
     QByteArray method = r.method;
     QByteArray body = r.body;
+    const int deadlineMs = r.deadlineMs > 0 ? r.deadlineMs
+        : (r.bodyDevice || r.multipart)     ? kUploadDeadlineMs
+                                            : kDefaultDeadlineMs;
+    const QDeadlineTimer deadline(deadlineMs);
     for (int hop = 0;; ++hop) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
         const quint64 hook = abortOnCancel(r.cancel, reply);
+        const std::shared_ptr<const ReplyLimits> limits = limitReply(reply, deadline, r.maxAnswerBytes);
         co_await reply.data();
         r.cancel.removeHook(hook);
         if (r.cancel.isCancelled()) {
@@ -211,6 +275,10 @@ QCoro::Task<Response> send(Request r)
         if (!reply)
             throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
                                                       QStringLiteral("reply destroyed"));
+        if (limits->tooLarge || limits->deadlinePassed) {
+            reply->deleteLater();
+            throwIfLimitPassed(*limits);
+        }
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (isTransportFailure(*reply)) {
@@ -231,6 +299,8 @@ QCoro::Task<Response> send(Request r)
             resp.headers.append(pair);
         const QByteArray location = reply->rawHeader("Location");
         reply->deleteLater();
+        if (resp.status == 401 && r.token)
+            TokenRejections::instance().report(*r.token);
 
         const bool redirect = resp.status == 301 || resp.status == 302 || resp.status == 303
             || resp.status == 307 || resp.status == 308;

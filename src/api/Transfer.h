@@ -6,7 +6,9 @@
 #include "api/Cancel.h"
 #include "base/Error.h"
 
+#include <QDeadlineTimer>
 #include <QtGlobal>
+#include <memory>
 
 class QNetworkReply;
 
@@ -26,5 +28,16 @@ Lumera::TransportError transportFailure(const QNetworkReply &reply);
 void abortIfRunning(QNetworkReply *reply);
 // Aborts `reply` (as abortIfRunning) when `cancel` is cancelled; returns the hook id.
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
+
+// What the limits watched by limitReply() ended (both false while within them).
+struct ReplyLimits {
+    bool deadlinePassed = false;
+    bool tooLarge = false;
+};
+// Aborts `reply` once `deadline` passes or its answer (announced or received)
+// grows past `maxBytes`; the returned record says which. Lives with the reply.
+std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes);
+// Throws the transport error for a limit the reply went past; nothing otherwise.
+void throwIfLimitPassed(const ReplyLimits &limits);
 
 } // namespace Api

@@ -15,8 +15,8 @@ struct Config {
     QString schoolSlug; // [Api] schoolSlug    / LUMERA_SCHOOL_SLUG
     QString updateFeedURL; // [Update] feedURL / LUMERA_UPDATE_FEED_URL (empty: no update feed)
     // The outside AI chat service (scheme and host, no trailing "/"):
-    // [DeepSeek] baseURL / LUMERA_DEEPSEEK_BASE_URL. Empty: the service base
-    // URL, whose demo school stands in for the AI service.
+    // [DeepSeek] baseURL / LUMERA_DEEPSEEK_BASE_URL. Empty: none, and the AI
+    // review says it is not set up (the key never goes to an address nobody set).
     QString deepSeekBaseURL;
     QString telegramShareURL = QString::fromLatin1(kDefaultTelegramShareURL); // [Messenger] telegramShareURL / LUMERA_TELEGRAM_SHARE_URL
     // Extra individual-support offers, offer id → product title: the keys of

@@ -34,6 +34,8 @@ QString TransportError::messageFor(int code)
         return QStringLiteral("Сервер закрыл соединение");
     case kIncompleteAnswer:
         return QStringLiteral("Ответ сервера получен не полностью");
+    case kAnswerTooLarge:
+        return QStringLiteral("Ответ сервера слишком большой");
     default:
         return QStringLiteral("Ошибка сети");
     }

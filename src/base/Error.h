@@ -28,6 +28,8 @@ class TransportError : public Error {
 public:
     // Not a Qt code: the answer ended before the body it announced was complete.
     static constexpr int kIncompleteAnswer = 1000;
+    // Not a Qt code: the answer was larger than the call accepts.
+    static constexpr int kAnswerTooLarge = 1001;
 
     TransportError(QString description, int code, bool canceled = false)
         : Error(std::move(description)), m_code(code), m_canceled(canceled) {}

@@ -240,6 +240,7 @@ QWidget *dynamicsContent(const Data0 &d, QWidget *parent)
         top = std::max({top, p.leads, p.deals, p.payments});
     }
     auto *area = new QAreaSeries(leadsUpper);
+    leadsUpper->setParent(area); // the area series does not own its boundary
     area->setColor(withOpacity(FunnelAnalyticsModel::primaryC(), 0.12));
     area->setBorderColor(Qt::transparent);
     chart->addSeries(area);

@@ -164,14 +164,29 @@ QCoro::Task<std::optional<QString>> VoiceRecorder::stop()
     m_stopping = true;
     m_lastOk = false;
     setRecording(false);
-    VoiceBackend *backend = m_backend.get();
+    // Stopping is asynchronous: the file is complete only once the backend
+    // says so. The wait ends at the backend's word, at the limit, or when the
+    // backend goes away with its recorder; the timer that ends it belongs to
+    // this wait, so the wait always ends (a signal awaited on the backend
+    // itself would wait for ever once the backend is gone).
+    QTimer wake;
+    wake.setSingleShot(true);
+    std::optional<bool> result;
+    QObject::connect(m_backend.get(), &VoiceBackend::finished, &wake, [&result, &wake](bool ok) {
+        if (!result)
+            result = ok;
+        wake.start(0);
+    });
+    QObject::connect(m_backend.get(), &QObject::destroyed, &wake, [&wake] { wake.start(0); });
     m_backend->end();
-    // Stopping is asynchronous: the file is complete only once the backend says so.
-    const auto result = co_await qCoro(backend, &VoiceBackend::finished, std::chrono::milliseconds(kStopTimeoutMs));
+    if (!result) {
+        wake.start(kStopTimeoutMs);
+        co_await qCoro(&wake, &QTimer::timeout);
+    }
     if (!self)
         co_return std::nullopt;
     m_stopping = false;
-    const bool ok = result.has_value() ? *result : false;
+    const bool ok = result.value_or(false);
     if (!ok || !m_filePath)
         co_return std::nullopt;
     const QString written = m_backend->writtenPath();

@@ -184,11 +184,14 @@ QCoro::Task<void> AIReviewCardModel::run()
     emit changed();
     AIReviewResult review;
     try {
-        review = AIReviewPrompt::parse(answer.text);
+        review = co_await AIReviewPrompt::parseOffThread(std::move(answer.text));
     } catch (const std::exception &e) {
-        fail(Lumera::failureText(e));
+        if (self)
+            fail(Lumera::failureText(e));
         co_return;
     }
+    if (!self)
+        co_return;
 
     const QDateTime now = Lumera::now();
     putOnShow(review, Meta{answer.model, now});

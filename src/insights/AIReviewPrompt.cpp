@@ -74,31 +74,4 @@ QString user(const AIReviewDossier &dossier, const QString &instructions)
     return text;
 }
 
-AIReviewResult parse(const QString &answer)
-{
-    const QString fence = QStringLiteral("```");
-    QString text = answer.trimmed();
-    if (text.startsWith(fence)) {
-        const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
-        if (lineBreak >= 0)
-            text = text.mid(lineBreak + 1);
-        if (text.endsWith(fence))
-            text.chop(3);
-    }
-    const qsizetype last = text.lastIndexOf(QLatin1Char('}'));
-    if (last >= 0) {
-        for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0 && open < last;
-             open = text.indexOf(QLatin1Char('{'), open + 1)) {
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(text.mid(open, last - open + 1).toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject())
-                continue;
-            const auto review = AIReviewResult::fromJson(doc.object());
-            if (review && !review->summary.trimmed().isEmpty())
-                return *review;
-        }
-    }
-    throw AIReviewError::badJSON(text);
-}
-
 } // namespace Insights::AIReviewPrompt

@@ -1,6 +1,7 @@
 #include "insights/DeepSeek.h"
 
 #include "api/Api.h"
+#include "api/Transfer.h"
 #include "base/Config.h"
 #include "platform/SecretStore.h"
 
@@ -156,11 +157,17 @@ namespace DeepSeekClient {
 
 QString baseURL()
 {
-    const auto &config = Lumera::Config::instance();
-    QString url = config.deepSeekBaseURL.isEmpty() ? config.baseURL : config.deepSeekBaseURL;
+    // No fallback to the school's address: the key and the dossier go only
+    // where somebody set the outside service up.
+    QString url = Lumera::Config::instance().deepSeekBaseURL.trimmed();
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
+}
+
+QString notConfiguredText()
+{
+    return QStringLiteral("Разбор не настроен: адрес сервиса DeepSeek не задан в настройках.");
 }
 
 QByteArray requestBody(const QString &system, const QString &user, AIReviewModel model, bool json)
@@ -213,7 +220,10 @@ QCoro::Task<ChatAnswer> chat(QString system, QString user, AIReviewModel model, 
     const auto key = DeepSeekKeyStore::key();
     if (!key)
         throw AIReviewError::noKey();
-    const QUrl url(baseURL() + QStringLiteral("/chat/completions"), QUrl::StrictMode);
+    const QString base = baseURL();
+    if (base.isEmpty())
+        throw Lumera::Error(notConfiguredText());
+    const QUrl url(base + QStringLiteral("/chat/completions"), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         throw Lumera::Error(QStringLiteral("Адрес сервиса DeepSeek в настройках не образует URL."));
@@ -227,23 +237,29 @@ QCoro::Task<ChatAnswer> chat(QString system, QString user, AIReviewModel model, 
     const QByteArray body = requestBody(system, user, model, json);
 
     QPointer<QNetworkReply> reply = Api::network().post(request, body);
+    const auto limits = Api::limitReply(reply, QDeadlineTimer(kTimeoutMs), kMaxAnswerBytes);
     co_await reply.data();
     if (!reply)
-        throw Lumera::TransportError(QStringLiteral("Operation canceled"), QNetworkReply::OperationCanceledError, true);
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!statusAttr.isValid() && error != QNetworkReply::NoError) {
-        const QString text = reply->errorString();
+        throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError, QStringLiteral("reply destroyed"));
+    if (limits->tooLarge || limits->deadlinePassed) {
         reply->deleteLater();
-        throw Lumera::TransportError(text, error, error == QNetworkReply::OperationCanceledError);
+        Api::throwIfLimitPassed(*limits);
     }
+    // Failures of the transport (a 200 whose transfer broke off included)
+    // read as the service client's.
+    if (Api::isTransportFailure(*reply)) {
+        const Lumera::TransportError failure = Api::transportFailure(*reply);
+        reply->deleteLater();
+        throw failure;
+    }
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : -1;
     const QByteArray answer = reply->readAll();
-    const bool cutOff = error != QNetworkReply::NoError && status == 200;
-    const QString errorText = reply->errorString();
+    const bool incomplete = Api::isIncomplete(*reply, status, answer.size());
     reply->deleteLater();
-    if (cutOff) // a 200 whose transfer broke off is no answer
-        throw Lumera::TransportError(errorText, error);
+    if (incomplete)
+        throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
+                                                  QStringLiteral("body shorter than its Content-Length"));
     if (status != 200) {
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decode(answer);

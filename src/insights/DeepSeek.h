@@ -72,14 +72,19 @@ void save(const QString &key);
 namespace DeepSeekClient {
 inline constexpr int kTimeoutMs = 600000;
 inline constexpr int kMaxTokens = 8000;
+// Far above what kMaxTokens can produce.
+inline constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 
 struct ChatAnswer {
     QString text;
     QString model;
 };
 
-// Config's outside AI URL (scheme and host, no trailing "/").
+// Config's outside AI URL (scheme and host, no trailing "/"); empty when
+// none is set (there is no default).
 QString baseURL();
+// The review's failure when no outside AI address is set.
+QString notConfiguredText();
 // The compact JSON body of one request.
 QByteArray requestBody(const QString &system, const QString &user, AIReviewModel model, bool json);
 // Reads a 200 answer: throws emptyAnswer for a wrong shape or blank texts,
@@ -87,8 +92,10 @@ QByteArray requestBody(const QString &system, const QString &user, AIReviewModel
 ChatAnswer readAnswer(const QByteArray &body, AIReviewModel model);
 
 // POST <baseURL>/chat/completions once. noKey before anything is built when no
-// key is found; http(status, body) for any status but 200; transport failures
-// pass through.
+// key is found, notConfiguredText() when no address is set (nothing is sent
+// then); http(status, body) for any status but 200; transport failures read
+// as the service client's (a whole-call deadline of kTimeoutMs and an answer
+// cap of kMaxAnswerBytes included).
 QCoro::Task<ChatAnswer> chat(QString system, QString user, AIReviewModel model, bool json);
 } // namespace DeepSeekClient
 

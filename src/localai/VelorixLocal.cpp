@@ -65,6 +65,15 @@ void stopProcess(QProcess *process, std::chrono::milliseconds grace)
     });
 }
 
+// What a run read of the tool's streams.
+struct Captured {
+    QByteArray output;
+    QByteArray errors;
+    bool errorsFull = false;
+    bool tooLarge = false;
+    bool timedOut = false;
+};
+
 // Waits until the process has ended (its output is read by QProcess meanwhile).
 QCoro::Task<void> waitForEnd(QProcess &process)
 {
@@ -106,6 +115,19 @@ RunError RunError::failed(int status, const QString &errorText)
 RunError RunError::emptyOutput()
 {
     return RunError(Kind::emptyOutput, QStringLiteral("Claude CLI вернул пустой ответ (таймаут или не выполнен вход)."));
+}
+
+RunError RunError::timedOut(double seconds, int status)
+{
+    return RunError(Kind::timedOut,
+                    QStringLiteral("Claude CLI не ответил за %1 с и был остановлен.").arg(qRound64(seconds)), status);
+}
+
+RunError RunError::outputTooLarge(qint64 bytes)
+{
+    return RunError(Kind::outputTooLarge,
+                    QStringLiteral("Claude CLI выдал слишком длинный ответ (больше %1 МБ) и был остановлен.")
+                        .arg(std::max<qint64>(1, bytes / (1024 * 1024))));
 }
 
 RunError RunError::promptTooLong(qsizetype bytes)
@@ -240,6 +262,42 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     process->setProcessEnvironment(childEnvironment(environment.environment));
     process->setWorkingDirectory(environment.workingDirectory.isEmpty() ? QDir::tempPath()
                                                                         : environment.workingDirectory);
+    // The streams are read as they arrive and bounded: past the cap the
+    // answer is dropped and the tool stopped; the error stream keeps its start.
+    QProcess *raw = process.get();
+    const auto grace = environment.grace;
+    const qint64 maxOutput = environment.maxOutputBytes;
+    auto captured = std::make_shared<Captured>();
+    auto readOutput = [raw, captured, maxOutput, grace] {
+        const QByteArray chunk = raw->readAllStandardOutput();
+        if (captured->tooLarge)
+            return;
+        if (captured->output.size() + chunk.size() > maxOutput) {
+            captured->tooLarge = true;
+            captured->output.clear();
+            stopProcess(raw, grace);
+            return;
+        }
+        captured->output += chunk;
+    };
+    auto readErrors = [raw, captured] {
+        const QByteArray chunk = raw->readAllStandardError();
+        if (captured->errorsFull)
+            return;
+        const qsizetype room = kMaxToolErrorBytes - captured->errors.size();
+        captured->errors += chunk.left(room);
+        if (chunk.size() > room) {
+            // Cut at a character: drop a sequence left incomplete.
+            captured->errorsFull = true;
+            QByteArray &e = captured->errors;
+            while (!e.isEmpty() && (uchar(e.back()) & 0xC0) == 0x80)
+                e.chop(1);
+            if (!e.isEmpty() && uchar(e.back()) >= 0xC0)
+                e.chop(1);
+        }
+    };
+    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, readOutput);
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw, readErrors);
     process->start();
     if (!process->waitForStarted(30000)) {
         const QString description = process->errorString();
@@ -247,22 +305,32 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     }
 
     // The watchdog: at the time-out ask the tool to stop, kill it after the grace period.
-    QProcess *raw = process.get();
-    const auto grace = environment.grace;
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, raw, [raw, grace] { stopProcess(raw, grace); });
+    QObject::connect(&watchdog, &QTimer::timeout, raw, [raw, grace, captured] {
+        if (raw->state() == QProcess::NotRunning)
+            return;
+        captured->timedOut = true;
+        stopProcess(raw, grace);
+    });
     const double ms = std::clamp(timeout * 1000.0, 0.0, double(std::numeric_limits<int>::max()));
     watchdog.start(int(ms));
     co_await waitForEnd(*process);
     watchdog.stop();
+    readOutput();
+    readErrors();
 
-    const QString answer = trimmedText(decodeUtf8(process->readAllStandardOutput()).value_or(QString()));
-    const QString errorText = decodeUtf8(process->readAllStandardError()).value_or(QString());
+    if (captured->tooLarge)
+        throw RunError::outputTooLarge(maxOutput);
+    const QString answer = trimmedText(decodeUtf8(captured->output).value_or(QString()));
+    const QString errorText = decodeUtf8(captured->errors).value_or(QString());
     // An end by a signal reports the signal number as its status.
     const int status = process->exitCode();
-    if (process->exitStatus() == QProcess::CrashExit || status != 0)
+    if (process->exitStatus() == QProcess::CrashExit || status != 0) {
+        if (captured->timedOut)
+            throw RunError::timedOut(timeout, status);
         throw RunError::failed(status, errorText);
+    }
     if (answer.isEmpty())
         throw RunError::emptyOutput();
     co_return RunResult{answer, modelOf(environment)};

@@ -27,13 +27,17 @@ struct RunResult {
 
 class RunError : public Lumera::Error {
 public:
-    enum class Kind { cliNotFound, launchFailed, failed, emptyOutput, promptTooLong };
+    enum class Kind { cliNotFound, launchFailed, failed, emptyOutput, promptTooLong, timedOut, outputTooLarge };
 
     static RunError cliNotFound(const QString &tool);
     static RunError launchFailed(const QString &description);
     static RunError failed(int status, const QString &errorText);
     static RunError emptyOutput();
     static RunError promptTooLong(qsizetype bytes);
+    // Stopped by the watchdog after `seconds` (and not ending well by itself).
+    static RunError timedOut(double seconds, int status);
+    // Stopped because its answer grew past `bytes`.
+    static RunError outputTooLarge(qint64 bytes);
 
     Kind kind() const noexcept { return m_kind; }
     int exitStatus() const noexcept { return m_status; }
@@ -45,6 +49,12 @@ private:
     int m_status;
     QString m_errorText;
 };
+
+// The answer expected is one JSON object of advice: far below this. What the
+// tool writes past it is not kept, and the tool is stopped.
+inline constexpr qint64 kMaxToolOutputBytes = 4 * 1024 * 1024;
+// Of the tool's error stream only the start is kept (the message shows 400 characters).
+inline constexpr qint64 kMaxToolErrorBytes = 64 * 1024;
 
 // Where and how a run happens. The defaults are the real ones; tests replace
 // the home folder, the environment, the candidates and the waits.
@@ -58,6 +68,7 @@ struct RunnerEnvironment {
     std::optional<QStringList> candidates;
     std::chrono::milliseconds grace{5000};          // terminate request → kill
     std::chrono::milliseconds shellTimeLimit{10000}; // a login shell that never ends is killed
+    qint64 maxOutputBytes = kMaxToolOutputBytes;     // the tool's answer beyond this stops the run
     // The model name ("velorix.localModel", else "claude-opus-5"); read at start and end of a run.
     std::function<QString()> model;
 

@@ -1,6 +1,7 @@
 #include "shell/Session.h"
 
 #include "api/Auth.h"
+#include "api/TokenRejections.h"
 #include "base/Error.h"
 #include "platform/LauncherBadge.h"
 #include "shell/AuthTokenStore.h"
@@ -43,6 +44,21 @@ Session::Session(QObject *parent)
     if (defaults.contains(kAvatarKey))
         m_avatarUrl = defaults.value(kAvatarKey).toString();
     m_clientCourses = DiskCache::load<Models::ClientCourse>(QStringLiteral("clientCourses")).value_or(QList<Models::ClientCourse>());
+
+    // The student mode has no loader that records its failures: any call
+    // whose token the service turned away ends her session. (The staff
+    // window ends it through record().)
+    connect(&Api::TokenRejections::instance(), &Api::TokenRejections::rejected, this, [this](const QString &token) {
+        if (m_token && *m_token == token && !isStaff()) {
+            logout();
+            setError(sessionExpiredText());
+        }
+    });
+}
+
+QString Session::sessionExpiredText()
+{
+    return QStringLiteral("Сессия истекла — войдите снова");
 }
 
 Session::~Session() = default;
@@ -169,6 +185,8 @@ void Session::record(const std::exception &failure)
 void Session::record(const QString &text)
 {
     setError(text);
-    if (text.contains(QStringLiteral("401")))
+    if (text.contains(QStringLiteral("401"))) {
         logout();
+        setError(sessionExpiredText());
+    }
 }

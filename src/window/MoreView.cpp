@@ -373,8 +373,13 @@ QWidget *MoreView::notificationsCard()
         row->toggle->setObjectName(QStringLiteral("notif.") + QLatin1String(s.key));
         auto set = s.set;
         auto get = s.get;
-        connect(row->toggle, &QAbstractButton::clicked, this, [this, set, get] {
-            (m_notif.*set)(!(m_notif.*get)());
+        // Called through a plain pointer: g++ 12's sanitizer instrumentation
+        // of a member-pointer call on a reference member reached through the
+        // captured `this` checks a temporary it never set (a false report).
+        NotifSettings *notif = &m_notif;
+        connect(row->toggle, &QAbstractButton::clicked, this, [this, notif, set, get] {
+            const bool on = (notif->*get)();
+            (notif->*set)(!on);
             syncSwitches();
         });
         card->addRow(row);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -128,6 +129,71 @@ TEST_F(Hostile, AnAnswerThatHangsAfterItsHeadersEndsWithTheTimeOut)
     EXPECT_EQ(out.errorText, QStringLiteral("Сервер не отвечает"));
 }
 
+TEST_F(Hostile, AnAnswerDrippedSlowlyEndsAtTheWholeCallDeadline)
+{
+    // A byte now and then keeps the idle time-out from ever firing.
+    stub->onRaw("GET", "/api/drip", [](const Httpd::Request &, Httpd::Responder *r) {
+        r->beginStream(200, {}, "application/json");
+        r->writeChunk("[");
+        auto *timer = new QTimer(r);
+        QObject::connect(timer, &QTimer::timeout, r, [r] {
+            if (r->isOpen())
+                r->writeChunk(" ");
+        });
+        timer->start(50);
+    });
+    Api::Request r = Api::request(QStringLiteral("/api/drip"), QStringLiteral("t"));
+    r.timeoutMs = 2000;
+    r.deadlineMs = 600;
+    const auto out = await(Api::send(std::move(r)), 10000);
+    ASSERT_TRUE(out.finished);
+    EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+    EXPECT_EQ(out.errorText, QStringLiteral("Сервер не отвечает"));
+}
+
+TEST_F(Hostile, EveryCallHasAWholeCallDeadlineByDefault)
+{
+    EXPECT_EQ(Api::Request().deadlineMs, 0);
+    EXPECT_EQ(Api::kDefaultDeadlineMs, 120000);
+    EXPECT_GT(Api::kUploadDeadlineMs, Api::kDefaultDeadlineMs);
+}
+
+TEST_F(Hostile, AnAnswerLargerThanTheCapFails)
+{
+    const QByteArray big = "[" + QByteArray(5000, ' ') + "]";
+    struct Case {
+        const char *name;
+        std::function<void(Httpd::Responder *)> answer;
+    };
+    const QList<Case> cases = {
+        {"announced", [big](Httpd::Responder *r) { r->send(200, big); }},
+        {"streamed without a length",
+         [big](Httpd::Responder *r) {
+             r->beginStream(200, {}, "application/json");
+             for (int i = 0; i < 10; ++i)
+                 r->writeChunk(big.mid(i * 500, 500));
+             r->writeChunk(big.mid(5000));
+             r->endStream();
+         }},
+        {"an error page", [big](Httpd::Responder *r) { r->send(500, big); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub->onRaw("GET", "/api/big", [&c](const Httpd::Request &, Httpd::Responder *r) { c.answer(r); });
+        Api::Request r = Api::request(QStringLiteral("/api/big"), QStringLiteral("t"));
+        r.maxAnswerBytes = 1000;
+        const auto out = await(Api::send(std::move(r)));
+        ASSERT_TRUE(out.finished);
+        EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+        EXPECT_EQ(out.errorText, QStringLiteral("Ответ сервера слишком большой"));
+
+        Api::Request within = Api::request(QStringLiteral("/api/big"), QStringLiteral("t"));
+        within.maxAnswerBytes = 6000;
+        const auto fits = await(Api::send(std::move(within)));
+        EXPECT_TRUE(fits.ok()) << fits.errorText.toStdString();
+    }
+}
+
 TEST_F(Hostile, CompleteErrorAnswersKeepTheirStatus)
 {
     // Qt flags these statuses as errors too; the answers are whole, so the status test speaks.
@@ -176,6 +242,7 @@ TEST(TransportTexts, RussianForEveryKind)
         {QNetworkReply::OperationCanceledError, "Запрос отменён"},
         {QNetworkReply::RemoteHostClosedError, "Сервер закрыл соединение"},
         {E::kIncompleteAnswer, "Ответ сервера получен не полностью"},
+        {E::kAnswerTooLarge, "Ответ сервера слишком большой"},
         {QNetworkReply::ProxyConnectionRefusedError, "Ошибка сети"},
         {QNetworkReply::ProtocolFailure, "Ошибка сети"},
         {QNetworkReply::UnknownNetworkError, "Ошибка сети"},

@@ -13,7 +13,11 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
 #include <QChartView>
+#include <QLineSeries>
+#include <QPointer>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,4 +121,30 @@ TEST_F(FunnelDemo, PulseScreen)
     EXPECT_TRUE(view.rowTexts().first().endsWith("| 100%"));
     EXPECT_EQ(view.picker()->currentIndex(), 2);
     save(view, QStringLiteral("pulse-section"));
+}
+
+// Every object of the dynamics chart goes with the chart: the area's
+// boundary line too (the area series does not own it).
+TEST(FunnelCharts, TheDynamicsChartLeavesNothingBehind)
+{
+    Funnel::Data0 d;
+    for (int day = 1; day <= 3; ++day)
+        d.byDay.append(Funnel::DayPoint{QDateTime(QDate(2026, 3, day), QTime(0, 0)), day, 1, 1, 100.0});
+    QList<QPointer<QObject>> parts;
+    for (int render = 0; render < 3; ++render) {
+        QWidget *content = Funnel::dynamicsContent(d);
+        auto *view = content->findChild<QChartView *>(QStringLiteral("dynamicsChart"));
+        ASSERT_TRUE(view && view->chart());
+        for (QAbstractSeries *series : view->chart()->series()) {
+            parts << QPointer<QObject>(series);
+            if (auto *area = qobject_cast<QAreaSeries *>(series)) {
+                ASSERT_TRUE(area->upperSeries());
+                parts << QPointer<QObject>(area->upperSeries());
+            }
+        }
+        delete content;
+    }
+    ASSERT_EQ(parts.size(), 3 * 5);
+    for (const QPointer<QObject> &part : parts)
+        EXPECT_TRUE(part.isNull()) << part->metaObject()->className();
 }

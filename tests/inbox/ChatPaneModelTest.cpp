@@ -44,6 +44,12 @@ public:
     QString m_path;
 };
 
+// A recorder that never reports the end of the recording.
+class SilentVoice : public FakeVoice {
+public:
+    void end() override {}
+};
+
 std::unique_ptr<Session> signedInSession(Platform::MemorySecretStore &keychain, const QString &token)
 {
     keychain.items.insert(QStringLiteral("mac_token"), token);
@@ -278,4 +284,23 @@ TEST_F(ChatStub, SendingStaysOnUntilTheLastUploadEnds)
     ASSERT_TRUE(spinUntil([&] { return pane.uploadsInFlight() == 0; }));
     EXPECT_FALSE(pane.sending());
     EXPECT_EQ(pane.draft(), QStringLiteral("черновик")) << "drops leave the draft";
+}
+
+TEST_F(ChatStub, AVoiceMessageWaitingForASilentRecorderEndsWithTheChat)
+{
+    // Nothing of the waiting send outlives the chat (the leak check of the
+    // sanitizer build sees the task, its busy ticket and its timer otherwise).
+    stub.on("GET", "/api/admin/inbox/ext:wa:79990001122/messages", StubReply::json(R"({"messages":[]})"));
+    auto pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<SilentVoice>());
+    pane->recorder().start();
+    ASSERT_TRUE(pane->recorder().isRecording());
+    pane->sendVoice();
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(pane->sending() || !pane->recorder().isRecording());
+    const QString path = pane->recorder().filePath().value_or(QString());
+    pane.reset();
+    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(stub.requestsTo("/api/admin/inbox/ext:wa:79990001122/media").isEmpty());
+    if (!path.isEmpty())
+        QFile::remove(path);
 }

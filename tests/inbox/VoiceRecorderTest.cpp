@@ -81,6 +81,24 @@ TEST(VoiceRecorderTest, StartStopGivesTheFinishedFileOnce)
     QFile::remove(path);
 }
 
+TEST(VoiceRecorderTest, AStopWhoseRecorderGoesAwayEndsToo)
+{
+    auto *source = new FakeSource;
+    auto recorder = std::make_unique<VoiceRecorder>(std::unique_ptr<VoiceBackend>(source));
+    recorder->start();
+    ASSERT_TRUE(recorder->isRecording());
+    const QString path = *recorder->filePath();
+    auto stopping = recorder->stop();
+    // The chat closes while the recording is stopping, before the source reports.
+    QTimer::singleShot(0, [&recorder] { recorder.reset(); });
+    const auto out = await(std::move(stopping), 3000);
+    EXPECT_TRUE(out.finished) << "the wait ended with its recorder";
+    EXPECT_FALSE(out.timedOut);
+    ASSERT_TRUE(out.ok());
+    EXPECT_FALSE(out.value->has_value());
+    QFile::remove(path);
+}
+
 TEST(VoiceRecorderTest, EmptyOrFailedRecordingIsNotHandedOut)
 {
     Rig rig;

@@ -21,6 +21,12 @@ TEST(AIReviewDemo, ReviewsAClientEndToEnd)
     DemoProcess demo;
     ASSERT_TRUE(demo.start()) << demo.log().toStdString();
     demo.makeCurrent();
+    {
+        // The demo stands in for the outside AI service, as scripts/run sets it.
+        Lumera::Config c = Lumera::Config::instance();
+        c.deepSeekBaseURL = c.baseURL;
+        Lumera::Config::set(c);
+    }
     auto keys = std::make_shared<Platform::MemorySecretStore>();
     keys->items.insert(DeepSeekKeyStore::kAccount, "demo");
     DeepSeekKeyStore::setStore(keys);

@@ -2,7 +2,12 @@
 #include "insights/AIReviewPrompt.h"
 #include "insights/DeepSeek.h"
 
+#include "Await.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -51,6 +56,98 @@ TEST(AIReviewParse, BadJsonMessageShowsTwoHundredCharacters)
         EXPECT_EQ(e.payload(), answer);
         EXPECT_EQ(e.description(), "Не удалось разобрать ответ DeepSeek: " + answer.left(200));
     }
+}
+
+namespace {
+
+// The candidates by their definition: every "{" before the last "}" whose
+// text through that "}" the JSON reader takes as one object.
+QList<qsizetype> objectsByTheReader(const QString &text, qsizetype last)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < last; ++i) {
+        if (text.at(i) != u'{')
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(i, last - i + 1).toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            out.append(i);
+    }
+    return out;
+}
+
+QString randomText(QRandomGenerator &random, const QString &alphabet, int length)
+{
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet.at(random.bounded(alphabet.size()));
+    return text + u'}';
+}
+
+} // namespace
+
+TEST(AIReviewParse, OnlyWholeObjectsGoToTheReader)
+{
+    // Everything the reader takes is found; over words and escapes the check is
+    // lenient (the reader then judges), over structure it matches the reader.
+    QRandomGenerator random(20261216);
+    const QList<QString> fixed{
+        R"({"summary":"a"})", R"({"a":{"b":[1,{"c":"}"}]}})", R"(x {"a":"{\"b\":1}"} {"s":"q"})",
+        R"({"s":"x{"summary":"y"})", R"({ "a" : [ ] , "b" : { } })", R"({"a":1,})", R"({"a" 1})", R"({"\"":1})",
+    };
+    for (const QString &text : fixed) {
+        SCOPED_TRACE(text.toStdString());
+        const qsizetype last = text.lastIndexOf(u'}');
+        EXPECT_EQ(AIReviewPrompt::wholeObjectsEndingAt(text, last), objectsByTheReader(text, last));
+    }
+    const QString structure = QStringLiteral("{}[]\":, 1{\"");
+    const QString lenient = structure + QStringLiteral("\\aé\n");
+    for (int round = 0; round < 20000; ++round) {
+        const bool strict = round % 2 == 0;
+        const QString text = randomText(random, strict ? structure : lenient, 1 + random.bounded(24));
+        const qsizetype last = text.size() - 1;
+        const QList<qsizetype> found = AIReviewPrompt::wholeObjectsEndingAt(text, last);
+        const QList<qsizetype> reader = objectsByTheReader(text, last);
+        if (strict) {
+            ASSERT_EQ(found, reader) << text.toStdString();
+        } else {
+            for (qsizetype i : reader)
+                ASSERT_TRUE(found.contains(i)) << text.toStdString() << " at " << i;
+        }
+    }
+}
+
+TEST(AIReviewParse, DeepAndLongAnswersAreReadOnce)
+{
+    // Nested objects: the only candidate the reader gets is the outermost.
+    QString nested = QStringLiteral("{\"summary\":\"\",\"x\":");
+    for (int i = 0; i < 500; ++i)
+        nested += QStringLiteral("{\"a\":");
+    nested += QStringLiteral("1") + QString(500, u'}') + u'}';
+    EXPECT_EQ(AIReviewPrompt::wholeObjectsEndingAt(nested, nested.size() - 1), QList<qsizetype>{0});
+
+    // Past the cap nothing is read, however readable.
+    QString huge = QStringLiteral("{\"summary\":\"A\",\"detailed\":\"");
+    huge += QString(AIReviewPrompt::kMaxAnswerLength, u'я') + QStringLiteral("\"}");
+    try {
+        AIReviewPrompt::parse(huge);
+        ADD_FAILURE() << "parsed";
+    } catch (const AIReviewError &e) {
+        EXPECT_EQ(e.kind(), AIReviewError::Kind::badJSON);
+    }
+    const QString within = QStringLiteral("{\"summary\":\"A\",\"detailed\":\"") + QString(100000, u'я')
+        + QStringLiteral("\"}");
+    EXPECT_EQ(AIReviewPrompt::parse(within).summary, "A");
+}
+
+TEST(AIReviewParse, OffTheUiThreadWithTheSameResult)
+{
+    const auto ok = TestSupport::await(AIReviewPrompt::parseOffThread(QStringLiteral("Вот: {\"summary\":\"B\"}")));
+    ASSERT_TRUE(ok.ok()) << ok.errorText.toStdString();
+    EXPECT_EQ(ok.value->summary, "B");
+    const auto bad = TestSupport::await(AIReviewPrompt::parseOffThread(QStringLiteral("нет")));
+    EXPECT_TRUE(bad.failedWith<AIReviewError>());
+    EXPECT_EQ(bad.errorText, "Не удалось разобрать ответ DeepSeek: нет");
 }
 
 TEST(AIReviewPrompt, UserMessageMatchesTheExample)

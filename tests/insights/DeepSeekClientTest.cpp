@@ -165,6 +165,53 @@ TEST_F(DeepSeekChat, BadBaseUrlFailsBeforeSending)
     EXPECT_TRUE(m_ai.requests().isEmpty());
 }
 
+TEST_F(DeepSeekChat, WithoutAnAddressNothingIsSentAnywhere)
+{
+    // The school's own address is no stand-in: the key would go to the school.
+    m_school.fallback([](const Httpd::Request &) { return StubReply::json(answer("x")); });
+    for (const QString &unset : {QString(), QStringLiteral("  ")}) {
+        Lumera::Config c = Lumera::Config::instance();
+        c.deepSeekBaseURL = unset;
+        Lumera::Config::set(c);
+        const auto out = chat();
+        ASSERT_TRUE(out.finished && out.error);
+        EXPECT_EQ(out.errorText, "Разбор не настроен: адрес сервиса DeepSeek не задан в настройках.");
+        EXPECT_TRUE(m_school.requests().isEmpty());
+        EXPECT_TRUE(m_ai.requests().isEmpty());
+    }
+}
+
+TEST_F(DeepSeekChat, TransportFailuresReadAsTheServiceClients)
+{
+    const QStringList cutOff{"Сервер закрыл соединение", "Ответ сервера получен не полностью"};
+    struct Case {
+        const char *name;
+        StubServer::RawScript answer;
+        QStringList messages; // any of them
+    };
+    const QList<Case> cases{
+        {"hung up", [](const Httpd::Request &, Httpd::Responder *r) { r->closeWithoutAnswer(); }, cutOff},
+        {"cut off",
+         [](const Httpd::Request &, Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 900\r\n"
+                        "Connection: close\r\n\r\n{\"choices\":[]}");
+         },
+         cutOff},
+        {"too large",
+         [](const Httpd::Request &, Httpd::Responder *r) {
+             r->send(200, QByteArray(DeepSeekClient::kMaxAnswerBytes + 1, ' '));
+         },
+         {"Ответ сервера слишком большой"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ai.onRaw("POST", kPath, c.answer);
+        const auto out = chat();
+        ASSERT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+        EXPECT_TRUE(c.messages.contains(out.errorText)) << out.errorText.toStdString();
+    }
+}
+
 TEST(DeepSeekKeyStore, SaveTrimsAndAFailedSaveKeepsTheOldKey)
 {
     auto keys = std::make_shared<Platform::MemorySecretStore>();

@@ -258,23 +258,33 @@ TEST(VelorixRun, NotFoundAndLaunchFailed)
     EXPECT_TRUE(launch.errorText.startsWith(QStringLiteral("Не удалось запустить Claude CLI: "))) << launch.errorText.toStdString();
 }
 
-TEST(VelorixRun, TimeoutTerminatesThenKills)
+TEST(VelorixRun, TimeoutTerminatesThenKillsAndSaysItTimedOut)
 {
     Home home;
     RunnerEnvironment env = home.environment();
-    // Stops on TERM (status 143 from the shell's trap would be a normal exit; plain sleep dies by the signal).
-    env.configuredPath = home.script(QStringLiteral("sleepy.sh"), "exec sleep 30\n");
-    auto termed = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
-    ASSERT_TRUE(termed.error);
-    EXPECT_EQ(runError(termed).kind(), RunError::Kind::failed);
-    EXPECT_EQ(runError(termed).exitStatus(), 15);
-
-    env.configuredPath = home.script(QStringLiteral("stubborn.sh"), "trap '' TERM\nsleep 30 & wait; sleep 30\n");
-    auto killed = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
-    ASSERT_TRUE(killed.error);
-    EXPECT_EQ(runError(killed).kind(), RunError::Kind::failed);
-    EXPECT_EQ(runError(killed).exitStatus(), 9);
-    EXPECT_TRUE(killed.errorText.startsWith(QStringLiteral("Claude CLI завершился с ошибкой (9)")));
+    struct Case {
+        const char *name;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        // Stops on TERM (plain sleep dies by the signal).
+        {"stops on the request", "exec sleep 30\n", 15},
+        {"ignores the request, killed after the grace", "trap '' TERM\nsleep 30 & wait; sleep 30\n", 9},
+        {"leaves with an error of its own on the request", "trap 'exit 3' TERM\nsleep 30 & wait\n", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.configuredPath = home.script(QStringLiteral("slow.sh"), c.body);
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(runError(out).kind(), RunError::Kind::timedOut);
+        EXPECT_EQ(runError(out).exitStatus(), c.status);
+        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI не ответил за 0 с и был остановлен."));
+    }
+    env.configuredPath = home.script(QStringLiteral("slow.sh"), "exec sleep 30\n");
+    auto minutes = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 1.4, env), 10000);
+    EXPECT_EQ(minutes.errorText, QStringLiteral("Claude CLI не ответил за 1 с и был остановлен."));
 
     // A tool that catches the request and leaves with 0 and an answer is a success.
     env.configuredPath = home.script(QStringLiteral("polite.sh"),
@@ -294,6 +304,49 @@ TEST(VelorixRun, HugeOutputOnBothStreams)
     auto result = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
     ASSERT_TRUE(result.ok()) << result.errorText.toStdString();
     EXPECT_EQ(result.value->text.size(), 1048576);
+}
+
+TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
+{
+    Home home;
+    RunnerEnvironment env = home.environment();
+    env.maxOutputBytes = 1024 * 1024;
+    struct Case {
+        const char *name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"endless", "exec yes aaaaaaaaaaaaaaaa\n"},
+        {"ends, but too much", "head -c 1048577 /dev/zero | tr '\\0' 'a'\n"},
+        {"too much, then an error", "head -c 3000000 /dev/zero | tr '\\0' 'a'; exit 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.configuredPath = home.script(QStringLiteral("loud.sh"), c.body);
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+        ASSERT_TRUE(out.finished);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(runError(out).kind(), RunError::Kind::outputTooLarge);
+        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI выдал слишком длинный ответ (больше 1 МБ) и был остановлен."));
+    }
+    // Exactly the cap is an answer.
+    env.configuredPath = home.script(QStringLiteral("loud.sh"), "head -c 1048576 /dev/zero | tr '\\0' 'a'\n");
+    auto fits = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+    ASSERT_TRUE(fits.ok()) << fits.errorText.toStdString();
+    EXPECT_EQ(fits.value->text.size(), 1048576);
+    EXPECT_EQ(kMaxToolOutputBytes, 4 * 1024 * 1024);
+}
+
+TEST(VelorixRun, AnEndlessErrorStreamKeepsItsStart)
+{
+    Home home;
+    RunnerEnvironment env = home.environment();
+    env.configuredPath = home.script(QStringLiteral("noisy.sh"),
+                                     "head -c 5000000 /dev/zero | tr '\\0' 'e' >&2; exit 4\n");
+    auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(runError(out).kind(), RunError::Kind::failed);
+    EXPECT_EQ(runError(out).errorText().size(), kMaxToolErrorBytes);
 }
 
 TEST(VelorixRun, PromptLengthLimit)

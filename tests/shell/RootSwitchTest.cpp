@@ -1,12 +1,16 @@
 // Which root the main window shows for a restored token and role.
 #include "Await.h"
 #include "ShellFixture.h"
+#include "StubServer.h"
+#include "api/Api.h"
 #include "root/ClientView.h"
 #include "root/DashboardView.h"
 #include "shell/LoginModel.h"
 #include "root/LoginView.h"
 #include "root/RootView.h"
 #include "shell/Session.h"
+
+#include <QLabel>
 
 using namespace TestSupport;
 
@@ -104,4 +108,31 @@ TEST_F(RootSwitch, FollowsTheSessionAndRebuildsTheSignInScreen)
     session.setRole(QStringLiteral("client"));
     ASSERT_TRUE(spinUntil([&] { return root.kind() == RootKind::Student; }));
     EXPECT_TRUE(qobject_cast<ClientView *>(root.current()));
+}
+
+// A rejected token ends the session in either root, and the sign-in screen says why.
+TEST_F(RootSwitch, AnExpiredSessionEndsOnTheSignInScreenThatSaysWhy)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.fallback([](const Httpd::Request &) { return StubReply::json("{}", 401); });
+    for (const QString &role : {QStringLiteral("admin"), QStringLiteral("student")}) {
+        SCOPED_TRACE(role.toStdString());
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("t"));
+        QSettings().setValue(QStringLiteral("mac_role"), role);
+        Session session;
+        RootView root(&session);
+        ASSERT_NE(root.kind(), RootKind::SignIn);
+        if (role == QLatin1String("admin"))
+            session.record(Api::ApiError(QStringLiteral("Ошибка сервера (401)")));
+        else
+            ASSERT_TRUE(await(Api::send(Api::request(QStringLiteral("/api/client/dashboard"), QStringLiteral("t")))).ok());
+        ASSERT_TRUE(spinUntil([&] { return root.kind() == RootKind::SignIn; }));
+        auto *login = qobject_cast<LoginView *>(root.current());
+        ASSERT_TRUE(login);
+        auto *error = login->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isVisibleTo(login));
+        EXPECT_EQ(error->text(), QStringLiteral("Сессия истекла — войдите снова"));
+    }
 }

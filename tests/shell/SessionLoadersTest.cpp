@@ -282,7 +282,7 @@ TEST_F(Loaders, FunnelFailureShowsTheBannerAndKeepsTheLastFunnel)
     stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json("{}", 401));
     ASSERT_TRUE(await(session->loadFunnel()).ok());
     EXPECT_FALSE(session->isSignedIn());
-    EXPECT_FALSE(session->error());
+    EXPECT_EQ(session->error(), QStringLiteral("Сессия истекла — войдите снова")) << "the sign-in screen says why";
 }
 
 TEST_F(Loaders, ASlowFunnelAnswerForAnEarlierPeriodIsDropped)

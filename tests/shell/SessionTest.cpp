@@ -365,11 +365,13 @@ TEST_F(SessionStore, RecordedFailuresContaining401SignOut)
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {"status 401", [](Session &s) { s.record(Api::ApiError(QStringLiteral("Ошибка сервера (401)"))); }, true, std::nullopt},
+        {"status 401", [](Session &s) { s.record(Api::ApiError(QStringLiteral("Ошибка сервера (401)"))); }, true,
+         QStringLiteral("Сессия истекла — войдите снова")},
         {"status 500", [](Session &s) { s.record(Api::ApiError(QStringLiteral("Ошибка сервера (500)"))); }, false,
          QStringLiteral("Ошибка сервера (500)")},
         {"401 inside an order number",
-         [](Session &s) { s.record(Api::ApiError(QStringLiteral("Заказ 14012 не найден"))); }, true, std::nullopt},
+         [](Session &s) { s.record(Api::ApiError(QStringLiteral("Заказ 14012 не найден"))); }, true,
+         QStringLiteral("Сессия истекла — войдите снова")},
         {"foreign exception", [](Session &s) { s.record(std::runtime_error("disk full")); }, false,
          QStringLiteral("disk full")},
         {"transport failure",
@@ -386,5 +388,57 @@ TEST_F(SessionStore, RecordedFailuresContaining401SignOut)
         EXPECT_EQ(session.isSignedIn(), !c.signsOut);
         EXPECT_EQ(session.error(), c.error);
         EXPECT_EQ(keychain->items.isEmpty(), c.signsOut);
+    }
+}
+
+TEST_F(SessionStore, ARejectedTokenEndsTheStudentSessionAndSaysWhy)
+{
+    // The service forgot every token: each call answers 401.
+    StubServer stub;
+    stub.makeCurrent();
+    stub.fallback([](const Httpd::Request &) { return StubReply::json(R"({"message":"unauthorized"})", 401); });
+    for (const bool relaunch : {false, true}) {
+        SCOPED_TRACE(relaunch ? "after a relaunch" : "signed in");
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("student-token"));
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("student"));
+        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
+        Session session;
+        ASSERT_TRUE(session.isSignedIn());
+        ASSERT_FALSE(session.isStaff());
+        if (relaunch)
+            ASSERT_TRUE(await(session.startupLoading()).ok());
+        else
+            ASSERT_TRUE(await(session.loadClientDashboard()).ok());
+        EXPECT_TRUE(spinUntil([&] { return !session.isSignedIn(); }, 3000));
+        EXPECT_EQ(session.error(), QStringLiteral("Сессия истекла — войдите снова"));
+        EXPECT_FALSE(storedToken().has_value());
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_role")));
+    }
+}
+
+TEST_F(SessionStore, A401ToAnotherTokenOrTheStaffWindowsReadsLeavesTheSessionAlone)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.fallback([](const Httpd::Request &) { return StubReply::json("{}", 401); });
+    struct Case {
+        const char *name;
+        QString role;
+        QString tokenSent;
+    };
+    const Case cases[] = {
+        {"student, a call with another token", QStringLiteral("student"), QStringLiteral("old")},
+        {"staff, a read that drops its failures", QStringLiteral("admin"), QStringLiteral("tk")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
+        QSettings().setValue(QStringLiteral("mac_role"), c.role);
+        Session session;
+        const auto out = await(Api::send(Api::request(QStringLiteral("/api/x"), c.tokenSent)));
+        ASSERT_TRUE(out.ok());
+        spinUntil([] { return false; }, 100);
+        EXPECT_TRUE(session.isSignedIn());
+        EXPECT_EQ(session.error(), std::nullopt);
     }
 }
