@@ -13,8 +13,10 @@ namespace {
 constexpr QFileDevice::Permissions kFolderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+} // namespace
+
 // Keys are the program's own names; anything else never names a file.
-QString fileFor(const QString &key)
+QString pathFor(const QString &key)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!plain.match(key).hasMatch())
@@ -24,7 +26,6 @@ QString fileFor(const QString &key)
         return QString();
     return folder + QLatin1Char('/') + key + QStringLiteral(".json");
 }
-} // namespace
 
 QString dir()
 {
@@ -43,33 +44,41 @@ QString dir()
 
 void saveArray(const QJsonArray &array, const QString &key)
 {
-    const QString path = fileFor(key);
-    if (path.isEmpty())
-        return;
+    const QString path = pathFor(key);
+    if (!path.isEmpty())
+        writeFile(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return false;
     file.setPermissions(kFileMode);
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
-        return;
+        return false;
     }
-    file.commit();
+    return file.commit();
 }
 
 void remove(const QString &key)
 {
-    const QString path = fileFor(key);
+    const QString path = pathFor(key);
     if (!path.isEmpty())
         QFile::remove(path);
 }
 
 std::optional<QJsonArray> loadArray(const QString &key)
 {
-    const QString path = fileFor(key);
+    const QString path = pathFor(key);
     if (path.isEmpty())
         return std::nullopt;
+    return readFile(path);
+}
+
+std::optional<QJsonArray> readFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
