@@ -9,13 +9,43 @@
 //   ListLiveEventQuery  the same with a search text typed
 //
 // Each filter iteration types the same five keystrokes; "per_keystroke" is one.
+//
+//   BM_LiveEventUiThread/N  one live event through the real Session against a
+//                       loopback server (on its own thread) serving N dialogs:
+//                       the event read from the stream, the list re-read,
+//                       mapped, applied to the list model, the comments
+//                       reloaded and the threads cache written. Timed as the
+//                       GUI thread's busy time per event (manual time).
+//   BM_LiveEventWall/N  the same event's wall time until its cache is on disk.
+#include "HttpServer.h"
+#include "base/Config.h"
 #include "base/TextFold.h"
 #include "inbox/ThreadListModel.h"
+#include "platform/SecretStore.h"
+#include "shell/AuthTokenStore.h"
+#include "shell/Session.h"
+#if __has_include("shell/CacheWriter.h")
+#include "shell/CacheWriter.h"
+#define LUMERA_HAS_CACHE_WRITER 1
+#endif
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QTimeZone>
 #include <QString>
+#include <QCoroTask>
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -126,8 +156,240 @@ void ListLiveEventQuery(benchmark::State &state)
     liveEvent(state, QStringLiteral("але"));
 }
 
+// --- One live event through the real Session ---------------------------------
+
+// The inbox answer with `count` dialogs, dialog `moved` (when >= 0) leading
+// with a new message.
+QByteArray inboxBody(int count, int moved, int n)
+{
+    QJsonArray items;
+    const auto row = [](int i, bool fresh, int n) {
+        QJsonObject o{{"id", QStringLiteral("ext:wa:7999%1").arg(i, 7, 10, QLatin1Char('0'))},
+                      {"channel", "wa"},
+                      {"clientName", QString::fromUtf16(kFirst[i % 12]) + QLatin1Char(' ') + QString::fromUtf16(kLast[(i / 12) % 11])},
+                      {"lastSnippet", fresh ? QStringLiteral("Новое сообщение %1").arg(n)
+                                            : QString::fromUtf16(kSnippets[(i / 7) % 6]) + QStringLiteral(" #%1").arg(i)},
+                      {"unread", i % 5 == 0 ? 2 : 0},
+                      {"lastAt", QDateTime::fromSecsSinceEpoch(fresh ? 1700000600 : 1700000000 - i * 60, QTimeZone::utc())
+                                     .toString(Qt::ISODate)},
+                      {"agingHours", i % 48},
+                      {"chip", QString::fromLatin1(kChips[i % 7])},
+                      {"clientId", QStringLiteral("client-%1").arg(i % 5000)},
+                      {"lastInstanceLabel", QStringLiteral("Лумера")}};
+        return o;
+    };
+    if (moved >= 0)
+        items.append(row(moved, true, n));
+    for (int i = 0; i < count; ++i)
+        if (i != moved)
+            items.append(row(i, false, n));
+    return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
+}
+
+// The GUI thread's busy time: the event dispatcher says when it wakes and
+// when it is about to sleep.
+class BusyMeter {
+public:
+    BusyMeter()
+    {
+        auto *d = QAbstractEventDispatcher::instance();
+        QObject::connect(d, &QAbstractEventDispatcher::awake, &m_context, [this] {
+            if (m_on && !m_busy) {
+                m_busy = true;
+                m_since.start();
+            }
+        });
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, &m_context, [this] {
+            if (m_on && m_busy) {
+                m_total += m_since.nsecsElapsed();
+                m_busy = false;
+            }
+        });
+    }
+    void start()
+    {
+        m_total = 0;
+        m_on = true;
+        m_busy = true;
+        m_since.start();
+    }
+    double stopSeconds()
+    {
+        if (m_busy)
+            m_total += m_since.nsecsElapsed();
+        m_on = false;
+        m_busy = false;
+        return double(m_total) / 1e9;
+    }
+
+private:
+    QObject m_context;
+    QElapsedTimer m_since;
+    qint64 m_total = 0;
+    bool m_on = false;
+    bool m_busy = false;
+};
+
+// A loopback school on its own thread: the inbox list, an event stream and
+// empty comments.
+class LoopbackSchool {
+public:
+    explicit LoopbackSchool(int dialogs)
+    {
+        for (int n = 0; n < 4; ++n)
+            m_bodies.append(inboxBody(dialogs, 100 + n * 517, n));
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context, [this] {
+                m_server = new Httpd::Server;
+                m_server->setHandler([this](const Httpd::Request &r, Httpd::Responder *responder) {
+                    if (r.path == "/api/admin/inbox") {
+                        responder->send(200, m_bodies.at(m_current.load() % m_bodies.size()));
+                    } else if (r.path == "/api/messages/events") {
+                        responder->beginStream(200);
+                        m_stream = responder;
+                    } else if (r.path == "/api/lms/education-center/comments") {
+                        responder->send(200, "{\"items\":[]}");
+                    } else {
+                        responder->send(404, "{}");
+                    }
+                });
+                m_server->listen(0);
+                m_port = m_server->port();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~LoopbackSchool()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    bool streaming()
+    {
+        bool open = false;
+        QMetaObject::invokeMethod(&m_context, [&] { open = m_stream && m_stream->isOpen(); }, Qt::BlockingQueuedConnection);
+        return open;
+    }
+    // The list changes to version n, then the stream says so.
+    void event(int n)
+    {
+        m_current = n;
+        QMetaObject::invokeMethod(&m_context, [this] {
+            if (m_stream)
+                m_stream->writeChunk("data: {\"type\":\"message.new.inbound\"}\n\n");
+        });
+    }
+    static QString leadingId(int n) { return QStringLiteral("ext:wa:7999%1").arg(100 + (n % 4) * 517, 7, 10, QLatin1Char('0')); }
+
+private:
+    QList<QByteArray> m_bodies;
+    std::atomic<int> m_current{0};
+    QThread m_thread;
+    QObject m_context;
+    Httpd::Server *m_server = nullptr;
+    QPointer<Httpd::Responder> m_stream;
+    quint16 m_port = 0;
+};
+
+void spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+void liveEventThroughSession(benchmark::State &state, bool busyTime)
+{
+    const int dialogs = int(state.range(0));
+    LoopbackSchool school(dialogs);
+    Lumera::Config config;
+    config.baseURL = school.baseUrl();
+    config.schoolSlug = QStringLiteral("bench");
+    Lumera::Config::set(config);
+
+    Session session;
+#ifdef LUMERA_HAS_CACHE_WRITER
+    session.cacheWriter().setIntervalMs(0); // every event's list is written
+#endif
+    session.setRefreshIntervalMs(3600 * 1000);
+    Inbox::ThreadListModel model; // the inbox list, as the inbox view keeps it
+    QObject::connect(&session, &Session::threadsChanged, &model, [&] { model.setThreads(session.threads()); });
+    session.startAutoRefresh();
+    spinUntil([&] { return session.sseConnected() && school.streaming(); });
+    if (!session.sseConnected()) {
+        state.SkipWithError("no event stream");
+        return;
+    }
+
+    BusyMeter meter;
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        const QString leading = LoopbackSchool::leadingId(n);
+        bool applied = false;
+        bool commentsDone = false;
+        const auto a = QObject::connect(&session, &Session::threadsChanged, &model, [&] {
+            applied = !session.threads().isEmpty() && session.threads().first().id == leading;
+        });
+        const auto c = QObject::connect(&session, &Session::ecItemsChanged, &model, [&] {
+            if (applied)
+                commentsDone = true;
+        });
+        QElapsedTimer wall;
+        wall.start();
+        meter.start();
+        school.event(n);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+#ifdef LUMERA_HAS_CACHE_WRITER
+            const bool written = !session.cacheWriter().hasPending() && !session.cacheWriter().writing();
+#else
+            const bool written = true;
+#endif
+            if (applied && commentsDone && written)
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        const double busy = meter.stopSeconds();
+        const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        QObject::disconnect(a);
+        QObject::disconnect(c);
+        state.SetIterationTime(busyTime ? busy : elapsed);
+    }
+    state.counters["dialogs"] = dialogs;
+}
+
+void BM_LiveEventUiThread(benchmark::State &state)
+{
+    liveEventThroughSession(state, true);
+}
+
+void BM_LiveEventWall(benchmark::State &state)
+{
+    liveEventThroughSession(state, false);
+}
+
+// The floor: the bare parse of the same answer's bytes.
+void BM_InboxParseFloor(benchmark::State &state)
+{
+    const QByteArray body = inboxBody(int(state.range(0)), 100, 1);
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        benchmark::DoNotOptimize(doc.object().size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListLiveEvent)->Unit(benchmark::kMillisecond);
@@ -135,7 +397,19 @@ BENCHMARK(ListLiveEventQuery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The plain Unix event dispatcher reports every wake-up and sleep.
+    qputenv("QT_NO_GLIB", "1");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("LumeraBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("lumera-bench"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
+    auto keychain = std::make_shared<Platform::MemorySecretStore>();
+    keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("bench-token"));
+    AuthTokenStore::setStore(keychain);
+    QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "api/Sales.h"
 #include "base/Config.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -96,21 +97,29 @@ QByteArray inboxList(int count)
     return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
 }
 
-const QByteArray &payments()
+// Each benchmark runs at 1x and 5x the data (its argument).
+constexpr int kPayments = 4000;
+constexpr int kDialogs = 10000;
+
+const QByteArray &payments(int scale)
 {
-    static const QByteArray bytes = paymentsFeed(4000);
-    return bytes;
+    static QHash<int, QByteArray> bytes;
+    if (!bytes.contains(scale))
+        bytes.insert(scale, paymentsFeed(kPayments * scale));
+    return bytes[scale];
 }
 
-const QByteArray &threads()
+const QByteArray &threads(int scale)
 {
-    static const QByteArray bytes = inboxList(10000);
-    return bytes;
+    static QHash<int, QByteArray> bytes;
+    if (!bytes.contains(scale))
+        bytes.insert(scale, inboxList(kDialogs * scale));
+    return bytes[scale];
 }
 
 void BM_PaymentsParseOnly(benchmark::State &state)
 {
-    const QByteArray &bytes = payments();
+    const QByteArray &bytes = payments(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -140,17 +149,17 @@ auto mapInbox = [](const QByteArray &bytes) { return Api::Inbox::threads(bytes);
 
 void BM_PaymentsParseAndMap(benchmark::State &state)
 {
-    parseAndMap(state, payments(), 4000, false, mapPayments);
+    parseAndMap(state, payments(int(state.range(0))), kPayments * state.range(0), false, mapPayments);
 }
 
 void BM_PaymentsParseMapAndRelease(benchmark::State &state)
 {
-    parseAndMap(state, payments(), 4000, true, mapPayments);
+    parseAndMap(state, payments(int(state.range(0))), kPayments * state.range(0), true, mapPayments);
 }
 
 void BM_InboxParseOnly(benchmark::State &state)
 {
-    const QByteArray &bytes = threads();
+    const QByteArray &bytes = threads(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -158,22 +167,22 @@ void BM_InboxParseOnly(benchmark::State &state)
 
 void BM_InboxParseAndMap(benchmark::State &state)
 {
-    parseAndMap(state, threads(), 10000, false, mapInbox);
+    parseAndMap(state, threads(int(state.range(0))), kDialogs * state.range(0), false, mapInbox);
 }
 
 void BM_InboxParseMapAndRelease(benchmark::State &state)
 {
-    parseAndMap(state, threads(), 10000, true, mapInbox);
+    parseAndMap(state, threads(int(state.range(0))), kDialogs * state.range(0), true, mapInbox);
 }
 
 } // namespace
 
-BENCHMARK(BM_PaymentsParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentsParseAndMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentsParseMapAndRelease)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxParseOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxParseAndMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxParseMapAndRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsParseOnly)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsParseAndMap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentsParseMapAndRelease)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxParseOnly)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxParseAndMap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxParseMapAndRelease)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

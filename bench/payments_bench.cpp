@@ -8,6 +8,8 @@
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <map>
+#include <memory>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -101,6 +103,75 @@ void BM_PlainScan(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+
+// A session per list size, each with its own payments view shown.
+struct Sized {
+    explicit Sized(int count)
+    {
+        session.setPayments(makePayments(count));
+        view = std::make_unique<Payments::PaymentsView>(session, nav, states.payments);
+        view->resize(1440, 900);
+        view->show();
+        QApplication::processEvents();
+    }
+    Session session;
+    TestSupport::FakeNavigator nav;
+    Nav::MemoryDefaults defaults;
+    Nav::ViewStates states{defaults};
+    std::unique_ptr<Payments::PaymentsView> view;
+};
+
+Sized &sized(int count)
+{
+    static std::map<int, std::unique_ptr<Sized>> all;
+    auto &slot = all[count];
+    if (!slot)
+        slot = std::make_unique<Sized>(count);
+    return *slot;
+}
+
+// One keystroke in the feed search with its repaint: the filter, the rows and
+// the painted frame, as the user sees it.
+void BM_KeystrokePainted(benchmark::State &state)
+{
+    Sized &f = sized(int(state.range(0)));
+    bool flip = false;
+    for (auto _ : state) {
+        f.view->setQuery(flip ? QStringLiteral("анн") : QStringLiteral("анна"));
+        flip = !flip;
+        f.view->repaint();
+        QApplication::processEvents();
+    }
+    f.view->setQuery(QString());
+    QApplication::processEvents();
+}
+BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The floor: a plain scan over the four texts lowered once beforehand.
+void BM_PlainScanLowered(benchmark::State &state)
+{
+    const auto payments = makePayments(int(state.range(0)));
+    QStringList lowered;
+    lowered.reserve(payments.size() * 4);
+    for (const auto &p : payments) {
+        lowered << p.clientName.toLower() << p.clientPhone.value_or(QString())
+                << p.clientEmail.value_or(QString()).toLower() << p.courseTitle.value_or(QString()).toLower();
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        const QString q = flip ? QStringLiteral("анн") : QStringLiteral("анна");
+        flip = !flip;
+        QList<int> hits;
+        for (qsizetype i = 0; i < payments.size(); ++i)
+            for (int f = 0; f < 4; ++f)
+                if (lowered.at(i * 4 + f).contains(q)) {
+                    hits.append(int(i));
+                    break;
+                }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_PlainScanLowered)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

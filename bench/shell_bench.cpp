@@ -11,6 +11,8 @@
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,6 +95,42 @@ void BM_FirstWindow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMillisecond);
+
+// A main()-like start to the staff window's first paint: the application
+// object (the session restores the caches), the window shown and painted.
+void BM_FirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LumeraApp app;
+        app.mainWindow().resize(1000, 680);
+        showAndPaint(app.mainWindow());
+        state.PauseTiming();
+        // Whatever arrives after the first paint (lists read off the GUI
+        // thread) lands before the application goes.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond);
+
+// The floor: the raw parse of the same two cache files and a bare window painted.
+void BM_FirstPaintFloor(benchmark::State &state)
+{
+    const QString folder = DiskCache::dir();
+    for (auto _ : state) {
+        for (const char *name : {"/clients.json", "/threads.json"}) {
+            QFile file(folder + QLatin1String(name));
+            if (!file.open(QIODevice::ReadOnly))
+                state.SkipWithError("no cache file");
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            benchmark::DoNotOptimize(doc.isArray());
+        }
+        QWidget w;
+        w.resize(1000, 680);
+        showAndPaint(w);
+    }
+}
+BENCHMARK(BM_FirstPaintFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,11 +18,21 @@ int main(int argc, char **argv)
                                QStringLiteral("port"), QStringLiteral("8765"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the generated school."),
                                QStringLiteral("seed"), QStringLiteral("20261216"));
+    QCommandLineOption scaleOpt(QStringLiteral("scale"),
+                                QStringLiteral("Multiplies the clients, dialogs and payments (a school of real size)."),
+                                QStringLiteral("N"), QStringLiteral("1"));
     parser.addOption(portOpt);
     parser.addOption(seedOpt);
+    parser.addOption(scaleOpt);
     parser.process(app);
 
-    Demo::School school(parser.value(seedOpt).toUInt());
+    bool scaleOk = false;
+    const int scale = parser.value(scaleOpt).toInt(&scaleOk);
+    if (!scaleOk || scale < 1 || scale > 100) {
+        std::fprintf(stderr, "[demo] --scale takes a whole number from 1 to 100\n");
+        return 1;
+    }
+    Demo::School school(parser.value(seedOpt).toUInt(), scale);
     Demo::Router router;
     Demo::addAllRoutes(router);
 

@@ -110,13 +110,14 @@ QString personName(const QJsonObject &c)
     return (c.value("firstName").toString() + QLatin1Char(' ') + c.value("lastName").toString()).trimmed();
 }
 
-SampleSchool::SampleSchool(quint32 seed, QDateTime nowTime)
+SampleSchool::SampleSchool(quint32 seed, QDateTime nowTime, int scale)
     : now(nowTime.toUTC()), rng(seed)
 {
-    makeClients(420);
-    makeDeals();
+    scale = std::max(1, scale);
+    makeClients(420 * scale);
+    makeDeals(4000 * scale, 600 * scale);
     makeUnpaid();
-    makeThreads(2000);
+    makeThreads(2000 * scale);
     attachInboxSamples();
 }
 
@@ -203,12 +204,11 @@ void SampleSchool::makeClients(int count)
     }
 }
 
-void SampleSchool::makeDeals()
+void SampleSchool::makeDeals(int paidCount, int openCount)
 {
-    // About 4,000 paid deals over the last 12 months, plus open and cancelled ones.
-    const int paidCount = 4000;
+    // About 4,000 paid deals (at scale 1) over the last 12 months, plus open and cancelled ones.
     QList<QJsonObject> made;
-    for (int i = 0; i < paidCount + 600; ++i) {
+    for (int i = 0; i < paidCount + openCount; ++i) {
         QJsonObject &client = clients[rng.bounded(static_cast<quint32>(clients.size()))];
         const Product &p = pick(rng, kProducts);
         const bool paid = i < paidCount;

@@ -28,7 +28,8 @@ struct SampleUpload {
 };
 
 struct SampleSchool {
-    explicit SampleSchool(quint32 seed, QDateTime now = QDateTime::currentDateTimeUtc());
+    // `scale` multiplies the clients, paid deals and dialogs (1: the usual school).
+    explicit SampleSchool(quint32 seed, QDateTime now = QDateTime::currentDateTimeUtc(), int scale = 1);
 
     QDateTime now;
     QList<QJsonObject> clients;          // CRM clients
@@ -58,7 +59,7 @@ struct SampleSchool {
 
 private:
     void makeClients(int count);
-    void makeDeals();
+    void makeDeals(int paidCount, int openCount);
     void makeUnpaid();
     void makeThreads(int count);
     // A picture, a file and a voice message in the newest dialogs (SampleInbox.cpp).

@@ -5,6 +5,7 @@
 #include "SampleSchool.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <QStringList>
 
 namespace Demo {
@@ -15,8 +16,8 @@ QJsonObject Account::toJson() const
                        {"lastName", lastName}, {"role", role}, {"avatarUrl", avatarUrl}};
 }
 
-School::School(quint32 seed)
-    : m_seed(seed)
+School::School(quint32 seed, int scale)
+    : m_seed(seed), m_scale(std::max(1, scale))
 {
     accounts = {
         {QStringLiteral("u-admin-1"), QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"),
@@ -66,7 +67,7 @@ QString School::issueToken(const QString &accountId)
 SampleSchool &School::sample()
 {
     if (!m_sample)
-        m_sample = std::make_shared<SampleSchool>(m_seed);
+        m_sample = std::make_shared<SampleSchool>(m_seed, QDateTime::currentDateTimeUtc(), m_scale);
     return *m_sample;
 }
 

@@ -34,7 +34,8 @@ struct CrmData;
 
 class School {
 public:
-    explicit School(quint32 seed);
+    // `scale` multiplies the generated clients, payments and dialogs.
+    explicit School(quint32 seed, int scale = 1);
     ~School();
 
     QList<Account> accounts;
@@ -56,6 +57,7 @@ public:
 
 private:
     quint32 m_seed;
+    int m_scale = 1;
     std::shared_ptr<SampleSchool> m_sample;
     std::shared_ptr<LearningData> m_learning;
     std::shared_ptr<CrmData> m_crm;

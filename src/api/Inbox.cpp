@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "api/Members.h"
+#include "api/OffThread.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
 #include "base/Urls.h"
@@ -220,7 +221,7 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
         path += QStringLiteral("&showHidden=true");
     const Response resp = co_await send(request(path, token));
     ensureOK(resp);
-    co_return Inbox::threads(resp.body);
+    co_return co_await mapOffThread(&Inbox::threads, resp.body);
 }
 
 QCoro::Task<QList<Models::ThreadMessage>> messages(QString threadId, QString token)

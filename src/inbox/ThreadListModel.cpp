@@ -1,5 +1,6 @@
 #include "inbox/ThreadListModel.h"
 
+#include "base/ReleaseLater.h"
 #include "inbox/InboxLogic.h"
 
 #include <vector>
@@ -12,7 +13,8 @@ ThreadListModel::ThreadListModel(QObject *parent) : QAbstractListModel(parent) {
 
 void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
 {
-    m_all = threads;
+    // The list replaced is freed off the GUI thread once the rows moved on.
+    QList<AdminChatThread> previous = std::exchange(m_all, threads);
     m_indexOfKey.fill(-1);
     m_keyOfIndex.resize(m_all.size());
     m_chipOfIndex.resize(m_all.size());
@@ -43,6 +45,7 @@ void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
     m_counts.insert(QStringLiteral("all"), int(m_all.size())); // "Все" and a dialog chip "all" alike
     refilter(true);
     emit threadsChanged();
+    Lumera::releaseLater(std::move(previous));
 }
 
 void ThreadListModel::setChipFilter(const QString &key)

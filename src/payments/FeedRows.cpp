@@ -13,19 +13,30 @@ static FeedRow divider(const QDateTime &day)
 
 QList<FeedRow> paidRows(const QList<Models::AdminPayment> &filtered, const QSet<QString> &expanded)
 {
+    QList<qsizetype> all(filtered.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return paidRows(filtered, all, expanded);
+}
+
+QList<FeedRow> paidRows(const QList<Models::AdminPayment> &payments, const QList<qsizetype> &positions,
+                        const QSet<QString> &expanded)
+{
+    // Grouped by Moscow day over positions, as groupByDay does over records.
+    const auto groups = groupByDay(positions, [&](qsizetype at) { return payments[at].createdAt; });
     QList<FeedRow> rows;
-    const auto groups = groupByDay(filtered, [](const Models::AdminPayment &p) { return p.createdAt; });
-    rows.reserve(filtered.size() + groups.size());
+    rows.reserve(positions.size() + groups.size());
     for (const auto &group : groups) {
         rows.append(divider(group.day));
         const int count = int(group.items.size());
         for (int i = 0; i < count; ++i) {
+            const qsizetype at = group.items[i];
             FeedRow row;
             row.kind = FeedRow::Kind::payment;
-            row.key = group.items[i].id;
+            row.key = payments[at].id;
             row.number = cardNumber(count, i);
             row.expanded = expanded.contains(row.key);
-            row.payment = group.items[i];
+            row.payment = SharedRecord<Models::AdminPayment>(payments, at);
             rows.append(std::move(row));
         }
     }

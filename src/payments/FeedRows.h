@@ -11,6 +11,29 @@
 
 namespace Payments {
 
+// One record inside a shared list: the row keeps the list's handle and a
+// position, never a copy of the record. Reads like an optional record.
+template<typename T>
+class SharedRecord {
+public:
+    SharedRecord() = default;
+    SharedRecord(QList<T> list, qsizetype at) : m_list(std::move(list)), m_at(at) {}
+    explicit operator bool() const { return m_at >= 0; }
+    bool has_value() const { return m_at >= 0; }
+    const T &operator*() const { return m_list.at(m_at); }
+    const T *operator->() const { return &m_list.at(m_at); }
+    bool operator==(const SharedRecord &other) const
+    {
+        if (has_value() != other.has_value())
+            return false;
+        return !has_value() || **this == *other;
+    }
+
+private:
+    QList<T> m_list;
+    qsizetype m_at = -1;
+};
+
 struct FeedRow {
     enum class Kind { divider, payment, unpaid };
     Kind kind = Kind::divider;
@@ -18,7 +41,7 @@ struct FeedRow {
     QDateTime day;   // dividers
     int number = 0;  // cards
     bool expanded = false;
-    std::optional<Models::AdminPayment> payment;
+    SharedRecord<Models::AdminPayment> payment;
     std::optional<Models::AdminUnpaidItem> item;
 
     bool operator==(const FeedRow &) const = default;
@@ -27,6 +50,9 @@ struct FeedRow {
 inline QString unpaidKey(const QString &itemId) { return QStringLiteral("u:") + itemId; }
 
 QList<FeedRow> paidRows(const QList<Models::AdminPayment> &filtered, const QSet<QString> &expanded);
+// The rows of the payments at these positions of `payments` (matchingPayments).
+QList<FeedRow> paidRows(const QList<Models::AdminPayment> &payments, const QList<qsizetype> &positions,
+                        const QSet<QString> &expanded);
 QList<FeedRow> unpaidRows(const QList<Models::AdminUnpaidItem> &filtered, const QSet<QString> &expanded);
 
 } // namespace Payments

@@ -166,6 +166,30 @@ bool SearchIndex::matches(qsizetype row, const Query &query) const
     return false;
 }
 
+QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                  const QString &query, bool foreignOnly)
+{
+    QList<qsizetype> out;
+    if (index.size() != payments.size()) {
+        const Query q(query);
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            const auto &p = payments[i];
+            if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
+                                  || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
+                continue;
+            if (foreignOnly && isRussianPhone(p.clientPhone))
+                continue;
+            out.append(i);
+        }
+        return out;
+    }
+    const Query q(query);
+    for (qsizetype i = 0; i < payments.size(); ++i)
+        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
+            out.append(i);
+    return out;
+}
+
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly)
 {

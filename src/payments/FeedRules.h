@@ -76,6 +76,11 @@ private:
     QList<Entry> m_entries;
 };
 
+// The row numbers in `payments` that the same rules keep, in order: the
+// search yields positions in the session's list, never copies of records.
+QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                  const QString &query, bool foreignOnly);
+
 // The same rules as filteredPayments/filteredUnpaid, over a prepared index of the same list.
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly);

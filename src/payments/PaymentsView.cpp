@@ -283,13 +283,20 @@ void PaymentsView::rebuildRows()
             m_paidIndexStale = false;
         }
         // The index is built on the first search, not on the first show.
-        const auto filtered = filtering ? filteredPayments(m_session.payments(), m_paidIndex, m_state.payQuery, m_state.foreignOnly)
-                                        : m_session.payments();
-        m_count->setText(QString::number(filtered.size()));
+        const QList<Models::AdminPayment> &payments = m_session.payments();
+        QList<qsizetype> positions;
+        if (filtering) {
+            positions = matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+        } else {
+            positions.resize(payments.size());
+            for (qsizetype i = 0; i < positions.size(); ++i)
+                positions[i] = i;
+        }
+        m_count->setText(QString::number(positions.size()));
         const bool loading = m_session.payments().isEmpty() && m_session.paymentsLoading();
         m_unpaidLoading->hide();
         m_feed->setPlaceholder(loading ? m_paidLoading : nullptr);
-        m_feed->setRows(paidRows(filtered, m_state.expandedRows));
+        m_feed->setRows(paidRows(payments, positions, m_state.expandedRows));
     } else {
         const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
         if (filtering && m_unpaidIndexStale) {

@@ -13,8 +13,10 @@ namespace DiskCache {
 namespace {
 constexpr QFileDevice::Permissions kFolderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
+} // namespace
+
 // Keys are the program's own names; anything else never names a file.
-QString fileFor(const QString &key)
+QString pathFor(const QString &key)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!plain.match(key).hasMatch())
@@ -24,7 +26,6 @@ QString fileFor(const QString &key)
         return QString();
     return folder + QLatin1Char('/') + key + QStringLiteral(".json");
 }
-} // namespace
 
 QString dir()
 {
@@ -43,26 +44,35 @@ QString dir()
 
 void saveArray(const QJsonArray &array, const QString &key)
 {
-    const QString path = fileFor(key);
-    if (path.isEmpty())
-        return;
+    const QString path = pathFor(key);
+    if (!path.isEmpty())
+        writeFile(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     // Written whole or not at all: a write that stops half-way (a full disk,
     // a size limit) leaves the previous file as it was.
-    Lumera::writePrivateFile(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return Lumera::writePrivateFile(path, bytes);
 }
 
 void remove(const QString &key)
 {
-    const QString path = fileFor(key);
+    const QString path = pathFor(key);
     if (!path.isEmpty())
         QFile::remove(path);
 }
 
 std::optional<QJsonArray> loadArray(const QString &key)
 {
-    const QString path = fileFor(key);
+    const QString path = pathFor(key);
     if (path.isEmpty())
         return std::nullopt;
+    return readFile(path);
+}
+
+std::optional<QJsonArray> readFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "records/JsonForm.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -22,18 +23,53 @@ QString dir();
 
 // Atomically replaces the file of `key` (mode 0600); any failure keeps the old file.
 void saveArray(const QJsonArray &array, const QString &key);
+// The file of `key`; empty for a key that may not name a file or without a folder.
+QString pathFor(const QString &key);
+// Atomically replaces the file at `path` (from pathFor) with `bytes` (mode 0600);
+// any failure keeps the old file. Safe on any thread.
+bool writeFile(const QString &path, const QByteArray &bytes);
+// The file's text, parsed; absent when it is missing, unreadable or not a
+// JSON array. Safe on any thread.
+std::optional<QJsonArray> readFile(const QString &path);
 // Deletes the file of `key`; a missing file is no failure.
 void remove(const QString &key);
 // The file's array; absent when it is missing, unreadable or not a JSON array.
 std::optional<QJsonArray> loadArray(const QString &key);
 
+// The file text of a list.
 template<typename T>
-void save(const QList<T> &items, const QString &key)
+QByteArray encode(const QList<T> &items)
 {
     QJsonArray array;
     for (const T &item : items)
         array.append(item.toJson(Records::DateForm::Iso8601));
-    saveArray(array, key);
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+template<typename T>
+void save(const QList<T> &items, const QString &key)
+{
+    const QString path = pathFor(key);
+    if (!path.isEmpty())
+        writeFile(path, encode(items));
+}
+
+// The records of a read array; absent when any one element does not read.
+template<typename T>
+std::optional<QList<T>> decode(const QJsonArray &array)
+{
+    QList<T> out;
+    out.reserve(array.size());
+    try {
+        for (const QJsonValue &v : array) {
+            if (!v.isObject())
+                return std::nullopt;
+            out.append(T::fromJson(v.toObject(), Records::DateForm::Iso8601));
+        }
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 // The whole list, or absent when the file or any one element does not read.
@@ -43,18 +79,7 @@ std::optional<QList<T>> load(const QString &key)
     const std::optional<QJsonArray> array = loadArray(key);
     if (!array)
         return std::nullopt;
-    QList<T> out;
-    out.reserve(array->size());
-    try {
-        for (const QJsonValue &v : *array) {
-            if (!v.isObject())
-                return std::nullopt;
-            out.append(T::fromJson(v.toObject(), Records::DateForm::Iso8601));
-        }
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-    return out;
+    return decode<T>(*array);
 }
 
 } // namespace DiskCache

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "platform/LauncherBadge.h"
 #include "shell/AuthTokenStore.h"
+#include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 #include "shell/RefreshSchedule.h"
 
@@ -30,7 +31,8 @@ QSet<QString> favoritesOf(const QList<Models::AdminClient> &clients)
 } // namespace
 
 Session::Session(QObject *parent)
-    : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this)), m_refreshIntervalMs(kRefreshIntervalMs)
+    : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this)), m_cacheWriter(new CacheWriter(this)),
+      m_refreshIntervalMs(kRefreshIntervalMs)
 {
     m_startupLoader = [this] { return defaultStartupLoading(); };
     m_token = AuthTokenStore::read();
@@ -61,7 +63,11 @@ QString Session::sessionExpiredText()
     return QStringLiteral("Сессия истекла — войдите снова");
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // The newest lists reach the disk at quit.
+    m_cacheWriter->flush();
+}
 
 QCoro::Task<void> Session::startupLoading()
 {
@@ -129,8 +135,10 @@ void Session::logout()
         m_pollTask->cancel();
         m_pollTask.reset();
     }
-    // Nothing still in flight for this account publishes into the next one.
+    // Nothing still in flight for this account publishes into the next one,
+    // and no cache write of it lands any more.
     ++m_account;
+    m_cacheWriter->dropAll();
     if (m_paymentsLoad)
         m_paymentsLoad->cancel();
 

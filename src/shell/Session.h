@@ -31,6 +31,8 @@
 #include <functional>
 #include <optional>
 
+class CacheWriter;
+
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -208,6 +210,9 @@ public:
     enum class CoursesAnswer { none, answered, failed };
     CoursesAnswer clientCoursesAnswer() const { return m_clientCoursesAnswer; }
     Inbox::InboxSSE &inboxSSE() const { return *m_inboxSSE; }
+    // The writer of the disk caches: lists handed to it are written off the
+    // GUI thread, coalesced; a sign-out drops what has not been written yet.
+    CacheWriter &cacheWriter() const { return *m_cacheWriter; }
     bool sseConnected() const { return m_sseConnected; }
     qint64 inboxTick() const { return m_inboxTick; }
     bool salesRefreshing() const { return m_salesRefreshing; }
@@ -345,6 +350,10 @@ private:
     QList<Models::ClientCourse> m_clientCourses;
     CoursesAnswer m_clientCoursesAnswer = CoursesAnswer::none;
     Inbox::InboxSSE *const m_inboxSSE; // owned (child)
+    CacheWriter *const m_cacheWriter;  // owned (child)
+    // An inbox event reload runs; events meanwhile ask for one more after it.
+    bool m_inboxReloadRunning = false;
+    bool m_inboxReloadWanted = false;
     bool m_sseConnected = false;
     qint64 m_inboxTick = 0;
     bool m_salesRefreshing = false;

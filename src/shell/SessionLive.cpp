@@ -8,8 +8,9 @@
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "platform/LauncherBadge.h"
-#include "shell/DiskCache.h"
+#include "shell/CacheWriter.h"
 #include "base/Launch.h"
+#include "base/ReleaseLater.h"
 #include "shell/NotifSettings.h"
 #include "shell/Notifier.h"
 #include "shell/RefreshSchedule.h"
@@ -152,7 +153,7 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
                 if (sameAccount(account) && generation == m_clientsGeneration && query.isEmpty()
                     && m_clientQuery.isEmpty()) {
                     setClients(std::move(list));
-                    DiskCache::save(m_clients, QStringLiteral("clients"));
+                    m_cacheWriter->schedule(QStringLiteral("clients"), m_clients);
                 }
             } catch (...) {
                 if (!self)
@@ -183,16 +184,29 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
 void Session::onInboxEvent()
 {
     setInboxTick(m_inboxTick + 1);
+    // A burst of events is served by the reload running now and one after it.
+    if (m_inboxReloadRunning) {
+        m_inboxReloadWanted = true;
+        return;
+    }
     Lumera::launch(reloadAfterInboxEvent(), "reloading after an inbox event");
 }
 
 QCoro::Task<void> Session::reloadAfterInboxEvent()
 {
     QPointer<Session> self(this);
-    co_await loadThreads();
-    if (!self)
-        co_return;
-    co_await loadECComments();
+    m_inboxReloadRunning = true;
+    do {
+        m_inboxReloadWanted = false;
+        co_await loadThreads();
+        if (!self)
+            co_return;
+        co_await loadECComments();
+        if (!self)
+            co_return;
+    } while (m_inboxReloadWanted && m_token);
+    m_inboxReloadRunning = false;
+    m_inboxReloadWanted = false;
 }
 
 // --- Inbox dialogs -----------------------------------------------------------
@@ -216,12 +230,15 @@ QCoro::Task<void> Session::loadThreads()
         }
         if (generation != m_threadsGeneration)
             co_return; // a newer load publishes
+        // The list replaced is freed off the GUI thread.
+        QList<Models::AdminChatThread> previous = m_threads;
         setThreads(std::move(list));
+        Lumera::releaseLater(std::move(previous));
         setError(std::nullopt);
         // The cache holds the ordinary list: not one asked with the hidden
         // dialogs, also when they were switched off meanwhile.
         if (!showHidden && !m_showHidden)
-            DiskCache::save(m_threads, QStringLiteral("threads"));
+            m_cacheWriter->schedule(QStringLiteral("threads"), m_threads);
     } catch (const std::exception &failure) {
         if (!self)
             co_return;

@@ -9,7 +9,7 @@
 #include "api/StudentLearning.h"
 #include "base/Clock.h"
 #include "base/MoscowTime.h"
-#include "shell/DiskCache.h"
+#include "shell/CacheWriter.h"
 #include "base/Launch.h"
 
 #include <QPointer>
@@ -146,7 +146,7 @@ QCoro::Task<void> Session::load()
                 setClients(std::move(list));
                 // Only a full list (asked and still wanted without a search) is cached.
                 if (query.isEmpty() && m_clientQuery.isEmpty())
-                    DiskCache::save(m_clients, kClientsKey);
+                    m_cacheWriter->schedule(kClientsKey, m_clients);
             }
         } catch (const std::exception &failure) {
             if (!self)
@@ -235,7 +235,7 @@ QCoro::Task<void> Session::reloadClients()
             setLoading(false);
             co_return;
         }
-        DiskCache::save(m_clients, kClientsKey);
+        m_cacheWriter->schedule(kClientsKey, m_clients);
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -365,7 +365,7 @@ QCoro::Task<void> Session::loadClientDashboard()
         if (sameAccount(account)) {
             setClientCourses(std::move(courses));
             setClientCoursesAnswer(CoursesAnswer::answered);
-            DiskCache::save(m_clientCourses, QStringLiteral("clientCourses"));
+            m_cacheWriter->schedule(QStringLiteral("clientCourses"), m_clientCourses);
         }
     } catch (...) {
         if (!self)

@@ -219,3 +219,36 @@ TEST(FeedRules, PreparedIndexFollowsTheSameRules)
             EXPECT_EQ(plain, fast) << q << foreign;
         }
 }
+
+TEST(FeedRows, ASearchKeepsPositionsAndRowsShareTheSessionsRecords)
+{
+    const QDateTime t = msk(2025, 3, 1, 12, 0);
+    const QList<AdminPayment> list = {payment("1", t, "Анна Иванова", "+7 (912) 345-67-89"),
+                                      payment("2", t.addSecs(60), "Борис", "+7 701 123 45 67"),
+                                      payment("3", t.addDays(-1), "анна", "+380 44 123 4567")};
+    const SearchIndex index(list);
+    for (bool foreign : {false, true}) {
+        const QList<qsizetype> positions = matchingPayments(list, index, QStringLiteral("анна"), foreign);
+        QStringList viaPositions, viaCopies;
+        for (qsizetype at : positions)
+            viaPositions << list[at].id;
+        for (const auto &p : filteredPayments(list, index, QStringLiteral("анна"), foreign))
+            viaCopies << p.id;
+        EXPECT_EQ(viaPositions, viaCopies) << foreign;
+        EXPECT_EQ(matchingPayments(list, SearchIndex(), QStringLiteral("анна"), foreign), positions) << "without an index";
+    }
+
+    // Every card row points into the very list it was made from: no record is copied.
+    const auto rows = paidRows(list, QList<qsizetype>{0, 1, 2}, {});
+    QStringList seen;
+    for (const auto &r : rows) {
+        if (r.kind != FeedRow::Kind::payment)
+            continue;
+        seen << r.key;
+        const auto at = std::find_if(list.cbegin(), list.cend(), [&](const AdminPayment &p) { return p.id == r.key; });
+        ASSERT_NE(at, list.cend());
+        EXPECT_EQ(&*r.payment, &*at);
+    }
+    EXPECT_EQ(seen, (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(rows, paidRows(list, {})) << "the same rows as from the whole list";
+}

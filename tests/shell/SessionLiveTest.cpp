@@ -2,6 +2,7 @@
 // one tick's steps, and the dialog and lesson-comment actions with the badge.
 #include "LiveFixture.h"
 #include "platform/LauncherBadge.h"
+#include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
@@ -231,6 +232,7 @@ TEST_F(Live, ThreadLoadsWriteTheCacheOnlyForTheOrdinaryList)
         session->setShowHidden(c.hiddenWhenAnswered);
         ASSERT_TRUE(await(std::move(load)).ok());
         EXPECT_EQ(session->threads().size(), 1);
+        session->cacheWriter().flush();
         EXPECT_EQ(cachedThreads().has_value(), c.cached);
         EXPECT_FALSE(session->loading());
     }

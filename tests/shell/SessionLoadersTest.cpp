@@ -3,6 +3,7 @@
 // the quick sales refresh, and what sign-out leaves of an account.
 #include "LiveFixture.h"
 #include "platform/LauncherBadge.h"
+#include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
@@ -132,6 +133,7 @@ TEST_F(Loaders, ASearchAnswerIsNeverCachedAsTheFullList)
     EXPECT_EQ(stub.requestsTo("/api/crm/clients").first().queryValue("q"), QStringLiteral("анна"));
     ASSERT_EQ(session->clients().size(), 1);
     EXPECT_EQ(session->clients().first().id, "found");
+    session->cacheWriter().flush();
     EXPECT_EQ(cachedClients(), before) << "the file still holds the full list";
     EXPECT_EQ(countTo("/api/crm/clients"), 1) << "no favourites refresh after a search";
     EXPECT_FALSE(session->loading());
@@ -146,12 +148,14 @@ TEST_F(Loaders, ASearchAnswerIsNeverCachedAsTheFullList)
     EXPECT_EQ(stub.requestsTo("/api/crm/clients").first().queryValue("q"), QStringLiteral("анна"));
     session->setClientQuery(QString());
     ASSERT_TRUE(await(std::move(load)).ok());
+    session->cacheWriter().flush();
     EXPECT_EQ(cachedClients(), before);
     EXPECT_EQ(session->clients().first().id, "found");
 
     // Without a search the answer is the full list and is cached.
     stub.on("GET", "/api/crm/clients", StubReply::json(itemsBody(QJsonArray{clientJson("all-2")})));
     ASSERT_TRUE(await(session->reloadClients()).ok());
+    session->cacheWriter().flush();
     ASSERT_TRUE(cachedClients());
     EXPECT_EQ(cachedClients()->first().id, "all-2");
 }
@@ -247,6 +251,7 @@ TEST_F(Loaders, SignOutLeavesNothingOfTheAccountInMemory)
     ASSERT_FALSE(session->statsPayments().isEmpty());
     ASSERT_TRUE(session->funnel());
     EXPECT_EQ(Platform::LauncherBadge::shared().count(), 2) << "one comment and one unread dialog";
+    session->cacheWriter().flush(); // the lists written meanwhile stay after the sign-out
     QFile threadsFile(DiskCache::dir() + QStringLiteral("/threads.json"));
     ASSERT_TRUE(threadsFile.exists());
 

@@ -1,0 +1,76 @@
+#include "shell/CacheWriter.h"
+
+#include <QMutexLocker>
+
+CacheWriter::CacheWriter(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("cache writer"));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &CacheWriter::startDue);
+}
+
+CacheWriter::~CacheWriter()
+{
+    flush();
+}
+
+void CacheWriter::setIntervalMs(int ms)
+{
+    m_intervalMs = ms;
+}
+
+void CacheWriter::schedule(const QString &key, Encoder encode)
+{
+    const QString path = DiskCache::pathFor(key);
+    if (path.isEmpty())
+        return;
+    m_pending.insert(key, Job{path, ++m_sequence, m_epoch, std::move(encode)});
+    if (!m_timer.isActive())
+        m_timer.start(m_intervalMs);
+}
+
+void CacheWriter::startDue()
+{
+    const QHash<QString, Job> due = std::exchange(m_pending, {});
+    for (const Job &job : due) {
+        m_pool.start([shared = m_shared, job] { write(shared, job); });
+    }
+}
+
+void CacheWriter::write(const std::shared_ptr<Shared> &shared, const Job &job)
+{
+    // The text is made outside the lock: only the check and the file's
+    // replacement are serialised against dropAll().
+    const QByteArray bytes = job.encode();
+    QMutexLocker lock(&shared->mutex);
+    if (job.epoch != shared->epoch)
+        return;
+    quint64 &written = shared->written[job.path];
+    if (job.sequence <= written)
+        return;
+    written = job.sequence;
+    DiskCache::writeFile(job.path, bytes);
+}
+
+void CacheWriter::dropAll()
+{
+    m_timer.stop();
+    m_pending.clear();
+    QMutexLocker lock(&m_shared->mutex);
+    m_epoch = ++m_shared->epoch;
+}
+
+void CacheWriter::waitForWrites()
+{
+    m_pool.waitForDone();
+}
+
+void CacheWriter::flush()
+{
+    m_timer.stop();
+    m_pool.waitForDone();
+    const QHash<QString, Job> due = std::exchange(m_pending, {});
+    for (const Job &job : due)
+        write(m_shared, job);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Writes the disk caches of record lists off the GUI thread. Writes are
+// coalesced: the newest list of a key wins, and what was handed in is written
+// once the interval has passed (or at flush()). A write never lands over a
+// newer one of the same key, and nothing handed in before dropAll() lands
+// after it (a sign-out leaves no cache of the account it ended).
+
+#include "shell/DiskCache.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class CacheWriter : public QObject {
+    Q_OBJECT
+public:
+    // The text of one cache file, made on the writer's thread.
+    using Encoder = std::function<QByteArray()>;
+
+    explicit CacheWriter(QObject *parent = nullptr);
+    // Writes what is still waiting (the cache at quit).
+    ~CacheWriter() override;
+
+    // The list is kept as a shared handle: nothing is copied here, and the
+    // JSON text is made on the writer's thread.
+    template<typename T>
+    void schedule(const QString &key, const QList<T> &items)
+    {
+        schedule(key, Encoder([items] { return DiskCache::encode(items); }));
+    }
+    void schedule(const QString &key, Encoder encode);
+
+    // Forgets what waits and keeps a write in progress from landing; when it
+    // returns no earlier hand-over can reach the disk any more.
+    void dropAll();
+    // Ends the writes in progress, then writes what waits on this thread.
+    void flush();
+    // Blocks until the writes in progress have ended (what waits stays waiting).
+    void waitForWrites();
+    bool hasPending() const { return !m_pending.isEmpty(); }
+    // A write is being made on the writer's thread.
+    bool writing() const { return m_pool.activeThreadCount() > 0; }
+
+    // How long a handed-in list waits for a newer one (default 3 s).
+    void setIntervalMs(int ms);
+    int intervalMs() const { return m_intervalMs; }
+
+private:
+    struct Shared {
+        QMutex mutex;
+        quint64 epoch = 0;                // bumped by dropAll()
+        QHash<QString, quint64> written;  // path -> sequence of the last write
+    };
+    struct Job {
+        QString path;
+        quint64 sequence = 0;
+        quint64 epoch = 0;
+        Encoder encode;
+    };
+
+    void startDue();
+    static void write(const std::shared_ptr<Shared> &shared, const Job &job);
+
+    std::shared_ptr<Shared> m_shared;
+    QHash<QString, Job> m_pending; // by key
+    QThreadPool m_pool;            // one thread: writes land in the order they started
+    QTimer m_timer;
+    quint64 m_sequence = 0;
+    quint64 m_epoch = 0;
+    int m_intervalMs = 3000;
+};
