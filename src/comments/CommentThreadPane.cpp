@@ -58,6 +58,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     el->addWidget(pick);
     auto *keys = label(QStringLiteral("j/k — по списку · e — разобрано · Ctrl+Enter — отправить"), 11, empty);
     keys->setAlignment(Qt::AlignCenter);
+    keys->setWordWrap(true);
     keys->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
     el->addWidget(keys);
     el->addStretch();
