@@ -1,5 +1,6 @@
 // The CRM calls against the real demo school service: list, card, timeline,
 // tags and the card's other reads and writes.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -20,11 +21,7 @@ class CrmDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
     }
 
     bool listed(const QString &id, const QString &tag)

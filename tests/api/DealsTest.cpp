@@ -1,4 +1,5 @@
 // Deals, deal comments and the sales funnel against the scripted stub.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubApiTest.h"
@@ -258,11 +259,8 @@ TEST_F(Deals, FunnelStages)
 TEST(DealsDemo, ListPageStatusCommentsAndFunnel)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    const QString token = login.value->token;
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
 
     const auto all = await(Api::deals(std::nullopt, 1, 100, token));
     ASSERT_TRUE(all.ok()) << all.errorText.toStdString();

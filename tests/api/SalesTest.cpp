@@ -1,4 +1,5 @@
 // The payments, unpaid and bonus feeds against the scripted stub.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubApiTest.h"
@@ -505,11 +506,8 @@ TEST_F(Sales, BonusStats)
 TEST(SalesDemo, FeedsOfAPeriodAndBonusFigures)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    const QString token = login.value->token;
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
 
     // The whole feed runs to the 20-page cap of 4,000 payments.
     const auto all = await(Api::payments(token, std::nullopt, std::nullopt), 60000);

@@ -1,3 +1,4 @@
+#include "ZoneScope.h"
 #include "base/DateText.h"
 
 #include <ctime>
@@ -10,24 +11,7 @@ using Lumera::formatDate;
 namespace {
 // Runs each case with the process zone set west of Moscow, so a text that
 // followed the machine's zone instead of Moscow's would show the wrong day.
-class DateText : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_old = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_old.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-    QByteArray m_old;
-};
+class DateText : public TestSupport::WestOfMoscowTest {};
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
 {

@@ -1,3 +1,4 @@
+#include "ZoneScope.h"
 #include "base/MoscowTime.h"
 
 #include <ctime>
@@ -5,24 +6,7 @@
 
 namespace {
 // Runs the body with the process zone set west of Moscow.
-class WestOfMoscow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_old = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_old.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-    QByteArray m_old;
-};
+class WestOfMoscow : public TestSupport::WestOfMoscowTest {};
 
 QDateTime utc(int y, int mo, int d, int h, int mi)
 {

@@ -1,5 +1,6 @@
 // The refresh caption's elapsed-time forms and its Moscow time of day, also
 // on a machine whose zone is west of Moscow.
+#include "ZoneScope.h"
 #include "base/RefreshCaption.h"
 
 #include <QTimeZone>
@@ -42,27 +43,6 @@ void checkBoundaries()
     EXPECT_EQ(mskTime(kDate.toLocalTime()), QStringLiteral("12:41"));
 }
 
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const QByteArray &zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 } // namespace
 
 TEST(RelativeAgo, Boundaries)
@@ -72,7 +52,7 @@ TEST(RelativeAgo, Boundaries)
 
 TEST(RelativeAgo, BoundariesWestOfMoscow)
 {
-    ZoneGuard zone("America/New_York");
+    TestSupport::ZoneScope zone("America/New_York");
     ASSERT_NE(QDateTime(QDate(2024, 3, 10), QTime(12, 0)).offsetFromUtc(), 3 * 3600);
     checkBoundaries();
 }

@@ -1,5 +1,6 @@
 // The client card's pure rules: names and marks, the texts that are sent,
 // the change history's day groups and paging, and dialog ids.
+#include "ZoneScope.h"
 #include "clientcard/ClientCardLogic.h"
 
 #include <QTimeZone>
@@ -37,29 +38,6 @@ Models::ClientEvent eventAt(const QString &id, const QDateTime &at)
     e.title = id;
     return e;
 }
-
-// Sets TZ for one scope and restores it.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            m_old = old;
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_old)
-            qputenv("TZ", m_old->c_str());
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 } // namespace
 
@@ -184,7 +162,7 @@ TEST(ClientCardLogic, HistoryPaging)
 
 TEST(ClientCardLogic, GroupByDayInTheLocalZoneWestOfMoscow)
 {
-    ZoneScope zone("America/New_York");
+    TestSupport::ZoneScope zone("America/New_York");
     const QTimeZone local = QTimeZone::systemTimeZone();
     const QDate day(2026, 3, 10);
     // 23:30 local is already the next day in Moscow: it must stay with its local day.

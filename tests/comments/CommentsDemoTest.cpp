@@ -1,5 +1,6 @@
 // Replying to a student's comment against the demo school: the reply lands in
 // the comment's thread and the comment counts as read and answered.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -13,11 +14,8 @@ using namespace TestSupport;
 TEST(CommentsDemo, ReplyToAComment)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto admin = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(admin.ok()) << admin.errorText.toStdString();
-    const QString token = admin.value->token;
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
 
     const auto before = await(Api::ecComments(token));
     ASSERT_TRUE(before.ok() && !before.value->items.isEmpty());

@@ -2,6 +2,7 @@
 // the end of a load (a timer fired by hand), stale answers of another period
 // dropped with their errors, back closing the number before the channel, and
 // the main screen reloading when it comes back.
+#include "Await.h"
 #include "CommsSamples.h"
 #include "TestSession.h"
 #include "comms/CommsCenterView.h"
@@ -76,14 +77,6 @@ protected:
             made.append(timer.get());
             return timer;
         };
-    }
-
-    template<typename Done>
-    bool spinUntil(Done done, int ms = 5000)
-    {
-        for (int i = 0; i < ms / 10 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
     }
 
     int overviewCalls() { return ts.callsNow("/api/admin/robots/comms"); }

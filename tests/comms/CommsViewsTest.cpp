@@ -1,6 +1,7 @@
 // The section over the demo school (main screen, a channel, one number, at
 // 1440×900), and the history card's caps and fallbacks.
 #include "../shell/ShellFixture.h"
+#include "StaffDemoFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -29,44 +30,22 @@ using namespace TestSupport;
 
 namespace {
 
-class CommsDemo : public ShellFixture {
+class CommsDemo : public StaffDemoFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        keychain->items.insert(QStringLiteral("mac_token"), login.value->token);
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        session = std::make_unique<Session>();
-        session->setStartupLoader({});
-        session->setToken(login.value->token);
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+        StaffDemoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        session->setToken(token);
+        settleRounds = 10;
     }
 
     template<typename Done>
     bool spinUntil(Done done, int ms = 8000)
     {
-        for (int i = 0; i < ms / 10 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
+        return TestSupport::spinUntil(done, ms);
     }
-
-    void save(QWidget &w, const QString &name)
-    {
-        for (int i = 0; i < 10; ++i)
-            QApplication::processEvents();
-        const QPixmap pm = w.grab();
-        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
-        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
-    }
-
-    DemoProcess demo;
-    std::unique_ptr<Session> session;
-    QDir dir;
 };
 
 } // namespace

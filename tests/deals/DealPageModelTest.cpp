@@ -1,6 +1,7 @@
 // The deal page's actions: against the demo school (a payment recorded once
 // on a double click, a status change, a comment) and against the stub (one
 // status change at a time, the payment path, failures in the error line).
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubServer.h"
@@ -20,11 +21,7 @@ class DealPageDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
     }
 
     // The newest deal still waiting for its money.

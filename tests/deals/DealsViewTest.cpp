@@ -1,6 +1,7 @@
 // The deal screens as widgets: the page's one- and two-column layout, the
 // payment rows' currency, the form against the demo school, and screenshots
 // of the list and the page at 1440×900.
+#include "DemoSignIn.h"
 #include "../shell/LogCapture.h"
 #include "Await.h"
 #include "DemoProcess.h"
@@ -156,11 +157,7 @@ class DealScreensOnDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
     }
     DemoProcess demo;
     QString token;

@@ -1,6 +1,7 @@
 // The sales-funnel answer: the strict number rule, days in Moscow time, the
 // shapes that read as empty, and the loads of the screen's model against the
 // stub (failures keep the old answer, a stale answer is dropped).
+#include "ZoneScope.h"
 #include "../shell/LiveFixture.h"
 #include "funnel/FunnelAnalytics.h"
 
@@ -72,27 +73,7 @@ TEST(FunnelRead, Shapes)
     EXPECT_EQ(readData(parsed("{}")), Data0{});
 }
 
-class FunnelDays : public ::testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override
-    {
-        m_saved = qgetenv("TZ");
-        m_had = qEnvironmentVariableIsSet("TZ");
-        if (*GetParam())
-            qputenv("TZ", GetParam());
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray m_saved;
-    bool m_had = false;
-};
+class FunnelDays : public TestSupport::InZoneTest {};
 
 INSTANTIATE_TEST_SUITE_P(Zones, FunnelDays, ::testing::Values("", "America/New_York", "Pacific/Honolulu"));
 

@@ -1,6 +1,7 @@
 // The funnel screens over the demo school: the key figures, the offers
 // table's sort, the pulse; pictures of both sections at 1440×900.
 #include "../shell/ShellFixture.h"
+#include "StaffDemoFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -27,44 +28,7 @@ using namespace TestSupport;
 
 namespace {
 
-class FunnelDemo : public ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        keychain->items.insert(QStringLiteral("mac_token"), login.value->token);
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        session = std::make_unique<Session>();
-        session->setStartupLoader({});
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    }
-
-    template<typename Done>
-    bool spinUntil(Done done, int ms = 5000)
-    {
-        for (int i = 0; i < ms / 10 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
-
-    void save(QWidget &w, const QString &name)
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QPixmap pm = w.grab();
-        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
-        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
-    }
-
-    DemoProcess demo;
-    std::unique_ptr<Session> session;
-    QDir dir;
-};
+class FunnelDemo : public StaffDemoFixture {};
 
 } // namespace
 

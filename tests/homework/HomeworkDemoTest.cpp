@@ -1,6 +1,7 @@
 // Homework end to end against the demo school: a curator grades a report and
 // the queue keeps the grade; a student reads her task and form and sends a
 // report with a photo, which then waits in the queue.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/AssignmentsApi.h"
@@ -14,12 +15,8 @@ using namespace TestSupport;
 TEST(HomeworkDemo, CuratorGradesAndStudentSubmits)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-
-    const auto admin = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(admin.ok()) << admin.errorText.toStdString();
-    const QString staff = admin.value->token;
+    QString staff;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, staff));
 
     const auto queue = await(AssignmentsApi::reviewQueue(staff));
     ASSERT_TRUE(queue.ok()) << queue.errorText.toStdString();

@@ -1,8 +1,10 @@
 // One open dialog's state against the demo school and the scripted stub:
 // loading, mark-read, text replies, files, voice, failures and double sends.
+#include "DemoSignIn.h"
 #include "../shell/ShellFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "FakeVoice.h"
 #include "StubServer.h"
 #include "api/Auth.h"
 #include "api/Inbox.h"
@@ -22,27 +24,6 @@ using Inbox::VoiceBackend;
 using Models::ThreadMessage;
 
 namespace {
-
-class FakeVoice : public VoiceBackend {
-public:
-    bool begin(const QString &path) override
-    {
-        m_path = path;
-        return true;
-    }
-    void end() override
-    {
-        QTimer::singleShot(20, this, [this] {
-            QFile f(m_path);
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(2048, 'a'));
-            f.close();
-            emit finished(true);
-        });
-    }
-    QString writtenPath() const override { return m_path; }
-    QString m_path;
-};
 
 // A recorder that never reports the end of the recording.
 class SilentVoice : public FakeVoice {
@@ -70,11 +51,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
         session = signedInSession(*keychain, token);
         const auto threads = await(Api::inbox(token, false));
         ASSERT_TRUE(threads.ok());

@@ -1,9 +1,11 @@
 // The inbox screens against the demo school: the list, an open dialog with
 // text, picture, file and voice bubbles, the composer, the drop target, the
 // compact form, a live event, and screenshots at 1440 x 900.
+#include "StaffDemoFixture.h"
 #include "../shell/ShellFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "FakeVoice.h"
 #include "api/Auth.h"
 #include "api/Inbox.h"
 #include "inbox/AttachmentCache.h"
@@ -41,45 +43,19 @@ using namespace Inbox;
 
 namespace {
 
-class QuietVoice : public VoiceBackend {
-public:
-    bool begin(const QString &path) override
-    {
-        m_path = path;
-        return true;
-    }
-    void end() override
-    {
-        QTimer::singleShot(10, this, [this] {
-            QFile f(m_path);
-            f.open(QIODevice::WriteOnly);
-            f.write(QByteArray(4096, 'v'));
-            f.close();
-            emit finished(true);
-        });
-    }
-    QString writtenPath() const override { return m_path; }
-    QString m_path;
-};
-
-class InboxDemo : public ShellFixture {
+class InboxDemo : public StaffDemoFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
-        keychain->items.insert(QStringLiteral("mac_token"), token);
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        session = std::make_unique<Session>();
+        startupLoads = true;
+        StaffDemoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(cacheDir.isValid());
         cache = std::make_unique<AttachmentCache>(cacheDir.path() + QStringLiteral("/lmr-attachments"));
         view = std::make_unique<InboxView>(
             *session, [this](const Models::AdminClient &c) { opened.append(c); }, nullptr, cache.get());
-        view->setVoiceFactory([] { return std::make_unique<QuietVoice>(); });
+        view->setVoiceFactory([] { return std::make_unique<FakeVoice>(10, QByteArray(4096, 'v')); });
         Ui::Theme::applyTo(view.get());
         view->resize(1440, 900);
         view->show();
@@ -95,7 +71,7 @@ protected:
         Platform::setExternalOpener({});
         view.reset();
         session.reset();
-        ShellFixture::TearDown();
+        StaffDemoFixture::TearDown();
     }
 
     // Selects the newest dialog (the one with a picture, a file, a voice
@@ -125,17 +101,12 @@ protected:
 
     QString save(const QString &name)
     {
-        const QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
         settle();
         const QString path = dir.filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(view->grab().save(path)) << path.toStdString();
         return path;
     }
 
-    DemoProcess demo;
-    QString token;
-    std::unique_ptr<Session> session;
     QTemporaryDir cacheDir;
     std::unique_ptr<AttachmentCache> cache;
     std::unique_ptr<InboxView> view;

@@ -1,3 +1,4 @@
+#include "ZoneScope.h"
 #include "individual/IndividualCohort.h"
 
 #include "api/Api.h"
@@ -17,28 +18,7 @@ using namespace Individual;
 namespace {
 
 // The cohort counts days in the machine's own zone: these tests run west of Moscow.
-class WestOfMoscow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_had = qEnvironmentVariableIsSet("TZ");
-        m_old = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    QByteArray m_old;
-};
+class WestOfMoscow : public TestSupport::WestOfMoscowTest {};
 
 const QDateTime kNow = QDateTime(QDate(2026, 6, 15), QTime(18, 0), Qt::UTC);
 

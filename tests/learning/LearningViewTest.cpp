@@ -1,6 +1,7 @@
 // The learning section on screen: the avatar opens the education page, the
 // name the client card, the rest of a row nothing; and both sections over the
 // demo school, saved as pictures at 1440×900 under <build>/screenshots/.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "TestSession.h"
@@ -89,11 +90,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        ts.session().setToken(login.value->token);
+        QString token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
+        ts.session().setToken(token);
         await(ts.session().reloadClients());
         DiskCache::remove(Learning::LearningStore::kCacheKey);
     }

@@ -1,6 +1,7 @@
 // The client detail sheet with the local advice shown (the demo school and
 // its stand-in tool), and the client education page, at 1440×900.
 // Pictures go to <build>/screenshots/.
+#include "DemoSignIn.h"
 #include "localai/AdviceBlock.h"
 #include "localai/AdviceRunner.h"
 #include "localai/ClientDetailView.h"
@@ -34,11 +35,7 @@ protected:
     {
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
         auto clients = await(Api::clients(token));
         ASSERT_TRUE(clients.ok());
         // A client the service has an advice task for, with courses and comments.

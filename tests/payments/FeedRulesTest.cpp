@@ -1,3 +1,4 @@
+#include "ZoneScope.h"
 #include "payments/FeedRules.h"
 
 #include <QTimeZone>
@@ -37,24 +38,7 @@ AdminUnpaidItem item(const QString &id, const QString &source, std::optional<QSt
 }
 
 // Runs a test with the machine's zone west of Moscow.
-class WestZone : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved = qgetenv("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (saved.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", saved);
-        tzset();
-    }
-    QByteArray saved;
-};
+class WestZone : public TestSupport::WestOfMoscowTest {};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // builds it: the paid feed under the revenue block (collapsed and expanded)
 // with day dividers, an expanded card, the unpaid tab under its money block
 // and each source chip, and the sheets. Pictures go to <build>/screenshots/.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "FakeNavigator.h"
@@ -42,11 +43,9 @@ protected:
     {
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        session.setToken(login.value->token);
+        QString token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
+        session.setToken(token);
         ASSERT_TRUE(await(session.loadStats()).ok());
         ASSERT_TRUE(await(session.reloadPayments(true)).ok());
         ASSERT_TRUE(await(session.reloadUnpaid()).ok());

@@ -16,16 +16,7 @@ using namespace Payments;
 using TestSupport::StubReply;
 using TestSupport::StubServer;
 
-namespace {
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-} // namespace
+using TestSupport::spinUntil;
 
 TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
 {
@@ -61,7 +52,7 @@ TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     EXPECT_EQ(sheet.saveButton()->text(), QStringLiteral("Сохраняю…"));
-    ASSERT_TRUE(waitUntil([&] { return !model.saving() && answered > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return !model.saving() && answered > 0; }));
     EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/7/tasks").size(), 1);
     EXPECT_TRUE(sheet.errorLabel()->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.errorLabel()->text().startsWith(QStringLiteral("Не сохранилось: ")));

@@ -1,5 +1,6 @@
 // The console against the demo school: deciding a proposal takes it out of
 // the proposals tab's count.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "TestSession.h"
@@ -16,11 +17,9 @@ TEST(RobotOnDemo, ADecidedProposalLeavesTheTabCount)
 {
     TestSession ts;
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    ts.session().setToken(login.value->token);
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
+    ts.session().setToken(token);
 
     RobotStore store(ts.session());
     ASSERT_TRUE(await(store.reloadAll()).ok());

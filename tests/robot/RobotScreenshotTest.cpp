@@ -1,5 +1,6 @@
 // The robot console against the demo school at 1440×900, one picture per
 // tab, under <build>/screenshots/; and a decision on a demo proposal.
+#include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -26,11 +27,9 @@ protected:
     {
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        session.setToken(login.value->token);
+        QString token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
+        session.setToken(token);
         view = std::make_unique<RobotView>(session);
         view->resize(1440, 900);
         view->show();

@@ -1,5 +1,6 @@
 // The figures of the sales screens over small fixtures, each date case in the
 // machine's zone and in zones west of Moscow.
+#include "ZoneScope.h"
 #include "base/MoscowTime.h"
 #include "sales/SalesLogic.h"
 
@@ -46,29 +47,7 @@ Models::AdminUnpaidItem item(const QString &id, const QString &source, const QDa
 }
 
 // Runs each date test in the machine's zone and in two zones west of Moscow.
-class InZone : public ::testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override
-    {
-        m_had = qEnvironmentVariableIsSet("TZ");
-        m_saved = qgetenv("TZ");
-        if (*GetParam())
-            qputenv("TZ", GetParam());
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    QByteArray m_saved;
-};
+class InZone : public TestSupport::InZoneTest {};
 
 } // namespace
 

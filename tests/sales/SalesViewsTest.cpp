@@ -2,6 +2,7 @@
 // switches and expansion, the unpaid block and the section; then the screens
 // against the demo school, saved as pictures.
 #include "../shell/ShellFixture.h"
+#include "StaffDemoFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -240,41 +241,26 @@ TEST_F(SalesWidgets, SectionFollowsPeriodAndPayments)
 
 namespace {
 
-class SalesDemo : public ShellFixture {
+class SalesDemo : public StaffDemoFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        keychain->items.insert(QStringLiteral("mac_token"), login.value->token);
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        session = std::make_unique<Session>();
-        session->setStartupLoader({});
+        StaffDemoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(await(session->loadStats()).ok());
         ASSERT_TRUE(await(session->reloadPayments(true)).ok());
         ASSERT_TRUE(await(session->reloadUnpaid()).ok());
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     }
 
+    // Shows the widget at the pictures' size, then saves it.
     void save(QWidget &w, const QString &name)
     {
         w.resize(1440, 900);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QPixmap pm = w.grab();
-        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
-        EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
+        StaffDemoFixture::save(w, name);
     }
-
-    DemoProcess demo;
-    std::unique_ptr<Session> session;
-    QDir dir;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // Sales periods and statistics count Moscow business days, also on a machine
 // whose own zone lies west of Moscow (here New York, 7 or 8 hours behind).
+#include "ZoneScope.h"
 #include "LiveFixture.h"
 #include "shell/RefreshSchedule.h"
 #include "shell/SalesPeriods.h"
@@ -10,26 +11,7 @@ using namespace TestSupport;
 
 namespace {
 
-class WestOfMoscow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedTz = qgetenv("TZ");
-        hadTz = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "America/New_York");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz)
-            qputenv("TZ", savedTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    QByteArray savedTz;
-    bool hadTz = false;
-};
+class WestOfMoscow : public TestSupport::WestOfMoscowTest {};
 
 Models::AdminPayment paidAt(const QDateTime &at, double amount)
 {

@@ -19,9 +19,8 @@
 
 namespace TestSupport {
 
-template<typename T>
-struct Outcome {
-    std::optional<T> value;          // set on success
+// What a finished (or abandoned) task left behind, whatever its value type.
+struct OutcomeBase {
     std::exception_ptr error;        // set on failure
     QString errorText;               // description of the failure
     bool finished = false;
@@ -43,27 +42,13 @@ struct Outcome {
     }
 };
 
-template<>
-struct Outcome<void> {
-    std::exception_ptr error;
-    QString errorText;
-    bool finished = false;
-    bool timedOut = false;
+template<typename T>
+struct Outcome : OutcomeBase {
+    std::optional<T> value;          // set on success
+};
 
-    bool ok() const { return finished && !error; }
-    template<typename E>
-    bool failedWith() const
-    {
-        if (!error)
-            return false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const E &) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+template<>
+struct Outcome<void> : OutcomeBase {
 };
 
 namespace detail {
