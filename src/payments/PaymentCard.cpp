@@ -21,17 +21,6 @@ namespace Payments {
 
 namespace {
 
-Models::AdminClient clientOf(const Models::AdminPayment &p)
-{
-    Models::AdminClient c;
-    c.id = *p.clientId;
-    c.firstName = p.clientName;
-    c.phone = p.clientPhone;
-    c.email = p.clientEmail;
-    c.ltv = p.ltv;
-    return c;
-}
-
 QWidget *tgBookBadge(const std::optional<QString> &state, QWidget *parent)
 {
     if (!state || (*state != QLatin1String("found") && *state != QLatin1String("not_found")))
@@ -108,14 +97,7 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     }
     avatarCol->addWidget(avatarBox, 0, Qt::AlignTop);
     const bool entered = std::any_of(journey.cbegin(), journey.cend(), [](const auto &i) { return i.checkinEnteredApp; });
-    QWidget *keyBadge = enteredKeyBadge(rowWidget);
-    if (!entered) {
-        auto *effect = new QWidget(rowWidget); // keeps the place, shows nothing
-        effect->setFixedSize(keyBadge->size());
-        delete keyBadge;
-        keyBadge = effect;
-    }
-    avatarCol->addWidget(keyBadge, 0, Qt::AlignTop);
+    avatarCol->addWidget(keyBadgeOrPlace(entered, rowWidget), 0, Qt::AlignTop);
     row->addLayout(avatarCol);
 
     auto *text = new QVBoxLayout;
@@ -125,35 +107,17 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     // Line A: name part, flag, currency code, amount.
     auto *a = new QHBoxLayout;
     a->setSpacing(6);
-    auto *namePart = new QWidget(rowWidget);
-    auto *nameRow = new QHBoxLayout(namePart);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(6);
     const QString title = productFirst && p.courseTitle ? *p.courseTitle : p.clientName;
-    const QFont nameFont = Theme::font(Ui::TextStyle::callout, QFont::DemiBold);
-    nameRow->addWidget(textLabel(title, nameFont, Theme::primaryText(), namePart));
-    if (!productFirst && wantsEmailHint(p.clientName))
-        if (auto hint = Ui::emailNameHint(p.clientEmail))
-            nameRow->addWidget(textLabel(*hint, nameFont, Theme::primaryText(), namePart));
-    namePart->setToolTip(QStringLiteral("Карточка клиента"));
-    onClick(namePart, [&actions, p] {
+    const std::optional<QString> hint =
+        !productFirst && wantsEmailHint(p.clientName) ? Ui::emailNameHint(p.clientEmail) : std::nullopt;
+    a->addWidget(clientNamePart(title, hint, [&actions, p] {
         if (p.clientId && !p.clientId->isEmpty())
-            actions.openClient(clientOf(p));
-    });
-    a->addWidget(namePart);
+            actions.openClient(feedClient(*p.clientId, p.clientName, p.clientPhone, p.clientEmail, p.ltv));
+    }, rowWidget));
     a->addStretch(1);
-    const std::optional<QString> currency = p.currency.isEmpty() ? std::nullopt : std::optional(p.currency);
-    if (auto flag = paymentFlag(currency, p.clientPhone))
-        a->addWidget(new Ui::FlagView(*flag, 11, rowWidget));
-    if (p.currency.toUpper() != QLatin1String("RUB"))
-        a->addWidget(textLabel(p.currency.toUpper(), Theme::systemFont(8, QFont::DemiBold), Theme::secondaryText(), rowWidget));
-    auto *amount = textLabel(p.amountFormatted(), Theme::monospacedDigits(Theme::systemFont(17, QFont::Bold)),
-                             Theme::primaryText(), rowWidget);
-    amount->setMinimumWidth(84);
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount->setToolTip(QStringLiteral("Карточка оплаты"));
-    onClick(amount, [&actions, p] { actions.showPayment(p); });
-    a->addWidget(amount);
+    addCurrencyMarks(a, p.currency, p.clientPhone, rowWidget);
+    a->addWidget(amountLabel(p.amountFormatted(), 17, Theme::primaryText(), QStringLiteral("Карточка оплаты"),
+                             [&actions, p] { actions.showPayment(p); }, rowWidget));
     text->addLayout(a);
 
     // Line B: subtitle, provider, bonus, deposit, price, Telegram mark, points, time.
@@ -205,86 +169,30 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
         auto *lead = new QWidget(rowWidget);
         auto *leadFlow = new Ui::FlowLayout(lead, 6, 2);
         leadFlow->setContentsMargins(0, 0, 0, 0);
-        std::optional<QString> contact = prettyPhone(p.clientPhone);
-        if (!contact)
-            contact = p.clientEmail;
-        if (contact)
+        if (const auto contact = contactText(p.clientPhone, p.clientEmail))
             leadFlow->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), lead));
-        if (journeyCount > 0) {
-            auto *toggle = new QWidget(lead);
-            auto *t = new QHBoxLayout(toggle);
-            t->setContentsMargins(6, 0, 0, 0);
-            t->setSpacing(3);
-            t->addWidget(symbolLabel(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
-                                     Theme::secondaryText(), 9, toggle));
-            t->addWidget(textLabel(expandToggleText(expanded, journeyCount), Theme::font(Ui::TextStyle::caption2),
-                                   Theme::secondaryText(), toggle));
-            toggle->setObjectName(QStringLiteral("expandToggle"));
-            const QString key = p.id;
-            onClick(toggle, [&actions, key] { actions.toggleExpanded(key); });
-            leadFlow->addWidget(toggle);
-        }
+        if (journeyCount > 0)
+            leadFlow->addWidget(expandToggle(expanded, journeyCount, p.id, actions, lead));
         d->addWidget(lead, 1);
-        if (returning) {
-            if (p.ltv > 0)
-                d->addWidget(textLabel(ltvText(p.ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), rowWidget));
-            auto *holder = new QWidget(rowWidget);
-            holder->setFixedWidth(84);
-            auto *h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addStretch(1);
-            h->addWidget(returningBadge(holder));
-            d->addWidget(holder);
-        }
+        if (returning)
+            addReturningMarks(d, p.ltv, rowWidget);
         text->addLayout(d);
     }
     row->addLayout(text, 1);
 
-    // A tap elsewhere on the row: the detail sheet without a journey, else the toggle.
-    const QString key = p.id;
-    onClick(rowWidget, [&actions, p, key, journeyCount] {
-        if (journeyCount == 0)
-            actions.showPayment(p);
-        else
-            actions.toggleExpanded(key);
-    });
-    rowWidget->setCursor(Qt::ArrowCursor);
+    onRowTap(rowWidget, journeyCount, p.id, actions, [&actions, p] { actions.showPayment(p); });
     return rowWidget;
 }
 
 PaymentCard::PaymentCard(const Models::AdminPayment &payment, int number, bool expanded, FeedActions &actions,
                          QWidget *parent)
-    : QFrame(parent)
+    : FeedCard(parent)
 {
     const auto journey = journeyFor(actions.unpaid(), payment.clientId);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
     QWidget *row = paymentRow(payment, number, int(journey.size()), expanded, journey, actions, this);
-    col->addWidget(row);
-    if (expanded && payment.chat && !payment.chat->messages.isEmpty()) {
-        auto *excerpt = new ChatExcerpt(payment.chat->total, payment.chat->messages, this);
-        auto *wrap = new QVBoxLayout;
-        wrap->setContentsMargins(34, 0, 12, 8);
-        wrap->addWidget(excerpt);
-        col->addLayout(wrap);
-    }
-    if (expanded && !journey.isEmpty()) {
-        auto *wrap = new QVBoxLayout;
-        wrap->setContentsMargins(34, 0, 12, 10);
-        wrap->addWidget(paymentJourneyView(payment, journey, actions, this));
-        col->addLayout(wrap);
-    }
-}
-
-void PaymentCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(Theme::surface());
-    p.setPen(QPen(Theme::quaternaryText(), 0.5));
-    p.drawRoundedRect(r, 12, 12);
+    build(row, expanded, payment.chat, journey.isEmpty() ? std::function<QWidget *()>() : [&] {
+        return paymentJourneyView(payment, journey, actions, this);
+    });
 }
 
 } // namespace Payments

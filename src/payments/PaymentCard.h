@@ -4,13 +4,13 @@
 // client's chat excerpt and customer journey.
 
 #include "payments/FeedActions.h"
+#include "payments/FeedCard.h"
 #include "payments/FeedRows.h"
 
-#include <QFrame>
 
 namespace Payments {
 
-class PaymentCard : public QFrame {
+class PaymentCard : public FeedCard {
     Q_OBJECT
 public:
     PaymentCard(const Models::AdminPayment &payment, int number, bool expanded, FeedActions &actions,
@@ -19,9 +19,6 @@ public:
     // The row: who paid, how much, the details and the contact line.
     static QWidget *paymentRow(const Models::AdminPayment &payment, int number, int journeyCount, bool expanded,
                                const QList<Models::AdminUnpaidItem> &journey, FeedActions &actions, QWidget *parent);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace Payments

@@ -55,14 +55,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     avatar->setObjectName(QStringLiteral("cardAvatar"));
     onClick(avatar, [&actions, item] { actions.showUnpaid(item); });
     avatarCol->addWidget(avatar, 0, Qt::AlignTop);
-    QWidget *keyBadge = enteredKeyBadge(avatarColumn);
-    if (!item.checkinEnteredApp) {
-        auto *place = new QWidget(avatarColumn); // hidden, keeps its place
-        place->setFixedSize(keyBadge->size());
-        delete keyBadge;
-        keyBadge = place;
-    }
-    avatarCol->addWidget(keyBadge, 0, Qt::AlignTop);
+    avatarCol->addWidget(keyBadgeOrPlace(item.checkinEnteredApp, avatarColumn), 0, Qt::AlignTop);
     avatarColumn->setToolTip(unpaidAvatarTooltip(item.source));
     row->addWidget(avatarColumn, 0, Qt::AlignTop);
 
@@ -72,42 +65,18 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     // Line 1: name, flag, currency, amount.
     auto *l1 = new QHBoxLayout;
     l1->setSpacing(6);
-    auto *namePart = new QWidget(rowWidget);
-    auto *nameRow = new QHBoxLayout(namePart);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(6);
-    const QFont nameFont = Theme::font(Ui::TextStyle::callout, QFont::DemiBold);
-    nameRow->addWidget(textLabel(item.clientName, nameFont, Theme::primaryText(), namePart));
-    if (wantsEmailHint(item.clientName))
-        if (auto hint = Ui::emailNameHint(item.email))
-            nameRow->addWidget(textLabel(*hint, nameFont, Theme::primaryText(), namePart));
-    namePart->setToolTip(QStringLiteral("Карточка клиента"));
-    onClick(namePart, [&actions, item] {
-        if (!item.clientId || item.clientId->isEmpty())
-            return;
-        Models::AdminClient c;
-        c.id = *item.clientId;
-        c.firstName = item.clientName;
-        c.phone = item.phone;
-        c.email = item.email;
-        c.ltv = item.ltv;
-        actions.openClient(c);
-    });
-    l1->addWidget(namePart);
+    const std::optional<QString> hint = wantsEmailHint(item.clientName) ? Ui::emailNameHint(item.email) : std::nullopt;
+    l1->addWidget(clientNamePart(item.clientName, hint, [&actions, item] {
+        if (item.clientId && !item.clientId->isEmpty())
+            actions.openClient(feedClient(*item.clientId, item.clientName, item.phone, item.email, item.ltv));
+    }, rowWidget));
     l1->addStretch(1);
+    addCurrencyMarks(l1, item.currency, item.phone, rowWidget);
     const std::optional<QString> currency = item.currency.isEmpty() ? std::nullopt : std::optional(item.currency);
-    if (auto flag = paymentFlag(currency, item.phone))
-        l1->addWidget(new Ui::FlagView(*flag, 11, rowWidget));
-    if (item.currency.toUpper() != QLatin1String("RUB"))
-        l1->addWidget(textLabel(item.currency.toUpper(), Theme::systemFont(8, QFont::DemiBold), Theme::secondaryText(), rowWidget));
     const QString amountText = item.amount ? Ui::Style::money(*item.amount, currency) : QStringLiteral("—");
-    auto *amount = textLabel(amountText, Theme::monospacedDigits(Theme::systemFont(15, QFont::Bold)),
-                             item.source == QLatin1String("payment_failed") ? Theme::red() : Theme::primaryText(), rowWidget);
-    amount->setMinimumWidth(84);
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount->setToolTip(QStringLiteral("Карточка этапа"));
-    onClick(amount, [&actions, item] { actions.showUnpaid(item); });
-    l1->addWidget(amount);
+    l1->addWidget(amountLabel(amountText, 15,
+                              item.source == QLatin1String("payment_failed") ? Theme::red() : Theme::primaryText(),
+                              QStringLiteral("Карточка этапа"), [&actions, item] { actions.showUnpaid(item); }, rowWidget));
     text->addLayout(l1);
 
     // Line 2: product, provider, number, intent, robots, paid marker, time.
@@ -147,37 +116,13 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     if (hasPhone || item.email || (item.isReturning && item.ltv > 0) || journeyCount >= 1) {
         auto *l3 = new QHBoxLayout;
         l3->setSpacing(6);
-        std::optional<QString> contact = prettyPhone(item.phone);
-        if (!contact)
-            contact = item.email;
-        if (contact)
+        if (const auto contact = contactText(item.phone, item.email))
             l3->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget));
-        if (journeyCount > 0) {
-            auto *toggle = new QWidget(rowWidget);
-            auto *t = new QHBoxLayout(toggle);
-            t->setContentsMargins(6, 0, 0, 0);
-            t->setSpacing(3);
-            t->addWidget(symbolLabel(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
-                                     Theme::secondaryText(), 9, toggle));
-            t->addWidget(textLabel(expandToggleText(expanded, journeyCount), Theme::font(Ui::TextStyle::caption2),
-                                   Theme::secondaryText(), toggle));
-            toggle->setObjectName(QStringLiteral("expandToggle"));
-            const QString key = unpaidKey(item.id);
-            onClick(toggle, [&actions, key] { actions.toggleExpanded(key); });
-            l3->addWidget(toggle);
-        }
+        if (journeyCount > 0)
+            l3->addWidget(expandToggle(expanded, journeyCount, unpaidKey(item.id), actions, rowWidget));
         l3->addStretch(1);
-        if (item.isReturning) {
-            if (item.ltv > 0)
-                l3->addWidget(textLabel(ltvText(item.ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), rowWidget));
-            auto *holder = new QWidget(rowWidget);
-            holder->setFixedWidth(84);
-            auto *h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addStretch(1);
-            h->addWidget(returningBadge(holder));
-            l3->addWidget(holder);
-        }
+        if (item.isReturning)
+            addReturningMarks(l3, item.ltv, rowWidget);
         text->addLayout(l3);
     }
 
@@ -204,48 +149,19 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
         text->addWidget(lastMessageLine(item.chat->messages.last(), item.chat->total, rowWidget));
 
     row->addLayout(text, 1);
-    const QString key = unpaidKey(item.id);
-    onClick(rowWidget, [&actions, item, key, journeyCount] {
-        if (journeyCount == 0)
-            actions.showUnpaid(item);
-        else
-            actions.toggleExpanded(key);
-    });
-    rowWidget->setCursor(Qt::ArrowCursor);
+    onRowTap(rowWidget, journeyCount, unpaidKey(item.id), actions, [&actions, item] { actions.showUnpaid(item); });
     return rowWidget;
 }
 
 UnpaidCard::UnpaidCard(const Models::AdminUnpaidItem &item, int number, bool expanded, FeedActions &actions,
                        QWidget *parent)
-    : QFrame(parent)
+    : FeedCard(parent)
 {
     const auto journey = journeyFor(actions.unpaid(), item.clientId);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(unpaidRow(item, number, int(journey.size()), expanded, actions, this));
-    if (expanded && item.chat && !item.chat->messages.isEmpty()) {
-        auto *wrap = new QVBoxLayout;
-        wrap->setContentsMargins(34, 0, 12, 8);
-        wrap->addWidget(new ChatExcerpt(item.chat->total, item.chat->messages, this));
-        col->addLayout(wrap);
-    }
-    if (expanded && !journey.isEmpty()) {
-        auto *wrap = new QVBoxLayout;
-        wrap->setContentsMargins(34, 0, 12, 10);
-        wrap->addWidget(unpaidJourneyView(journey, actions, this));
-        col->addLayout(wrap);
-    }
-}
-
-void UnpaidCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(Theme::surface());
-    p.setPen(QPen(Theme::quaternaryText(), 0.5));
-    p.drawRoundedRect(r, 12, 12);
+    QWidget *row = unpaidRow(item, number, int(journey.size()), expanded, actions, this);
+    build(row, expanded, item.chat, journey.isEmpty() ? std::function<QWidget *()>() : [&] {
+        return unpaidJourneyView(journey, actions, this);
+    });
 }
 
 } // namespace Payments

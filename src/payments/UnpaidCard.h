@@ -4,12 +4,12 @@
 // client's chat excerpt and journey.
 
 #include "payments/FeedActions.h"
+#include "payments/FeedCard.h"
 
-#include <QFrame>
 
 namespace Payments {
 
-class UnpaidCard : public QFrame {
+class UnpaidCard : public FeedCard {
     Q_OBJECT
 public:
     UnpaidCard(const Models::AdminUnpaidItem &item, int number, bool expanded, FeedActions &actions,
@@ -17,9 +17,6 @@ public:
 
     static QWidget *unpaidRow(const Models::AdminUnpaidItem &item, std::optional<int> number, int journeyCount,
                               bool expanded, FeedActions &actions, QWidget *parent);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace Payments
