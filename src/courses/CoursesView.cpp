@@ -2,6 +2,7 @@
 
 #include "base/Launch.h"
 #include "ui/Buttons.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/FlowLayout.h"
 #include "ui/StatBox.h"
@@ -61,9 +62,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     m_search->setMaximumWidth(200);
     m_search->setText(m_store->query());
     header->addWidget(m_search);
-    auto *refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
-    refresh->setToolTip(QStringLiteral("Обновить"));
-    refresh->setAccessibleName(QStringLiteral("Обновить"));
+    auto *refresh = Ui::refreshButton(this);
     header->addWidget(refresh);
     root->addLayout(header);
 

@@ -6,6 +6,7 @@
 #include "inbox/MediaFiles.h"
 #include "platform/ExternalUrl.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -24,14 +25,8 @@
 
 namespace Inbox {
 
-namespace {
-Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
-{
-    auto *spinner = new Ui::Spinner(diameter, parent);
-    spinner->setRunning(true);
-    return spinner;
-}
-} // namespace
+using Ui::plainLabel;
+using Ui::runningSpinner;
 
 namespace {
 
@@ -65,17 +60,6 @@ protected:
 private:
     QImage m_image;
 };
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
 
 QLabel *symbol(const QString &name, const QColor &color, int size, QWidget *parent)
 {
@@ -126,7 +110,7 @@ AttachmentRow::AttachmentRow(const Models::ThreadAttachment &attachment, bool ou
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(symbol(QStringLiteral("play.rectangle.fill"), accent, 18, video));
-        row->addWidget(label(QStringLiteral("Видео"), Ui::Theme::font(Ui::TextStyle::callout), accent, video));
+        row->addWidget(plainLabel(QStringLiteral("Видео"), Ui::Theme::font(Ui::TextStyle::callout), accent, video));
         row->addStretch();
         video->setCursor(Qt::PointingHandCursor);
         m_stack->addWidget(video);
@@ -148,13 +132,13 @@ QWidget *AttachmentRow::fileCard()
     row->addWidget(symbol(QStringLiteral("doc.fill"), m_outbound ? QColor(Qt::white) : Ui::Style::brand(), 24, card));
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
-    auto *name = label(m_att.fileName.value_or(QStringLiteral("Файл")), Ui::Theme::font(Ui::TextStyle::callout),
+    auto *name = plainLabel(m_att.fileName.value_or(QStringLiteral("Файл")), Ui::Theme::font(Ui::TextStyle::callout),
                        m_outbound ? QColor(Qt::white) : Ui::Theme::primaryText(), card);
     name->setMaximumWidth(300);
     name->setText(name->fontMetrics().elidedText(name->text(), Qt::ElideMiddle, 300));
     column->addWidget(name);
     if (m_att.sizeBytes)
-        column->addWidget(label(sizeText(*m_att.sizeBytes), Ui::Theme::font(Ui::TextStyle::caption2),
+        column->addWidget(plainLabel(sizeText(*m_att.sizeBytes), Ui::Theme::font(Ui::TextStyle::caption2),
                                 m_outbound ? Ui::Theme::withAlpha(Qt::white, 0.7) : Ui::Theme::secondaryText(), card));
     row->addLayout(column);
     row->addStretch();

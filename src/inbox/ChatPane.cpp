@@ -6,6 +6,7 @@
 #include "inbox/DropOverlay.h"
 #include "inbox/MessageList.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
@@ -18,14 +19,7 @@
 
 namespace Inbox {
 
-namespace {
-Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
-{
-    auto *spinner = new Ui::Spinner(diameter, parent);
-    spinner->setRunning(true);
-    return spinner;
-}
-} // namespace
+using Ui::runningSpinner;
 
 namespace {
 bool carriesFiles(const QMimeData *data)

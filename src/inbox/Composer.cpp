@@ -5,6 +5,7 @@
 #include "inbox/InboxLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -24,14 +25,7 @@
 
 namespace Inbox {
 
-namespace {
-Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
-{
-    auto *spinner = new Ui::Spinner(diameter, parent);
-    spinner->setRunning(true);
-    return spinner;
-}
-} // namespace
+using Ui::runningSpinner;
 
 namespace {
 constexpr int kMaxLines = 8;

@@ -12,6 +12,7 @@
 #include "shell/Session.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -28,14 +29,8 @@
 
 namespace Inbox {
 
-namespace {
-Ui::Spinner *runningSpinner(int diameter, QWidget *parent)
-{
-    auto *spinner = new Ui::Spinner(diameter, parent);
-    spinner->setRunning(true);
-    return spinner;
-}
-} // namespace
+using Ui::plainLabel;
+using Ui::runningSpinner;
 
 namespace {
 
@@ -87,17 +82,6 @@ protected:
     }
 };
 
-QLabel *styled(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
 QFrame *line(Qt::Orientation o, QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -133,7 +117,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     header->setContentsMargins(14, 14, 14, 8);
     header->setSpacing(8);
     QFont titleFont = Ui::Theme::systemFont(20, QFont::Bold);
-    m_title = styled(QString(), titleFont, Ui::Style::brand(), m_fullHeader);
+    m_title = plainLabel(QString(), titleFont, Ui::Style::brand(), m_fullHeader);
     header->addWidget(m_title);
     header->addStretch();
     m_hiddenButton = new Ui::IconButton(QStringLiteral("archivebox"), m_fullHeader);
@@ -147,11 +131,11 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     header->addWidget(m_refreshButton);
     m_dot = new LiveDot(m_fullHeader);
     header->addWidget(m_dot);
-    m_count = styled(QString(), Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold), Ui::Theme::secondaryText(), m_fullHeader);
+    m_count = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold), Ui::Theme::secondaryText(), m_fullHeader);
     header->addWidget(m_count);
     column->addWidget(m_fullHeader);
 
-    m_compactCount = styled(QString(), Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold), Ui::Theme::secondaryText(), m_panel);
+    m_compactCount = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold), Ui::Theme::secondaryText(), m_panel);
     m_compactCount->setAlignment(Qt::AlignCenter);
     m_compactCount->setContentsMargins(0, 12, 0, 8);
     column->addWidget(m_compactCount);
@@ -195,7 +179,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
                                       devicePixelRatioF()));
     ph->addWidget(icon, 0, Qt::AlignHCenter);
     ph->addSpacing(10);
-    ph->addWidget(styled(QStringLiteral("Выберите диалог"), Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::secondaryText(),
+    ph->addWidget(plainLabel(QStringLiteral("Выберите диалог"), Ui::Theme::font(Ui::TextStyle::body), Ui::Theme::secondaryText(),
                          m_placeholder),
                   0, Qt::AlignHCenter);
     ph->addStretch();

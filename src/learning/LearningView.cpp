@@ -4,6 +4,7 @@
 #include "learning/LearningRowDelegate.h"
 #include "nav/Navigator.h"
 #include "ui/Buttons.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/StatBox.h"
 #include "ui/Style.h"
@@ -47,9 +48,7 @@ LearningView::LearningView(Session &session, Nav::Navigator &navigator, Learning
     header->addWidget(m_notStartedBox);
     header->addWidget(m_studentsBox);
     header->addStretch(1);
-    auto *refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
-    refresh->setToolTip(QStringLiteral("Обновить"));
-    refresh->setAccessibleName(QStringLiteral("Обновить"));
+    auto *refresh = Ui::refreshButton(this);
     header->addWidget(refresh);
     root->addLayout(header);
 

@@ -1,5 +1,6 @@
 #include "robot/RobotParts.h"
 
+#include "ui/SmallParts.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -37,13 +38,7 @@ QColor faded(QColor color, double opacity)
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
+    return Ui::plainLabel(text, font, color, parent);
 }
 
 namespace {

@@ -4,24 +4,14 @@
 #include "root/PasswordResetView.h"
 #include "shell/Session.h"
 #include "root/ShellWidgets.h"
+#include "ui/SmallParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-} // namespace
+using Ui::plainLabel;
 
 LoginView::LoginView(Session *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new LoginModel(session, this))
@@ -48,9 +38,9 @@ LoginView::LoginView(Session *session, QWidget *parent)
     auto *cap = new SymbolView(ShellSymbol::GraduationCap, 48, ShellStyle::brand(), card);
     stack->addWidget(cap, 0, Qt::AlignHCenter);
 
-    auto *title = textLabel(QStringLiteral("Лумера"), ShellStyle::font(30, QFont::Bold), ShellStyle::brand(), card);
+    auto *title = plainLabel(QStringLiteral("Лумера"), ShellStyle::font(30, QFont::Bold), ShellStyle::brand(), card);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    auto *subtitle = textLabel(QStringLiteral("Вход в админку (Linux)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
+    auto *subtitle = plainLabel(QStringLiteral("Вход в админку (Linux)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
     stack->addWidget(subtitle, 0, Qt::AlignHCenter);
     stack->addSpacing(-8);
 
@@ -79,13 +69,13 @@ LoginView::LoginView(Session *session, QWidget *parent)
     fieldsLayout->addLayout(passwordRow);
     stack->addWidget(fields, 0, Qt::AlignHCenter);
 
-    m_error = textLabel(QString(), ShellStyle::font(13), ShellStyle::errorText(), card);
+    m_error = plainLabel(QString(), ShellStyle::font(13), ShellStyle::errorText(), card);
     m_error->setObjectName(QStringLiteral("errorLabel"));
     m_error->setFixedWidth(300);
     m_error->setWordWrap(true);
     stack->addWidget(m_error, 0, Qt::AlignHCenter);
 
-    m_note = textLabel(QStringLiteral("Пароль изменён. Войдите с новым."), ShellStyle::font(13), ShellStyle::successText(), card);
+    m_note = plainLabel(QStringLiteral("Пароль изменён. Войдите с новым."), ShellStyle::font(13), ShellStyle::successText(), card);
     m_note->setObjectName(QStringLiteral("resetNote"));
     m_note->setFixedWidth(300);
     m_note->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "student/StudentLogic.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -84,13 +85,7 @@ void SymbolLabel::paintEvent(QPaintEvent *)
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
+    return Ui::plainLabel(text, font, color, parent);
 }
 
 QLabel *pageTitle(const QString &text, int pixelSize, QWidget *parent)
