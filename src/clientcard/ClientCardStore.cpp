@@ -158,23 +158,14 @@ QCoro::Task<void> ClientCardStore::load()
     // A failed part keeps what it showed and is marked failed: it is never
     // shown as an empty list.
     auto events = co_await std::move(timelineCall);
-    if (self && current(loadTicket, m_loadCounter)) {
-        if (markFailed(Part::events, !events))
-            m_events = std::move(*events);
-        emit eventsChanged();
-    }
+    if (self && current(loadTicket, m_loadCounter))
+        applyPart(Part::events, std::move(events), m_events, &ClientCardStore::eventsChanged);
     auto channels = co_await std::move(channelsCall);
-    if (self && current(loadTicket, m_loadCounter)) {
-        if (markFailed(Part::channels, !channels))
-            m_channels = std::move(*channels);
-        emit channelsChanged();
-    }
+    if (self && current(loadTicket, m_loadCounter))
+        applyPart(Part::channels, std::move(channels), m_channels, &ClientCardStore::channelsChanged);
     auto payments = co_await std::move(paymentsCall);
-    if (self && current(loadTicket, m_loadCounter)) {
-        if (markFailed(Part::payments, !payments))
-            m_payments = std::move(*payments);
-        emit paymentsChanged();
-    }
+    if (self && current(loadTicket, m_loadCounter))
+        applyPart(Part::payments, std::move(payments), m_payments, &ClientCardStore::paymentsChanged);
     auto bonus = co_await std::move(bonusCall);
     if (self && current(loadTicket, m_loadCounter)) {
         m_bonus = bonus;

@@ -184,6 +184,15 @@ private:
     void applyBundle(std::optional<Api::ClientBundle> bundle);
     // Records whether `part` failed; true when its answer is to be applied.
     bool markFailed(Part part, bool failed);
+    // Keeps the answer for `part` (a failure keeps what is shown and marks
+    // the part failed) and announces the part.
+    template<typename T>
+    void applyPart(Part part, std::optional<T> answer, T &shown, void (ClientCardStore::*changed)())
+    {
+        if (markFailed(part, !answer))
+            shown = std::move(*answer);
+        emit(this->*changed)();
+    }
     void setDrafts(QList<Api::NyufaDraft> drafts);
     QCoro::Task<void> reloadBundle();
     // The checks after a write whose answer never came: each reloads what

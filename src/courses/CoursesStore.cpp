@@ -1,7 +1,7 @@
 #include "courses/CoursesStore.h"
 
 #include "api/Learning.h"
-#include "base/Launch.h"
+#include "shell/ListLoad.h"
 
 namespace Courses {
 
@@ -40,21 +40,9 @@ QCoro::Task<void> CoursesStore::load()
         co_return;
     const Lumera::LoadGuard guard(this, *m_session, m_loads);
     m_loading = true;
-    m_errorText.reset();
-    emit changed();
-    try {
-        QList<Models::CourseItem> list = co_await m_fetch(*token);
-        if (!guard)
-            co_return;
-        m_courses = std::move(list);
-        m_loading = false;
-    } catch (const std::exception &e) {
-        if (!guard)
-            co_return;
-        m_errorText = QStringLiteral("Не удалось загрузить: ") + Lumera::failureText(e);
-        m_loading = false;
-    }
-    emit changed();
+    co_await Lumera::loadList(
+        guard, m_loading, m_errorText, [this, &token] { return m_fetch(*token); },
+        [this](QList<Models::CourseItem> list) { m_courses = std::move(list); }, [this] { emit changed(); });
 }
 
 } // namespace Courses

@@ -1,7 +1,7 @@
 #include "learning/LearningStore.h"
 
 #include "api/Learning.h"
-#include "base/Launch.h"
+#include "shell/ListLoad.h"
 #include "shell/DiskCache.h"
 
 namespace Learning {
@@ -79,22 +79,13 @@ QCoro::Task<void> LearningStore::load()
             m_students = std::move(*cached);
     }
     m_loading = m_students.isEmpty();
-    m_errorText.reset();
-    emit changed();
-    try {
-        QList<Models::LearningStudent> list = co_await m_fetch(*token);
-        if (!guard)
-            co_return;
-        m_students = std::move(list);
-        DiskCache::save(m_students, kCacheKey);
-        m_loading = false;
-    } catch (const std::exception &e) {
-        if (!guard)
-            co_return;
-        m_errorText = QStringLiteral("Не удалось загрузить: ") + Lumera::failureText(e);
-        m_loading = false;
-    }
-    emit changed();
+    co_await Lumera::loadList(
+        guard, m_loading, m_errorText, [this, &token] { return m_fetch(*token); },
+        [this](QList<Models::LearningStudent> list) {
+            m_students = std::move(list);
+            DiskCache::save(m_students, kCacheKey);
+        },
+        [this] { emit changed(); });
 }
 
 } // namespace Learning
