@@ -13,7 +13,9 @@
 //   BM_LiveEventUiThread/N  one live event through the real Session against a
 //                       loopback server (on its own thread) serving N dialogs:
 //                       the event read from the stream, the list re-read,
-//                       mapped, applied to the list model, the comments
+//                       mapped, prepared for the list model (off the GUI thread
+//                       from 2,000 dialogs on, as the inbox view does) and
+//                       applied to it, the comments
 //                       reloaded and the threads cache written. Timed as the
 //                       GUI thread's busy time per event (manual time).
 //   BM_LiveEventWall/N  the same event's wall time until its cache is on disk.
@@ -317,7 +319,8 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
 #endif
     session.setRefreshIntervalMs(3600 * 1000);
     Inbox::ThreadListModel model; // the inbox list, as the inbox view keeps it
-    QObject::connect(&session, &Session::threadsChanged, &model, [&] { model.setThreads(session.threads()); });
+    QObject::connect(&session, &Session::threadsChanged, &model, [&] { model.prepareThreads(session.threads()); });
+    QObject::connect(&model, &Inbox::ThreadListModel::threadsPrepared, &model, [&] { model.applyPrepared(); });
     session.startAutoRefresh();
     spinUntil([&] { return session.sseConnected() && school.streaming(); });
     if (!session.sseConnected()) {
@@ -351,7 +354,8 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
 #else
             const bool written = true;
 #endif
-            if (applied && commentsDone && written)
+            const bool shown = model.rowCount() > 0 && model.threadAt(0).id == leading;
+            if (applied && commentsDone && written && shown)
                 loop.quit();
         });
         poll.start(1);

@@ -58,15 +58,24 @@ int chipRank(const QString &key)
 
 QStringList chips(const QList<AdminChatThread> &threads)
 {
-    QStringList keys{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("t1"), QStringLiteral("t2")};
-    QSet<QString> seen(keys.begin(), keys.end());
+    QStringList found;
+    QSet<QString> seen;
     for (const AdminChatThread &t : threads) {
         const QString key = t.chipKey();
         if (!seen.contains(key)) {
             seen.insert(key);
-            keys.append(key);
+            found.append(key);
         }
     }
+    return chipsInOrder(found);
+}
+
+QStringList chipsInOrder(const QStringList &found)
+{
+    QStringList keys{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("t1"), QStringLiteral("t2")};
+    for (const QString &key : found)
+        if (!keys.contains(key))
+            keys.append(key);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const QString &a, const QString &b) { return chipRank(a) < chipRank(b); });
     return keys;

@@ -24,6 +24,8 @@ int chipRank(const QString &key);
 // The keys after "Все": the always-shown w1, w2, t1, t2 plus every loaded
 // dialog's key, ordered by rank (stable).
 QStringList chips(const QList<Models::AdminChatThread> &threads);
+// The same from the distinct chip keys in their first appearance.
+QStringList chipsInOrder(const QStringList &found);
 // "all" counts every dialog; any other key the dialogs carrying it.
 int chipCount(const QList<Models::AdminChatThread> &threads, const QString &key);
 

@@ -209,6 +209,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     });
 
     connect(&m_session, &Session::threadsChanged, this, &InboxView::onThreads);
+    connect(m_model, &ThreadListModel::threadsPrepared, this, &InboxView::onThreadsPrepared);
     connect(&m_session, &Session::loadingChanged, this, &InboxView::refreshListState);
     connect(&m_session, &Session::showHiddenChanged, this, &InboxView::refreshHeader);
     connect(&m_session, &Session::sseConnectedChanged, this, &InboxView::refreshHeader);
@@ -322,10 +323,20 @@ void InboxView::onThreads()
         m_threadsWaiting = true;
         return;
     }
+    // A long list is prepared off the GUI thread; onThreadsPrepared applies it.
+    m_model->prepareThreads(m_session.threads());
+}
+
+void InboxView::onThreadsPrepared()
+{
+    if (m_pointerDown) {
+        m_threadsWaiting = true;
+        return;
+    }
     // Rows leaving the list move the list's current row: that is not the
     // user choosing a dialog.
     m_syncing = true;
-    m_model->setThreads(m_session.threads());
+    m_model->applyPrepared();
     m_syncing = false;
     refreshHeader();
     refreshChips();
@@ -348,7 +359,7 @@ void InboxView::refreshHeader()
 
 void InboxView::refreshChips()
 {
-    m_chips->setChips(chips(m_session.threads()), m_model->chipCounts(), m_chipFilter);
+    m_chips->setChips(m_model->chipKeys(), m_model->chipCounts(), m_chipFilter);
 }
 
 void InboxView::refreshListState()

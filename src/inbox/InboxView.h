@@ -64,6 +64,7 @@ protected:
 
 private:
     void onThreads();
+    void onThreadsPrepared();
     void setQuery(const QString &query);
     void refreshHeader();
     void refreshChips();

@@ -3,49 +3,247 @@
 #include "base/ReleaseLater.h"
 #include "inbox/InboxLogic.h"
 
+#include <QFutureWatcher>
+#include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <vector>
 
 namespace Inbox {
 
 using Models::AdminChatThread;
 
+struct ThreadListModel::Prepared {
+    Tables tables;
+    quint64 tablesVersion = 0; // the tables and rows it was prepared against
+    quint64 shownVersion = 0;
+    QString chip;
+    QString needle;
+    QList<int> next;           // keys of the rows to show
+    QList<RowOp> ops;          // the changes from the rows shown then to `next`
+};
+
+namespace {
+
+// Dropping the last handle of thousands of records frees every text they
+// hold: that happens on a worker.
+template<typename T>
+void dropOnWorker(T held, qsizetype rows)
+{
+    if (rows < 256)
+        return;
+    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(held))]() mutable { held.reset(); });
+}
+
+} // namespace
+
 ThreadListModel::ThreadListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+ThreadListModel::~ThreadListModel() = default;
+
+ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QList<AdminChatThread> &threads)
+{
+    Tables t;
+    t.all = threads;
+    t.keys = std::move(previous.keys);
+    t.folds = std::move(previous.folds);
+    t.indexOfKey = std::move(previous.indexOfKey);
+    t.indexOfKey.fill(-1);
+    t.keyOfIndex.resize(t.all.size());
+    t.chipOfIndex.resize(t.all.size());
+    QStringList seen; // the chips in their first appearance
+    for (qsizetype i = 0; i < t.all.size(); ++i) {
+        const AdminChatThread &d = t.all.at(i);
+        auto it = t.keys.constFind(d.id);
+        if (it == t.keys.constEnd()) {
+            it = t.keys.insert(d.id, int(t.folds.size()));
+            t.folds.append(Fold());
+            t.indexOfKey.append(-1);
+        }
+        const int key = it.value();
+        t.chipOfIndex[i] = d.chipKey();
+        int &count = t.counts[t.chipOfIndex[i]];
+        if (count++ == 0)
+            seen.append(t.chipOfIndex[i]);
+        // A dialog id shows once, at its first place.
+        if (t.indexOfKey[key] >= 0) {
+            t.keyOfIndex[i] = -1;
+            continue;
+        }
+        t.indexOfKey[key] = int(i);
+        t.keyOfIndex[i] = key;
+        Fold &fold = t.folds[key];
+        // Folding is the costly part: it is redone only when a text changed.
+        if (fold.folded.isNull() || fold.name != d.clientName || fold.snippet != d.lastSnippet)
+            fold = Fold{d.clientName, d.lastSnippet, normalizedQuery(d.clientName + QLatin1Char(' ') + d.lastSnippet)};
+    }
+    t.counts.insert(QStringLiteral("all"), int(t.all.size())); // "Все" and a dialog chip "all" alike
+    t.chips = chipsInOrder(seen);
+    return t;
+}
+
+QList<int> ThreadListModel::filterKeys(const Tables &t, const QString &chip, const QString &needle)
+{
+    const bool allChips = chip == QLatin1String("all");
+    const bool anyText = needle.isEmpty();
+    QList<int> next;
+    next.reserve(t.all.size());
+    for (qsizetype i = 0; i < t.all.size(); ++i) {
+        const int key = t.keyOfIndex.at(i);
+        if (key < 0)
+            continue;
+        if (!allChips && t.chipOfIndex.at(i) != chip)
+            continue;
+        if (!anyText && !t.folds.at(key).folded.contains(needle))
+            continue;
+        next.append(key);
+    }
+    return next;
+}
+
+QList<ThreadListModel::RowOp> ThreadListModel::diffRows(QList<int> shown, const QList<int> &next, qsizetype keys)
+{
+    QList<RowOp> ops;
+    std::vector<char> inNext(size_t(keys), 0);
+    for (int key : next)
+        inNext[size_t(key)] = 1;
+
+    // 1. Rows that go, in runs from the end.
+    for (qsizetype end = shown.size(); end > 0;) {
+        if (inNext[size_t(shown.at(end - 1))]) {
+            --end;
+            continue;
+        }
+        qsizetype start = end - 1;
+        while (start > 0 && !inNext[size_t(shown.at(start - 1))])
+            --start;
+        ops.append({RowOp::Remove, int(start), int(end - 1)});
+        shown.remove(start, end - start);
+        end = start;
+    }
+
+    // 2. Walk the new order: keep, move up, or insert runs of new rows.
+    std::vector<char> isShown(size_t(keys), 0);
+    for (int key : std::as_const(shown))
+        isShown[size_t(key)] = 1;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const int want = next.at(i);
+        if (i < shown.size() && shown.at(i) == want)
+            continue;
+        if (isShown[size_t(want)]) {
+            const qsizetype j = shown.indexOf(want, i + 1);
+            ops.append({RowOp::Move, int(j), int(i)});
+            shown.move(j, i);
+            continue;
+        }
+        qsizetype runEnd = i + 1;
+        while (runEnd < next.size() && !isShown[size_t(next.at(runEnd))])
+            ++runEnd;
+        ops.append({RowOp::Insert, int(i), int(runEnd)});
+        shown.insert(i, runEnd - i, -1);
+        for (qsizetype k = i; k < runEnd; ++k) {
+            shown[k] = next.at(k);
+            isShown[size_t(next.at(k))] = 1;
+        }
+        i = runEnd - 1;
+    }
+    return ops;
+}
+
+std::shared_ptr<ThreadListModel::Prepared> ThreadListModel::prepare(const Tables &previous, const QList<int> &shown,
+                                                                    QString chip, QString needle,
+                                                                    QList<AdminChatThread> threads)
+{
+    auto p = std::make_shared<Prepared>();
+    p->tables = buildTables(previous, threads);
+    p->next = filterKeys(p->tables, chip, needle);
+    p->ops = diffRows(shown, p->next, p->tables.folds.size());
+    p->chip = std::move(chip);
+    p->needle = std::move(needle);
+    return p;
+}
 
 void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
 {
+    // Supersedes a list still being prepared.
+    ++m_generation;
+    m_ready.reset();
+    Tables previous = std::exchange(m_t, Tables());
+    const qsizetype rows = previous.all.size();
+    QList<AdminChatThread> all = std::move(previous.all);
+    // The key tables are reused in place: nothing else holds them now.
+    swapTables(buildTables(std::move(previous), threads));
     // The list replaced is freed off the GUI thread once the rows moved on.
-    QList<AdminChatThread> previous = std::exchange(m_all, threads);
-    m_indexOfKey.fill(-1);
-    m_keyOfIndex.resize(m_all.size());
-    m_chipOfIndex.resize(m_all.size());
-    m_counts.clear();
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        const AdminChatThread &t = m_all.at(i);
-        auto it = m_keys.constFind(t.id);
-        if (it == m_keys.constEnd()) {
-            it = m_keys.insert(t.id, int(m_folds.size()));
-            m_folds.append(Fold());
-            m_indexOfKey.append(-1);
-        }
-        const int key = it.value();
-        m_chipOfIndex[i] = t.chipKey();
-        ++m_counts[m_chipOfIndex[i]];
-        // A dialog id shows once, at its first place.
-        if (m_indexOfKey[key] >= 0) {
-            m_keyOfIndex[i] = -1;
-            continue;
-        }
-        m_indexOfKey[key] = int(i);
-        m_keyOfIndex[i] = key;
-        Fold &fold = m_folds[key];
-        // Folding is the costly part: it is redone only when a text changed.
-        if (fold.folded.isNull() || fold.name != t.clientName || fold.snippet != t.lastSnippet)
-            fold = Fold{t.clientName, t.lastSnippet, normalizedQuery(t.clientName + QLatin1Char(' ') + t.lastSnippet)};
-    }
-    m_counts.insert(QStringLiteral("all"), int(m_all.size())); // "Все" and a dialog chip "all" alike
     refilter(true);
     emit threadsChanged();
-    Lumera::releaseLater(std::move(previous));
+    dropOnWorker(std::move(all), rows);
+}
+
+void ThreadListModel::prepareThreads(const QList<AdminChatThread> &threads)
+{
+    const quint64 generation = ++m_generation;
+    m_ready.reset();
+    if (threads.size() < kOffThreadRows) {
+        auto p = prepare(m_t, m_shown, m_chip, m_needle, threads);
+        p->tablesVersion = m_tablesVersion;
+        p->shownVersion = m_shownVersion;
+        onPrepared(generation, std::move(p));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::shared_ptr<Prepared>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        std::shared_ptr<Prepared> p = watcher->result();
+        watcher->deleteLater();
+        onPrepared(generation, std::move(p));
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [previous = m_t, shown = m_shown, chip = m_chip, needle = m_needle, threads,
+         tablesVersion = m_tablesVersion, shownVersion = m_shownVersion] {
+            auto p = prepare(previous, shown, chip, needle, threads);
+            p->tablesVersion = tablesVersion;
+            p->shownVersion = shownVersion;
+            return p;
+        }));
+}
+
+void ThreadListModel::onPrepared(quint64 generation, std::shared_ptr<Prepared> ready)
+{
+    if (generation != m_generation) {
+        // A newer list is on its way.
+        if (ready && ready.use_count() == 1) {
+            const qsizetype rows = ready->tables.all.size();
+            dropOnWorker(std::move(ready), rows);
+        }
+        return;
+    }
+    m_ready = std::move(ready);
+    emit threadsPrepared();
+}
+
+void ThreadListModel::applyPrepared()
+{
+    std::shared_ptr<Prepared> ready = std::exchange(m_ready, nullptr);
+    if (!ready)
+        return;
+    if (ready->tablesVersion != m_tablesVersion) {
+        // Prepared against tables replaced since: prepared again.
+        prepareThreads(ready->tables.all);
+        return;
+    }
+    swapTables(std::move(ready->tables));
+    if (ready->shownVersion == m_shownVersion && ready->chip == m_chip && ready->needle == m_needle)
+        replay(ready->ops, ready->next, true);
+    else
+        refilter(true); // the filter changed meanwhile
+    emit threadsChanged();
+}
+
+void ThreadListModel::swapTables(Tables next)
+{
+    Tables previous = std::exchange(m_t, std::move(next));
+    ++m_tablesVersion;
+    const qsizetype rows = previous.all.size();
+    dropOnWorker(std::move(previous), rows);
 }
 
 void ThreadListModel::setChipFilter(const QString &key)
@@ -67,71 +265,38 @@ void ThreadListModel::setQuery(const QString &query)
 
 void ThreadListModel::refilter(bool rowsChanged)
 {
-    const bool allChips = m_chip == QLatin1String("all");
-    const bool anyText = m_needle.isEmpty();
-    QList<int> next;
-    next.reserve(m_all.size());
-    for (qsizetype i = 0; i < m_all.size(); ++i) {
-        const int key = m_keyOfIndex.at(i);
-        if (key < 0)
-            continue;
-        if (!allChips && m_chipOfIndex.at(i) != m_chip)
-            continue;
-        if (!anyText && !m_folds.at(key).folded.contains(m_needle))
-            continue;
-        next.append(key);
-    }
-    applyRows(next, rowsChanged);
+    applyRows(filterKeys(m_t, m_chip, m_needle), rowsChanged);
 }
 
 void ThreadListModel::applyRows(const QList<int> &next, bool rowsChanged)
 {
-    const size_t keys = size_t(m_folds.size());
-    std::vector<char> inNext(keys, 0);
-    for (int key : next)
-        inNext[size_t(key)] = 1;
+    replay(diffRows(m_shown, next, m_t.folds.size()), next, rowsChanged);
+}
 
-    // 1. Rows that go, in runs from the end.
-    for (qsizetype end = m_shown.size(); end > 0;) {
-        if (inNext[size_t(m_shown.at(end - 1))]) {
-            --end;
-            continue;
-        }
-        qsizetype start = end - 1;
-        while (start > 0 && !inNext[size_t(m_shown.at(start - 1))])
-            --start;
-        beginRemoveRows(QModelIndex(), int(start), int(end - 1));
-        m_shown.remove(start, end - start);
-        endRemoveRows();
-        end = start;
-    }
-
-    // 2. Walk the new order: keep, move up, or insert runs of new rows.
-    std::vector<char> shown(keys, 0);
-    for (int key : std::as_const(m_shown))
-        shown[size_t(key)] = 1;
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        const int want = next.at(i);
-        if (i < m_shown.size() && m_shown.at(i) == want)
-            continue;
-        if (shown[size_t(want)]) {
-            const qsizetype j = m_shown.indexOf(want, i + 1);
-            beginMoveRows(QModelIndex(), int(j), int(j), QModelIndex(), int(i));
-            m_shown.move(j, i);
+void ThreadListModel::replay(const QList<RowOp> &ops, const QList<int> &next, bool rowsChanged)
+{
+    if (!ops.isEmpty())
+        ++m_shownVersion;
+    for (const RowOp &op : ops) {
+        switch (op.kind) {
+        case RowOp::Remove:
+            beginRemoveRows(QModelIndex(), op.a, op.b);
+            m_shown.remove(op.a, op.b - op.a + 1);
+            endRemoveRows();
+            break;
+        case RowOp::Move:
+            beginMoveRows(QModelIndex(), op.a, op.a, QModelIndex(), op.b);
+            m_shown.move(op.a, op.b);
             endMoveRows();
-            continue;
+            break;
+        case RowOp::Insert:
+            beginInsertRows(QModelIndex(), op.a, op.b - 1);
+            m_shown.insert(op.a, op.b - op.a, -1);
+            for (int k = op.a; k < op.b; ++k)
+                m_shown[k] = next.at(k);
+            endInsertRows();
+            break;
         }
-        qsizetype runEnd = i + 1;
-        while (runEnd < next.size() && !shown[size_t(next.at(runEnd))])
-            ++runEnd;
-        beginInsertRows(QModelIndex(), int(i), int(runEnd - 1));
-        m_shown.insert(i, runEnd - i, -1);
-        for (qsizetype k = i; k < runEnd; ++k) {
-            m_shown[k] = next.at(k);
-            shown[size_t(next.at(k))] = 1;
-        }
-        endInsertRows();
-        i = runEnd - 1;
     }
 
     // 3. New texts, counts or dates of rows that stayed: one repaint of them all.
@@ -148,10 +313,10 @@ QVariant ThreadListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size())
         return QVariant();
-    const int at = m_indexOfKey.value(m_shown.at(index.row()), -1);
+    const int at = m_t.indexOfKey.value(m_shown.at(index.row()), -1);
     if (at < 0)
         return QVariant();
-    const AdminChatThread &t = m_all.at(at);
+    const AdminChatThread &t = m_t.all.at(at);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -168,13 +333,13 @@ QVariant ThreadListModel::data(const QModelIndex &index, int role) const
 const AdminChatThread &ThreadListModel::threadAt(int row) const
 {
     static const AdminChatThread none;
-    const int at = row >= 0 && row < m_shown.size() ? m_indexOfKey.value(m_shown.at(row), -1) : -1;
-    return at < 0 ? none : m_all.at(at);
+    const int at = row >= 0 && row < m_shown.size() ? m_t.indexOfKey.value(m_shown.at(row), -1) : -1;
+    return at < 0 ? none : m_t.all.at(at);
 }
 
 int ThreadListModel::rowOf(const QString &id) const
 {
-    const int key = m_keys.value(id, -1);
+    const int key = m_t.keys.value(id, -1);
     return key < 0 ? -1 : int(m_shown.indexOf(key));
 }
 

@@ -4,6 +4,10 @@
 // chosen chip and the search text. Updated by dialog id (inserts, removals,
 // moves and changed rows), never reset, so a live event or a poll keeps the
 // selection and the scroll position.
+//
+// A long list is prepared on a worker thread (dialog keys, chips, search
+// texts, the filtered rows and the row changes that lead there); the GUI
+// thread only swaps the prepared tables in and replays the row changes.
 
 #include "records/ChatThread.h"
 
@@ -11,6 +15,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace Inbox {
 
@@ -20,48 +26,91 @@ public:
     enum Role { ThreadRole = Qt::UserRole + 1, IdRole };
 
     explicit ThreadListModel(QObject *parent = nullptr);
+    ~ThreadListModel() override;
 
-    // The loaded dialogs (in the session's order); re-filters.
+    // The loaded dialogs (in the session's order); re-filters at once.
     void setThreads(const QList<Models::AdminChatThread> &threads);
+    // The same in two steps: prepares the list (on a worker when it is long,
+    // else at once) and emits threadsPrepared(); applyPrepared() then brings
+    // the rows there. A newer list supersedes one still being prepared.
+    void prepareThreads(const QList<Models::AdminChatThread> &threads);
+    bool hasPrepared() const { return bool(m_ready); }
+    void applyPrepared();
+
     void setChipFilter(const QString &key);
     void setQuery(const QString &query);
 
-    const QList<Models::AdminChatThread> &threads() const { return m_all; }
+    const QList<Models::AdminChatThread> &threads() const { return m_t.all; }
     QString chipFilter() const { return m_chip; }
     // Every chip's count in one pass ("all" included).
-    const QHash<QString, int> &chipCounts() const { return m_counts; }
+    const QHash<QString, int> &chipCounts() const { return m_t.counts; }
+    // The chips of the loaded dialogs, in the bar's order.
+    const QStringList &chipKeys() const { return m_t.chips; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const Models::AdminChatThread &threadAt(int row) const;
     int rowOf(const QString &id) const;
 
+    // Lists from this many dialogs on are prepared on a worker.
+    static constexpr qsizetype kOffThreadRows = 2000;
+
 signals:
     // The dialogs or the chip counts changed (the header and chip bar follow).
     void threadsChanged();
+    // A list given to prepareThreads() is ready for applyPrepared().
+    void threadsPrepared();
 
-private:
+public:
     // The search form of a dialog, kept per dialog while its texts stay.
     struct Fold {
         QString name;
         QString snippet;
         QString folded;
     };
+    // Everything derived from one list, built without touching the model.
+    struct Tables {
+        QList<Models::AdminChatThread> all;
+        QList<int> keyOfIndex;             // parallel to all; -1 for a repeated id
+        QList<QString> chipOfIndex;        // parallel to all
+        QHash<QString, int> keys;          // dialog id -> small stable key
+        QList<Fold> folds;                 // by key
+        QList<int> indexOfKey;             // by key: index into all, -1 when not loaded
+        QHash<QString, int> counts;
+        QStringList chips;
+    };
+    // One change of the shown rows: removal of [a, b], a move of row a to
+    // row b, or an insert at a of the wanted rows [a, b).
+    struct RowOp {
+        enum Kind { Remove, Move, Insert } kind;
+        int a;
+        int b;
+    };
+    struct Prepared;
+
+private:
+    static Tables buildTables(Tables previous, const QList<Models::AdminChatThread> &threads);
+    static QList<int> filterKeys(const Tables &t, const QString &chip, const QString &needle);
+    static QList<RowOp> diffRows(QList<int> shown, const QList<int> &next, qsizetype keys);
+    static std::shared_ptr<Prepared> prepare(const Tables &previous, const QList<int> &shown, QString chip,
+                                             QString needle, QList<Models::AdminChatThread> threads);
+
+    void swapTables(Tables next);
     void refilter(bool rowsChanged);
     // Brings the shown rows to `next` (dialog keys) by inserts, removals and moves.
     void applyRows(const QList<int> &next, bool rowsChanged);
+    void replay(const QList<RowOp> &ops, const QList<int> &next, bool rowsChanged);
+    void onPrepared(quint64 generation, std::shared_ptr<Prepared> ready);
 
-    QList<Models::AdminChatThread> m_all;
-    QList<int> m_keyOfIndex;              // parallel to m_all; -1 for a repeated id
-    QList<QString> m_chipOfIndex;         // parallel to m_all
-    QHash<QString, int> m_keys;           // dialog id -> small stable key
-    QList<Fold> m_folds;                  // by key
-    QList<int> m_indexOfKey;              // by key: index into m_all, -1 when not loaded
+    Tables m_t;
     QList<int> m_shown;                   // keys of the shown rows
-    QHash<QString, int> m_counts;
     QString m_chip = QStringLiteral("all");
     QString m_query;
     QString m_needle;
+    quint64 m_tablesVersion = 0;          // bumped when the tables are swapped
+    quint64 m_shownVersion = 0;           // bumped when the shown rows change
+    quint64 m_generation = 0;             // of the latest prepareThreads()
+    std::shared_ptr<Prepared> m_ready;
 };
 
 } // namespace Inbox

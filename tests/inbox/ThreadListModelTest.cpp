@@ -3,9 +3,11 @@
 #include "inbox/ThreadListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using Inbox::ThreadListModel;
@@ -107,4 +109,81 @@ TEST(ThreadListModelTest, RandomReordersMatchTheList)
                 expected << t.id;
         ASSERT_EQ(shown(model), expected) << round;
     }
+}
+
+namespace {
+
+QList<AdminChatThread> longList(int n, const QString &snippet)
+{
+    QList<AdminChatThread> list;
+    for (int i = 0; i < n; ++i)
+        list << thread(QString::number(i), QStringLiteral("Клиент %1").arg(i), snippet, i % 2 ? "w1" : "t1");
+    return list;
+}
+
+QStringList ids(const QList<AdminChatThread> &list, const QString &chip = QString())
+{
+    QStringList out;
+    for (const auto &t : list)
+        if (chip.isEmpty() || t.chipKey() == chip)
+            out << t.id;
+    return out;
+}
+
+} // namespace
+
+// A long list is prepared on a worker: the rows stay as they were until it is
+// applied, then move by id; a filter changed meanwhile still holds, and a
+// newer list supersedes one still being prepared.
+TEST(ThreadListModelTest, LongListsArePreparedOffTheGuiThreadAndAppliedById)
+{
+    const int n = int(ThreadListModel::kOffThreadRows) + 500;
+    ThreadListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QList<AdminChatThread> base = longList(n, QStringLiteral("текст"));
+    model.setThreads(base);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(30), QItemSelectionModel::ClearAndSelect);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy prepared(&model, &ThreadListModel::threadsPrepared);
+    QSignalSpy changed(&model, &ThreadListModel::threadsChanged);
+
+    // Dialog 42 moves to the top with a new message.
+    QList<AdminChatThread> next = base;
+    AdminChatThread moved = next.takeAt(42);
+    moved.lastSnippet = QStringLiteral("новое сообщение");
+    next.prepend(moved);
+    model.prepareThreads(next);
+    EXPECT_EQ(prepared.count(), 0); // not on this thread
+    EXPECT_EQ(shown(model), ids(base));
+    ASSERT_TRUE(prepared.wait(10000));
+    EXPECT_EQ(changed.count(), 0);
+    model.applyPrepared();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(shown(model), ids(next));
+    EXPECT_EQ(model.threadAt(0).lastSnippet, QStringLiteral("новое сообщение"));
+    EXPECT_EQ(selection.currentIndex().data(ThreadListModel::IdRole).toString(), "30");
+
+    // The chip changes while the next list is prepared: applied under the new chip.
+    QList<AdminChatThread> third = next;
+    third.removeAt(5);
+    model.prepareThreads(third);
+    model.setChipFilter(QStringLiteral("t1"));
+    ASSERT_TRUE(prepared.wait(10000));
+    model.applyPrepared();
+    EXPECT_EQ(shown(model), ids(third, QStringLiteral("t1")));
+    EXPECT_EQ(model.chipCounts().value(QStringLiteral("all")), n - 1);
+    EXPECT_EQ(model.chipKeys().mid(0, 4), (QStringList{"w1", "w2", "t1", "t2"}));
+
+    // A list set at once supersedes one still being prepared.
+    model.setChipFilter(QStringLiteral("all"));
+    model.prepareThreads(base);
+    model.setThreads(next);
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    model.applyPrepared();
+    EXPECT_FALSE(model.hasPrepared());
+    EXPECT_EQ(shown(model), ids(next));
+    EXPECT_EQ(resets.count(), 0);
 }
