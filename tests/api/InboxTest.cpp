@@ -1,7 +1,8 @@
 // The staff inbox calls against the scripted stub, and one session against
 // the demo school service.
 #include "Await.h"
-#include "DemoProcess.h"
+#include "DemoSignIn.h"
+#include "FixedNow.h"
 #include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
@@ -25,16 +26,7 @@ using Models::ThreadMessage;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
-QDateTime fixedNow()
-{
-    return kNow;
-}
-
-QDateTime utc(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
-}
+using namespace TestSupport::FixedNow;
 
 class Inbox : public StubApiTest {
 protected:
@@ -397,12 +389,8 @@ TEST_F(Inbox, UploadFailures)
 TEST(InboxDemo, SignsInLoadsTheFeedsAndTheInboxAndReplies)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    const QString token = login.value->token;
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
 
     QTimeZone moscow("Europe/Moscow");
     if (!moscow.isValid())

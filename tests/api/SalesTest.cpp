@@ -2,6 +2,7 @@
 #include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "FixedNow.h"
 #include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
@@ -20,16 +21,7 @@ using Models::AdminUnpaidItem;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
-QDateTime fixedNow()
-{
-    return kNow;
-}
-
-QDateTime utc(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
-}
+using namespace TestSupport::FixedNow;
 
 QJsonObject obj(const char *json)
 {

@@ -2,6 +2,7 @@
 // loads, stale answers dropped, and writes that happen once.
 #include "Await.h"
 #include "StubServer.h"
+#include "CardClient.h"
 #include "clientcard/ClientCardStore.h"
 
 #include <QJsonDocument>
@@ -12,16 +13,6 @@ using namespace TestSupport;
 using ClientCard::ClientCardStore;
 
 namespace {
-
-const QByteArray kBase = "/api/crm/clients/c1";
-
-Models::AdminClient client()
-{
-    Models::AdminClient c;
-    c.id = QStringLiteral("c1");
-    c.firstName = QStringLiteral("Анна");
-    return c;
-}
 
 StubReply delayed(const QByteArray &body, int ms, int status = 200)
 {
@@ -35,28 +26,21 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        stub.on("GET", kBase, StubReply::json(R"({"firstName":"Анна","lastName":"Петрова","tags":[]})"));
-        stub.on("GET", kBase + "/timeline",
+        stub.on("GET", kCardBase, StubReply::json(R"({"firstName":"Анна","lastName":"Петрова","tags":[]})"));
+        stub.on("GET", kCardBase + "/timeline",
                 StubReply::json(R"({"items":[{"id":"e1","kind":"messageIn","at":"2026-03-01T10:00:00Z","title":"Привет"}]})"));
-        stub.on("GET", kBase + "/available-channels",
+        stub.on("GET", kCardBase + "/available-channels",
                 StubReply::json(R"({"channels":[{"instance":"w1","label":"WA","threadId":"ext:wa:7900","existingThread":true}]})"));
-        stub.on("GET", kBase + "/payments", StubReply::json(R"({"items":[{"id":"p1","amount":1000,"status":"paid"}]})"));
+        stub.on("GET", kCardBase + "/payments", StubReply::json(R"({"items":[{"id":"p1","amount":1000,"status":"paid"}]})"));
         stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json(R"({"balance":10,"totalEarned":20,"totalSpent":10})"));
-        stub.on("GET", kBase + "/access-links", StubReply::json(R"({"links":[{"id":"l1","accessUrl":"https://x/l1"}]})"));
+        stub.on("GET", kCardBase + "/access-links", StubReply::json(R"({"links":[{"id":"l1","accessUrl":"https://x/l1"}]})"));
         stub.on("GET", "/api/crm/lead-follow-up/late-drafts",
                 StubReply::json(R"([{"id":"d1","status":"pending","draft":"Текст","wave":2},{"id":"d2","status":"pending","draft":"Второй"}])"));
     }
 
-    int count(const QByteArray &method, const QByteArray &path) const
-    {
-        int n = 0;
-        for (const auto &r : stub.requests())
-            n += (r.method == method && r.path == path);
-        return n;
-    }
 
     StubServer stub;
-    ClientCardStore store{client(), [] { return QStringLiteral("tk"); }};
+    ClientCardStore store{cardClient(), [] { return QStringLiteral("tk"); }};
 };
 
 } // namespace
@@ -98,11 +82,11 @@ TEST_F(ClientCardStoreTest, LoadFillsEverythingFromSevenRequests)
 
 TEST_F(ClientCardStoreTest, FailedRecordReportedOnlyAfterAllSevenEnded)
 {
-    stub.on("GET", kBase, StubReply::json("{}", 500));
-    stub.on("GET", kBase + "/access-links", delayed(R"({"links":[]})", 400));
+    stub.on("GET", kCardBase, StubReply::json("{}", 500));
+    stub.on("GET", kCardBase + "/access-links", delayed(R"({"links":[]})", 400));
     bool errorSeenEarly = false;
     QObject::connect(&store, &ClientCardStore::errorChanged, [&] {
-        if (store.error() && stub.requestsTo(kBase + "/access-links").isEmpty())
+        if (store.error() && stub.requestsTo(kCardBase + "/access-links").isEmpty())
             errorSeenEarly = true;
     });
     auto task = store.load();
@@ -119,7 +103,7 @@ TEST_F(ClientCardStoreTest, FailedRecordReportedOnlyAfterAllSevenEnded)
 TEST_F(ClientCardStoreTest, OlderLoadNeverOverwritesNewerRecord)
 {
     int calls = 0;
-    stub.on("GET", kBase, [&](const Httpd::Request &) {
+    stub.on("GET", kCardBase, [&](const Httpd::Request &) {
         ++calls;
         // The first load's record arrives last.
         return calls == 1 ? delayed(R"({"firstName":"Старая"})", 400) : StubReply::json(R"({"firstName":"Новая"})");
@@ -135,31 +119,31 @@ TEST_F(ClientCardStoreTest, OlderLoadNeverOverwritesNewerRecord)
 
 TEST_F(ClientCardStoreTest, CommentPostsOnceOnDoubleSend)
 {
-    stub.on("POST", kBase + "/comments", delayed("{}", 150));
+    stub.on("POST", kCardBase + "/comments", delayed("{}", 150));
     store.setNewComment(QStringLiteral("\n Позвонить завтра \n"));
     auto first = store.sendComment();
     EXPECT_TRUE(store.isSendingComment());
     auto second = store.sendComment();
     ASSERT_TRUE(await(std::move(second)).ok());
     ASSERT_TRUE(await(std::move(first)).ok());
-    ASSERT_EQ(count("POST", kBase + "/comments"), 1);
-    const auto body = QJsonDocument::fromJson(stub.requestsTo(kBase + "/comments").first().body).object();
+    ASSERT_EQ(stub.count("POST", kCardBase + "/comments"), 1);
+    const auto body = QJsonDocument::fromJson(stub.requestsTo(kCardBase + "/comments").first().body).object();
     EXPECT_EQ(body.value("text").toString(), QStringLiteral("Позвонить завтра"));
     EXPECT_TRUE(store.newComment().isEmpty());
     EXPECT_FALSE(store.isSendingComment());
-    EXPECT_EQ(count("GET", kBase), 1) << "the record is read again after the comment";
+    EXPECT_EQ(stub.count("GET", kCardBase), 1) << "the record is read again after the comment";
 }
 
 TEST_F(ClientCardStoreTest, FailedCommentKeepsTheText)
 {
-    stub.on("POST", kBase + "/comments", StubReply::json("{}", 500));
+    stub.on("POST", kCardBase + "/comments", StubReply::json("{}", 500));
     store.setNewComment(QStringLiteral("Текст"));
     ASSERT_TRUE(await(store.sendComment()).ok());
     EXPECT_EQ(store.newComment(), QStringLiteral("Текст"));
     EXPECT_FALSE(store.isSendingComment());
     store.setNewComment(QStringLiteral("\n\n"));
     ASSERT_TRUE(await(store.sendComment()).ok());
-    EXPECT_EQ(count("POST", kBase + "/comments"), 1) << "line breaks only send nothing";
+    EXPECT_EQ(stub.count("POST", kCardBase + "/comments"), 1) << "line breaks only send nothing";
 }
 
 TEST_F(ClientCardStoreTest, ChatReplySendsOnceAndReloads)
@@ -177,14 +161,14 @@ TEST_F(ClientCardStoreTest, ChatReplySendsOnceAndReloads)
     auto second = store.sendChat(); // Return while the first is running
     ASSERT_TRUE(await(std::move(second)).ok());
     ASSERT_TRUE(await(std::move(first)).ok());
-    EXPECT_EQ(count("POST", "/api/admin/inbox/ext:whatsapp:7900/reply"), 1);
+    EXPECT_EQ(stub.count("POST", "/api/admin/inbox/ext:whatsapp:7900/reply"), 1);
     EXPECT_TRUE(store.chatText().isEmpty());
     EXPECT_FALSE(store.isChatSending());
-    EXPECT_EQ(count("GET", "/api/admin/inbox/ext:whatsapp:7900/messages"), 2);
+    EXPECT_EQ(stub.count("GET", "/api/admin/inbox/ext:whatsapp:7900/messages"), 2);
 
     store.setChatText(QStringLiteral("\n\n"));
     ASSERT_TRUE(await(store.sendChat()).ok());
-    EXPECT_EQ(count("POST", "/api/admin/inbox/ext:whatsapp:7900/reply"), 1) << "line breaks only send nothing";
+    EXPECT_EQ(stub.count("POST", "/api/admin/inbox/ext:whatsapp:7900/reply"), 1) << "line breaks only send nothing";
     EXPECT_EQ(store.chatText(), QStringLiteral("\n\n"));
 }
 
@@ -212,7 +196,7 @@ TEST_F(ClientCardStoreTest, ApproveRunsOncePerDraftWhileAnotherDraftIsDecided)
     EXPECT_TRUE(store.isDraftBusy(d1.id)) << "the second decision must not free the first draft";
     ASSERT_TRUE(await(store.nyufaDecide(d1, true)).ok()); // refused while busy
     ASSERT_TRUE(await(std::move(approve)).ok());
-    EXPECT_EQ(count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
+    EXPECT_EQ(stub.count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
     EXPECT_FALSE(store.isDraftBusy(d1.id));
 }
 
@@ -243,25 +227,25 @@ TEST_F(ClientCardStoreTest, EditedDraftSentUntrimmedAndFailureKeepsEditing)
 
 TEST_F(ClientCardStoreTest, FavouriteToggleAddsThenReloads)
 {
-    stub.on("POST", kBase + "/tags", StubReply::json("{}"));
+    stub.on("POST", kCardBase + "/tags", StubReply::json("{}"));
     ASSERT_TRUE(await(store.toggleFavorite()).ok());
-    ASSERT_EQ(count("POST", kBase + "/tags"), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(stub.requestsTo(kBase + "/tags").first().body).object().value("tag").toString(),
+    ASSERT_EQ(stub.count("POST", kCardBase + "/tags"), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(stub.requestsTo(kCardBase + "/tags").first().body).object().value("tag").toString(),
               QStringLiteral("избранное"));
-    EXPECT_EQ(count("GET", kBase + "/timeline"), 1) << "the whole card loads again";
+    EXPECT_EQ(stub.count("GET", kCardBase + "/timeline"), 1) << "the whole card loads again";
 
-    stub.on("POST", kBase + "/tags", StubReply::json(R"({"message":"Нет прав"})", 403));
+    stub.on("POST", kCardBase + "/tags", StubReply::json(R"({"message":"Нет прав"})", 403));
     ASSERT_TRUE(await(store.toggleFavorite()).ok());
     EXPECT_TRUE(store.error().has_value());
-    EXPECT_EQ(count("GET", kBase + "/timeline"), 1) << "no reload after a failure";
+    EXPECT_EQ(stub.count("GET", kCardBase + "/timeline"), 1) << "no reload after a failure";
 }
 
 TEST_F(ClientCardStoreTest, AddTagSendsNormalisedTag)
 {
-    stub.on("POST", kBase + "/tags", StubReply::json("{}"));
+    stub.on("POST", kCardBase + "/tags", StubReply::json("{}"));
     store.setNewTag(QStringLiteral("  ##a "));
     ASSERT_TRUE(await(store.addTag()).ok());
-    EXPECT_EQ(QJsonDocument::fromJson(stub.last().method == "GET" ? stub.requestsTo(kBase + "/tags").first().body
+    EXPECT_EQ(QJsonDocument::fromJson(stub.last().method == "GET" ? stub.requestsTo(kCardBase + "/tags").first().body
                                                                    : stub.last().body)
                   .object()
                   .value("tag")
@@ -270,6 +254,6 @@ TEST_F(ClientCardStoreTest, AddTagSendsNormalisedTag)
     EXPECT_TRUE(store.newTag().isEmpty());
     store.setNewTag(QStringLiteral(" # "));
     ASSERT_TRUE(await(store.addTag()).ok());
-    EXPECT_EQ(count("POST", kBase + "/tags"), 1);
+    EXPECT_EQ(stub.count("POST", kCardBase + "/tags"), 1);
     EXPECT_EQ(store.newTag(), QStringLiteral(" # ")) << "nothing sent, the field keeps what was typed";
 }

@@ -2,10 +2,9 @@
 // from the clients section and from the command palette, a different client
 // gets a card of its own, and the back button closes it.
 #include "Await.h"
-#include "DemoProcess.h"
+#include "DemoSignIn.h"
 #include "NoPrefsServer.h"
 #include "TestSession.h"
-#include "api/Auth.h"
 #include "api/Crm.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/ClientHeader.h"
@@ -25,13 +24,11 @@ TEST(ClientCardWindow, OpensFromClientsAndPaletteAndGoesBack)
 {
     TestSession ts;
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
     Session &session = ts.session();
-    session.setToken(login.value->token);
-    const auto list = await(Api::clients(login.value->token));
+    session.setToken(token);
+    const auto list = await(Api::clients(token));
     ASSERT_TRUE(list.ok());
     ASSERT_GT(list.value->size(), 5);
     session.setClients(list.value->mid(0, 5));

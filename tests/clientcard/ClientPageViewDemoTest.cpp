@@ -2,8 +2,7 @@
 // Return posts one comment, a double click on a robot draft approves it once,
 // the favourite mark round-trips; screenshots at two widths.
 #include "Await.h"
-#include "DemoProcess.h"
-#include "api/Auth.h"
+#include "DemoSignIn.h"
 #include "api/Crm.h"
 #include "api/CrmActions.h"
 #include "clientcard/ActivityColumn.h"
@@ -43,11 +42,7 @@ protected:
     static void SetUpTestSuite()
     {
         demo = new DemoProcess;
-        ASSERT_TRUE(demo->start()) << demo->log().toStdString();
-        demo->makeCurrent();
-        const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        token = login.value->token;
+        ASSERT_NO_FATAL_FAILURE(startSignedIn(*demo, token));
         const auto list = await(Api::clients(token));
         ASSERT_TRUE(list.ok());
         clients = *list.value;

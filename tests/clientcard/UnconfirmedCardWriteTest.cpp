@@ -6,6 +6,7 @@
 #include "Await.h"
 #include "HangingWrite.h"
 #include "StubServer.h"
+#include "CardClient.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/DialogsCard.h"
 #include "clientcard/FactsColumn.h"
@@ -24,16 +25,6 @@ using ClientCard::ClientCardStore;
 
 namespace {
 
-const QByteArray kBase = "/api/crm/clients/c1";
-
-Models::AdminClient client()
-{
-    Models::AdminClient c;
-    c.id = QStringLiteral("c1");
-    c.firstName = QStringLiteral("Анна");
-    return c;
-}
-
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -44,7 +35,7 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        stub.on("GET", kBase, [this](const Httpd::Request &) {
+        stub.on("GET", kCardBase, [this](const Httpd::Request &) {
             return StubReply::json(QJsonDocument(QJsonObject{{"firstName", "Анна"}, {"comments", comments}}).toJson());
         });
         stub.on("GET", "/api/crm/lead-follow-up/late-drafts", [this](const Httpd::Request &) {
@@ -55,20 +46,13 @@ protected:
         });
         stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
     }
-    int count(const QByteArray &method, const QByteArray &path) const
-    {
-        int n = 0;
-        for (const auto &r : stub.requests())
-            n += (r.method == method && r.path == path);
-        return n;
-    }
 
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
     QJsonArray comments{QJsonObject{{"id", "k0"}, {"text", "Старый"}, {"createdAt", "2024-01-01T10:00:00Z"}}};
     QJsonArray drafts{QJsonObject{{"id", "d1"}, {"status", "pending"}, {"draft", "Текст"}}};
     QJsonArray messages{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"}}};
-    ClientCardStore store{client(), [] { return QStringLiteral("tk"); }};
+    ClientCardStore store{cardClient(), [] { return QStringLiteral("tk"); }};
 };
 
 } // namespace
@@ -76,7 +60,7 @@ protected:
 TEST_F(UnconfirmedCard, AStoredCommentShowsOnce)
 {
     ASSERT_TRUE(await(store.load()).ok());
-    hangAfterStoring(stub, "POST", kBase + "/comments", [this](const Httpd::Request &r) {
+    hangAfterStoring(stub, "POST", kCardBase + "/comments", [this](const Httpd::Request &r) {
         comments.prepend(QJsonObject{{"id", "k1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
                                      {"createdAt", nowIso()}});
     });
@@ -89,7 +73,7 @@ TEST_F(UnconfirmedCard, AStoredCommentShowsOnce)
     ASSERT_TRUE(await(store.sendComment()).ok());
     ASSERT_TRUE(second);
     ASSERT_TRUE(await(std::move(*second)).ok());
-    EXPECT_EQ(count("POST", kBase + "/comments"), 1);
+    EXPECT_EQ(stub.count("POST", kCardBase + "/comments"), 1);
     ASSERT_TRUE(store.bundle());
     EXPECT_EQ(store.bundle()->comments.size(), 2);
     EXPECT_TRUE(store.newComment().isEmpty());
@@ -100,14 +84,14 @@ TEST_F(UnconfirmedCard, AStoredCommentShowsOnce)
 TEST_F(UnconfirmedCard, ACommentNotStoredKeepsTheText)
 {
     ASSERT_TRUE(await(store.load()).ok());
-    hangAfterStoring(stub, "POST", kBase + "/comments", {});
+    hangAfterStoring(stub, "POST", kCardBase + "/comments", {});
     store.setNewComment(QStringLiteral("Новый"));
     ASSERT_TRUE(await(store.sendComment()).ok());
     EXPECT_EQ(store.newComment(), QStringLiteral("Новый"));
     EXPECT_FALSE(store.isSendingComment());
     store.setNewComment(QStringLiteral("Новый"));
     ASSERT_TRUE(await(store.sendComment()).ok());
-    EXPECT_EQ(count("POST", kBase + "/comments"), 2) << "not found: a resend goes";
+    EXPECT_EQ(stub.count("POST", kCardBase + "/comments"), 2) << "not found: a resend goes";
 }
 
 TEST_F(UnconfirmedCard, AStoredReplyShowsOnce)
@@ -126,7 +110,7 @@ TEST_F(UnconfirmedCard, AStoredReplyShowsOnce)
     ASSERT_TRUE(await(store.sendChat()).ok());
     ASSERT_TRUE(second);
     ASSERT_TRUE(await(std::move(*second)).ok());
-    EXPECT_EQ(count("POST", "/api/admin/inbox/t1/reply"), 1);
+    EXPECT_EQ(stub.count("POST", "/api/admin/inbox/t1/reply"), 1);
     EXPECT_EQ(store.chatMessages().size(), 2);
     EXPECT_TRUE(store.chatText().isEmpty());
     EXPECT_FALSE(store.chatNote().has_value());
@@ -147,7 +131,7 @@ TEST_F(UnconfirmedCard, AStoredDecisionTakesTheDraftAwayOnce)
     ASSERT_TRUE(await(store.nyufaDecide(draft, true)).ok());
     ASSERT_TRUE(second);
     ASSERT_TRUE(await(std::move(*second)).ok());
-    EXPECT_EQ(count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
+    EXPECT_EQ(stub.count("POST", "/api/crm/lead-follow-up/late-drafts/d1/approve"), 1);
     EXPECT_TRUE(store.nyufaDrafts().isEmpty());
     EXPECT_FALSE(store.error().has_value());
     EXPECT_FALSE(store.isDraftBusy(draft.id));
@@ -155,10 +139,10 @@ TEST_F(UnconfirmedCard, AStoredDecisionTakesTheDraftAwayOnce)
 
 TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
 {
-    stub.on("GET", kBase, StubReply::json("{}", 500));
-    stub.on("GET", kBase + "/timeline", StubReply::json("{}", 502));
-    stub.on("GET", kBase + "/available-channels", StubReply::json("{}", 502));
-    stub.on("GET", kBase + "/payments", StubReply::json("{}", 502));
+    stub.on("GET", kCardBase, StubReply::json("{}", 500));
+    stub.on("GET", kCardBase + "/timeline", StubReply::json("{}", 502));
+    stub.on("GET", kCardBase + "/available-channels", StubReply::json("{}", 502));
+    stub.on("GET", kCardBase + "/payments", StubReply::json("{}", 502));
     ASSERT_TRUE(await(store.load()).ok());
     for (const auto part : {ClientCardStore::Part::bundle, ClientCardStore::Part::events, ClientCardStore::Part::channels,
                             ClientCardStore::Part::payments})
@@ -177,8 +161,8 @@ TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
     }
 
     // "Повторить" loads the card again; an empty answer is an empty card.
-    stub.on("GET", kBase, StubReply::json(R"({"firstName":"Анна"})"));
-    stub.on("GET", kBase + "/available-channels", StubReply::json(R"({"channels":[]})"));
+    stub.on("GET", kCardBase, StubReply::json(R"({"firstName":"Анна"})"));
+    stub.on("GET", kCardBase + "/available-channels", StubReply::json(R"({"channels":[]})"));
     QAbstractButton *retry = nullptr;
     for (QAbstractButton *b : dialogs.findChildren<QAbstractButton *>())
         if (b->text() == QStringLiteral("Повторить"))

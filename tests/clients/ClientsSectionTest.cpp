@@ -4,7 +4,7 @@
 // choosing a row to open the client's card.
 #include "Await.h"
 #include "Fixtures.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "StubServer.h"
 #include "ui/Buttons.h"
@@ -128,12 +128,7 @@ protected:
         });
         session.setClients({makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 000-00-01")),
                             makeClient("c2", "Вера", "Орлова"), makeClient("c3", "Ира", std::nullopt)});
-        DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<DashboardView>(session, options);
-        view->resize(1280, 800);
-        view->show();
+        view = shownDashboard(session, defaults, QSize(1280, 800));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->setSection(Section::clients);
         clients = qobject_cast<ClientsView *>(view->sectionWidget(Section::clients));

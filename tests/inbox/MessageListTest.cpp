@@ -1,7 +1,7 @@
 // The message list against local messages and the scripted stub: one bubble
 // per message across updates, lazy building of long dialogs, bubble widths,
 // the list's end, every outcome of a picture, and the pane's poll rhythm.
-#include "../shell/ShellFixture.h"
+#include "StaffStubFixture.h"
 #include "Await.h"
 #include "StubServer.h"
 #include "inbox/AttachmentCache.h"
@@ -243,21 +243,14 @@ TEST(AttachmentRowTest, EveryPictureOutcomeEndsInThePictureOrTheFileCard)
 
 namespace {
 
-class ChatPoll : public ShellFixture {
+class ChatPoll : public StaffStubFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        stub.makeCurrent();
-        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
-        session = std::make_unique<Session>();
+        StaffStubFixture::SetUp();
         thread.id = QStringLiteral("ext:wa:79990001122");
         thread.channel = Models::AdminChatChannel::wa;
     }
-    StubServer stub;
-    std::unique_ptr<Session> session;
     Models::AdminChatThread thread;
 };
 

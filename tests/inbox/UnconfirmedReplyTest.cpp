@@ -2,9 +2,9 @@
 // stores the message and then hangs. After the time-out the pane says it is
 // checking, reloads the dialog and shows the message as sent once; a second
 // press meanwhile sends nothing. Not found: the bubble fails with a retry.
-#include "../shell/ShellFixture.h"
 #include "Await.h"
 #include "HangingWrite.h"
+#include "StaffStubFixture.h"
 #include "StubServer.h"
 #include "inbox/ChatPaneModel.h"
 #include "shell/Session.h"
@@ -31,16 +31,11 @@ public:
     QString writtenPath() const override { return QString(); }
 };
 
-class UnconfirmedReply : public ShellFixture {
+class UnconfirmedReply : public StaffStubFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        stub.makeCurrent();
-        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
-        session = std::make_unique<Session>();
+        StaffStubFixture::SetUp();
         thread.id = QStringLiteral("t1");
         thread.channel = Models::AdminChatChannel::wa;
         stub.on("GET", base + "/messages", [this](const Httpd::Request &) {
@@ -71,11 +66,9 @@ protected:
     }
 
     ShortTimeouts shortTimeouts{300};
-    StubServer stub;
     const QByteArray base = "/api/admin/inbox/t1";
     QStringList stored;
     QList<bool> storedFile;
-    std::unique_ptr<Session> session;
     Models::AdminChatThread thread;
     std::unique_ptr<ChatPaneModel> pane;
 };

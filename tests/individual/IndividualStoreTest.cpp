@@ -3,8 +3,7 @@
 // session holds no dialogs, then the cohort.
 #include "../shell/ShellFixture.h"
 #include "Await.h"
-#include "DemoProcess.h"
-#include "api/Auth.h"
+#include "DemoSignIn.h"
 #include "individual/IndividualStore.h"
 #include "shell/Session.h"
 
@@ -27,9 +26,9 @@ TEST_F(IndividualOnDemo, SignedOutThenInboxThenCohort)
     EXPECT_FALSE(store.loading());
     EXPECT_TRUE(store.rows().isEmpty());
 
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    session.setToken(login.value->token);
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(signInStaff(token));
+    session.setToken(token);
     session.setThreads({});
     bool sawLoading = false;
     QObject::connect(&store, &IndividualStore::changed, [&] { sawLoading = sawLoading || store.loading(); });
@@ -59,9 +58,9 @@ TEST_F(IndividualOnDemo, RowsOfASignedOutAccountAreDropped)
     demo.makeCurrent();
     Session session;
     IndividualStore store(session);
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    session.setToken(login.value->token);
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(signInStaff(token));
+    session.setToken(token);
     session.setThreads({});
     auto running = store.reload();
     EXPECT_TRUE(store.loading());
@@ -71,7 +70,7 @@ TEST_F(IndividualOnDemo, RowsOfASignedOutAccountAreDropped)
     EXPECT_TRUE(store.rows().isEmpty());
 
     // The same load for a signed-in account does fill the rows.
-    session.setToken(login.value->token);
+    session.setToken(token);
     ASSERT_TRUE(await(store.reload(), 30000).ok());
     EXPECT_FALSE(store.rows().isEmpty());
 }

@@ -3,8 +3,7 @@
 // a screenshot at 1440×900.
 #include "../shell/ShellFixture.h"
 #include "Await.h"
-#include "DemoProcess.h"
-#include "api/Auth.h"
+#include "DemoSignIn.h"
 #include "individual/IndividualClientsView.h"
 #include "individual/IndividualStore.h"
 #include "individual/SummaryTile.h"
@@ -25,12 +24,10 @@ class IndividualViewOnDemo : public ShellFixture {};
 TEST_F(IndividualViewOnDemo, LoadsOnShowFiltersAndOpensAClient)
 {
     DemoProcess demo;
-    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-    demo.makeCurrent();
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
     Session session;
-    session.setToken(login.value->token);
+    session.setToken(token);
 
     IndividualClientsView view(session);
     Ui::Theme::applyTo(&view);

@@ -2,8 +2,7 @@
 // outside AI service: the answer parses and names the client and the message
 // count it received.
 #include "Await.h"
-#include "DemoProcess.h"
-#include "api/Auth.h"
+#include "DemoSignIn.h"
 #include "api/Crm.h"
 #include "base/Config.h"
 #include "insights/AIReviewDossier.h"
@@ -32,9 +31,8 @@ TEST(AIReviewDemo, ReviewsAClientEndToEnd)
     DeepSeekKeyStore::setStore(keys);
     qunsetenv(DeepSeekKeyStore::kEnvironment);
 
-    const auto login = await(Api::login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-    ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-    const QString token = login.value->token;
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(signInStaff(token));
     const auto clients = await(Api::clients(token));
     ASSERT_TRUE(clients.ok() && !clients.value->isEmpty());
 

@@ -3,6 +3,7 @@
 #include "insights/DeepSeek.h"
 
 #include "Await.h"
+#include "ObjectsByTheReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Insights;
+using TestSupport::objectsByTheReader;
 
 TEST(AIReviewParse, FindsTheFirstReadableReview)
 {
@@ -59,22 +61,6 @@ TEST(AIReviewParse, BadJsonMessageShowsTwoHundredCharacters)
 }
 
 namespace {
-
-// The candidates by their definition: every "{" before the last "}" whose
-// text through that "}" the JSON reader takes as one object.
-QList<qsizetype> objectsByTheReader(const QString &text, qsizetype last)
-{
-    QList<qsizetype> out;
-    for (qsizetype i = 0; i < last; ++i) {
-        if (text.at(i) != u'{')
-            continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(i, last - i + 1).toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            out.append(i);
-    }
-    return out;
-}
 
 QString randomText(QRandomGenerator &random, const QString &alphabet, int length)
 {

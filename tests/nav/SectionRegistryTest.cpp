@@ -2,7 +2,7 @@
 // section registry: each section shows its own page, a section registered
 // from outside the window appears without the window knowing it, and
 // overlays and sheets use their registered widgets.
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "nav/SectionRegistry.h"
 #include "window/DashboardView.h"
@@ -22,12 +22,7 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Window::DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<Window::DashboardView>(ts.session(), options);
-        view->resize(1280, 800);
-        view->show();
+        view = shownDashboard(ts.session(), defaults, QSize(1280, 800));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 

@@ -1,6 +1,7 @@
 // The payment card and the unpaid row show the client's cached picture, and
 // the numbered disc when there is none or it cannot be had.
 #include "Await.h"
+#include "QuietFeedActions.h"
 #include "StubServer.h"
 #include "inbox/CachedAvatar.h"
 #include "payments/CardKit.h"
@@ -16,19 +17,9 @@ using namespace Payments;
 using namespace TestSupport;
 
 namespace {
-struct Actions : FeedActions {
-    QList<Models::AdminUnpaidItem> items;
+struct Actions : QuietFeedActions {
     int shownPayments = 0;
-    void toggleExpanded(const QString &) override {}
     void showPayment(const Models::AdminPayment &) override { ++shownPayments; }
-    void showUnpaid(const Models::AdminUnpaidItem &) override {}
-    void openClient(const Models::AdminClient &) override {}
-    void openLeadAction(const Models::AdminUnpaidItem &, LeadActionKind) override {}
-    void showNyufa(const NyufaInfo &) override {}
-    void openWebPage(const QString &) override {}
-    QString payLayout() const override { return QStringLiteral("nameFirst"); }
-    const QList<Models::AdminUnpaidItem> &unpaid() const override { return items; }
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 QByteArray png()

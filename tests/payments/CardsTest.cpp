@@ -1,3 +1,4 @@
+#include "QuietFeedActions.h"
 #include "payments/FeedActions.h"
 #include "payments/JourneyNodes.h"
 #include "payments/PaymentCard.h"
@@ -11,19 +12,7 @@
 using namespace Payments;
 
 namespace {
-struct NoActions : FeedActions {
-    QList<Models::AdminUnpaidItem> items;
-    void toggleExpanded(const QString &) override {}
-    void showPayment(const Models::AdminPayment &) override {}
-    void showUnpaid(const Models::AdminUnpaidItem &) override {}
-    void openClient(const Models::AdminClient &) override {}
-    void openLeadAction(const Models::AdminUnpaidItem &, LeadActionKind) override {}
-    void showNyufa(const NyufaInfo &) override {}
-    void openWebPage(const QString &) override {}
-    QString payLayout() const override { return QStringLiteral("nameFirst"); }
-    const QList<Models::AdminUnpaidItem> &unpaid() const override { return items; }
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-};
+using NoActions = TestSupport::QuietFeedActions;
 
 QStringList texts(QWidget *w)
 {

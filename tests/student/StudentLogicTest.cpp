@@ -1,5 +1,6 @@
 // The student mode's rules as tables: the course to continue, progress
 // texts, lesson access, addresses handed to the desktop, block kinds.
+#include "Fixtures.h"
 #include "StubServer.h"
 #include "student/StudentLogic.h"
 
@@ -9,19 +10,7 @@
 #include <limits>
 
 using namespace Student;
-
-namespace {
-Models::ClientCourse course(const QString &id, double progress, int64_t lessons = 0, int64_t done = 0)
-{
-    Models::ClientCourse c;
-    c.id = id;
-    c.title = QStringLiteral("Курс ") + id;
-    c.progress = progress;
-    c.lessonsCount = lessons;
-    c.completedLessons = done;
-    return c;
-}
-} // namespace
+using TestSupport::makeCourse;
 
 TEST(StudentLogic, ActiveCourseIsTheFirstStrictlyInProgress)
 {
@@ -41,7 +30,7 @@ TEST(StudentLogic, ActiveCourseIsTheFirstStrictlyInProgress)
     for (const Case &c : cases) {
         QList<Models::ClientCourse> list;
         for (int i = 0; i < c.progress.size(); ++i)
-            list.append(course(QString::number(i), c.progress[i]));
+            list.append(makeCourse(QString::number(i), c.progress[i]));
         const std::optional<Models::ClientCourse> active = activeCourse(list);
         ASSERT_EQ(active.has_value(), c.expected.has_value());
         if (active) {
@@ -70,13 +59,13 @@ TEST(StudentLogic, ProgressDisplay)
     for (const Percent &p : percents)
         EXPECT_EQ(wholePercent(p.progress), p.whole) << p.progress;
 
-    EXPECT_EQ(cardProgressLine(course(QStringLiteral("a"), 25.9, 12, 3)), QStringLiteral("3/12 уроков · 25%"));
-    EXPECT_EQ(cardProgressLine(course(QStringLiteral("a"), 0, 12345, 1000)), QStringLiteral("1000/12345 уроков · 0%"));
-    EXPECT_EQ(courseStatusLine(course(QStringLiteral("a"), 20, 0, 0)), QStringLiteral("0/0 уроков"));
-    EXPECT_EQ(courseStatusLine(course(QStringLiteral("a"), 100, 12, 3)), QStringLiteral("Пройден"));
-    EXPECT_EQ(courseStatusLine(course(QStringLiteral("a"), 140, 0, 0)), QStringLiteral("Пройден"));
-    EXPECT_FALSE(showsCourseBar(course(QStringLiteral("a"), 20, 0, 0)));
-    EXPECT_TRUE(showsCourseBar(course(QStringLiteral("a"), 20, 1, 0)));
+    EXPECT_EQ(cardProgressLine(makeCourse(QStringLiteral("a"), 25.9, 12, 3)), QStringLiteral("3/12 уроков · 25%"));
+    EXPECT_EQ(cardProgressLine(makeCourse(QStringLiteral("a"), 0, 12345, 1000)), QStringLiteral("1000/12345 уроков · 0%"));
+    EXPECT_EQ(courseStatusLine(makeCourse(QStringLiteral("a"), 20, 0, 0)), QStringLiteral("0/0 уроков"));
+    EXPECT_EQ(courseStatusLine(makeCourse(QStringLiteral("a"), 100, 12, 3)), QStringLiteral("Пройден"));
+    EXPECT_EQ(courseStatusLine(makeCourse(QStringLiteral("a"), 140, 0, 0)), QStringLiteral("Пройден"));
+    EXPECT_FALSE(showsCourseBar(makeCourse(QStringLiteral("a"), 20, 0, 0)));
+    EXPECT_TRUE(showsCourseBar(makeCourse(QStringLiteral("a"), 20, 1, 0)));
 }
 
 TEST(StudentLogic, AccessTable)

@@ -2,6 +2,7 @@
 // site links, the home page's states, the lesson rows, the file card, and
 // sign-out forgetting the student.
 #include "Await.h"
+#include "Fixtures.h"
 #include "TestSession.h"
 
 #include "platform/ExternalUrl.h"
@@ -40,16 +41,6 @@ struct OpenerScope {
     QStringList opened;
 };
 
-Models::ClientCourse course(const QString &id, double progress, int64_t lessons, int64_t done)
-{
-    Models::ClientCourse c;
-    c.id = id;
-    c.title = QStringLiteral("Курс ") + id;
-    c.progress = progress;
-    c.lessonsCount = lessons;
-    c.completedLessons = done;
-    return c;
-}
 
 void settle()
 {
@@ -95,7 +86,7 @@ TEST(StudentWindow, SwitchingSectionsDiscardsTheStack)
 {
     TestSession ts;
     ts.session().setClientDashboard(Models::ClientDashboard{});
-    ts.session().setClientCourses({course(QStringLiteral("a"), 45, 12, 3)});
+    ts.session().setClientCourses({makeCourse(QStringLiteral("a"), 45, 12, 3)});
     ClientView view(&ts.session());
     view.show();
     settle();
@@ -137,7 +128,7 @@ TEST(StudentHome, StatesOfTheHomePage)
     EXPECT_FALSE(home.avatarHasAddress()) << "a blank address asks for nothing";
     s.setUserName(QStringLiteral("Анна Петрова"));
     EXPECT_EQ(home.initialsText(), QStringLiteral("АП"));
-    s.setClientCourses({course(QStringLiteral("a"), 0, 1, 0), course(QStringLiteral("b"), 25.9, 12, 3)});
+    s.setClientCourses({makeCourse(QStringLiteral("a"), 0, 1, 0), makeCourse(QStringLiteral("b"), 25.9, 12, 3)});
     ASSERT_TRUE(home.activeCourseShown());
     EXPECT_EQ(home.activeCourseShown()->id, QStringLiteral("b"));
     Models::ClientDashboard d;
@@ -168,7 +159,7 @@ TEST(StudentCourses, ListStates)
     // An empty answer is no courses, never the failure.
     s.setClientCoursesAnswer(Session::CoursesAnswer::answered);
     EXPECT_EQ(view.shows(), ClientCoursesView::Shows::none);
-    s.setClientCourses({course(QStringLiteral("a"), 20, 0, 0), course(QStringLiteral("b"), 100, 12, 3)});
+    s.setClientCourses({makeCourse(QStringLiteral("a"), 20, 0, 0), makeCourse(QStringLiteral("b"), 100, 12, 3)});
     ASSERT_EQ(view.shows(), ClientCoursesView::Shows::list);
     ASSERT_EQ(view.rows().size(), 2);
     auto *first = qobject_cast<CourseRow *>(view.rows()[0]);
@@ -190,7 +181,7 @@ TEST(StudentLessons, RowsNumberedByPlaceLockedRowsInert)
     ts.stub().on("GET", "/api/lessons/b/access-check",
                  StubReply::json(R"({"hasAccess":false,"reasons":["Сначала выполните задание"]})"));
     ts.stub().on("GET", "/api/lessons/c/access-check", StubReply::json(R"({"hasAccess":false})"));
-    Models::ClientCourse c = course(QStringLiteral("c1"), 10, 3, 0);
+    Models::ClientCourse c = makeCourse(QStringLiteral("c1"), 10, 3, 0);
     LessonsView view(c, QStringLiteral("tok"), QStringLiteral("u1"));
     QSignalSpy chosen(&view, &LessonsView::lessonChosen);
     QSignalSpy done(view.model(), &LessonsModel::checksFinished);
@@ -227,7 +218,7 @@ TEST(StudentLessons, NoLessonsPanel)
 {
     TestSession ts;
     ts.stub().on("GET", "/api/courses/c1/lessons", StubReply::json("[]"));
-    LessonsView view(course(QStringLiteral("c1"), 0, 0, 0), QStringLiteral("tok"), QStringLiteral("u1"));
+    LessonsView view(makeCourse(QStringLiteral("c1"), 0, 0, 0), QStringLiteral("tok"), QStringLiteral("u1"));
     view.show();
     ASSERT_TRUE(spinUntil([&] { return view.showsEmptyPanel(); }));
 }
@@ -295,7 +286,7 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     TestSession ts;
     Session &s = ts.session();
     s.setClientDashboard(Models::ClientDashboard{});
-    s.setClientCourses({course(QStringLiteral("a"), 45, 12, 3)});
+    s.setClientCourses({makeCourse(QStringLiteral("a"), 45, 12, 3)});
     DiskCache::save(s.clientCourses(), QStringLiteral("clientCourses"));
     s.setAvatarUrl(QStringLiteral("/uploads/avatars/anna.png"));
     QSettings().setValue(QStringLiteral("mac_avatar"), QStringLiteral("/uploads/avatars/anna.png"));

@@ -5,9 +5,12 @@
 #include "records/ChatThread.h"
 #include "records/Client.h"
 #include "records/Payment.h"
+#include "records/Student.h"
 #include "records/Unpaid.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -36,6 +39,29 @@ inline Models::AdminClient makeClient(const QString &id, const QString &first, c
     c.phone = phone;
     c.email = email;
     return c;
+}
+
+inline Models::ClientCourse makeCourse(const QString &id, double progress, int64_t lessons = 0, int64_t done = 0)
+{
+    Models::ClientCourse c;
+    c.id = id;
+    c.title = QStringLiteral("Курс ") + id;
+    c.progress = progress;
+    c.lessonsCount = lessons;
+    c.completedLessons = done;
+    return c;
+}
+
+// An 8×8 red picture as PNG bytes.
+inline QByteArray redPng()
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return png;
 }
 
 inline Models::AdminChatThread makeThread(const QString &id, const QString &name, const QString &snippet,

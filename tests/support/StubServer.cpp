@@ -66,6 +66,14 @@ void StubServer::fallback(Script script)
     m_fallback = std::move(script);
 }
 
+int StubServer::count(const QByteArray &method, const QByteArray &path) const
+{
+    int n = 0;
+    for (const auto &r : m_requests)
+        n += (r.method == method && r.path == path);
+    return n;
+}
+
 QList<Httpd::Request> StubServer::requestsTo(const QByteArray &path) const
 {
     QList<Httpd::Request> out;

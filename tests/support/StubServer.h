@@ -51,6 +51,8 @@ public:
 
     const QList<Httpd::Request> &requests() const { return m_requests; }
     QList<Httpd::Request> requestsTo(const QByteArray &path) const;
+    // How many requests came with this method to this path.
+    int count(const QByteArray &method, const QByteArray &path) const;
     const Httpd::Request &last() const { return m_requests.back(); }
     void clear() { m_requests.clear(); }
 

@@ -1,6 +1,7 @@
 // The avatar loads its picture only from the service or a web address, and
 // never more than the image cap.
 #include "Await.h"
+#include "Fixtures.h"
 #include "StubServer.h"
 #include "api/MediaFetch.h"
 #include "ui/Avatar.h"
@@ -15,17 +16,6 @@ using namespace TestSupport;
 using Ui::Avatar;
 
 namespace {
-
-QByteArray redPng()
-{
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    return png;
-}
 
 class AvatarAddress : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The icon registry and the shared widgets: avatar, chip badge, flow layout.
 #include "Await.h"
+#include "Fixtures.h"
 #include "StubServer.h"
 #include "records/ChatThread.h"
 #include "ui/Avatar.h"
@@ -129,14 +130,8 @@ TEST_F(AvatarTest, FailedPictureKeepsInitials)
 
 TEST_F(AvatarTest, LoadedPictureReplacesInitials)
 {
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
     StubReply reply;
-    reply.body = png;
+    reply.body = redPng();
     reply.contentType = "image/png";
     stub.on("GET", "/media/a.png", reply);
     Avatar avatar(QStringLiteral("Анна"), Models::AdminChatChannel::app, 40, QStringLiteral("/media/a.png"));

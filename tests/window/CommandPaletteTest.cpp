@@ -4,7 +4,7 @@
 // palette inside the main window.
 #include "Await.h"
 #include "Fixtures.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "ManualScheduler.h"
 #include "StubServer.h"
@@ -241,12 +241,7 @@ protected:
         stub.makeCurrent();
         session.setClients({makeClient("c1", "Анна", "Петрова")});
         session.setThreads({makeThread("t1", "Вероника", "Привет")});
-        DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<DashboardView>(session, options);
-        view->resize(1280, 800);
-        view->show();
+        view = shownDashboard(session, defaults, QSize(1280, 800));
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }

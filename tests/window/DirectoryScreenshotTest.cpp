@@ -2,7 +2,7 @@
 // the "more" directory and the atlas at 1440×900 under <build>/screenshots/.
 #include "Await.h"
 #include "Fixtures.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "StubServer.h"
 #include "window/CommandPalette.h"
@@ -113,12 +113,7 @@ protected:
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
         fill(session);
         ts.setUnreadComments(12);
-        DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<DashboardView>(session, options);
-        view->resize(1440, 900);
-        view->show();
+        view = shownDashboard(session, defaults, QSize(1440, 900));
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }

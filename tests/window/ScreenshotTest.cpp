@@ -1,7 +1,7 @@
 // Renders the main window at 1440×900 with every section and with each kind
 // of page above it, and saves the pictures under <build>/screenshots/.
 #include "Await.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "window/DashboardView.h"
 #include "window/HeaderLayoutEditor.h"
@@ -33,12 +33,7 @@ protected:
         dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
         ts.setUnreadComments(12);
-        DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<DashboardView>(session, options);
-        view->resize(1440, 900);
-        view->show();
+        view = shownDashboard(session, defaults, QSize(1440, 900));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         settle();
     }

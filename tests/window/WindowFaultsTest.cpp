@@ -5,7 +5,7 @@
 // jumping into text fields the user did not choose.
 #include "Await.h"
 #include "Fixtures.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 #include "StubServer.h"
 #include "window/AtlasView.h"
@@ -41,12 +41,7 @@ protected:
     {
         stub.makeCurrent();
         session.setClients({makeClient("c1", "Анна", "Петрова"), makeClient("c2", "Борис", "Котов")});
-        DashboardOptions options;
-        options.defaults = &defaults;
-        options.backend = std::make_shared<NoServer>();
-        view = std::make_unique<DashboardView>(session, options);
-        view->resize(1280, 800);
-        view->show();
+        view = shownDashboard(session, defaults, QSize(1280, 800));
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }
