@@ -121,18 +121,31 @@ QCoro::Task<void> addRawLeadComment(QString rawLeadId, QString text, QString tok
     co_await sendChecked(std::move(r));
 }
 
+namespace {
+
+// The advice exchange answers {"ok": true, …} or {"ok": false, "error": …}.
+// An unexpected status or shape throws `failed` (with the status for "%1"),
+// a refusal the service's error or `refused`.
+QJsonObject adviceAnswer(const Response &resp, bool statusTaken, const QString &failed, const QString &refused)
+{
+    if (!statusTaken)
+        throw ApiError(failed.arg(resp.status));
+    const QJsonValue root = parseBody(resp.body);
+    if (!root.isObject())
+        throw ApiError(failed.arg(resp.status));
+    const QJsonObject o = root.toObject();
+    if (!Read::boolean(o, "ok"))
+        throw ApiError(Read::text(o, "error").value_or(refused));
+    return o;
+}
+
+} // namespace
+
 QCoro::Task<AdvicePrompt> advicePrompt(QString clientId, QString token)
 {
     const Response resp = co_await send(request(clientPath(clientId, QStringLiteral("/ai-advice/prompt")), token));
-    const QString failed = QStringLiteral("Не удалось получить задание (%1)").arg(resp.status);
-    if (resp.status != 200)
-        throw ApiError(failed);
-    const QJsonValue root = parseBody(resp.body);
-    if (!root.isObject())
-        throw ApiError(failed);
-    const QJsonObject o = root.toObject();
-    if (!Read::boolean(o, "ok"))
-        throw ApiError(Read::text(o, "error").value_or(QStringLiteral("Разбор сейчас не нужен")));
+    const QJsonObject o = adviceAnswer(resp, resp.status == 200, QStringLiteral("Не удалось получить задание (%1)"),
+                                       QStringLiteral("Разбор сейчас не нужен"));
     co_return AdvicePrompt{Read::textOr(o, "system"), Read::textOr(o, "user")};
 }
 
@@ -142,16 +155,8 @@ QCoro::Task<QJsonObject> adviceLocalSubmit(QString clientId, QString answer, QSt
     const QJsonObject body{{QStringLiteral("answer"), answer}, {QStringLiteral("model"), model}};
     const Response resp =
         co_await send(jsonRequest(clientPath(clientId, QStringLiteral("/ai-advice/local")), "POST", body, token));
-    const QString failed = QStringLiteral("Сервер не принял разбор (%1)").arg(resp.status);
-    if (resp.status != 200 && resp.status != 201)
-        throw ApiError(failed);
-    const QJsonValue root = parseBody(resp.body);
-    if (!root.isObject())
-        throw ApiError(failed);
-    const QJsonObject o = root.toObject();
-    if (!Read::boolean(o, "ok"))
-        throw ApiError(Read::text(o, "error").value_or(QStringLiteral("Разбор не прошёл проверку")));
-    co_return o;
+    co_return adviceAnswer(resp, resp.status == 200 || resp.status == 201, QStringLiteral("Сервер не принял разбор (%1)"),
+                           QStringLiteral("Разбор не прошёл проверку"));
 }
 
 } // namespace Api

@@ -1,6 +1,7 @@
 #include "api/LessonChats.h"
 
 #include "base/Clock.h"
+#include "api/ObjectAnswer.h"
 #include "api/Readers.h"
 
 namespace Api {
@@ -107,16 +108,12 @@ QCoro::Task<std::optional<QString>> lessonThreadId(QString lessonId, QString tok
     try {
         Request r = request(QStringLiteral("/api/lessons/") + segment(lessonId) + QStringLiteral("/thread"), token);
         r.timeoutMs = kReadTimeoutMs;
-        const Response resp = co_await send(std::move(r));
-        if (resp.status < 200 || resp.status > 299)
+        const std::optional<QJsonObject> o = co_await objectAnswer(std::move(r));
+        if (!o)
             co_return std::nullopt;
-        const QJsonValue body = parseBody(resp.body);
-        if (!body.isObject())
-            co_return std::nullopt;
-        const QJsonObject o = body.toObject();
-        if (auto id = Read::text(o, "id"))
+        if (auto id = Read::text(*o, "id"))
             co_return id;
-        co_return Read::text(o, "threadId");
+        co_return Read::text(*o, "threadId");
     } catch (...) {
         co_return std::nullopt;
     }

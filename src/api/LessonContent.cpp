@@ -1,5 +1,6 @@
 #include "api/LessonContent.h"
 
+#include "api/ObjectAnswer.h"
 #include "api/Readers.h"
 #include "base/Urls.h"
 
@@ -115,16 +116,16 @@ QCoro::Task<std::optional<QUrl>> lessonVideo(QString lessonId, QString token)
     QueryItems query;
     if (assetId)
         query.append({QStringLiteral("assetId"), *assetId});
-    const Response access = co_await send(request(withQuery(lessonPath + QStringLiteral("/video/access"), query), token));
-    if (access.status < 200 || access.status > 299)
-        co_return std::nullopt;
-    QJsonObject answer;
+    Request access = request(withQuery(lessonPath + QStringLiteral("/video/access"), query), token);
+    std::optional<QJsonObject> answer;
     try {
-        answer = parseObject(access.body);
+        answer = co_await objectAnswer(std::move(access));
     } catch (const Lumera::JsonError &) {
-        co_return std::nullopt;
+        // Not JSON (an error page): no video.
     }
-    const auto manifest = Read::text(answer, "manifestUrl");
+    if (!answer)
+        co_return std::nullopt;
+    const auto manifest = Read::text(*answer, "manifestUrl");
     if (!manifest)
         co_return std::nullopt;
     co_return manifestURL(*manifest);

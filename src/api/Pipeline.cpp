@@ -1,6 +1,7 @@
 #include "api/Api.h"
 
 #include "base/Config.h"
+#include "api/ObjectAnswer.h"
 #include "api/TokenRejections.h"
 #include "api/Transfer.h"
 #include "api/WriteCheck.h"
@@ -376,6 +377,17 @@ QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar)
 {
     const QJsonValue v = parseBody(body, scalar);
     return v.isObject() ? v.toObject() : QJsonObject();
+}
+
+QCoro::Task<std::optional<QJsonObject>> objectAnswer(Request request)
+{
+    const Response resp = co_await send(std::move(request));
+    if (!isSuccess(resp.status))
+        co_return std::nullopt;
+    const QJsonValue body = parseBody(resp.body);
+    if (!body.isObject())
+        co_return std::nullopt;
+    co_return body.toObject();
 }
 
 QCoro::Task<QList<QJsonObject>> jsonItems(QString path, QueryItems query, QString token)

@@ -1,5 +1,6 @@
 #include "api/StudentLearning.h"
 
+#include "api/ObjectAnswer.h"
 #include "api/Readers.h"
 
 #include <algorithm>
@@ -152,13 +153,10 @@ QCoro::Task<std::optional<LessonAccess>> lessonAccessCheck(QString lessonId, QSt
                                       query),
                             token);
         r.timeoutMs = 10000;
-        const Response resp = co_await send(std::move(r));
-        if (resp.status < 200 || resp.status > 299)
+        const std::optional<QJsonObject> answer = co_await objectAnswer(std::move(r));
+        if (!answer)
             co_return std::nullopt;
-        const QJsonValue body = parseBody(resp.body);
-        if (!body.isObject())
-            co_return std::nullopt;
-        const QJsonObject o = body.toObject();
+        const QJsonObject &o = *answer;
 
         LessonAccess access;
         const QJsonValue has = o.value(QLatin1String("hasAccess"));
