@@ -1,5 +1,6 @@
 #include "insights/AIReviewHistoryView.h"
 
+#include "base/Graphemes.h"
 #include "insights/AIReviewCardModel.h"
 #include "insights/DeepSeek.h"
 #include "insights/ReviewWidgets.h"
@@ -30,7 +31,7 @@ public:
         model->setWordWrap(false);
         row->addWidget(when);
         row->addWidget(model);
-        const QString start = firstCharacters(entry.result.summary, AIReviewHistoryView::kSummaryChars);
+        const QString start = Lumera::firstGraphemes(entry.result.summary, AIReviewHistoryView::kSummaryChars);
         if (!start.isEmpty()) {
             auto *summary = plainLabel(QString(), Ui::TextStyle::caption, Ui::Theme::secondaryText(), this);
             summary->setWordWrap(false);

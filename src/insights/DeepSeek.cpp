@@ -3,6 +3,7 @@
 #include "api/Api.h"
 #include "api/Transfer.h"
 #include "base/Config.h"
+#include "base/Graphemes.h"
 #include "platform/SecretStore.h"
 
 #include <QJsonArray>
@@ -46,9 +47,9 @@ QString AIReviewError::message(Kind kind, int status, const QString &payload)
         if (status == 429)
             return QStringLiteral("Слишком много запросов к DeepSeek (429). Подождите немного.");
         return QStringLiteral("DeepSeek ответил ") + QString::number(status) + QStringLiteral(": ")
-            + firstCharacters(payload, 240);
+            + Lumera::firstGraphemes(payload, 240);
     case Kind::badJSON:
-        return QStringLiteral("Не удалось разобрать ответ DeepSeek: ") + firstCharacters(payload, 200);
+        return QStringLiteral("Не удалось разобрать ответ DeepSeek: ") + Lumera::firstGraphemes(payload, 200);
     case Kind::noKey:
         return QStringLiteral("Не задан ключ DeepSeek. Вставьте ключ в поле выше — он сохранится в связке ключей "
                               "этого компьютера.");
@@ -58,19 +59,6 @@ QString AIReviewError::message(Kind kind, int status, const QString &payload)
         return QStringLiteral("DeepSeek вернул пустой ответ. Попробуйте ещё раз.");
     }
     return QString();
-}
-
-QString firstCharacters(const QString &text, int count)
-{
-    if (count <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
 }
 
 int characterCount(const QString &text)

@@ -43,8 +43,6 @@ private:
     QString m_payload;
 };
 
-// The first `count` user-perceived characters of `text`.
-QString firstCharacters(const QString &text, int count);
 // The number of user-perceived characters of `text`.
 int characterCount(const QString &text);
 

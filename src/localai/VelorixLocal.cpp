@@ -1,6 +1,7 @@
 #include "localai/VelorixLocal.h"
 
 #include "base/Config.h"
+#include "base/Graphemes.h"
 
 #include <QCoroProcess>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <memory>
 
@@ -108,7 +108,7 @@ RunError RunError::failed(int status, const QString &errorText)
     QString text = QStringLiteral("Claude CLI завершился с ошибкой (") + QString::number(status) + QLatin1Char(')');
     if (signIn)
         text += kSignInHint;
-    text += QStringLiteral(": ") + Velorix::leadingGraphemes(errorText, 400);
+    text += QStringLiteral(": ") + Lumera::firstGraphemes(errorText, 400);
     return RunError(Kind::failed, text, status, errorText);
 }
 
@@ -184,19 +184,6 @@ QString settingsModel()
 {
     const QVariant stored = QSettings().value(QString::fromLatin1(kModelKey));
     return stored.isValid() ? stored.toString() : QString::fromLatin1(kDefaultModel);
-}
-
-QString leadingGraphemes(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int taken = 0;
-    while (taken < count) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-        ++taken;
-    }
-    const qsizetype end = finder.position();
-    return end < 0 ? text : text.left(end);
 }
 
 QCoro::Task<std::optional<QString>> resolveViaLoginShell(QString name, RunnerEnvironment environment)

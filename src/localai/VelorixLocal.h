@@ -96,8 +96,6 @@ QStringList arguments(const QString &prompt, const QString &model);
 QProcessEnvironment childEnvironment(QProcessEnvironment environment);
 // The model name stored under "velorix.localModel" in the user settings, or the default.
 QString settingsModel();
-// The first `count` characters as the user sees them.
-QString leadingGraphemes(const QString &text, int count);
 
 // The tool's location as the login shell reports it ("$SHELL -l -c 'command -v name'").
 QCoro::Task<std::optional<QString>> resolveViaLoginShell(QString name, RunnerEnvironment environment);

@@ -2,6 +2,7 @@
 #include "localai/VelorixLocal.h"
 
 #include "Await.h"
+#include "base/Graphemes.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ TEST(VelorixRun, ErrorExcerptIsFirst400Characters)
     auto result = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env));
     ASSERT_TRUE(result.error);
     EXPECT_TRUE(runError(result).description().endsWith(QStringLiteral(": ") + QString(400, QChar(0x436))));
-    EXPECT_EQ(Velorix::leadingGraphemes(QStringLiteral("e\u0301e\u0301e"), 2), QStringLiteral("e\u0301e\u0301"));
+    EXPECT_EQ(Lumera::firstGraphemes(QStringLiteral("e\u0301e\u0301e"), 2), QStringLiteral("e\u0301e\u0301"));
 }
 
 TEST(VelorixRun, NotFoundAndLaunchFailed)
