@@ -3,10 +3,16 @@
 // Shared by the fuzz targets: a failed property stops the run with a message
 // (libFuzzer then keeps the input as a crash).
 
+#include "api/Api.h"
+#include "base/Config.h"
+
+#include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #define FUZZ_CHECK(cond)                                                                   \
     do {                                                                                   \
@@ -17,6 +23,36 @@
     } while (0)
 
 namespace Fuzz {
+
+// The input as the body of an answer.
+inline QByteArray body(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// The body as one JSON object, or nothing where the reader refuses it.
+inline std::optional<QJsonObject> objectOf(const QByteArray &body)
+{
+    try {
+        return Api::parseObject(body);
+    } catch (const Lumera::Error &) {
+        return std::nullopt;
+    }
+}
+
+// Points the service settings at a local demo school, once per run: the
+// addresses the targets check are made against it.
+inline void useDemoService()
+{
+    static const bool configured = [] {
+        Lumera::Config c;
+        c.baseURL = QStringLiteral("http://127.0.0.1:8765");
+        c.schoolSlug = QStringLiteral("demo");
+        Lumera::Config::set(c);
+        return true;
+    }();
+    (void)configured;
+}
 
 // The record's cache form must read back, and written again give the same
 // JSON. With `exact`, the record read back also equals the record itself

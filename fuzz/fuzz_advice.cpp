@@ -3,19 +3,14 @@
 // cut for the message, and the advice the service returns, as the block
 // reads it.
 #include "FuzzSupport.h"
-#include "api/Api.h"
+#include "base/Graphemes.h"
 #include "localai/DetailLogic.h"
 #include "localai/VelorixLocal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    QJsonObject object;
-    try {
-        object = Api::parseObject(body);
-    } catch (const Lumera::Error &) {
-        object = QJsonObject();
-    }
+    const QByteArray body = Fuzz::body(data, size);
+    const QJsonObject object = Fuzz::objectOf(body).value_or(QJsonObject());
     const QString system = object.value(QStringLiteral("system")).toString();
     const QString user = object.value(QStringLiteral("user")).toString();
     const QString prompt = LocalAI::Velorix::composePrompt(system, user);
@@ -25,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The tool's error stream, as the failure message shows it.
     const QString text = QString::fromUtf8(body);
-    const QString cut = LocalAI::Velorix::leadingGraphemes(text, 400);
+    const QString cut = Lumera::firstGraphemes(text, 400);
     FUZZ_CHECK(text.startsWith(cut));
     LocalAI::RunError::failed(1, text);
 

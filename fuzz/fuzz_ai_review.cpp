@@ -1,6 +1,7 @@
 // The AI review's answer: the chat service's body, the review text inside it
 // (fences, prose, many braces) and the saved history form. The search for
 // the review object hands the JSON reader every candidate it would accept.
+#include "../tests/support/ObjectsByTheReader.h"
 #include "FuzzSupport.h"
 #include "insights/AIReviewPrompt.h"
 #include "insights/AIReviewRecords.h"
@@ -9,29 +10,11 @@
 #include <QJsonArray>
 
 using namespace Insights;
-
-namespace {
-
-// The candidates by their definition (quadratic: small inputs only).
-QList<qsizetype> objectsByTheReader(const QString &text, qsizetype last)
-{
-    QList<qsizetype> out;
-    for (qsizetype i = 0; i < last; ++i) {
-        if (text.at(i) != u'{')
-            continue;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.mid(i, last - i + 1).toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            out.append(i);
-    }
-    return out;
-}
-
-} // namespace
+using TestSupport::objectsByTheReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray body = Fuzz::body(data, size);
     try {
         DeepSeekClient::readAnswer(body, AIReviewModel::flash);
     } catch (const Lumera::Error &) {

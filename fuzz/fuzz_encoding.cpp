@@ -27,7 +27,7 @@ bool onlyAllowed(const QString &encoded, const char *extra)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString input = QString::fromUtf8(Fuzz::body(data, size));
     const QString segment = Lumera::encodePathSegment(input);
     FUZZ_CHECK(onlyAllowed(segment, "-._~!$&'()*+,;=:@"));
     FUZZ_CHECK(QUrl::fromPercentEncoding(segment.toLatin1()) == input);

@@ -25,13 +25,10 @@ std::optional<T> read(const QJsonObject &object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    QJsonObject object;
-    try {
-        object = Api::parseObject(body);
-    } catch (const Lumera::Error &) {
+    const auto parsed = Fuzz::objectOf(Fuzz::body(data, size));
+    if (!parsed)
         return 0;
-    }
+    const QJsonObject &object = *parsed;
     read<Models::AssignmentTaskLinksResponse>(object);
     read<Models::AssignmentDetail>(object);
     read<Models::AssignmentReviewResponse>(object);

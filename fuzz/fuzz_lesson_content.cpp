@@ -3,21 +3,12 @@
 // that is not the server's own, and stripped HTML holds no tags' brackets
 // from the markup it removed.
 #include "FuzzSupport.h"
-#include "api/Api.h"
 #include "api/LessonContent.h"
-#include "base/Config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool configured = [] {
-        Lumera::Config c;
-        c.baseURL = QStringLiteral("http://127.0.0.1:8765");
-        c.schoolSlug = QStringLiteral("demo");
-        Lumera::Config::set(c);
-        return true;
-    }();
-    (void)configured;
-    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    Fuzz::useDemoService();
+    const QByteArray body = Fuzz::body(data, size);
     try {
         const Api::LessonDetail detail = Api::readLessonDetail(body);
         FUZZ_CHECK(!detail.title.isNull());

@@ -3,22 +3,13 @@
 // most 200 bytes of UTF-8), and content addresses keep to the rules of the
 // media addresses.
 #include "FuzzSupport.h"
-#include "api/Api.h"
-#include "base/Config.h"
 #include "base/SafeFileName.h"
 #include "base/Urls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool configured = [] {
-        Lumera::Config c;
-        c.baseURL = QStringLiteral("http://127.0.0.1:8765");
-        c.schoolSlug = QStringLiteral("demo");
-        Lumera::Config::set(c);
-        return true;
-    }();
-    (void)configured;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    Fuzz::useDemoService();
+    const QString text = QString::fromUtf8(Fuzz::body(data, size));
 
     const QString fallback = QStringLiteral("file.bin");
     const QString name = Lumera::safeFileName(text, fallback);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Lumera::money(value, QStringLiteral("₽"));
         Lumera::rub(value);
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(Fuzz::body(data, size));
     Lumera::currencySymbol(text);
 
     // A server timestamp that reads lies in the years 1 to 9999, and the
