@@ -26,21 +26,6 @@ namespace ClientCard {
 
 namespace {
 
-QColor toneColor(Tone tone)
-{
-    switch (tone) {
-    case Tone::green:
-        return Ui::Theme::green();
-    case Tone::orange:
-        return Ui::Theme::orange();
-    case Tone::red:
-        return Ui::Theme::red();
-    case Tone::secondary:
-        break;
-    }
-    return Ui::Theme::standardGray();
-}
-
 Ui::IconButton *copyButton(const QString &text, const QString &help, QWidget *parent)
 {
     auto *button = new Ui::IconButton(QStringLiteral("doc.on.doc"), parent);

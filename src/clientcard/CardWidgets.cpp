@@ -1,4 +1,5 @@
 #include "clientcard/CardWidgets.h"
+#include "clientcard/FactsLogic.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +12,21 @@ namespace ClientCard {
 
 QColor accentColor() { return QColor::fromRgb(130, 90, 170); }
 QColor brandColor() { return QColor::fromRgb(61, 37, 137); }
+
+QColor toneColor(Tone tone)
+{
+    switch (tone) {
+    case Tone::green:
+        return Ui::Theme::green();
+    case Tone::orange:
+        return Ui::Theme::orange();
+    case Tone::red:
+        return Ui::Theme::red();
+    case Tone::secondary:
+        break;
+    }
+    return Ui::Theme::standardGray();
+}
 
 QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
 {

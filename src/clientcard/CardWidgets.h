@@ -14,8 +14,12 @@
 
 namespace ClientCard {
 
+enum class Tone; // clientcard/FactsLogic.h
+
 QColor accentColor(); // sRGB 130, 90, 170
 QColor brandColor();  // sRGB 61, 37, 137
+// The colour of a fact's tone.
+QColor toneColor(Tone tone);
 
 // A label that never reads its text as rich text.
 QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent = nullptr,

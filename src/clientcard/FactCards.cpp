@@ -25,21 +25,6 @@ namespace ClientCard {
 
 namespace {
 
-QColor toneColor(Tone tone)
-{
-    switch (tone) {
-    case Tone::green:
-        return Ui::Theme::green();
-    case Tone::orange:
-        return Ui::Theme::orange();
-    case Tone::red:
-        return Ui::Theme::red();
-    case Tone::secondary:
-        break;
-    }
-    return Ui::Theme::standardGray();
-}
-
 // A rounded panel in a quiet fill, optionally clickable.
 class Tile : public QWidget {
 public:

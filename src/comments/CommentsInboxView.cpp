@@ -8,7 +8,7 @@
 #include "ui/NarrowLayout.h"
 #include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
-#include "ui/Spinner.h"
+#include "ui/SmallParts.h"
 #include "ui/Style.h"
 
 #include <QHBoxLayout>
@@ -84,14 +84,7 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     ll->addWidget(Ui::makeDivider(listPane));
 
     m_content = new QStackedWidget(listPane);
-    auto *loading = new QWidget(m_content);
-    auto *lol = new QVBoxLayout(loading);
-    auto *spinner = new Ui::Spinner(20, loading);
-    spinner->setRunning(true);
-    lol->addStretch();
-    lol->addWidget(spinner, 0, Qt::AlignCenter);
-    lol->addStretch();
-    m_content->addWidget(loading);
+    m_content->addWidget(Ui::spinnerPage(m_content));
 
     m_list = new QListWidget(m_content);
     m_list->setFrameShape(QFrame::NoFrame);

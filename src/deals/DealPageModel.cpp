@@ -148,25 +148,34 @@ QCoro::Task<void> DealPageModel::addPayment()
     auto confirming = Api::confirmWrite(
         this, Api::postJSON(paymentsPath(m_dealId), *body, m_token),
         [self, before, amount, method] { return findPayment(self, before, amount, method); },
-        [self] {
-            if (!self)
-                return;
-            self->m_error = Api::kUnconfirmedText;
-            emit self->changed();
-        });
+        showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self)
+    if (!self || failedToSend(result))
         co_return;
-    if (!result.sent) {
-        m_error = result.error;
-        emit changed();
-        co_return;
-    }
     if (m_payAmount == sentAmount)
         m_payAmount.clear();
     m_showAddPayment = false;
     emit formChanged();
     co_await load();
+}
+
+std::function<void()> DealPageModel::showChecking(QPointer<DealPageModel> self)
+{
+    return [self] {
+        if (!self)
+            return;
+        self->m_error = Api::kUnconfirmedText;
+        emit self->changed();
+    };
+}
+
+bool DealPageModel::failedToSend(const Api::WriteResult &result)
+{
+    if (result.sent)
+        return false;
+    m_error = result.error;
+    emit changed();
+    return true;
 }
 
 int DealPageModel::matchingPayments(const QList<Api::DealPaymentRow> &payments, double amount, const QString &method)
@@ -231,20 +240,10 @@ QCoro::Task<void> DealPageModel::sendComment()
     auto confirming = Api::confirmWrite(
         this, Api::addDealComment(m_dealId, text, m_token),
         [self, before, text] { return findComment(self, before, text); },
-        [self] {
-            if (!self)
-                return;
-            self->m_error = Api::kUnconfirmedText;
-            emit self->changed();
-        });
+        showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self)
+    if (!self || failedToSend(result))
         co_return;
-    if (!result.sent) {
-        m_error = result.error;
-        emit changed();
-        co_return;
-    }
     if (result.foundByCheck && m_error == Api::kUnconfirmedText)
         m_error.reset();
     // what was typed while sending stays

@@ -7,10 +7,12 @@
 // dropped.
 
 #include "api/Deals.h"
+#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace Deals {
@@ -62,6 +64,10 @@ private:
     static int matchingComments(const QList<Api::DealComment> &comments, const QString &text);
     static QCoro::Task<bool> findPayment(QPointer<DealPageModel> self, int before, double amount, QString method);
     static QCoro::Task<bool> findComment(QPointer<DealPageModel> self, int before, QString text);
+    // A write whose answer never came: the page says it is checking.
+    static std::function<void()> showChecking(QPointer<DealPageModel> self);
+    // A write that did not go: its error shows. True when it failed.
+    bool failedToSend(const Api::WriteResult &result);
 
     QString m_dealId;
     QString m_token;

@@ -9,7 +9,7 @@
 #include "ui/NarrowLayout.h"
 #include "ui/EmptyState.h"
 #include "ui/SectionBar.h"
-#include "ui/Spinner.h"
+#include "ui/SmallParts.h"
 #include "ui/Style.h"
 
 #include <QCheckBox>
@@ -77,14 +77,7 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
     ll->addWidget(Ui::makeDivider(listPane));
 
     m_content = new QStackedWidget(listPane);
-    auto *loadingPage = new QWidget(m_content);
-    auto *lp = new QVBoxLayout(loadingPage);
-    auto *spinner = new Ui::Spinner(20, loadingPage);
-    spinner->setRunning(true);
-    lp->addStretch();
-    lp->addWidget(spinner, 0, Qt::AlignCenter);
-    lp->addStretch();
-    m_content->addWidget(loadingPage);
+    m_content->addWidget(Ui::spinnerPage(m_content));
     m_list = new QListWidget(m_content);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);

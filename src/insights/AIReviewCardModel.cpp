@@ -120,6 +120,16 @@ void AIReviewCardModel::showHistoryEntry(int index)
     emit changed();
 }
 
+std::function<void(QString)> AIReviewCardModel::stageShower()
+{
+    return [self = QPointer<AIReviewCardModel>(this)](QString text) {
+        if (!self)
+            return;
+        self->m_stage = std::move(text);
+        emit self->changed();
+    };
+}
+
 QCoro::Task<void> AIReviewCardModel::run()
 {
     if (m_running)
@@ -137,12 +147,7 @@ QCoro::Task<void> AIReviewCardModel::run()
         m_running = false;
         emit changed();
     };
-    auto onStage = [self](QString text) {
-        if (!self)
-            return;
-        self->m_stage = std::move(text);
-        emit self->changed();
-    };
+    auto onStage = stageShower();
 
     const AIReviewDossier dossier = co_await AIReviewDossier::build(m_client, token(), onStage);
     if (!self)
@@ -207,12 +212,7 @@ QCoro::Task<void> AIReviewCardModel::preparePreview()
     m_errorText.reset();
     emit changed();
     QPointer<AIReviewCardModel> self(this);
-    auto onStage = [self](QString text) {
-        if (!self)
-            return;
-        self->m_stage = std::move(text);
-        emit self->changed();
-    };
+    auto onStage = stageShower();
     const AIReviewDossier dossier = co_await AIReviewDossier::build(m_client, token(), onStage);
     if (!self)
         co_return;

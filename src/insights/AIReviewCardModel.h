@@ -82,6 +82,8 @@ private:
     QString instructions() const;
     void putOnShow(const AIReviewResult &result, const Meta &meta);
     void refreshKey();
+    // Shows the stage a dossier build reports, while this model lives.
+    std::function<void(QString)> stageShower();
 
     Models::AdminClient m_client;
     Session &m_session;

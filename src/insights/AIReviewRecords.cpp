@@ -240,6 +240,26 @@ QJsonObject AIReviewResult::toJson() const
     return o;
 }
 
+QList<QPair<QString, std::optional<QString>>> AIReviewResult::Profile::labelled(const QString &stageLabel) const
+{
+    return {
+        {QStringLiteral("Возраст"), age},
+        {QStringLiteral("Город"), city},
+        {QStringLiteral("Дети"), children},
+        {QStringLiteral("Беременности"), pregnancyHistory},
+        {QStringLiteral("Потери"), miscarriages},
+        {QStringLiteral("Цикл"), cycle},
+        {QStringLiteral("Диагнозы"), diagnoses.value_or(QStringList()).join(QStringLiteral(", "))},
+        {QStringLiteral("Операции"), surgeries},
+        {QStringLiteral("Препараты"), medications},
+        {QStringLiteral("Аллергии"), allergies},
+        {QStringLiteral("Гормоны"), hormones},
+        {QStringLiteral("Цель"), fertilityGoal},
+        {QStringLiteral("Состояние"), emotionalState},
+        {stageLabel, programStage},
+    };
+}
+
 QString AIReviewResult::plainText(const QString &model, const QDateTime &date) const
 {
     const QString bullet = QStringLiteral("— ");
@@ -250,24 +270,8 @@ QString AIReviewResult::plainText(const QString &model, const QDateTime &date) c
         lines << summary;
 
     if (profile) {
-        const Profile &p = *profile;
-        const QList<QPair<QString, std::optional<QString>>> rows{
-            {QStringLiteral("Возраст"), p.age},
-            {QStringLiteral("Город"), p.city},
-            {QStringLiteral("Дети"), p.children},
-            {QStringLiteral("Беременности"), p.pregnancyHistory},
-            {QStringLiteral("Потери"), p.miscarriages},
-            {QStringLiteral("Цикл"), p.cycle},
-            {QStringLiteral("Диагнозы"), p.diagnoses.value_or(QStringList()).join(QStringLiteral(", "))},
-            {QStringLiteral("Операции"), p.surgeries},
-            {QStringLiteral("Препараты"), p.medications},
-            {QStringLiteral("Аллергии"), p.allergies},
-            {QStringLiteral("Гормоны"), p.hormones},
-            {QStringLiteral("Цель"), p.fertilityGoal},
-            {QStringLiteral("Состояние"), p.emotionalState},
-            {QStringLiteral("Этап"), p.programStage},
-            {QStringLiteral("Уверенность"), confidence},
-        };
+        QList<QPair<QString, std::optional<QString>>> rows = profile->labelled(QStringLiteral("Этап"));
+        rows.append({QStringLiteral("Уверенность"), confidence});
         QStringList block;
         for (const auto &[label, value] : rows) {
             const QString trimmed = value.value_or(QString()).trimmed();

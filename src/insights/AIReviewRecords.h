@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -48,6 +49,9 @@ struct AIReviewResult {
         // Strict per value: a present value of the wrong type fails the whole profile.
         static std::optional<Profile> fromJson(const QJsonValue &value);
         QJsonObject toJson() const;
+        // The values in the order they are shown, each with its label (the
+        // programme stage's label is the caller's), diagnoses joined by ", ".
+        QList<QPair<QString, std::optional<QString>>> labelled(const QString &stageLabel) const;
     };
 
     struct Fact {

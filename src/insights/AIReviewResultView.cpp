@@ -40,22 +40,7 @@ QLabel *heading(const QString &text, const QColor &color, QWidget *parent)
 
 QList<QPair<QString, QString>> AIReviewResultView::profileRows(const AIReviewResult::Profile &p)
 {
-    const QList<QPair<QString, std::optional<QString>>> rows{
-        {QStringLiteral("Возраст"), p.age},
-        {QStringLiteral("Город"), p.city},
-        {QStringLiteral("Дети"), p.children},
-        {QStringLiteral("Беременности"), p.pregnancyHistory},
-        {QStringLiteral("Потери"), p.miscarriages},
-        {QStringLiteral("Цикл"), p.cycle},
-        {QStringLiteral("Диагнозы"), p.diagnoses.value_or(QStringList()).join(QStringLiteral(", "))},
-        {QStringLiteral("Операции"), p.surgeries},
-        {QStringLiteral("Препараты"), p.medications},
-        {QStringLiteral("Аллергии"), p.allergies},
-        {QStringLiteral("Гормоны"), p.hormones},
-        {QStringLiteral("Цель"), p.fertilityGoal},
-        {QStringLiteral("Состояние"), p.emotionalState},
-        {QStringLiteral("Этап программы"), p.programStage},
-    };
+    const auto rows = p.labelled(QStringLiteral("Этап программы"));
     QList<QPair<QString, QString>> out;
     for (const auto &[label, value] : rows) {
         const QString v = value.value_or(QString());

@@ -12,14 +12,8 @@ namespace Robot {
 
 AnalyticsPane::AnalyticsPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Surface *card = Surface::card(this);
-    outer->addWidget(card);
-    outer->addStretch(1);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    QVBoxLayout *column = nullptr;
+    Surface *card = Surface::paneCard(this, 12, column);
     column->addWidget(new KpiRow(m_store, analyticsTiles(), card));
     m_dynamic = new QVBoxLayout();
     m_dynamic->setSpacing(12);

@@ -13,14 +13,8 @@ namespace Robot {
 
 ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Surface *card = Surface::card(this);
-    outer->addWidget(card);
-    outer->addStretch(1);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    Surface *card = Surface::paneCard(this, 10, column);
     column->addWidget(plainLabel(QStringLiteral("Основные настройки Нюфы"), Ui::Theme::font(Ui::TextStyle::headline),
                                  Ui::Theme::primaryText(), card));
     m_active = new LabelledSwitch(QStringLiteral("Робот активен"), card);

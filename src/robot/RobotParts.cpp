@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 namespace Robot {
 
@@ -184,6 +185,19 @@ Surface *Surface::card(QWidget *parent)
     auto *s = new Surface(12, Ui::Theme::surface(), parent);
     s->setContentsMargins(14, 14, 14, 14);
     return s;
+}
+
+Surface *Surface::paneCard(QWidget *pane, int spacing, QVBoxLayout *&column)
+{
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Surface *surface = card(pane);
+    outer->addWidget(surface);
+    outer->addStretch(1);
+    column = new QVBoxLayout(surface);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(spacing);
+    return surface;
 }
 
 void Surface::paintEvent(QPaintEvent *)

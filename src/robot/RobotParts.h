@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace Robot {
 
@@ -82,6 +83,9 @@ public:
     Surface(qreal radius, QColor fill, QWidget *parent = nullptr);
     // The card of the tabs: the regular material, radius 12.
     static Surface *card(QWidget *parent = nullptr);
+    // A tab's one card at the top of `pane` (the rest stays empty), and the
+    // card's column: inner margin 14 and the given spacing.
+    static Surface *paneCard(QWidget *pane, int spacing, QVBoxLayout *&column);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

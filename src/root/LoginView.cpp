@@ -16,19 +16,7 @@ using Ui::plainLabel;
 LoginView::LoginView(Session *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new LoginModel(session, this))
 {
-    auto *background = new BrandBackground(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
-    auto *centre = new QGridLayout(background);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *card = new CardFrame(24, background);
-    centre->addWidget(card, 1, 1);
-    centre->setRowStretch(0, 1);
-    centre->setRowStretch(2, 1);
-    centre->setColumnStretch(0, 1);
-    centre->setColumnStretch(2, 1);
+    CardFrame *card = centredBrandCard(this, 24);
 
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(36, 36, 36, 36);

@@ -10,18 +10,7 @@
 RootPlaceholder::RootPlaceholder(Session *session, const QString &heading, QWidget *parent)
     : QWidget(parent), m_session(session)
 {
-    auto *background = new BrandBackground(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
-    auto *centre = new QGridLayout(background);
-    auto *card = new CardFrame(24, background);
-    centre->addWidget(card, 1, 1);
-    centre->setRowStretch(0, 1);
-    centre->setRowStretch(2, 1);
-    centre->setColumnStretch(0, 1);
-    centre->setColumnStretch(2, 1);
+    CardFrame *card = centredBrandCard(this);
 
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(40, 36, 40, 36);

@@ -3,10 +3,12 @@
 #include "ui/Theme.h"
 
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace ShellStyle {
 
@@ -93,6 +95,25 @@ void BrandBackground::paintEvent(QPaintEvent *)
 }
 
 // --- CardFrame ---
+
+CardFrame *centredBrandCard(QWidget *owner, int margin)
+{
+    auto *background = new BrandBackground(owner);
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    auto *centre = new QGridLayout(background);
+    if (margin >= 0)
+        centre->setContentsMargins(margin, margin, margin, margin);
+    auto *card = new CardFrame(24, background);
+    centre->addWidget(card, 1, 1);
+    centre->setRowStretch(0, 1);
+    centre->setRowStretch(2, 1);
+    centre->setColumnStretch(0, 1);
+    centre->setColumnStretch(2, 1);
+    return card;
+}
 
 CardFrame::CardFrame(int radius, QWidget *parent) : QWidget(parent), m_radius(radius)
 {

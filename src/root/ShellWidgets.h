@@ -57,6 +57,10 @@ private:
     int m_radius;
 };
 
+// Fills `owner` with the brand background and puts one card (radius 24) in
+// its centre; `margin` around the card's cell, or the layout's own when -1.
+CardFrame *centredBrandCard(QWidget *owner, int margin = -1);
+
 // Drawn symbols.
 enum class ShellSymbol { GraduationCap, Eye, EyeSlash };
 

@@ -14,10 +14,8 @@
 namespace Sales {
 
 using Ui::CardSurface;
-using Ui::ShrinkLabel;
 using Ui::headingLabel;
 using Ui::setLabelColor;
-using Ui::setSymbol;
 using Ui::symbolLabel;
 using Ui::textLabel;
 using Ui::withDigits;

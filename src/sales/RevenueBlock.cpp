@@ -20,14 +20,8 @@
 
 namespace Sales {
 
-using Ui::CardSurface;
-using Ui::ShrinkLabel;
 using Ui::headingLabel;
-using Ui::setLabelColor;
 using Ui::setSymbol;
-using Ui::symbolLabel;
-using Ui::textLabel;
-using Ui::withDigits;
 
 namespace {
 const QColor kAccent = QColor::fromRgbF(0.16f, 0.46f, 0.92f);

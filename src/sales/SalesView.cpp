@@ -20,14 +20,7 @@
 
 namespace Sales {
 
-using Ui::CardSurface;
-using Ui::ShrinkLabel;
-using Ui::headingLabel;
-using Ui::setLabelColor;
-using Ui::setSymbol;
-using Ui::symbolLabel;
 using Ui::textLabel;
-using Ui::withDigits;
 
 SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {

@@ -10,6 +10,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/SmallParts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -365,13 +366,7 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
     m_column->addWidget(m_failed);
     col->addWidget(m_column, 1);
     row->addWidget(column);
-    auto *rule = new QWidget(this);
-    rule->setFixedWidth(1);
-    rule->setAutoFillBackground(true);
-    QPalette rulePal = rule->palette();
-    rulePal.setColor(QPalette::Window, Ui::Theme::separator());
-    rule->setPalette(rulePal);
-    row->addWidget(rule);
+    row->addWidget(Ui::paneRule(this));
     m_detail = new QStackedWidget(this);
     m_placeholder = emptyPanel(QStringLiteral("Выберите диалог"), 42, m_detail);
     m_detail->addWidget(m_placeholder);

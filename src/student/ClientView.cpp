@@ -12,6 +12,7 @@
 #include "ui/Buttons.h"
 #include "ui/EmptyState.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -72,13 +73,7 @@ ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_s
     side->addLayout(bottom);
     root->addWidget(sidebar);
 
-    auto *rule = new QWidget(this);
-    rule->setFixedWidth(1);
-    rule->setAutoFillBackground(true);
-    QPalette rulePal = rule->palette();
-    rulePal.setColor(QPalette::Window, Ui::Theme::separator());
-    rule->setPalette(rulePal);
-    root->addWidget(rule);
+    root->addWidget(Ui::paneRule(this));
 
     m_detail = new GradientPage(this);
     m_detailLayout = new QVBoxLayout(m_detail);

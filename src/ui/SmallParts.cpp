@@ -2,6 +2,9 @@
 
 #include "ui/Buttons.h"
 #include "ui/Spinner.h"
+#include "ui/Theme.h"
+
+#include <QVBoxLayout>
 
 namespace Ui {
 
@@ -29,6 +32,27 @@ IconButton *refreshButton(QWidget *parent)
     refresh->setToolTip(QStringLiteral("Обновить"));
     refresh->setAccessibleName(QStringLiteral("Обновить"));
     return refresh;
+}
+
+QWidget *spinnerPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->addStretch();
+    column->addWidget(runningSpinner(20, page), 0, Qt::AlignCenter);
+    column->addStretch();
+    return page;
+}
+
+QWidget *paneRule(QWidget *parent)
+{
+    auto *rule = new QWidget(parent);
+    rule->setFixedWidth(1);
+    rule->setAutoFillBackground(true);
+    QPalette pal = rule->palette();
+    pal.setColor(QPalette::Window, Theme::separator());
+    rule->setPalette(pal);
+    return rule;
 }
 
 } // namespace Ui

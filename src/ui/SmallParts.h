@@ -1,7 +1,8 @@
 #pragma once
 
 // Small widget helpers the sections share: a plain-text label, a spinner
-// that runs from the start, and the refresh button of a screen's header.
+// that runs from the start, the refresh button of a screen's header, and the
+// hairline between two panes.
 
 #include <QColor>
 #include <QFont>
@@ -21,5 +22,11 @@ Spinner *runningSpinner(int diameter, QWidget *parent);
 
 // The round arrow that reloads a screen ("Обновить" as its tip and name).
 IconButton *refreshButton(QWidget *parent);
+
+// A vertical hairline in the separator colour between two panes.
+QWidget *paneRule(QWidget *parent);
+
+// A page that only shows a running spinner (20 pt) in its middle.
+QWidget *spinnerPage(QWidget *parent);
 
 } // namespace Ui
