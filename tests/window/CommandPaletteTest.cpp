@@ -4,7 +4,7 @@
 // palette inside the main window.
 #include "Await.h"
 #include "Fixtures.h"
-#include "DashboardWindow.h"
+#include "WindowFixture.h"
 #include "TestSession.h"
 #include "ManualScheduler.h"
 #include "StubServer.h"
@@ -234,31 +234,17 @@ TEST_F(PaletteFixture, ACollectionRefreshChangesTheListInPlace)
 
 namespace {
 
-class WindowPalette : public ::testing::Test {
+class WindowPalette : public WindowFixture {
 protected:
     void SetUp() override
     {
         stub.makeCurrent();
         session.setClients({makeClient("c1", "Анна", "Петрова")});
         session.setThreads({makeThread("t1", "Вероника", "Привет")});
-        view = shownDashboard(session, defaults, QSize(1280, 800));
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        openWindow();
     }
 
-    CommandPalette *palette() const { return qobject_cast<CommandPalette *>(view->paletteSlot()->content()); }
-    void open()
-    {
-        QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(view->navigation().paletteOpen);
-        ASSERT_TRUE(spinUntil([&] { return palette()->field()->hasFocus(); }));
-    }
-
-    StubServer stub;
-    TestSession ts;
-    Session &session = ts.session();
-    MemoryDefaults defaults;
-    std::unique_ptr<DashboardView> view;
+    void open() { pressCtrlK(view.get()); }
 };
 
 } // namespace

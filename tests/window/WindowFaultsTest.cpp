@@ -5,7 +5,7 @@
 // jumping into text fields the user did not choose.
 #include "Await.h"
 #include "Fixtures.h"
-#include "DashboardWindow.h"
+#include "WindowFixture.h"
 #include "TestSession.h"
 #include "StubServer.h"
 #include "window/AtlasView.h"
@@ -35,34 +35,19 @@ using namespace TestSupport;
 
 namespace {
 
-class WindowFaults : public ::testing::Test {
+class WindowFaults : public WindowFixture {
 protected:
     void SetUp() override
     {
         stub.makeCurrent();
         session.setClients({makeClient("c1", "Анна", "Петрова"), makeClient("c2", "Борис", "Котов")});
-        view = shownDashboard(session, defaults, QSize(1280, 800));
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        openWindow();
     }
 
-    CommandPalette *palette() const { return qobject_cast<CommandPalette *>(view->paletteSlot()->content()); }
-    void openPalette()
-    {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_K,
-                        Qt::ControlModifier);
-        ASSERT_TRUE(view->navigation().paletteOpen);
-        ASSERT_TRUE(spinUntil([&] { return palette()->field()->hasFocus(); }));
-    }
+    void openPalette() { pressCtrlK(QApplication::focusWidget() ? QApplication::focusWidget() : view.get()); }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(QApplication::focusWidget(), k, mods); }
     QLineEdit *toolbarField() const { return view->searchField()->lineEdit(); }
     static bool focusInTextField() { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }
-
-    StubServer stub;
-    TestSession ts;
-    Session &session = ts.session();
-    MemoryDefaults defaults;
-    std::unique_ptr<DashboardView> view;
 };
 
 } // namespace
