@@ -7,6 +7,7 @@
 #include "localai/DetailLogic.h"
 #include "localai/DetailModel.h"
 #include "localai/EventRow.h"
+#include "localai/TintedDisc.h"
 #include "ui/CardParts.h"
 #include "ui/EmptyState.h"
 #include "ui/SegmentedControl.h"
@@ -37,32 +38,6 @@ QFrame *divider(QWidget *parent)
     line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::separator().name(QColor::HexArgb)));
     return line;
 }
-
-// A circle with the client's initials.
-class InitialsDisc : public QWidget {
-public:
-    InitialsDisc(QString text, QColor color, QWidget *parent) : QWidget(parent), m_text(std::move(text)), m_color(color)
-    {
-        setFixedSize(48, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withAlpha(m_color, 0.16));
-        p.drawEllipse(QRectF(rect()));
-        p.setPen(m_color);
-        p.setFont(Theme::systemFont(18, QFont::DemiBold));
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-    QColor m_color;
-};
 
 QProgressBar *progressBar(int viewed, int total, const QColor &tint, QWidget *parent)
 {
@@ -103,7 +78,7 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(12);
     const QString name = client.displayName();
-    header->addWidget(new InitialsDisc(Ui::initials(name), accent(), this), 0, Qt::AlignTop);
+    header->addWidget(new TintedDisc(TintedDisc::Shows::text, Ui::initials(name), accent(), 48, this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *nameLine = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "localai/EventRow.h"
 
+#include "localai/TintedDisc.h"
 #include "base/DateText.h"
 #include "base/Money.h"
 #include "ui/CardParts.h"
@@ -18,32 +19,6 @@ using Ui::Theme;
 
 namespace LocalAI {
 
-namespace {
-// The round badge with the kind's symbol.
-class KindBadge : public QWidget {
-public:
-    KindBadge(QString symbol, QColor color, QWidget *parent) : QWidget(parent), m_symbol(std::move(symbol)), m_color(color)
-    {
-        setFixedSize(28, 28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::withAlpha(m_color, 0.16));
-        p.drawEllipse(QRectF(rect()));
-        Ui::Icons::paint(p, QRectF(7, 7, 14, 14), m_symbol, m_color);
-    }
-
-private:
-    QString m_symbol;
-    QColor m_color;
-};
-} // namespace
-
 QColor EventRow::kindColor(ClientEventKind kind, const QColor &accent)
 {
     switch (kind) {
@@ -61,7 +36,9 @@ EventRow::EventRow(const Models::ClientEvent &event, QColor accent, QWidget *par
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
-    row->addWidget(new KindBadge(Models::systemIcon(event.kind), kindColor(event.kind, accent), this), 0, Qt::AlignTop);
+    auto *badge = new TintedDisc(TintedDisc::Shows::symbol, Models::systemIcon(event.kind),
+                                 kindColor(event.kind, accent), 28, this);
+    row->addWidget(badge, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
