@@ -13,17 +13,11 @@ using Platform::DesktopNotifications;
 
 namespace {
 
-class Notifications : public ::testing::Test {
+class Notifications : public NotificationBusTest {
 protected:
-    void SetUp() override
-    {
-        if (!FakeNotificationServer::busAvailable())
-            GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
-    }
     void start(QStringList capabilities)
     {
-        server = std::make_unique<FakeNotificationServer>(std::move(capabilities));
-        ASSERT_TRUE(server->start()) << "could not own org.freedesktop.Notifications";
+        ASSERT_NO_FATAL_FAILURE(startServer(std::move(capabilities)));
         client = std::make_unique<DesktopNotifications>();
     }
     static DesktopNotification comment(const QString &identifier, const QString &title)
@@ -36,12 +30,6 @@ protected:
                                                 QStringLiteral("Отправить"), QStringLiteral("Ваш ответ")};
         return n;
     }
-    bool waitPosted(qsizetype count)
-    {
-        return spinUntil([&] { return server->posted.size() >= count; });
-    }
-
-    std::unique_ptr<FakeNotificationServer> server;
     std::unique_ptr<DesktopNotifications> client;
 };
 

@@ -5,10 +5,14 @@
 // behind any other test process that holds it), records every Notify call and
 // sends the server's signals on request.
 
+#include "Await.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace TestSupport {
 
@@ -56,6 +60,29 @@ private:
     QStringList m_capabilities;
     uint m_next = 1;
     bool m_registered = false;
+};
+
+// Tests against the fake server: skipped without a session bus; a test
+// starts the server with the capabilities it offers.
+class NotificationBusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FakeNotificationServer::busAvailable())
+            GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
+    }
+    void startServer(QStringList capabilities)
+    {
+        server = std::make_unique<FakeNotificationServer>(std::move(capabilities));
+        ASSERT_TRUE(server->start()) << "could not own org.freedesktop.Notifications";
+    }
+    // Waits until the server holds at least `count` notifications.
+    bool waitPosted(qsizetype count)
+    {
+        return spinUntil([&] { return server->posted.size() >= count; });
+    }
+
+    std::unique_ptr<FakeNotificationServer> server;
 };
 
 } // namespace TestSupport

@@ -150,26 +150,16 @@ TEST(NotifierRouting, EmptySlotsDropEvents)
 }
 
 namespace {
-class NotifierOverBus : public ::testing::Test {
+class NotifierOverBus : public NotificationBusTest {
 protected:
-    void SetUp() override
-    {
-        if (!FakeNotificationServer::busAvailable())
-            GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
-    }
     void start(QStringList capabilities)
     {
-        server = std::make_unique<FakeNotificationServer>(std::move(capabilities));
-        ASSERT_TRUE(server->start());
+        ASSERT_NO_FATAL_FAILURE(startServer(std::move(capabilities)));
         center = new Platform::DesktopNotifications();
         notifier = std::make_unique<Notifier>(center);
         notifier->center().queryCapabilities();
     }
-    bool posted(qsizetype n)
-    {
-        return spinUntil([&] { return server->posted.size() >= n; });
-    }
-    std::unique_ptr<FakeNotificationServer> server;
+    bool posted(qsizetype n) { return waitPosted(n); }
     Platform::DesktopNotifications *center = nullptr;
     std::unique_ptr<Notifier> notifier;
 };
