@@ -80,12 +80,7 @@ DealPageView::DealPageView(const QString &dealId, const QString &token, QWidget 
             [this](const QString &key) { Lumera::launch(m_model->setStatus(key), "deal status"); });
     connect(m_client, &DealClientCard::openClient, this, &DealPageView::openClient);
 
-    auto *errorHost = new QWidget(m_content);
-    auto *errorLayout = new QVBoxLayout(errorHost);
-    errorLayout->addStretch();
-    errorLayout->addWidget(warningLine(&m_errorText, true, errorHost));
-    errorLayout->addStretch();
-    m_content->addWidget(errorHost);
+    m_content->addWidget(warningPage(&m_errorText, m_content));
     column->addWidget(m_content, 1);
 
     arrange(false);

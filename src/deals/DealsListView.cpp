@@ -41,12 +41,7 @@ DealsListView::DealsListView(const QString &token, QWidget *parent)
     spinnerLayout->addWidget(busyIndicator(spinnerHost), 0, Qt::AlignCenter);
     m_content->addWidget(spinnerHost);
 
-    auto *errorHost = new QWidget(m_content);
-    auto *errorLayout = new QVBoxLayout(errorHost);
-    errorLayout->addStretch();
-    errorLayout->addWidget(warningLine(&m_errorText, true, errorHost));
-    errorLayout->addStretch();
-    m_content->addWidget(errorHost);
+    m_content->addWidget(warningPage(&m_errorText, m_content));
 
     m_list = new QListView(m_content);
     m_list->setModel(m_model);

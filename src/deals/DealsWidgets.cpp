@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include "ui/Spinner.h"
 
 namespace Deals {
@@ -69,6 +70,16 @@ QLabel *styledLabel(QWidget *parent, Ui::TextStyle style, QFont::Weight weight, 
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
     return label;
+}
+
+QWidget *warningPage(QLabel **text, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(warningLine(text, true, page));
+    layout->addStretch();
+    return page;
 }
 
 } // namespace Deals

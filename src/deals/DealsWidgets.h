@@ -18,6 +18,8 @@ namespace Deals {
 QWidget *busyIndicator(QWidget *parent = nullptr, int diameter = 24);
 // The symbol "exclamationmark.triangle" and a text, both in orange; the text label is returned through `text`.
 QWidget *warningLine(QLabel **text, bool centred, QWidget *parent = nullptr);
+// A page with only the centred warning line in its middle (for a failed load).
+QWidget *warningPage(QLabel **text, QWidget *parent);
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 QWidget *divider(QWidget *parent = nullptr);
 // A plain-text label in a text style, weight and colour.
