@@ -6,7 +6,8 @@
 // Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
 // client, the answer bytes received, the size of the disk caches written and
 // the peak at two earlier points (signed in with the start-up loads done, no
-// window yet; the window shown on its first section).
+// window yet; the window shown on its first section) and what is resident at
+// the end.
 #include "api/Api.h"
 #include "base/Config.h"
 #include "platform/SecretStore.h"
@@ -30,15 +31,21 @@
 
 namespace {
 
-qint64 peakResidentKiB()
+// A "VmHWM:" or "VmRSS:" figure of /proc/self/status, in KiB.
+qint64 statusKiB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
 }
 
 // Runs the event loop until `done` holds or the time is up.
@@ -140,11 +147,11 @@ int client(const QString &baseUrl)
         for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
             std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
-                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld}\n",
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld}\n",
                 static_cast<long long>(peakResidentKiB()), static_cast<long long>(traffic.replies),
                 static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
                 static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
-                static_cast<long long>(afterWindow));
+                static_cast<long long>(afterWindow), static_cast<long long>(statusKiB("VmRSS:")));
     return 0;
 }
 
