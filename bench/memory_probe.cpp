@@ -6,8 +6,8 @@
 // Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
 // client, the answer bytes received, the size of the disk caches written and
 // the peak at two earlier points (signed in with the start-up loads done, no
-// window yet; the window shown on its first section) and what is resident at
-// the end.
+// window yet; the window shown on its first section) and what is resident
+// right after the visit and once the hidden sections have dropped their pages.
 #include "api/Api.h"
 #include "base/Config.h"
 #include "platform/SecretStore.h"
@@ -100,6 +100,8 @@ int bare()
     return 0;
 }
 
+constexpr int kReleaseMs = 30 * 1000;
+
 int client(const QString &baseUrl)
 {
     Lumera::Config config;
@@ -141,17 +143,27 @@ int client(const QString &baseUrl)
         settle(traffic, 800, 20000);
     }
 
+    const qint64 peakAfterVisit = peakResidentKiB();
+    // The hidden sections drop their pages once they have not been shown for a
+    // while (here 30 s rather than the window's few minutes).
+    const qint64 visitRss = statusKiB("VmRSS:");
+    view.setSectionRelease(nullptr, kReleaseMs);
+    spin([] { return false; }, kReleaseMs + 1500);
+    const qint64 releasedRss = statusKiB("VmRSS:");
+
     const qint64 cache = folderBytes(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                          + folderBytes(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
         for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
             std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
-                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld}\n",
-                static_cast<long long>(peakResidentKiB()), static_cast<long long>(traffic.replies),
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld,"
+                "\"releasedKiB\":%lld}\n",
+                static_cast<long long>(peakAfterVisit), static_cast<long long>(traffic.replies),
                 static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
                 static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
-                static_cast<long long>(afterWindow), static_cast<long long>(statusKiB("VmRSS:")));
+                static_cast<long long>(afterWindow), static_cast<long long>(visitRss),
+                static_cast<long long>(releasedRss));
     return 0;
 }
 

@@ -32,6 +32,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Window {
 
@@ -885,8 +888,11 @@ void DashboardView::releaseSection(Section section)
     parkFocusOutOf(frame);
     m_state->released.insert(section, Ui::captureKeptState(frame));
     m_sectionViews.remove(section);
-    frame->hide();
-    frame->deleteLater();
+    delete frame; // called from a timer, never from inside the page
+#if defined(__GLIBC__)
+    // Hands the freed pages back to the system rather than keeping them in the heap.
+    malloc_trim(0);
+#endif
 }
 
 void DashboardView::syncOverlay()

@@ -57,7 +57,7 @@ public:
     static constexpr int kMinimumHeight = 360;
     // A section not shown for this long drops its page; what the user set on
     // it is kept (ViewStates::released) and given back when it is shown again.
-    static constexpr int kSectionReleaseMs = 30 * 1000;
+    static constexpr int kSectionReleaseMs = 5 * 60 * 1000;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
