@@ -13,7 +13,8 @@ import re
 import sys
 
 src = sys.argv[1]
-names = {}  # namespace or class name -> source folder
+# namespace or class name -> the source folder declaring it most often
+seen = collections.defaultdict(collections.Counter)
 decl = re.compile(r'^\s*(?:namespace|class|struct)\s+(?:Q_DECL_\w+\s+)?([A-Za-z_]\w*)\b(?!\s*;)')
 for folder, _, files in os.walk(src):
     for f in files:
@@ -23,7 +24,8 @@ for folder, _, files in os.walk(src):
             for line in fh:
                 m = decl.match(line)
                 if m and m.group(1) not in ('std', 'Qt'):
-                    names.setdefault(m.group(1), os.path.relpath(folder, os.path.dirname(src)))
+                    seen[m.group(1)][os.path.relpath(folder, os.path.dirname(src))] += 1
+names = {name: folders.most_common(1)[0][0] for name, folders in seen.items()}
 
 
 def strip(frame):
@@ -44,12 +46,10 @@ def holder(frame):
     parts = [p for p in name.split('::') if p]
     if not parts or parts[0] not in names:
         return None
-    # Class::method -> Class; namespace::function -> namespace::function
-    for i in range(len(parts) - 1, 0, -1):
-        if parts[i - 1] in names and parts[i - 1][:1].isupper() and i - 1 > 0:
-            return '::'.join(parts[:i]), names[parts[i - 1]]
+    # Class::method -> Class; namespace::function -> namespace::function;
+    # the folder is the one of the outermost name
     if len(parts) >= 2 and parts[-2] in names and parts[-2] != parts[0]:
-        return '::'.join(parts[:-1]), names[parts[-2]]
+        return '::'.join(parts[:-1]), names[parts[0]]
     return '::'.join(parts), names[parts[0]]
 
 

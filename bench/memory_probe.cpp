@@ -144,6 +144,8 @@ int client(const QString &baseUrl)
     }
 
     const qint64 peakAfterVisit = peakResidentKiB();
+    const qint64 replies = traffic.replies;
+    const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
     // The hidden sections drop their pages once they have not been shown for a
     // while (here 30 s rather than the window's few minutes).
     const qint64 visitRss = statusKiB("VmRSS:");
@@ -159,8 +161,8 @@ int client(const QString &baseUrl)
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
                 "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld,"
                 "\"releasedKiB\":%lld}\n",
-                static_cast<long long>(peakAfterVisit), static_cast<long long>(traffic.replies),
-                static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
+                static_cast<long long>(peakAfterVisit), static_cast<long long>(replies),
+                static_cast<long long>(received), static_cast<long long>(cache),
                 static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
                 static_cast<long long>(afterWindow), static_cast<long long>(visitRss),
                 static_cast<long long>(releasedRss));
