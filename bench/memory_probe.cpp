@@ -3,9 +3,10 @@
 //   memory_probe client <url>    the staff window against the demo school at
 //                                <url>: signed in as staff, every section
 //                                visited and its loads awaited
-// Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
-// client, the answer bytes received, the size of the disk caches written and
-// the peak at two earlier points (signed in with the start-up loads done, no
+// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, the widgets
+// of each section and the answer bytes per path on stderr): the peak resident
+// size (VmHWM) in KiB and, for the client, the answer bytes received, the
+// size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
 // right after the visit and once the hidden sections have dropped their pages.
 #include "api/Api.h"
@@ -143,6 +144,12 @@ int client(const QString &baseUrl)
         settle(traffic, 800, 20000);
     }
 
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        for (const Window::Section section : Window::allSections)
+            if (const QWidget *page = view.sectionWidget(section))
+                std::fprintf(stderr, "%6lld widgets  %s\n",
+                             static_cast<long long>(page->findChildren<QWidget *>().size()),
+                             qPrintable(Window::sectionId(section)));
     const qint64 peakAfterVisit = peakResidentKiB();
     const qint64 replies = traffic.replies;
     const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
