@@ -2,7 +2,7 @@
 
 // The staff main window: the sidebar of sections, the toolbar with the
 // header buttons and the global search, the stack of visited sections (each
-// kept alive once shown), one overlay page (deal over client card over
+// kept once shown, its page dropped after a while hidden), one overlay page (deal over client card over
 // education page), three sheets, the error banner and the command palette.
 // Navigation is the window's own state (NavigationState); screens ask for it
 // through the operations below.
