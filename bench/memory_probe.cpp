@@ -3,10 +3,12 @@
 //   memory_probe client <url>    the staff window against the demo school at
 //                                <url>: signed in as staff, every section
 //                                visited and its loads awaited
-// Prints one line of JSON: the peak resident size (VmHWM) in KiB and, for the
-// client, the answer bytes received, the size of the disk caches written and
-// the peak at two earlier points (signed in with the start-up loads done, no
-// window yet; the window shown on its first section).
+// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, the widgets
+// of each section and the answer bytes per path on stderr): the peak resident
+// size (VmHWM) in KiB and, for the client, the answer bytes received, the
+// size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
+// window yet; the window shown on its first section) and what is resident
+// right after the visit and once the hidden sections have dropped their pages.
 #include "api/Api.h"
 #include "base/Config.h"
 #include "platform/SecretStore.h"
@@ -30,15 +32,21 @@
 
 namespace {
 
-qint64 peakResidentKiB()
+// A "VmHWM:" or "VmRSS:" figure of /proc/self/status, in KiB.
+qint64 statusKiB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+qint64 peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
 }
 
 // Runs the event loop until `done` holds or the time is up.
@@ -93,6 +101,8 @@ int bare()
     return 0;
 }
 
+constexpr int kReleaseMs = 30 * 1000;
+
 int client(const QString &baseUrl)
 {
     Lumera::Config config;
@@ -134,17 +144,35 @@ int client(const QString &baseUrl)
         settle(traffic, 800, 20000);
     }
 
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        for (const Window::Section section : Window::allSections)
+            if (const QWidget *page = view.sectionWidget(section))
+                std::fprintf(stderr, "%6lld widgets  %s\n",
+                             static_cast<long long>(page->findChildren<QWidget *>().size()),
+                             qPrintable(Window::sectionId(section)));
+    const qint64 peakAfterVisit = peakResidentKiB();
+    const qint64 replies = traffic.replies;
+    const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
+    // The hidden sections drop their pages once they have not been shown for a
+    // while (here 30 s rather than the window's few minutes).
+    const qint64 visitRss = statusKiB("VmRSS:");
+    view.setSectionRelease(nullptr, kReleaseMs);
+    spin([] { return false; }, kReleaseMs + 1500);
+    const qint64 releasedRss = statusKiB("VmRSS:");
+
     const qint64 cache = folderBytes(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                          + folderBytes(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
         for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
             std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
-                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld}\n",
-                static_cast<long long>(peakResidentKiB()), static_cast<long long>(traffic.replies),
-                static_cast<long long>(traffic.bytes), static_cast<long long>(cache),
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld,"
+                "\"releasedKiB\":%lld}\n",
+                static_cast<long long>(peakAfterVisit), static_cast<long long>(replies),
+                static_cast<long long>(received), static_cast<long long>(cache),
                 static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
-                static_cast<long long>(afterWindow));
+                static_cast<long long>(afterWindow), static_cast<long long>(visitRss),
+                static_cast<long long>(releasedRss));
     return 0;
 }
 

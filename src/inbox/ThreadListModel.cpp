@@ -1,5 +1,7 @@
 #include "inbox/ThreadListModel.h"
 
+#include "base/DialogFolds.h"
+
 #include "base/ReleaseLater.h"
 #include "inbox/InboxLogic.h"
 
@@ -74,8 +76,11 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
         t.keyOfIndex[i] = key;
         Fold &fold = t.folds[key];
         // Folding is the costly part: it is redone only when a text changed.
-        if (fold.folded.isNull() || fold.name != d.clientName || fold.snippet != d.lastSnippet)
-            fold = Fold{d.clientName, d.lastSnippet, normalizedQuery(d.clientName + QLatin1Char(' ') + d.lastSnippet)};
+        // The fold is the one the palette searches too.
+        if (fold.folded.isNull() || fold.name != d.clientName || fold.snippet != d.lastSnippet) {
+            const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
+            fold = Fold{shared.name, shared.snippet, shared.folded};
+        }
     }
     t.counts.insert(QStringLiteral("all"), int(t.all.size())); // "Все" and a dialog chip "all" alike
     t.chips = chipsInOrder(seen);
@@ -335,6 +340,11 @@ const AdminChatThread &ThreadListModel::threadAt(int row) const
     static const AdminChatThread none;
     const int at = row >= 0 && row < m_shown.size() ? m_t.indexOfKey.value(m_shown.at(row), -1) : -1;
     return at < 0 ? none : m_t.all.at(at);
+}
+
+const QString &ThreadListModel::searchText(int row) const
+{
+    return m_t.folds.at(m_shown.at(row)).folded;
 }
 
 int ThreadListModel::rowOf(const QString &id) const

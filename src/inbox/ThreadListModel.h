@@ -50,6 +50,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const Models::AdminChatThread &threadAt(int row) const;
+    // The folded "name snippet" a row is searched by.
+    const QString &searchText(int row) const;
     int rowOf(const QString &id) const;
 
     // Lists from this many dialogs on are prepared on a worker.

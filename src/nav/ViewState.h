@@ -4,10 +4,13 @@
 // section's page may be rebuilt, its state stays), one struct per section,
 // with the two values that persist in user defaults.
 
+#include "nav/Section.h"
 #include "nav/UserDefaults.h"
 #include "records/Unpaid.h"
 
+#include <QHash>
 #include <QObject>
+#include <QVariantHash>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -96,6 +99,10 @@ struct ViewStates {
     InboxViewState inbox;
     PaymentsViewState payments;
     SalesViewState sales;
+    // The widget state of sections whose pages were dropped while not shown
+    // (scroll positions, filter texts, choices, selected rows), given back to
+    // the page built on the next visit.
+    QHash<Section, QVariantHash> released;
 };
 
 } // namespace Nav

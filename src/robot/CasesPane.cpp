@@ -24,6 +24,11 @@ void clearLayout(QVBoxLayout *layout)
     }
 }
 
+bool tabHidden(const QWidget *pane)
+{
+    return pane->isHidden() && pane->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *column = new QVBoxLayout(this);
@@ -61,8 +66,22 @@ void CasesPane::syncSpinner()
     m_spinner->setRunning(show);
 }
 
+void CasesPane::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible == m_stale)
+        rebuild(); // shown: the rows are built; hidden: they go
+}
+
 void CasesPane::rebuild()
 {
+    if (tabHidden(this)) {
+        clearLayout(m_rows);
+        syncSpinner();
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     clearLayout(m_rows);
     for (const QJsonObject &item : m_store.cases())
         m_rows->addWidget(new CaseRowView(item, this));

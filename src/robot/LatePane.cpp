@@ -48,8 +48,25 @@ bool LatePane::emptyTextShown() const
     return !m_empty->isHidden();
 }
 
+void LatePane::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible == m_stale)
+        rebuild(); // shown: the rows are built; hidden: they go
+}
+
 void LatePane::rebuild()
 {
+    if (tabHidden(this)) {
+        clearLayout(m_cards);
+        m_send.clear();
+        m_skip.clear();
+        m_ids.clear();
+        m_empty->setVisible(m_store.lateDrafts().isEmpty());
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     clearLayout(m_cards);
     m_send.clear();
     m_skip.clear();

@@ -26,8 +26,21 @@ int LogPane::rowCount() const
     return m_rows->count();
 }
 
+void LogPane::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible == m_stale)
+        rebuild(); // shown: the rows are built; hidden: they go
+}
+
 void LogPane::rebuild()
 {
+    if (tabHidden(this)) {
+        clearLayout(m_rows);
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     clearLayout(m_rows);
     const QColor secondary = Ui::Theme::secondaryText();
     for (const QJsonObject &entry : m_store.logs()) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The contents of the console's tabs: cases, AI proposals, settings,
-// analytics and log. Each rebuilds from the store when its data changes.
+// analytics and log. Each rebuilds from the store when its data changes; the
+// lists (cases, proposals, log) hold no rows while their tab is not shown and
+// build them when it is.
 
 #include <QList>
 #include <QWidget>
@@ -27,9 +29,12 @@ public:
     int rowCount() const;
     bool spinnerShown() const;
 
+    void setVisible(bool visible) override;
+
 private:
     void rebuild();
     void syncSpinner();
+    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QWidget *m_spinnerBox;
     Ui::Spinner *m_spinner;
@@ -46,9 +51,12 @@ public:
     int cardCount() const { return static_cast<int>(m_send.size()); }
     bool emptyTextShown() const;
 
+    void setVisible(bool visible) override;
+
 private:
     void rebuild();
     void syncBusy();
+    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QLabel *m_empty;
     QLabel *m_note; // a decision being checked, or why it did not go
@@ -100,13 +108,19 @@ public:
     explicit LogPane(RobotStore &store, QWidget *parent = nullptr);
     int rowCount() const;
 
+    void setVisible(bool visible) override;
+
 private:
     void rebuild();
+    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QVBoxLayout *m_rows;
 };
 
 // Deletes every item of a layout with its widgets and sub-layouts.
 void clearLayout(QVBoxLayout *layout);
+// A pane whose tab is not shown (hidden by the console, not merely inside a
+// hidden window).
+bool tabHidden(const QWidget *pane);
 
 } // namespace Robot

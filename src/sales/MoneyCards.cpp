@@ -146,9 +146,19 @@ ProductsCard::ProductsCard(Session &session, QWidget *parent) : QWidget(parent),
     refresh();
 }
 
+void ProductsCard::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    if (visible == m_stale)
+        refresh();
+}
+
 void ProductsCard::refresh()
 {
-    const QList<ProductStat> stats = productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
+    const bool hidden = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
+    m_stale = hidden;
+    const QList<ProductStat> stats =
+        hidden ? QList<ProductStat>() : productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
     m_empty->setVisible(stats.isEmpty());
     m_table->setVisible(!stats.isEmpty());
     while (QLayoutItem *item = m_grid->takeAt(0)) {

@@ -37,6 +37,8 @@ public:
     // The shown rows as "name | today | month"; empty while "Оплат пока не было" shows.
     QStringList rowTexts() const;
     bool emptyShown() const;
+    // Hidden (the block folded), the card holds no rows; shown, it builds them.
+    void setVisible(bool visible) override;
 
 private:
     Session &m_session;
@@ -44,6 +46,7 @@ private:
     QWidget *m_table;
     QGridLayout *m_grid;
     QStringList m_rowTexts;
+    bool m_stale = false;
 };
 
 class BonusCard : public QWidget {

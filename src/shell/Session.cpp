@@ -2,6 +2,7 @@
 
 #include "api/Auth.h"
 #include "api/TokenRejections.h"
+#include "base/DialogFolds.h"
 #include "base/Error.h"
 #include "platform/LauncherBadge.h"
 #include "shell/AuthTokenStore.h"
@@ -156,6 +157,7 @@ void Session::logout()
     // filters, the open dialog or client), is not shown to whoever signs in
     // next. The disk caches and the seen-item bookkeeping (ids only) stay.
     setThreads({});
+    Lumera::DialogFolds::shared().clear();
     setFavoriteIds({});
     setOpenClient(std::nullopt);
     setSelectedThreadId(std::nullopt);

@@ -1,7 +1,9 @@
 #include "window/DashboardView.h"
 
+#include "base/BusyAction.h"
 #include "base/RefreshCaption.h"
 #include "ui/Buttons.h"
+#include "ui/KeptState.h"
 #include "ui/RefreshControl.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -14,6 +16,7 @@
 #include "window/HeaderBar.h"
 #include "window/HeaderLayoutEditor.h"
 #include "window/Overlays.h"
+#include "window/PaletteSearch.h"
 #include "window/SearchText.h"
 #include "window/SearchField.h"
 #include "window/SectionRouter.h"
@@ -29,6 +32,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Window {
 
@@ -56,6 +62,14 @@ QWidget *frameOf(QWidget *view)
 {
     auto *frame = qobject_cast<QScrollArea *>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr);
     return frame && frame->objectName() == QLatin1String("sectionFrame") ? frame : view;
+}
+
+// Sections whose pages may be dropped while hidden. The inbox and the
+// comments keep theirs: a composer holds more than text (attachments, a
+// recording, a reply under way).
+bool releasable(Section section)
+{
+    return section != Section::inbox && section != Section::comments;
 }
 } // namespace
 
@@ -331,6 +345,8 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
 
 DashboardView::~DashboardView()
 {
+    for (auto it = m_releaseTickets.cbegin(); it != m_releaseTickets.cend(); ++it)
+        m_releaseScheduler->cancel(it.value());
     if (m_editor)
         delete m_editor.data();
 }
@@ -796,12 +812,24 @@ void DashboardView::syncSections()
 {
     for (Section s : m_nav.stackSections()) {
         if (!m_sectionViews.value(s)) {
+            if (s != m_nav.section && m_state->released.contains(s))
+                continue; // dropped while hidden: built again when shown
             QWidget *view = sectionView(s, sectionContext(m_stack));
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
             view->setProperty("lumeraSection", sectionId(s));
             auto *frame = new SectionFrame(view, m_stack);
             frame->setGeometry(m_stack->rect());
             m_sectionViews.insert(s, view);
+            if (const QVariantHash kept = m_state->released.take(s); !kept.isEmpty())
+                Ui::restoreKeptState(frame, kept);
+        }
+        if (s == m_nav.section) {
+            if (const auto ticket = m_releaseTickets.constFind(s); ticket != m_releaseTickets.cend()) {
+                m_releaseScheduler->cancel(ticket.value());
+                m_releaseTickets.erase(ticket);
+            }
+        } else if (m_sectionViews.value(s)) {
+            scheduleRelease(s);
         }
     }
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
@@ -816,6 +844,55 @@ void DashboardView::syncSections()
     }
     // With an overlay page open the stack keeps its state but is not shown.
     m_stack->setVisible(m_nav.sectionStackInteractive());
+}
+
+void DashboardView::setSectionRelease(DelayScheduler *scheduler, int delayMs)
+{
+    for (auto it = m_releaseTickets.cbegin(); it != m_releaseTickets.cend(); ++it)
+        m_releaseScheduler->cancel(it.value());
+    m_releaseTickets.clear();
+    m_releaseScheduler = scheduler;
+    m_releaseDelayMs = delayMs;
+    syncSections();
+}
+
+void DashboardView::scheduleRelease(Section section)
+{
+    if (!releasable(section) || m_releaseTickets.contains(section))
+        return;
+    if (!m_releaseScheduler) {
+        if (!m_ownReleaseScheduler)
+            m_ownReleaseScheduler = std::make_unique<TimerScheduler>();
+        m_releaseScheduler = m_ownReleaseScheduler.get();
+    }
+    m_releaseTickets.insert(section, m_releaseScheduler->schedule(m_releaseDelayMs, [this, section] {
+        m_releaseTickets.remove(section);
+        releaseSection(section);
+    }));
+}
+
+void DashboardView::releaseSection(Section section)
+{
+    QWidget *view = m_sectionViews.value(section);
+    if (!view || section == m_nav.section)
+        return;
+    // A write under way keeps its page until it ends.
+    const QList<Lumera::BusyAction *> actions = view->findChildren<Lumera::BusyAction *>();
+    for (const Lumera::BusyAction *action : actions) {
+        if (action->isBusy()) {
+            scheduleRelease(section);
+            return;
+        }
+    }
+    QWidget *frame = frameOf(view);
+    parkFocusOutOf(frame);
+    m_state->released.insert(section, Ui::captureKeptState(frame));
+    m_sectionViews.remove(section);
+    delete frame; // called from a timer, never from inside the page
+#if defined(__GLIBC__)
+    // Hands the freed pages back to the system rather than keeping them in the heap.
+    malloc_trim(0);
+#endif
 }
 
 void DashboardView::syncOverlay()

@@ -2,7 +2,7 @@
 
 // The staff main window: the sidebar of sections, the toolbar with the
 // header buttons and the global search, the stack of visited sections (each
-// kept alive once shown), one overlay page (deal over client card over
+// kept once shown, its page dropped after a while hidden), one overlay page (deal over client card over
 // education page), three sheets, the error banner and the command palette.
 // Navigation is the window's own state (NavigationState); screens ask for it
 // through the operations below.
@@ -29,6 +29,7 @@ class RefreshControl;
 
 namespace Window {
 
+class DelayScheduler;
 class ErrorBanner;
 class HeaderBar;
 class HeaderLayoutEditor;
@@ -36,6 +37,7 @@ class PaletteSlot;
 class SearchField;
 class SheetHost;
 class Sidebar;
+class TimerScheduler;
 class WindowNavigator;
 class ContentArea;
 
@@ -53,6 +55,9 @@ public:
     using PaymentsTab = Window::PaymentsTab;
     static constexpr int kMinimumWidth = 480;
     static constexpr int kMinimumHeight = 360;
+    // A section not shown for this long drops its page; what the user set on
+    // it is kept (ViewStates::released) and given back when it is shown again.
+    static constexpr int kSectionReleaseMs = 5 * 60 * 1000;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
@@ -136,8 +141,11 @@ public:
     HeaderLayoutEditor *layoutEditor() const;
     QSplitter *splitter() const { return m_split; }
     QWidget *sectionStack() const;
-    // The kept view of a section; nullptr before its first visit.
+    // The kept view of a section; nullptr before its first visit and while dropped.
     QWidget *sectionWidget(Section section) const;
+    // When hidden sections drop their pages (tests and benches; `scheduler`
+    // null: the event loop's timers).
+    void setSectionRelease(DelayScheduler *scheduler, int delayMs);
     QWidget *overlayPageWidget() const;
 
 signals:
@@ -158,6 +166,8 @@ private:
     void editSearch(const QString &text);
     void sync();
     void syncSections();
+    void scheduleRelease(Section section);
+    void releaseSection(Section section);
     void syncOverlay();
     void syncSheets();
     void syncToolbar();
@@ -192,6 +202,10 @@ private:
     ContentArea *m_content = nullptr;
     QWidget *m_stack = nullptr;
     QHash<Section, QPointer<QWidget>> m_sectionViews;
+    std::unique_ptr<TimerScheduler> m_ownReleaseScheduler;
+    DelayScheduler *m_releaseScheduler = nullptr;
+    int m_releaseDelayMs = kSectionReleaseMs;
+    QHash<Section, quint64> m_releaseTickets;
     QPointer<QWidget> m_overlayPage;
     QString m_overlayKey;
     ErrorBanner *m_banner = nullptr;

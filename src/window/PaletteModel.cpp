@@ -14,7 +14,7 @@ QString normalize(const QString &text)
     return Lumera::foldForSearch(text);
 }
 
-double scoreNormalized(const QString &t, const QString &q)
+double scoreNormalized(QStringView t, const QString &q)
 {
     if (q.isEmpty())
         return 0;
@@ -200,7 +200,7 @@ void PaletteIndex::refold()
         m_foldedThreads.clear();
         m_foldedThreads.reserve(size_t(m_threads.size()));
         for (const Models::AdminChatThread &t : std::as_const(m_threads))
-            m_foldedThreads.push_back({normalize(t.clientName), normalize(t.lastSnippet)});
+            m_foldedThreads.push_back(Lumera::DialogFolds::shared().fold(t.id, t.clientName, t.lastSnippet));
         m_threadsDirty = false;
     }
     if (m_paymentsDirty) {
@@ -219,6 +219,12 @@ void PaletteIndex::refold()
                 {normalize(u.clientName), normalize(u.product.value_or(QString())), foldedDigits(u.phone)});
         m_unpaidDirty = false;
     }
+}
+
+const Lumera::DialogFold &PaletteIndex::threadFold(qsizetype index)
+{
+    refold();
+    return m_foldedThreads.at(size_t(index));
 }
 
 QList<PaletteGroup> PaletteIndex::sections(const QString &query, const QList<Api::SearchHitServer> &serverHits)
@@ -257,7 +263,7 @@ QList<PaletteGroup> PaletteIndex::sections(const QString &query, const QList<Api
     scored.clear();
     for (size_t i = 0; i < m_foldedThreads.size(); ++i) {
         const FoldedThread &f = m_foldedThreads[i];
-        const double s = std::max(scoreNormalized(f.name, q), scoreNormalized(f.snippet, q));
+        const double s = std::max(scoreNormalized(f.foldedName(), q), scoreNormalized(f.foldedSnippet(), q));
         if (s > 0)
             scored.push_back({s, qsizetype(i)});
     }

@@ -10,6 +10,7 @@
 // keystroke; the scores are the same as folding both sides on each search.
 
 #include "api/Preferences.h"
+#include "base/DialogFolds.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
 #include "records/Payment.h"
@@ -71,7 +72,7 @@ QString normalize(const QString &text);
 // with, 300 contains, else 0 — on the normalised texts.
 double score(const QString &text, const QString &query);
 // The same on texts already normalised; an empty query scores 0.
-double scoreNormalized(const QString &text, const QString &query);
+double scoreNormalized(QStringView text, const QString &query);
 // The characters of `text` that are numbers (Unicode numeric), in order.
 QString digits(const QString &text);
 // 550 when the query has at least 3 digits and they stand in the phone's
@@ -102,6 +103,9 @@ public:
     // The single group "Разделы" with every section in case order.
     static QList<PaletteGroup> emptyState();
 
+    // The folded texts dialog `index` is searched by.
+    const Lumera::DialogFold &threadFold(qsizetype index);
+
     static PaletteHit clientHit(const Models::AdminClient &client, double score);
     static PaletteHit threadHit(const Models::AdminChatThread &thread, double score);
     static PaletteHit paymentHit(const Models::AdminPayment &payment, double score);
@@ -115,10 +119,8 @@ private:
         QString email;
         std::optional<QString> phoneDigits;
     };
-    struct FoldedThread {
-        QString name;
-        QString snippet;
-    };
+    // The dialog's fold, the same string the inbox searches.
+    using FoldedThread = Lumera::DialogFold;
     struct FoldedPayment {
         QString name;
         QString course;

@@ -173,3 +173,33 @@ TEST(RobotClampedTextTest, FourLinesAtMost)
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
     EXPECT_EQ(longText.heightForWidth(300), QFontMetrics(font).lineSpacing() * 4);
 }
+
+TEST_F(RobotViewTest, ListsBuildTheirRowsOnlyWhileTheirTabIsShown)
+{
+    open();
+    EXPECT_EQ(view->store().tab(), Tab::cases);
+    EXPECT_EQ(view->casesPane()->rowCount(), 2);
+    EXPECT_EQ(view->latePane()->cardCount(), 0);
+    EXPECT_EQ(view->logPane()->rowCount(), 0);
+    const int widgetsOnCases = int(view->findChildren<QWidget *>().size());
+
+    view->store().setTab(Tab::late);
+    EXPECT_EQ(view->latePane()->cardCount(), 2);
+    EXPECT_EQ(view->casesPane()->rowCount(), 0);
+    view->store().setTab(Tab::log);
+    EXPECT_EQ(view->logPane()->rowCount(), 1);
+    EXPECT_EQ(view->latePane()->cardCount(), 0);
+    view->store().setTab(Tab::cases);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->casesPane()->rowCount(), 2);
+    EXPECT_EQ(view->logPane()->rowCount(), 0);
+    EXPECT_EQ(int(view->findChildren<QWidget *>().size()), widgetsOnCases);
+
+    // Data arriving for a tab not shown is built when it is shown.
+    ts.stub().on("GET", kBase + "log", StubReply::json(R"({"logs":[{"action":"a"},{"action":"b"}]})"));
+    view->store().startReload();
+    ASSERT_TRUE(spinUntil([&] { return view->store().logs().size() == 2 && !view->store().loading(); }));
+    EXPECT_EQ(view->logPane()->rowCount(), 0);
+    view->store().setTab(Tab::log);
+    EXPECT_EQ(view->logPane()->rowCount(), 2);
+}

@@ -180,6 +180,29 @@ TEST_F(SalesWidgets, RevenueBlockSwitchesAndExpansion)
     EXPECT_EQ(block.todayCard()->comparisonText(), "-100%") << "the switch changes no figure";
 }
 
+TEST_F(SalesWidgets, FoldedBlockBuildsNoProductRows)
+{
+    Session session;
+    session.setStatsPayments({pay("p", 1500, now, QStringLiteral("Курс"))});
+    RevenueBlock block(session);
+    ASSERT_FALSE(block.isExpanded());
+    ProductsCard *products = block.productsCard();
+    EXPECT_TRUE(products->rowTexts().isEmpty());
+    const qsizetype folded = block.findChildren<QWidget *>().size();
+
+    block.setExpanded(true);
+    EXPECT_EQ(products->rowTexts().size(), 1);
+    EXPECT_FALSE(products->emptyShown());
+    session.setStatsPayments({pay("p", 1500, now, QStringLiteral("Курс")), pay("q", 700, now, QStringLiteral("Книга"))});
+    EXPECT_EQ(products->rowTexts().size(), 2);
+
+    block.setExpanded(false);
+    EXPECT_TRUE(products->rowTexts().isEmpty());
+    EXPECT_EQ(block.findChildren<QWidget *>().size(), folded);
+    block.setExpanded(true);
+    EXPECT_EQ(products->rowTexts().size(), 2);
+}
+
 TEST_F(SalesWidgets, CardsFollowTheSession)
 {
     Session session;

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "TestSession.h"
 #include "base/TextFold.h"
+#include "inbox/ThreadListModel.h"
 #include "window/PaletteModel.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,35 @@ TEST(PaletteGroups, RowIndexIsTheFirstFlatHitWithTheSameId)
     EXPECT_EQ(rowIndex(flat, flat[1].id), 0);
     EXPECT_EQ(rowIndex(flat, flat[2].id), 2);
     EXPECT_EQ(rowIndex(flat, QStringLiteral("nope")), 0);
+}
+
+TEST(PaletteGroups, DialogTextsAreFoldedOnceForTheInboxAndThePalette)
+{
+    const QList<Models::AdminChatThread> threads{makeThread("t1", "Ирина Ёлкина", "Когда начнётся курс?"),
+                                                 makeThread("t2", "Ольга", "Спасибо")};
+    Inbox::ThreadListModel inbox;
+    inbox.setThreads(threads);
+    PaletteIndex index;
+    index.setThreads(threads);
+    ASSERT_EQ(inbox.rowCount(), 2);
+    for (int row = 0; row < inbox.rowCount(); ++row) {
+        const QString id = inbox.threadAt(row).id;
+        const qsizetype at = id == QLatin1String("t1") ? 0 : 1;
+        SCOPED_TRACE(id.toStdString());
+        const Lumera::DialogFold &fold = index.threadFold(at);
+        EXPECT_EQ(fold.folded, Lumera::foldForSearch(threads[at].clientName + u' ' + threads[at].lastSnippet));
+        EXPECT_EQ(fold.foldedName(), Lumera::foldForSearch(threads[at].clientName));
+        // One string held by both, not a copy each.
+        EXPECT_EQ(inbox.searchText(row).constData(), fold.folded.constData());
+    }
+
+    // A dialog whose last message changed is folded again, for both.
+    QList<Models::AdminChatThread> next = threads;
+    next[1].lastSnippet = QStringLiteral("Ещё вопрос");
+    inbox.setThreads(next);
+    index.setThreads(next);
+    const int row = inbox.threadAt(0).id == QLatin1String("t2") ? 0 : 1;
+    EXPECT_EQ(inbox.searchText(row), QStringLiteral("ольга еще вопрос"));
+    EXPECT_EQ(inbox.searchText(row).constData(), index.threadFold(1).folded.constData());
+    EXPECT_EQ(index.sections(QStringLiteral("вопрос"), {}).value(0).hits.value(0).id, QStringLiteral("d:t2"));
 }
