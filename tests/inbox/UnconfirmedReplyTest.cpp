@@ -1,9 +1,10 @@
-// Replies and files of an open dialog whose answer never comes: the service
+// Replies, files and voice messages of an open dialog whose answer never comes: the service
 // stores the message and then hangs. After the time-out the pane says it is
 // checking, reloads the dialog and shows the message as sent once; a second
 // press meanwhile sends nothing. Not found: the bubble fails with a retry.
 #include "../shell/ShellFixture.h"
 #include "Await.h"
+#include "FakeVoice.h"
 #include "HangingWrite.h"
 #include "StubServer.h"
 #include "inbox/ChatPaneModel.h"
@@ -23,13 +24,6 @@ using Inbox::ChatPaneModel;
 using Models::ThreadMessage;
 
 namespace {
-
-class NoVoice : public Inbox::VoiceBackend {
-public:
-    bool begin(const QString &) override { return false; }
-    void end() override {}
-    QString writtenPath() const override { return QString(); }
-};
 
 class UnconfirmedReply : public ShellFixture {
 protected:
@@ -56,7 +50,7 @@ protected:
             }
             return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
         });
-        pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<NoVoice>());
+        pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
         pane->setPollIntervalMs(3600000);
         pane->start();
         ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
@@ -150,4 +144,28 @@ TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
     EXPECT_EQ(posts("/media"), 1);
     EXPECT_EQ(pane->messages().size(), 2);
     EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
+}
+
+TEST_F(UnconfirmedReply, AStoredVoiceMessageShowsAsSentOnce)
+{
+    hangAfterStoring(stub, "POST", base + "/media", [this](const Httpd::Request &) {
+        stored << QString();
+        storedFile << true;
+    });
+    QStringList notes;
+    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+        if (pane->sendError() != Api::kUnconfirmedText)
+            return;
+        notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
+        pane->sendVoice(); // pressed again while it is checked: nothing is sent
+    });
+    pane->recorder().start();
+    ASSERT_TRUE(pane->recorder().isRecording());
+    pane->sendVoice();
+    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
+    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
+    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
+    EXPECT_FALSE(pane->sendError().has_value());
+    EXPECT_EQ(posts("/media"), 1);
+    EXPECT_EQ(pane->messages().size(), 2);
 }
