@@ -9,6 +9,7 @@
 #include "clientcard/FactsLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -332,6 +334,14 @@ QWidget *AccessPanel::history()
     const auto &shown = a.historyActive ? working : others;
     if (a.loading && m_store.accessLinks().isEmpty()) {
         stack->addWidget(busyMark(box), 0, Qt::AlignHCenter);
+        return box;
+    }
+    if (m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks)) {
+        QPointer<ClientCardStore> target(&m_store);
+        stack->addWidget(Ui::failedText([target] {
+            if (target)
+                Lumera::launch(target->loadAccessLinks(), "access links reload");
+        }, box));
         return box;
     }
     if (shown.isEmpty()) {

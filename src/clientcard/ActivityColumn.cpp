@@ -6,6 +6,7 @@
 #include "clientcard/CommentsCard.h"
 #include "clientcard/DialogsCard.h"
 #include "clientcard/DraftCard.h"
+#include "clientcard/FactCards.h"
 #include "clientcard/HistoryCard.h"
 
 #include <QVBoxLayout>
@@ -60,10 +61,18 @@ void ActivityColumn::syncDrafts()
     QStringList ids;
     for (const auto &draft : m_store.nyufaDrafts())
         ids << draft.id + QLatin1Char('\n') + draft.draft;
+    // Drafts that did not load (and none shown before) show the failure, not nothing.
+    const bool failed = ids.isEmpty() && m_store.failed(ClientCardStore::Part::drafts);
+    if (failed)
+        ids << QString();
     if (ids == m_shownDrafts && m_drafts->count() == ids.size())
         return;
     m_shownDrafts = ids;
     clearLayout(m_drafts);
+    if (failed) {
+        m_drafts->addWidget(reloadLine(m_store));
+        return;
+    }
     for (const auto &draft : m_store.nyufaDrafts())
         m_drafts->addWidget(new DraftCard(m_store, draft, this));
 }

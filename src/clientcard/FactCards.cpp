@@ -9,6 +9,7 @@
 #include "clientcard/FactsLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -186,7 +187,7 @@ void fillContacts(QVBoxLayout *content, ClientCardStore &store)
 QWidget *reloadLine(ClientCardStore &store)
 {
     QPointer<ClientCardStore> target(&store);
-    return failedText([target] {
+    return Ui::failedText([target] {
         if (target)
             Lumera::launch(target->load(), "client card reload");
     });
@@ -348,7 +349,8 @@ void fillBonus(QVBoxLayout *content, ClientCardStore &store)
 {
     const auto &bonus = store.bonus();
     if (!bonus) {
-        content->addWidget(stubText(QStringLiteral("Бонусы не загрузились")));
+        content->addWidget(store.failed(ClientCardStore::Part::bonus) ? reloadLine(store)
+                                                                      : stubText(QStringLiteral("Бонусы не загрузились")));
         return;
     }
     content->addWidget(textLabel(Lumera::rub(bonus->balance), Ui::TextStyle::title3, brandColor(), nullptr, QFont::Bold));

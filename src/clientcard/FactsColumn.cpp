@@ -128,7 +128,9 @@ void FactsColumn::rebuild()
     m_cards[kTasks]->setSummary(count(bundle ? bundle->tasks.size() : 0));
     refill(kTasks, [&](QVBoxLayout *l) { fillTasks(l, m_store); });
     m_cards[kTags]->setSummary(count(bundle ? bundle->tags.size() : 0));
-    m_cards[kAccess]->setSummary(accessSummary(m_store.accessLinks()));
+    // Links that did not load are not "0 links".
+    const bool noLinks = m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks);
+    m_cards[kAccess]->setSummary(noLinks ? QStringLiteral("—") : accessSummary(m_store.accessLinks()));
 }
 
 void FactsColumn::rebuildTags()

@@ -2,6 +2,10 @@
 
 #include "ui/Buttons.h"
 #include "ui/Spinner.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace Ui {
 
@@ -29,6 +33,27 @@ IconButton *refreshButton(QWidget *parent)
     refresh->setToolTip(QStringLiteral("Обновить"));
     refresh->setAccessibleName(QStringLiteral("Обновить"));
     return refresh;
+}
+
+QWidget *failedText(std::function<void()> retry, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("loadFailed"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(plainLabel(QStringLiteral("Не загрузилось"), Theme::font(TextStyle::caption), Theme::red(), row));
+    auto *again = new QPushButton(QStringLiteral("Повторить"), row);
+    again->setFlat(true);
+    again->setCursor(Qt::PointingHandCursor);
+    again->setFont(Theme::font(TextStyle::caption));
+    QObject::connect(again, &QAbstractButton::clicked, row, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    line->addWidget(again);
+    line->addStretch(1);
+    return row;
 }
 
 } // namespace Ui

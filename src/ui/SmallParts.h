@@ -1,12 +1,14 @@
 #pragma once
 
 // Small widget helpers the sections share: a plain-text label, a spinner
-// that runs from the start, and the refresh button of a screen's header.
+// that runs from the start, the refresh button of a screen's header, and the
+// line of a part whose load failed.
 
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <functional>
 
 namespace Ui {
 
@@ -21,5 +23,10 @@ Spinner *runningSpinner(int diameter, QWidget *parent);
 
 // The round arrow that reloads a screen ("Обновить" as its tip and name).
 IconButton *refreshButton(QWidget *parent);
+
+// The line of a part whose load failed: "Не загрузилось" and a "Повторить"
+// button that runs `retry` (object name "loadFailed"). Never the empty
+// state of a successful empty answer.
+QWidget *failedText(std::function<void()> retry, QWidget *parent = nullptr);
 
 } // namespace Ui
