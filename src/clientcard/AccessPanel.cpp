@@ -220,10 +220,12 @@ void AccessPanel::rebuild()
         m_stack->addWidget(section);
     }
 
-    // 6, 7. The link history.
+    // 6, 7. The link history. Links that did not load are not "0".
+    const QString linkCount = m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks)
+        ? QStringLiteral("—")
+        : QString::number(m_store.accessLinks().size());
     auto *historyButton = disclosure(QStringLiteral("clock.arrow.circlepath"),
-                                     QStringLiteral("История ссылок (") + QString::number(m_store.accessLinks().size())
-                                         + QLatin1Char(')'),
+                                     QStringLiteral("История ссылок (") + linkCount + QLatin1Char(')'),
                                      a.historyOpen, this);
     connect(historyButton, &QAbstractButton::clicked, this, [this] { m_store.toggleAccessHistory(); });
     m_stack->addWidget(historyButton);

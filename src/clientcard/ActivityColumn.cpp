@@ -9,6 +9,7 @@
 #include "clientcard/FactCards.h"
 #include "clientcard/HistoryCard.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ClientCard {
@@ -70,7 +71,13 @@ void ActivityColumn::syncDrafts()
     m_shownDrafts = ids;
     clearLayout(m_drafts);
     if (failed) {
-        m_drafts->addWidget(reloadLine(m_store));
+        auto *row = new QWidget(this);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(textLabel(QStringLiteral("Черновики Нюфы"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), row));
+        line->addWidget(reloadLine(m_store), 1);
+        m_drafts->addWidget(row);
         return;
     }
     for (const auto &draft : m_store.nyufaDrafts())

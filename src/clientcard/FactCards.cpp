@@ -297,7 +297,8 @@ void fillLeads(QVBoxLayout *content, ClientCardStore &store)
     const auto &bundle = store.bundle();
     const auto leads = bundle ? bundle->rawLeads : QList<Api::ClientBundleLead>();
     if (leads.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Зацепок нет")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Зацепок нет")));
         return;
     }
     for (const auto &lead : leads.mid(0, kListLimit)) {
@@ -380,7 +381,8 @@ void fillTasks(QVBoxLayout *content, ClientCardStore &store)
     const auto &bundle = store.bundle();
     const auto tasks = bundle ? bundle->tasks : QList<Api::ClientBundleTask>();
     if (tasks.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Нет задач")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Нет задач")));
         return;
     }
     for (const auto &task : tasks.mid(0, kTaskLimit)) {

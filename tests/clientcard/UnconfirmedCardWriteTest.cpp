@@ -172,7 +172,9 @@ TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
         QStringList texts;
         for (const QLabel *label : card->findChildren<QLabel *>())
             texts << label->text();
-        for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет"})
+        for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет",
+                                  "Зацепок нет", "Нет задач", "Нет тегов", "0 курсов", "0 сделок",
+                                  "0\u00A0₽ · 0 из 0 оплачено"})
             EXPECT_FALSE(texts.contains(QString::fromUtf8(empty))) << empty;
         EXPECT_FALSE(card->findChildren<QWidget *>(QStringLiteral("loadFailed")).isEmpty());
     }
@@ -233,7 +235,8 @@ TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
     ClientCard::FactsColumn facts(fresh, {});
     EXPECT_EQ(failureLines(activity), 1) << "the robot drafts";
     EXPECT_EQ(failureLines(facts), 2) << "the bonus and the access links";
-    for (const char *empty : {"Бонусы не загрузились", "Нет работающих ссылок", "0 активных ссылок · 0 всего"})
+    for (const char *empty : {"Бонусы не загрузились", "Нет работающих ссылок", "0 активных ссылок · 0 всего",
+                              "История ссылок (0)"})
         EXPECT_FALSE(labelTexts(facts).contains(QString::fromUtf8(empty))) << empty;
 
     // "Повторить" loads again; an empty answer is the empty state.
