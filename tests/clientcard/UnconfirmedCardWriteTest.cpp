@@ -35,6 +35,27 @@ Models::AdminClient client()
     return c;
 }
 
+QStringList labelTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+int failureLines(const QWidget &root)
+{
+    return int(root.findChildren<QWidget *>(QStringLiteral("loadFailed")).size());
+}
+
+QAbstractButton *retryButton(const QWidget &root)
+{
+    for (QAbstractButton *b : root.findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Повторить"))
+            return b;
+    return nullptr;
+}
+
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -169,46 +190,24 @@ TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
     ClientCard::HistoryCard history(store);
     ClientCard::FactsColumn facts(store, {});
     for (QWidget *card : std::initializer_list<QWidget *>{&dialogs, &history, &facts}) {
-        QStringList texts;
-        for (const QLabel *label : card->findChildren<QLabel *>())
-            texts << label->text();
+        const QStringList texts = labelTexts(*card);
         for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет",
                                   "Зацепок нет", "Нет задач", "Нет тегов", "0 курсов", "0 сделок",
                                   "0\u00A0₽ · 0 из 0 оплачено"})
             EXPECT_FALSE(texts.contains(QString::fromUtf8(empty))) << empty;
-        EXPECT_FALSE(card->findChildren<QWidget *>(QStringLiteral("loadFailed")).isEmpty());
+        EXPECT_GT(failureLines(*card), 0);
     }
 
     // "Повторить" loads the card again; an empty answer is an empty card.
     stub.on("GET", kBase, StubReply::json(R"({"firstName":"Анна"})"));
     stub.on("GET", kBase + "/available-channels", StubReply::json(R"({"channels":[]})"));
-    QAbstractButton *retry = nullptr;
-    for (QAbstractButton *b : dialogs.findChildren<QAbstractButton *>())
-        if (b->text() == QStringLiteral("Повторить"))
-            retry = b;
+    QAbstractButton *retry = retryButton(dialogs);
     ASSERT_TRUE(retry);
     retry->click();
     ASSERT_TRUE(spinUntil([&] { return !store.isLoading() && !store.failed(ClientCardStore::Part::channels); }));
     EXPECT_FALSE(store.failed(ClientCardStore::Part::bundle));
     EXPECT_TRUE(store.failed(ClientCardStore::Part::events));
 }
-
-namespace {
-
-QStringList labelTexts(const QWidget &root)
-{
-    QStringList texts;
-    for (const QLabel *label : root.findChildren<QLabel *>())
-        texts << label->text();
-    return texts;
-}
-
-int failureLines(const QWidget &root)
-{
-    return int(root.findChildren<QWidget *>(QStringLiteral("loadFailed")).size());
-}
-
-} // namespace
 
 TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
 {
@@ -243,10 +242,7 @@ TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
     stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json(R"({"balance":0})"));
     stub.on("GET", kBase + "/access-links", StubReply::json("[]"));
     stub.on("GET", "/api/crm/lead-follow-up/late-drafts", StubReply::json("[]"));
-    QAbstractButton *retry = nullptr;
-    for (QAbstractButton *b : activity.findChildren<QAbstractButton *>())
-        if (b->text() == QStringLiteral("Повторить"))
-            retry = b;
+    QAbstractButton *retry = retryButton(activity);
     ASSERT_TRUE(retry);
     retry->click();
     ASSERT_TRUE(spinUntil([&] { return !fresh.isLoading() && !fresh.failed(ClientCardStore::Part::drafts); }));

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -56,6 +57,31 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
     }
     int posts(const QByteArray &path) const { return int(stub.requestsTo(base + path).size()); }
+    // An upload the service stores before it hangs: busy while it is
+    // checked, then shown as sent once; `again` runs while it is checked.
+    void expectStoredUploadShownOnce(const QString &caption, const std::function<void()> &send,
+                                     const std::function<void()> &again)
+    {
+        hangAfterStoring(stub, "POST", base + "/media", [this, caption](const Httpd::Request &) {
+            stored << caption;
+            storedFile << true;
+        });
+        QStringList notes;
+        QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+            if (pane->sendError() != Api::kUnconfirmedText)
+                return;
+            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
+            if (again)
+                again();
+        });
+        send();
+        ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
+        EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
+        ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
+        EXPECT_FALSE(pane->sendError().has_value());
+        EXPECT_EQ(posts("/media"), 1);
+        EXPECT_EQ(pane->messages().size(), 2);
+    }
     int shown(const QString &text) const
     {
         int n = 0;
@@ -126,46 +152,15 @@ TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    hangAfterStoring(stub, "POST", base + "/media", [this](const Httpd::Request &) {
-        stored << QStringLiteral("Подпись");
-        storedFile << true;
-    });
-    QStringList notes;
-    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
-        if (pane->sendError() == Api::kUnconfirmedText)
-            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
-    });
     pane->setDraft(QStringLiteral("Подпись"));
-    pane->sendFile(f.fileName());
-    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
-    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
-    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
-    EXPECT_FALSE(pane->sendError().has_value());
-    EXPECT_EQ(posts("/media"), 1);
-    EXPECT_EQ(pane->messages().size(), 2);
+    expectStoredUploadShownOnce(QStringLiteral("Подпись"), [&] { pane->sendFile(f.fileName()); }, {});
     EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
 }
 
 TEST_F(UnconfirmedReply, AStoredVoiceMessageShowsAsSentOnce)
 {
-    hangAfterStoring(stub, "POST", base + "/media", [this](const Httpd::Request &) {
-        stored << QString();
-        storedFile << true;
-    });
-    QStringList notes;
-    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
-        if (pane->sendError() != Api::kUnconfirmedText)
-            return;
-        notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
-        pane->sendVoice(); // pressed again while it is checked: nothing is sent
-    });
     pane->recorder().start();
     ASSERT_TRUE(pane->recorder().isRecording());
-    pane->sendVoice();
-    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
-    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
-    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
-    EXPECT_FALSE(pane->sendError().has_value());
-    EXPECT_EQ(posts("/media"), 1);
-    EXPECT_EQ(pane->messages().size(), 2);
+    // Pressed again while it is checked: nothing more is sent.
+    expectStoredUploadShownOnce(QString(), [&] { pane->sendVoice(); }, [&] { pane->sendVoice(); });
 }
