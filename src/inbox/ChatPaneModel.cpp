@@ -198,11 +198,15 @@ void ChatPaneModel::send()
 
 void ChatPaneModel::retry(const QString &messageId)
 {
+    // Copied first: the id may be a reference into the shown list, which the
+    // status change below rebuilds.
+    const QString id = messageId;
     for (const ThreadMessage &m : std::as_const(m_local)) {
-        if (m.id == messageId && m.status == ThreadMessage::Status::failed) {
-            setStatus(messageId, ThreadMessage::Status::sending);
+        if (m.id == id && m.status == ThreadMessage::Status::failed) {
+            const QString text = m.text;
+            setStatus(id, ThreadMessage::Status::sending);
             setSendError(std::nullopt);
-            Lumera::launch(reply(messageId, m.text), "sending a reply again");
+            Lumera::launch(reply(id, text), "sending a reply again");
             return;
         }
     }
