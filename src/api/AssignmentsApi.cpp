@@ -141,7 +141,7 @@ QByteArray multipartBody(const QByteArray &boundary, const QString &answerText, 
     return body;
 }
 
-QCoro::Task<QList<Models::AssignmentTaskLink>> lessonTasks(QString lessonId, QString token)
+QCoro::Task<std::optional<QList<Models::AssignmentTaskLink>>> lessonTaskList(QString lessonId, QString token)
 {
     std::optional<Models::AssignmentTaskLinksResponse> out;
     try {
@@ -149,7 +149,16 @@ QCoro::Task<QList<Models::AssignmentTaskLink>> lessonTasks(QString lessonId, QSt
             QStringLiteral("/api/lessons/") + Api::segment(lessonId) + QStringLiteral("/tasks"), token);
     } catch (const std::exception &) {
     }
-    co_return out ? out->items : QList<Models::AssignmentTaskLink>();
+    if (!out)
+        co_return std::nullopt;
+    co_return out->items;
+}
+
+QCoro::Task<QList<Models::AssignmentTaskLink>> lessonTasks(QString lessonId, QString token)
+{
+    auto reading = lessonTaskList(std::move(lessonId), std::move(token));
+    const auto links = co_await std::move(reading);
+    co_return links.value_or(QList<Models::AssignmentTaskLink>());
 }
 
 QCoro::Task<std::optional<Models::AssignmentDetail>> detail(QString taskId, QString token)

@@ -32,6 +32,9 @@ struct UploadFile {
 
 // GET /api/lessons/<id>/tasks, whatever the status; empty on any failure.
 QCoro::Task<QList<Models::AssignmentTaskLink>> lessonTasks(QString lessonId, QString token);
+// The same read, telling a failure (no answer, or one that does not read)
+// from an empty list: nothing on failure.
+QCoro::Task<std::optional<QList<Models::AssignmentTaskLink>>> lessonTaskList(QString lessonId, QString token);
 // GET /api/assignments/<id>, whatever the status; absent on any failure.
 QCoro::Task<std::optional<Models::AssignmentDetail>> detail(QString taskId, QString token);
 // GET /api/assignments/<id>/mask-config, whatever the status; absent on any failure.

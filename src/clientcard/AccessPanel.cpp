@@ -9,6 +9,7 @@
 #include "clientcard/FactsLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QUrl>
@@ -203,10 +205,12 @@ void AccessPanel::rebuild()
         m_stack->addWidget(section);
     }
 
-    // 6, 7. The link history.
+    // 6, 7. The link history. Links that did not load are not "0".
+    const QString linkCount = m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks)
+        ? QStringLiteral("—")
+        : QString::number(m_store.accessLinks().size());
     auto *historyButton = disclosure(QStringLiteral("clock.arrow.circlepath"),
-                                     QStringLiteral("История ссылок (") + QString::number(m_store.accessLinks().size())
-                                         + QLatin1Char(')'),
+                                     QStringLiteral("История ссылок (") + linkCount + QLatin1Char(')'),
                                      a.historyOpen, this);
     connect(historyButton, &QAbstractButton::clicked, this, [this] { m_store.toggleAccessHistory(); });
     m_stack->addWidget(historyButton);
@@ -317,6 +321,14 @@ QWidget *AccessPanel::history()
     const auto &shown = a.historyActive ? working : others;
     if (a.loading && m_store.accessLinks().isEmpty()) {
         stack->addWidget(busyMark(box), 0, Qt::AlignHCenter);
+        return box;
+    }
+    if (m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks)) {
+        QPointer<ClientCardStore> target(&m_store);
+        stack->addWidget(Ui::failedText([target] {
+            if (target)
+                Lumera::launch(target->loadAccessLinks(), "access links reload");
+        }, box));
         return box;
     }
     if (shown.isEmpty()) {

@@ -6,8 +6,10 @@
 #include "clientcard/CommentsCard.h"
 #include "clientcard/DialogsCard.h"
 #include "clientcard/DraftCard.h"
+#include "clientcard/FactCards.h"
 #include "clientcard/HistoryCard.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ClientCard {
@@ -60,10 +62,24 @@ void ActivityColumn::syncDrafts()
     QStringList ids;
     for (const auto &draft : m_store.nyufaDrafts())
         ids << draft.id + QLatin1Char('\n') + draft.draft;
+    // Drafts that did not load (and none shown before) show the failure, not nothing.
+    const bool failed = ids.isEmpty() && m_store.failed(ClientCardStore::Part::drafts);
+    if (failed)
+        ids << QString();
     if (ids == m_shownDrafts && m_drafts->count() == ids.size())
         return;
     m_shownDrafts = ids;
     clearLayout(m_drafts);
+    if (failed) {
+        auto *row = new QWidget(this);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(textLabel(QStringLiteral("Черновики Нюфы"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), row));
+        line->addWidget(reloadLine(m_store), 1);
+        m_drafts->addWidget(row);
+        return;
+    }
     for (const auto &draft : m_store.nyufaDrafts())
         m_drafts->addWidget(new DraftCard(m_store, draft, this));
 }

@@ -44,27 +44,6 @@ QLabel *stubText(const QString &text, QWidget *parent)
     return textLabel(text, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), parent);
 }
 
-QWidget *failedText(std::function<void()> retry, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("loadFailed"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(textLabel(QStringLiteral("Не загрузилось"), Ui::TextStyle::caption, Ui::Theme::red(), row));
-    auto *again = new QPushButton(QStringLiteral("Повторить"), row);
-    again->setFlat(true);
-    again->setCursor(Qt::PointingHandCursor);
-    again->setFont(Ui::Theme::font(Ui::TextStyle::caption));
-    QObject::connect(again, &QAbstractButton::clicked, row, [retry = std::move(retry)] {
-        if (retry)
-            retry();
-    });
-    line->addWidget(again);
-    line->addStretch(1);
-    return row;
-}
-
 QWidget *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);

@@ -26,9 +26,6 @@ QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color,
                   QFont::Weight weight = QFont::Normal);
 // The one style of empty lists and placeholders: caption, tertiary.
 QLabel *stubText(const QString &text, QWidget *parent = nullptr);
-// The line of a list whose load failed: "Не загрузилось" and a "Повторить"
-// button that runs `retry`. Never the empty list's stub text.
-QWidget *failedText(std::function<void()> retry, QWidget *parent = nullptr);
 // A horizontal hairline.
 QWidget *divider(QWidget *parent = nullptr);
 // Removes and deletes every item of a layout.

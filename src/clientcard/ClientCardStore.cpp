@@ -50,6 +50,52 @@ QJsonObject messageBody(const QString &phone, const QString &text, const QString
                        {QStringLiteral("clientId"), clientId}};
 }
 
+// A call's answer, or the text of its failure.
+template<typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::optional<QString> failure;
+};
+
+template<typename T>
+QCoro::Task<Outcome<T>> described(QCoro::Task<T> call)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value = co_await std::move(call);
+    } catch (const std::exception &e) {
+        outcome.failure = Lumera::describe(e);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<Outcome<bool>> described(QCoro::Task<void> call)
+{
+    Outcome<bool> outcome;
+    try {
+        co_await std::move(call);
+        outcome.value = true;
+    } catch (const std::exception &e) {
+        outcome.failure = Lumera::describe(e);
+    }
+    co_return outcome;
+}
+
+// The result line of the long cabinet link.
+QCoro::Task<QString> longCabinetLink(QString clientId, QString token)
+{
+    const Api::CabinetLinkResult result = co_await Api::sendCabinetLink(clientId, token);
+    co_return longLinkResult(result);
+}
+
+// A custom link's address.
+QCoro::Task<QString> customLink(Api::Request request)
+{
+    const Api::Response response = co_await Api::send(std::move(request));
+    Api::ensureOK(response);
+    co_return Api::parseAccessLink(Api::parseObject(response.body)).accessUrl;
+}
+
 QString sentToWhatsApp(qint64 version)
 {
     return QStringLiteral("Доступы (P") + QString::number(version) + QStringLiteral(") отправлены в WhatsApp");
@@ -121,12 +167,6 @@ void ClientCardStore::setBundle(std::optional<Api::ClientBundle> bundle)
     emit bundleChanged();
 }
 
-void ClientCardStore::setDrafts(QList<Api::NyufaDraft> drafts)
-{
-    m_nyufaDrafts = std::move(drafts);
-    emit nyufaChanged();
-}
-
 QCoro::Task<void> ClientCardStore::load()
 {
     QPointer self(this);
@@ -167,18 +207,14 @@ QCoro::Task<void> ClientCardStore::load()
     if (self && current(loadTicket, m_loadCounter))
         applyPart(Part::payments, std::move(payments), m_payments, &ClientCardStore::paymentsChanged);
     auto bonus = co_await std::move(bonusCall);
-    if (self && current(loadTicket, m_loadCounter)) {
-        m_bonus = bonus;
-        emit bonusChanged();
-    }
+    if (self && current(loadTicket, m_loadCounter))
+        applyPart(Part::bonus, std::move(bonus), m_bonus, &ClientCardStore::bonusChanged);
     auto links = co_await std::move(linksCall);
-    if (self && current(linksTicket, m_linksCounter)) {
-        m_accessLinks = links.value_or(QList<Api::AccessLink>());
-        emit accessLinksChanged();
-    }
+    if (self && current(linksTicket, m_linksCounter))
+        applyPart(Part::accessLinks, std::move(links), m_accessLinks, &ClientCardStore::accessLinksChanged);
     auto drafts = co_await std::move(draftsCall);
     if (self && current(draftsTicket, m_draftsCounter))
-        setDrafts(drafts.value_or(QList<Api::NyufaDraft>()));
+        applyPart(Part::drafts, std::move(drafts), m_nyufaDrafts, &ClientCardStore::nyufaChanged);
 
     if (!self || !current(loadTicket, m_loadCounter))
         co_return;
@@ -292,46 +328,81 @@ QCoro::Task<void> ClientCardStore::removeTag(QString tag)
 
 QCoro::Task<void> ClientCardStore::sendComment()
 {
-    if (m_sendingComment)
-        co_return;
     const QString typed = m_newComment;
-    const auto text = trimmedMessage(typed);
+    const auto text = beginSend(Sender::comment, typed);
     if (!text)
         co_return;
     QPointer self(this);
-    m_sendingComment = true;
-    m_commentNote.reset();
-    emit commentStateChanged();
     QSet<QString> known;
     if (m_bundle)
         for (const Api::ClientBundleComment &c : m_bundle->comments)
             known.insert(c.id);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::addClientComment(m_client.id, *text, m_token()),
-        [self, known, text = *text, startedAt] { return findComment(self, known, text, startedAt); },
-        [self] {
-            if (!self)
-                return;
-            self->m_commentNote = Api::kUnconfirmedText;
-            emit self->commentStateChanged();
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
+    auto sending = confirmSend(Sender::comment, typed, Api::addClientComment(m_client.id, *text, m_token()),
+                               [self, known, text = *text, startedAt] { return findComment(self, known, text, startedAt); });
+    const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
-    m_commentNote.reset();
-    if (result.sent) {
-        if (m_newComment == typed)
-            m_newComment.clear();
-        emit commentStateChanged();
-        if (!result.foundByCheck)
-            co_await reloadBundle();
+    if (result.sent && !result.foundByCheck) {
+        co_await reloadBundle();
         if (!self)
             co_return;
     }
-    m_sendingComment = false;
-    emit commentStateChanged();
+    endSend(Sender::comment);
+}
+
+ClientCardStore::SendSlot ClientCardStore::sendSlot(Sender sender)
+{
+    if (sender == Sender::comment)
+        return {&ClientCardStore::m_sendingComment, &ClientCardStore::m_commentNote, &ClientCardStore::m_newComment,
+                &ClientCardStore::commentStateChanged};
+    return {&ClientCardStore::m_chatSending, &ClientCardStore::m_chatNote, &ClientCardStore::m_chatText,
+            &ClientCardStore::chatChanged};
+}
+
+std::optional<QString> ClientCardStore::beginSend(Sender sender, const QString &typed)
+{
+    const SendSlot slot = sendSlot(sender);
+    if (this->*slot.busy)
+        return std::nullopt;
+    const auto text = trimmedMessage(typed);
+    if (!text)
+        return std::nullopt;
+    this->*slot.busy = true;
+    (this->*slot.note).reset();
+    emit(this->*slot.changed)();
+    return text;
+}
+
+void ClientCardStore::endSend(Sender sender)
+{
+    const SendSlot slot = sendSlot(sender);
+    this->*slot.busy = false;
+    emit(this->*slot.changed)();
+}
+
+QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QString typed, QCoro::Task<void> write,
+                                                           std::function<QCoro::Task<bool>()> verify)
+{
+    QPointer self(this);
+    const SendSlot slot = sendSlot(sender);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(this, std::move(write), std::move(verify), [self, slot] {
+        if (!self)
+            return;
+        self.data()->*slot.note = Api::kUnconfirmedText;
+        emit(self.data()->*slot.changed)();
+    });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return result;
+    (this->*slot.note).reset();
+    // Only what was sent is cleared; text typed meanwhile stays.
+    if (result.sent && this->*slot.typed == typed)
+        (this->*slot.typed).clear();
+    emit(this->*slot.changed)();
+    co_return result;
 }
 
 QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, QSet<QString> known, QString text,
@@ -406,54 +477,48 @@ std::optional<QString> ClientCardStore::takePendingScroll()
 
 QCoro::Task<void> ClientCardStore::sendChat()
 {
-    if (!m_chatThreadId || m_chatSending)
+    if (!m_chatThreadId)
         co_return;
     const QString thread = *m_chatThreadId;
     const QString typed = m_chatText;
-    const auto text = trimmedMessage(typed);
+    const auto text = beginSend(Sender::chat, typed);
     if (!text)
         co_return;
     QPointer self(this);
-    m_chatSending = true;
-    emit chatChanged();
     const QString token = m_token();
     QSet<QString> known;
     for (const Models::ThreadMessage &m : m_chatMessages)
         known.insert(m.id);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::reply(normalizedDialogId(thread), *text, token),
-        [self, thread, known, text = *text, startedAt] { return findReply(self, thread, known, text, startedAt); },
-        [self] {
-            if (!self)
-                return;
-            self->m_chatNote = Api::kUnconfirmedText;
-            emit self->chatChanged();
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
+    auto sending = confirmSend(
+        Sender::chat, typed, Api::reply(normalizedDialogId(thread), *text, token),
+        [self, thread, known, text = *text, startedAt] { return findReply(self, thread, known, text, startedAt); });
+    const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
-    m_chatNote.reset();
-    if (result.sent) {
-        if (m_chatText == typed)
-            m_chatText.clear();
-        // The list is reloaded only while the chat still shows this dialog
-        // (the check has just reloaded it).
-        if (m_chatThreadId == thread && !result.foundByCheck) {
-            const Ticket ticket = take(m_chatCounter);
-            auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
-            if (!self)
-                co_return;
-            if (messages && current(ticket, m_chatCounter)) {
-                m_chatMessages = *messages;
-                m_pendingScrollMessageId.reset();
-                emit chatMessagesChanged();
-            }
-        }
+    // The list is reloaded only while the chat still shows this dialog (the
+    // check has just reloaded it).
+    if (result.sent && m_chatThreadId == thread && !result.foundByCheck) {
+        auto reloading = reloadChat(thread);
+        co_await std::move(reloading);
+        if (!self)
+            co_return;
     }
-    m_chatSending = false;
-    emit chatChanged();
+    endSend(Sender::chat);
+}
+
+QCoro::Task<std::optional<QList<Models::ThreadMessage>>> ClientCardStore::reloadChat(QString thread)
+{
+    QPointer self(this);
+    const Ticket ticket = take(m_chatCounter);
+    auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
+    if (self && messages && current(ticket, m_chatCounter) && m_chatThreadId == thread) {
+        m_chatMessages = *messages;
+        m_pendingScrollMessageId.reset();
+        emit chatMessagesChanged();
+    }
+    co_return messages;
 }
 
 QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QString thread, QSet<QString> known,
@@ -461,19 +526,14 @@ QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QSt
 {
     if (!self)
         co_return false;
-    const Ticket ticket = self->take(self->m_chatCounter);
-    auto messages = co_await attempt(Api::messages(normalizedDialogId(thread), ticket.token));
+    auto reloading = self->reloadChat(thread);
+    const auto messages = co_await std::move(reloading);
     if (!self || !messages)
         co_return false;
     bool found = false;
     for (const Models::ThreadMessage &m : *messages)
         found = found
             || (m.isOutbound() && !known.contains(m.id) && Api::matchesRecentText(text, startedAt, m.text, m.createdAt));
-    if (self->current(ticket, self->m_chatCounter) && self->m_chatThreadId == thread) {
-        self->m_chatMessages = std::move(*messages);
-        self->m_pendingScrollMessageId.reset();
-        emit self->chatMessagesChanged();
-    }
     co_return found;
 }
 
@@ -489,7 +549,7 @@ QCoro::Task<bool> ClientCardStore::draftDecided(QPointer<ClientCardStore> self, 
     // A decided draft leaves the list of drafts waiting for a decision.
     const bool gone = std::none_of(drafts->cbegin(), drafts->cend(),
                                    [&](const Api::NyufaDraft &d) { return d.id == draftId; });
-    if (self->current(ticket, self->m_draftsCounter))
+    if (self->current(ticket, self->m_draftsCounter) && self->markFailed(Part::drafts, false))
         self->m_nyufaDrafts = std::move(*drafts);
     co_return gone;
 }
@@ -541,8 +601,9 @@ QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool appro
             auto drafts = co_await attempt(Api::nyufaDrafts(m_client.id, ticket.token));
             if (!self)
                 co_return;
-            if (current(ticket, m_draftsCounter))
-                m_nyufaDrafts = drafts.value_or(QList<Api::NyufaDraft>());
+            // A failed reload keeps the drafts shown and marks them failed.
+            if (current(ticket, m_draftsCounter) && markFailed(Part::drafts, !drafts))
+                m_nyufaDrafts = std::move(*drafts);
         }
     }
     m_nyufaBusy.remove(draft.id);
@@ -563,79 +624,70 @@ QCoro::Task<void> ClientCardStore::loadAccessLinks()
     auto links = co_await attempt(Api::accessLinks(m_client.id, ticket.token));
     if (!self)
         co_return;
-    // A failed reload keeps the list; an older answer never replaces a newer one.
-    if (links && current(ticket, m_linksCounter)) {
-        m_accessLinks = *links;
-        emit accessLinksChanged();
-    }
+    // A failed reload keeps the list and marks it failed; an older answer
+    // never replaces a newer one.
+    if (current(ticket, m_linksCounter))
+        applyPart(Part::accessLinks, std::move(links), m_accessLinks, &ClientCardStore::accessLinksChanged);
     if (ticket.number == m_linksCounter)
         m_access.loading = false;
     emit accessChanged();
 }
 
-QCoro::Task<void> ClientCardStore::sendLongCabinetLink()
+bool ClientCardStore::beginAccess(bool Access::*busy)
 {
-    if (m_access.sendingLongLink)
-        co_return;
-    QPointer self(this);
-    m_access.sendingLongLink = true;
+    if (m_access.*busy)
+        return false;
+    m_access.*busy = true;
     m_access.error.reset();
     emit accessChanged();
-    std::optional<QString> failure;
-    std::optional<Api::CabinetLinkResult> result;
-    try {
-        result = co_await Api::sendCabinetLink(m_client.id, m_token());
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
-    if (!self)
-        co_return;
-    if (result) {
-        m_access.cabinetLinkResult = longLinkResult(*result);
-        emit accessChanged();
-        co_await loadAccessLinks();
-        if (!self)
-            co_return;
-    } else {
-        m_access.error = failure;
-    }
-    m_access.sendingLongLink = false;
+    return true;
+}
+
+void ClientCardStore::endAccess(bool Access::*busy, std::optional<QString> failure)
+{
+    if (failure)
+        m_access.error = std::move(failure);
+    m_access.*busy = false;
     emit accessChanged();
+}
+
+QCoro::Task<void> ClientCardStore::sendLongCabinetLink()
+{
+    if (!beginAccess(&Access::sendingLongLink))
+        co_return;
+    auto creating = createLink(&Access::sendingLongLink, &Access::cabinetLinkResult,
+                               longCabinetLink(m_client.id, m_token()));
+    co_await std::move(creating);
 }
 
 QCoro::Task<void> ClientCardStore::createCustomLink()
 {
-    if (m_access.creatingCustomLink)
+    if (!beginAccess(&Access::creatingCustomLink))
         co_return;
-    QPointer self(this);
-    m_access.creatingCustomLink = true;
-    m_access.error.reset();
-    emit accessChanged();
     const qint64 hours = wholeNumberOr(m_access.customHours, 720);
     const qint64 uses = wholeNumberOr(m_access.customMaxUses, 50);
-    std::optional<QString> failure;
-    std::optional<Api::AccessLink> link;
-    try {
-        Api::Request request = customLinkRequest(m_client.id, hours, uses, m_access.customSendEmail, m_token());
-        const Api::Response response = co_await Api::send(std::move(request));
-        Api::ensureOK(response);
-        link = Api::parseAccessLink(Api::parseObject(response.body));
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    auto creating =
+        createLink(&Access::creatingCustomLink, &Access::customLinkUrl,
+                   customLink(customLinkRequest(m_client.id, hours, uses, m_access.customSendEmail, m_token())));
+    co_await std::move(creating);
+}
+
+QCoro::Task<void> ClientCardStore::createLink(bool Access::*busy, std::optional<QString> Access::*shown,
+                                              QCoro::Task<QString> call)
+{
+    QPointer self(this);
+    auto calling = described(std::move(call));
+    auto outcome = co_await std::move(calling);
     if (!self)
         co_return;
-    if (link) {
-        m_access.customLinkUrl = link->accessUrl;
+    if (outcome.value) {
+        m_access.*shown = std::move(outcome.value);
         emit accessChanged();
         co_await loadAccessLinks();
         if (!self)
             co_return;
-    } else {
-        m_access.error = failure;
     }
-    m_access.creatingCustomLink = false;
-    emit accessChanged();
+    endAccess(busy, std::move(outcome.failure));
 }
 
 QCoro::Task<void> ClientCardStore::revokeLink(Api::AccessLink link)
@@ -659,59 +711,38 @@ QCoro::Task<void> ClientCardStore::revokeLink(Api::AccessLink link)
 
 QCoro::Task<void> ClientCardStore::generateAndSavePassword()
 {
-    if (m_access.passwordSaving)
+    if (!beginAccess(&Access::passwordSaving))
         co_return;
     QPointer self(this);
-    m_access.passwordSaving = true;
-    m_access.error.reset();
-    emit accessChanged();
     const QString password = generateRandomPassword();
-    std::optional<QString> failure;
-    std::optional<qint64> version;
-    try {
-        version = co_await Api::setClientPassword(m_client.id, password, m_token());
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    auto saving = described(Api::setClientPassword(m_client.id, password, m_token()));
+    const auto version = co_await std::move(saving);
     if (!self)
         co_return;
-    if (version) {
+    if (version.value) {
         m_access.savedPassword = password;
-        m_access.passwordVersion = *version;
-    } else {
-        m_access.error = failure;
+        m_access.passwordVersion = *version.value;
     }
-    m_access.passwordSaving = false;
-    emit accessChanged();
+    endAccess(&Access::passwordSaving, version.failure);
 }
 
 QCoro::Task<void> ClientCardStore::sendCredentialsWhatsApp()
 {
     const auto phone = clientPhone(m_client, m_bundle);
-    if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty() || m_access.sendingCredentials)
+    if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty() || !beginAccess(&Access::sendingCredentials))
         co_return;
     QPointer self(this);
-    m_access.sendingCredentials = true;
-    m_access.error.reset();
-    emit accessChanged();
     const Credentials credentials{cabinetLoginURL(), clientEmail(m_client, m_bundle), m_access.savedPassword,
                                   m_access.passwordVersion};
     const qint64 version = m_access.passwordVersion;
     const QJsonObject message = messageBody(*phone, whatsAppText(credentials), m_client.id);
-    std::optional<QString> failure;
-    try {
-        co_await Api::postJSON(QString::fromLatin1("/api/dorsa/messages"), message, m_token());
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    auto sending = described(Api::postJSON(QString::fromLatin1("/api/dorsa/messages"), message, m_token()));
+    const auto sent = co_await std::move(sending);
     if (!self)
         co_return;
-    if (failure)
-        m_access.error = failure;
-    else
+    if (sent.value)
         m_access.cabinetLinkResult = sentToWhatsApp(version);
-    m_access.sendingCredentials = false;
-    emit accessChanged();
+    endAccess(&Access::sendingCredentials, sent.failure);
 }
 
 } // namespace ClientCard

@@ -12,6 +12,7 @@
 #include "api/ClientCard.h"
 #include "api/Crm.h"
 #include "api/CrmActions.h"
+#include "api/WriteCheck.h"
 #include "records/Client.h"
 #include "records/ClientEvent.h"
 #include "records/ThreadMessage.h"
@@ -50,7 +51,7 @@ public:
     bool isLoading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     // The parts of the card whose last load failed (what they showed before stays).
-    enum class Part { bundle, events, channels, payments };
+    enum class Part { bundle, events, channels, payments, bonus, accessLinks, drafts };
     bool failed(Part part) const { return m_failed.contains(int(part)); }
 
     // --- Folding and paging
@@ -186,14 +187,39 @@ private:
     bool markFailed(Part part, bool failed);
     // Keeps the answer for `part` (a failure keeps what is shown and marks
     // the part failed) and announces the part.
-    template<typename T>
-    void applyPart(Part part, std::optional<T> answer, T &shown, void (ClientCardStore::*changed)())
+    template<typename T, typename Shown>
+    void applyPart(Part part, std::optional<T> answer, Shown &shown, void (ClientCardStore::*changed)())
     {
         if (markFailed(part, !answer))
             shown = std::move(*answer);
         emit(this->*changed)();
     }
-    void setDrafts(QList<Api::NyufaDraft> drafts);
+    // The card's two sends (a comment, a dialog reply) share one shape:
+    // refused while the same send runs or the text is blank, a note while an
+    // answer that never came is checked, the typed text cleared once sent
+    // when it was not changed meanwhile.
+    enum class Sender { comment, chat };
+    struct SendSlot {
+        bool ClientCardStore::*busy;
+        std::optional<QString> ClientCardStore::*note;
+        QString ClientCardStore::*typed;
+        void (ClientCardStore::*changed)();
+    };
+    static SendSlot sendSlot(Sender sender);
+    // The trimmed text to send, with the send marked running; nothing when refused.
+    std::optional<QString> beginSend(Sender sender, const QString &typed);
+    void endSend(Sender sender);
+    QCoro::Task<Api::WriteResult> confirmSend(Sender sender, QString typed, QCoro::Task<void> write,
+                                              std::function<QCoro::Task<bool>()> verify);
+    // Loads the open dialog again and shows it while the chat still shows
+    // `thread` and no newer load started; the list, or nothing on failure.
+    QCoro::Task<std::optional<QList<Models::ThreadMessage>>> reloadChat(QString thread);
+    // The access actions: refused while the same one runs; a failure goes to
+    // access().error.
+    bool beginAccess(bool Access::*busy);
+    void endAccess(bool Access::*busy, std::optional<QString> failure);
+    // Awaits a link-making call, shows its result in `shown` and reloads the links.
+    QCoro::Task<void> createLink(bool Access::*busy, std::optional<QString> Access::*shown, QCoro::Task<QString> call);
     QCoro::Task<void> reloadBundle();
     // The checks after a write whose answer never came: each reloads what
     // the write changes, shows it, and tells whether the write is there.

@@ -9,6 +9,7 @@
 #include "clientcard/FactsLogic.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -171,7 +172,7 @@ void fillContacts(QVBoxLayout *content, ClientCardStore &store)
 QWidget *reloadLine(ClientCardStore &store)
 {
     QPointer<ClientCardStore> target(&store);
-    return failedText([target] {
+    return Ui::failedText([target] {
         if (target)
             Lumera::launch(target->load(), "client card reload");
     });
@@ -281,7 +282,8 @@ void fillLeads(QVBoxLayout *content, ClientCardStore &store)
     const auto &bundle = store.bundle();
     const auto leads = bundle ? bundle->rawLeads : QList<Api::ClientBundleLead>();
     if (leads.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Зацепок нет")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Зацепок нет")));
         return;
     }
     for (const auto &lead : leads.mid(0, kListLimit)) {
@@ -333,7 +335,8 @@ void fillBonus(QVBoxLayout *content, ClientCardStore &store)
 {
     const auto &bonus = store.bonus();
     if (!bonus) {
-        content->addWidget(stubText(QStringLiteral("Бонусы не загрузились")));
+        content->addWidget(store.failed(ClientCardStore::Part::bonus) ? reloadLine(store)
+                                                                      : stubText(QStringLiteral("Бонусы не загрузились")));
         return;
     }
     content->addWidget(textLabel(Lumera::rub(bonus->balance), Ui::TextStyle::title3, brandColor(), nullptr, QFont::Bold));
@@ -363,7 +366,8 @@ void fillTasks(QVBoxLayout *content, ClientCardStore &store)
     const auto &bundle = store.bundle();
     const auto tasks = bundle ? bundle->tasks : QList<Api::ClientBundleTask>();
     if (tasks.isEmpty()) {
-        content->addWidget(stubText(QStringLiteral("Нет задач")));
+        content->addWidget(store.failed(ClientCardStore::Part::bundle) ? reloadLine(store)
+                                                                       : stubText(QStringLiteral("Нет задач")));
         return;
     }
     for (const auto &task : tasks.mid(0, kTaskLimit)) {

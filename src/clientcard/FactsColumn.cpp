@@ -107,7 +107,8 @@ CollapsibleCard *FactsColumn::addCard(const QString &title, const QString &icon)
 void FactsColumn::rebuild()
 {
     const auto &bundle = m_store.bundle();
-    const auto count = [&](qsizetype n) { return QString::number(bundle ? n : 0); };
+    // Counts of a record that did not load are not "0".
+    const auto count = [&](qsizetype n) { return bundle ? QString::number(n) : QStringLiteral("—"); };
 
     auto refill = [&](const QString &title, auto fill) {
         CollapsibleCard *card = m_cards.value(title);
@@ -121,14 +122,17 @@ void FactsColumn::rebuild()
     refill(kDeals, [&](QVBoxLayout *l) { fillDeals(l, m_store, m_openDeal); });
     m_cards[kLeads]->setSummary(count(bundle ? bundle->rawLeads.size() : 0));
     refill(kLeads, [&](QVBoxLayout *l) { fillLeads(l, m_store); });
-    m_cards[kPayments]->setSummary(paymentsSummary(m_store.payments()));
+    const bool noPayments = m_store.payments().isEmpty() && m_store.failed(ClientCardStore::Part::payments);
+    m_cards[kPayments]->setSummary(noPayments ? QStringLiteral("—") : paymentsSummary(m_store.payments()));
     refill(kPayments, [&](QVBoxLayout *l) { fillPayments(l, m_store); });
     m_cards[kBonus]->setSummary(m_store.bonus() ? Lumera::rub(m_store.bonus()->balance) : QStringLiteral("—"));
     refill(kBonus, [&](QVBoxLayout *l) { fillBonus(l, m_store); });
     m_cards[kTasks]->setSummary(count(bundle ? bundle->tasks.size() : 0));
     refill(kTasks, [&](QVBoxLayout *l) { fillTasks(l, m_store); });
     m_cards[kTags]->setSummary(count(bundle ? bundle->tags.size() : 0));
-    m_cards[kAccess]->setSummary(accessSummary(m_store.accessLinks()));
+    // Links that did not load are not "0 links".
+    const bool noLinks = m_store.accessLinks().isEmpty() && m_store.failed(ClientCardStore::Part::accessLinks);
+    m_cards[kAccess]->setSummary(noLinks ? QStringLiteral("—") : accessSummary(m_store.accessLinks()));
 }
 
 void FactsColumn::rebuildTags()
@@ -138,7 +142,8 @@ void FactsColumn::rebuildTags()
     const auto &bundle = m_store.bundle();
     const QStringList tags = bundle ? bundle->tags : QStringList();
     if (tags.isEmpty()) {
-        layout->addWidget(stubText(QStringLiteral("Нет тегов"), m_tagsHost));
+        layout->addWidget(m_store.failed(ClientCardStore::Part::bundle) ? reloadLine(m_store)
+                                                                        : stubText(QStringLiteral("Нет тегов"), m_tagsHost));
         return;
     }
     layout->addWidget(new TagGrid(tags, accentColor(), [this](const QString &tag) {

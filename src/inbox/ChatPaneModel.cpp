@@ -198,11 +198,15 @@ void ChatPaneModel::send()
 
 void ChatPaneModel::retry(const QString &messageId)
 {
+    // Copied first: the id may be a reference into the shown list, which the
+    // status change below rebuilds.
+    const QString id = messageId;
     for (const ThreadMessage &m : std::as_const(m_local)) {
-        if (m.id == messageId && m.status == ThreadMessage::Status::failed) {
-            setStatus(messageId, ThreadMessage::Status::sending);
+        if (m.id == id && m.status == ThreadMessage::Status::failed) {
+            const QString text = m.text;
+            setStatus(id, ThreadMessage::Status::sending);
             setSendError(std::nullopt);
-            Lumera::launch(reply(messageId, m.text), "sending a reply again");
+            Lumera::launch(reply(id, text), "sending a reply again");
             return;
         }
     }
@@ -211,17 +215,9 @@ void ChatPaneModel::retry(const QString &messageId)
 QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
 {
     QPointer<ChatPaneModel> self(this);
-    const QSet<QString> known = serverIds();
-    const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::reply(m_thread.id, text, m_token),
-        [self, known, text, startedAt] { return findOutbound(self, known, text, false, startedAt); },
-        [self] {
-            if (self)
-                self->setSendError(Api::kUnconfirmedText);
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
+    auto sending = sendChecked(Api::reply(m_thread.id, text, m_token), text, false);
+    const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
     if (!result.sent) {
@@ -240,6 +236,23 @@ QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
     m_confirmedAt.insert(localId, m_loadSeq);
     setStatus(localId, ThreadMessage::Status::sent);
     co_await load(false);
+}
+
+QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write, QString text, bool withFile)
+{
+    QPointer<ChatPaneModel> self(this);
+    const QSet<QString> known = serverIds();
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, std::move(write),
+        [self, known, text, withFile, startedAt] { return findOutbound(self, known, text, withFile, startedAt); },
+        [self] {
+            if (self)
+                self->setSendError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    co_return result;
 }
 
 QSet<QString> ChatPaneModel::serverIds() const
@@ -302,17 +315,9 @@ QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clea
 {
     QPointer<ChatPaneModel> self(this);
     const QString draftAtStart = m_draft;
-    const QSet<QString> known = serverIds();
-    const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::uploadMedia(m_thread.id, path, caption, m_token),
-        [self, known, caption, startedAt] { return findOutbound(self, known, caption, true, startedAt); },
-        [self] {
-            if (self)
-                self->setSendError(Api::kUnconfirmedText);
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
+    auto sending = sendChecked(Api::uploadMedia(m_thread.id, path, caption, m_token), caption, true);
+    const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
     if (!result.sent) {
@@ -356,22 +361,11 @@ QCoro::Task<void> ChatPaneModel::voice(Lumera::BusyAction::Ticket ticket)
     }
     setSendError(std::nullopt);
     beginUpload();
-    try {
-        co_await Api::uploadMedia(m_thread.id, *file, QString(), m_token);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setSendError(Lumera::describe(failure));
-        endUpload();
-        co_return;
-    }
-    if (!self)
-        co_return;
+    // The ticket is held until the upload and its check end, so a second
+    // press while an unanswered upload is being checked sends nothing.
+    auto uploading = upload(*file, QString(), false);
+    co_await std::move(uploading);
     ticket.release();
-    co_await load(false);
-    if (!self)
-        co_return;
-    endUpload();
 }
 
 void ChatPaneModel::markUnread()

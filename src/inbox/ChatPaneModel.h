@@ -5,6 +5,7 @@
 // with spinner, the 8-second poll and the live reload, and the composer's
 // sending: text replies, picked and dropped files, voice messages.
 
+#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 #include "inbox/VoiceRecorder.h"
 #include "records/ChatThread.h"
@@ -88,6 +89,9 @@ private:
     QCoro::Task<void> reply(QString localId, QString text);
     QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft);
     QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
+    // Awaits a reply or upload; when its answer never came, says so, reloads
+    // the dialog and looks for the school's new message there.
+    QCoro::Task<Api::WriteResult> sendChecked(QCoro::Task<void> write, QString text, bool withFile);
     QSet<QString> serverIds() const;
     // After a reply or upload whose answer never came: reloads the dialog
     // and tells whether the school's new message is in it.

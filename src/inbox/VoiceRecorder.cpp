@@ -5,7 +5,7 @@
 
 #include <QAudioDevice>
 #include <QAudioInput>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,7 +181,9 @@ QCoro::Task<std::optional<QString>> VoiceRecorder::stop()
     m_backend->end();
     if (!result) {
         wake.start(kStopTimeoutMs);
-        co_await qCoro(&wake, &QTimer::timeout);
+        // Awaited as a timer, not through its timeout signal: the signal's
+        // private argument reaches a signal awaiter as a null reference.
+        co_await wake;
     }
     if (!self)
         co_return std::nullopt;

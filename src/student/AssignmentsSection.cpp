@@ -5,6 +5,7 @@
 #include "student/AssignmentSheet.h"
 #include "student/HomeworkLogic.h"
 #include "student/StudentWidgets.h"
+#include "ui/SmallParts.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -114,10 +115,21 @@ AssignmentsSection::AssignmentsSection(QString lessonId, QString token, QWidget 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     setVisible(false);
-    Lumera::launch<QList<Models::AssignmentTaskLink>>(
-        this, AssignmentsApi::lessonTasks(m_lessonId, m_token),
-        [this](QList<Models::AssignmentTaskLink> links) {
-            m_links = std::move(links);
+    reload();
+}
+
+void AssignmentsSection::reload()
+{
+    const quint64 run = ++m_run;
+    Lumera::launch<std::optional<QList<Models::AssignmentTaskLink>>>(
+        this, AssignmentsApi::lessonTaskList(m_lessonId, m_token),
+        [this, run](std::optional<QList<Models::AssignmentTaskLink>> links) {
+            if (run != m_run)
+                return;
+            m_failed = !links;
+            // A failed load keeps the tasks shown before.
+            if (links)
+                m_links = std::move(*links);
             m_loaded = true;
             render();
             emit loadedChanged();
@@ -132,14 +144,27 @@ QList<AssignmentCard *> AssignmentsSection::cards() const
 
 void AssignmentsSection::render()
 {
-    if (m_links.isEmpty())
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const bool showFailure = m_failed && m_links.isEmpty();
+    if (m_links.isEmpty() && !showFailure) {
+        setVisible(false);
         return;
+    }
     auto *rule = divider(this);
     rule->setContentsMargins(0, 6, 0, 6);
     m_layout->addWidget(rule);
     auto *header = plainLabel(QStringLiteral("Задания"), Theme::font(TextStyle::title3, QFont::DemiBold), Theme::brand(),
                               this);
     m_layout->addWidget(header);
+    if (showFailure)
+        m_layout->addWidget(Ui::failedText([this] { reload(); }, this));
     for (const auto &task : Homework::cardTasks(m_links))
         m_layout->addWidget(new AssignmentCard(task, m_token, this));
     setVisible(true);

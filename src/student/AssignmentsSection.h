@@ -2,7 +2,8 @@
 
 // The homework block of the lesson screen: "Задания" and one card per task
 // with the state of the student's report; a card opens the task's answer
-// sheet. A lesson without tasks (or whose list fails) shows nothing.
+// sheet. A lesson without tasks shows nothing; a list that did not load
+// shows the failure with "Повторить" (tasks shown before stay).
 
 #include "records/Assignment.h"
 #include "student/AssignmentSheet.h"
@@ -49,8 +50,13 @@ class AssignmentsSection : public QWidget {
 public:
     AssignmentsSection(QString lessonId, QString token, QWidget *parent = nullptr);
 
+    // The last load ended (successfully or not).
     bool isLoaded() const { return m_loaded; }
+    // The last load failed.
+    bool hasFailed() const { return m_failed; }
     QList<AssignmentCard *> cards() const;
+    // Loads the list of tasks again.
+    void reload();
 
 signals:
     void loadedChanged();
@@ -62,6 +68,8 @@ private:
     QString m_token;
     QList<Models::AssignmentTaskLink> m_links;
     bool m_loaded = false;
+    bool m_failed = false;
+    quint64 m_run = 0;
     QVBoxLayout *m_layout;
 };
 

@@ -5,6 +5,8 @@
 #include "ui/Theme.h"
 
 #include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 namespace Ui {
 
@@ -53,6 +55,27 @@ QWidget *paneRule(QWidget *parent)
     pal.setColor(QPalette::Window, Theme::separator());
     rule->setPalette(pal);
     return rule;
+}
+
+QWidget *failedText(std::function<void()> retry, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("loadFailed"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(plainLabel(QStringLiteral("Не загрузилось"), Theme::font(TextStyle::caption), Theme::red(), row));
+    auto *again = new QPushButton(QStringLiteral("Повторить"), row);
+    again->setFlat(true);
+    again->setCursor(Qt::PointingHandCursor);
+    again->setFont(Theme::font(TextStyle::caption));
+    QObject::connect(again, &QAbstractButton::clicked, row, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    line->addWidget(again);
+    line->addStretch(1);
+    return row;
 }
 
 } // namespace Ui

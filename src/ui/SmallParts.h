@@ -2,12 +2,14 @@
 
 // Small widget helpers the sections share: a plain-text label, a spinner
 // that runs from the start, the refresh button of a screen's header, and the
-// hairline between two panes.
+// hairline between two panes, a spinner page and the line of a part whose load
+// failed.
 
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <functional>
 
 namespace Ui {
 
@@ -28,5 +30,9 @@ QWidget *paneRule(QWidget *parent);
 
 // A page that only shows a running spinner (20 pt) in its middle.
 QWidget *spinnerPage(QWidget *parent);
+// The line of a part whose load failed: "Не загрузилось" and a "Повторить"
+// button that runs `retry` (object name "loadFailed"). Never the empty
+// state of a successful empty answer.
+QWidget *failedText(std::function<void()> retry, QWidget *parent = nullptr);
 
 } // namespace Ui

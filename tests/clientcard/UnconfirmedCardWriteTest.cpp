@@ -7,6 +7,7 @@
 #include "HangingWrite.h"
 #include "StubServer.h"
 #include "CardClient.h"
+#include "clientcard/ActivityColumn.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/DialogsCard.h"
 #include "clientcard/FactsColumn.h"
@@ -24,6 +25,27 @@ using namespace TestSupport;
 using ClientCard::ClientCardStore;
 
 namespace {
+
+QStringList labelTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+int failureLines(const QWidget &root)
+{
+    return int(root.findChildren<QWidget *>(QStringLiteral("loadFailed")).size());
+}
+
+QAbstractButton *retryButton(const QWidget &root)
+{
+    for (QAbstractButton *b : root.findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Повторить"))
+            return b;
+    return nullptr;
+}
 
 QString nowIso()
 {
@@ -152,24 +174,64 @@ TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
     ClientCard::HistoryCard history(store);
     ClientCard::FactsColumn facts(store, {});
     for (QWidget *card : std::initializer_list<QWidget *>{&dialogs, &history, &facts}) {
-        QStringList texts;
-        for (const QLabel *label : card->findChildren<QLabel *>())
-            texts << label->text();
-        for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет"})
+        const QStringList texts = labelTexts(*card);
+        for (const char *empty : {"Каналов пока нет", "Нет событий", "Записей нет", "Сделок нет", "Платежей нет",
+                                  "Зацепок нет", "Нет задач", "Нет тегов", "0 курсов", "0 сделок",
+                                  "0\u00A0₽ · 0 из 0 оплачено"})
             EXPECT_FALSE(texts.contains(QString::fromUtf8(empty))) << empty;
-        EXPECT_FALSE(card->findChildren<QWidget *>(QStringLiteral("loadFailed")).isEmpty());
+        EXPECT_GT(failureLines(*card), 0);
     }
 
     // "Повторить" loads the card again; an empty answer is an empty card.
     stub.on("GET", kCardBase, StubReply::json(R"({"firstName":"Анна"})"));
     stub.on("GET", kCardBase + "/available-channels", StubReply::json(R"({"channels":[]})"));
-    QAbstractButton *retry = nullptr;
-    for (QAbstractButton *b : dialogs.findChildren<QAbstractButton *>())
-        if (b->text() == QStringLiteral("Повторить"))
-            retry = b;
+    QAbstractButton *retry = retryButton(dialogs);
     ASSERT_TRUE(retry);
     retry->click();
     ASSERT_TRUE(spinUntil([&] { return !store.isLoading() && !store.failed(ClientCardStore::Part::channels); }));
     EXPECT_FALSE(store.failed(ClientCardStore::Part::bundle));
     EXPECT_TRUE(store.failed(ClientCardStore::Part::events));
+}
+
+TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
+{
+    // Shown once, then their loads fail: what was shown stays.
+    stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json(R"({"balance":150})"));
+    ASSERT_TRUE(await(store.load()).ok());
+    ASSERT_EQ(store.nyufaDrafts().size(), 1);
+    stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json("{}", 502));
+    stub.on("GET", kCardBase + "/access-links", StubReply::json("{}", 502));
+    stub.on("GET", "/api/crm/lead-follow-up/late-drafts", StubReply::json("{}", 502));
+    ASSERT_TRUE(await(store.load()).ok());
+    for (const auto part : {ClientCardStore::Part::bonus, ClientCardStore::Part::accessLinks,
+                            ClientCardStore::Part::drafts})
+        EXPECT_TRUE(store.failed(part)) << int(part);
+    ASSERT_EQ(store.nyufaDrafts().size(), 1) << "the drafts shown before stay";
+    ASSERT_TRUE(store.bonus());
+    EXPECT_EQ(store.bonus()->balance, 150);
+
+    // Nothing shown before: the failure with "Повторить", never the empty state.
+    ClientCardStore fresh{cardClient(), [] { return QStringLiteral("tk"); }};
+    fresh.toggleAccessHistory();
+    ASSERT_TRUE(await(fresh.load()).ok());
+    ClientCard::ActivityColumn activity(fresh, {});
+    ClientCard::FactsColumn facts(fresh, {});
+    EXPECT_EQ(failureLines(activity), 1) << "the robot drafts";
+    EXPECT_EQ(failureLines(facts), 2) << "the bonus and the access links";
+    for (const char *empty : {"Бонусы не загрузились", "Нет работающих ссылок", "0 активных ссылок · 0 всего",
+                              "История ссылок (0)"})
+        EXPECT_FALSE(labelTexts(facts).contains(QString::fromUtf8(empty))) << empty;
+
+    // "Повторить" loads again; an empty answer is the empty state.
+    stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json(R"({"balance":0})"));
+    stub.on("GET", kCardBase + "/access-links", StubReply::json("[]"));
+    stub.on("GET", "/api/crm/lead-follow-up/late-drafts", StubReply::json("[]"));
+    QAbstractButton *retry = retryButton(activity);
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] { return !fresh.isLoading() && !fresh.failed(ClientCardStore::Part::drafts); }));
+    EXPECT_FALSE(fresh.failed(ClientCardStore::Part::bonus));
+    EXPECT_FALSE(fresh.failed(ClientCardStore::Part::accessLinks));
+    ASSERT_TRUE(spinUntil([&] { return failureLines(activity) == 0 && failureLines(facts) == 0; }));
+    EXPECT_TRUE(labelTexts(facts).contains(QStringLiteral("Нет работающих ссылок")));
 }

@@ -1,8 +1,9 @@
-// Replies and files of an open dialog whose answer never comes: the service
+// Replies, files and voice messages of an open dialog whose answer never comes: the service
 // stores the message and then hangs. After the time-out the pane says it is
 // checking, reloads the dialog and shows the message as sent once; a second
 // press meanwhile sends nothing. Not found: the bubble fails with a retry.
 #include "Await.h"
+#include "FakeVoice.h"
 #include "HangingWrite.h"
 #include "StaffStubFixture.h"
 #include "StubServer.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -23,13 +25,6 @@ using Inbox::ChatPaneModel;
 using Models::ThreadMessage;
 
 namespace {
-
-class NoVoice : public Inbox::VoiceBackend {
-public:
-    bool begin(const QString &) override { return false; }
-    void end() override {}
-    QString writtenPath() const override { return QString(); }
-};
 
 class UnconfirmedReply : public StaffStubFixture {
 protected:
@@ -51,12 +46,37 @@ protected:
             }
             return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
         });
-        pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<NoVoice>());
+        pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
         pane->setPollIntervalMs(3600000);
         pane->start();
         ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
     }
     int posts(const QByteArray &path) const { return int(stub.requestsTo(base + path).size()); }
+    // An upload the service stores before it hangs: busy while it is
+    // checked, then shown as sent once; `again` runs while it is checked.
+    void expectStoredUploadShownOnce(const QString &caption, const std::function<void()> &send,
+                                     const std::function<void()> &again)
+    {
+        hangAfterStoring(stub, "POST", base + "/media", [this, caption](const Httpd::Request &) {
+            stored << caption;
+            storedFile << true;
+        });
+        QStringList notes;
+        QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+            if (pane->sendError() != Api::kUnconfirmedText)
+                return;
+            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
+            if (again)
+                again();
+        });
+        send();
+        ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
+        EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
+        ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
+        EXPECT_FALSE(pane->sendError().has_value());
+        EXPECT_EQ(posts("/media"), 1);
+        EXPECT_EQ(pane->messages().size(), 2);
+    }
     int shown(const QString &text) const
     {
         int n = 0;
@@ -125,22 +145,15 @@ TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    hangAfterStoring(stub, "POST", base + "/media", [this](const Httpd::Request &) {
-        stored << QStringLiteral("Подпись");
-        storedFile << true;
-    });
-    QStringList notes;
-    QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
-        if (pane->sendError() == Api::kUnconfirmedText)
-            notes << (pane->sending() ? QStringLiteral("busy") : QStringLiteral("idle"));
-    });
     pane->setDraft(QStringLiteral("Подпись"));
-    pane->sendFile(f.fileName());
-    ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
-    EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
-    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
-    EXPECT_FALSE(pane->sendError().has_value());
-    EXPECT_EQ(posts("/media"), 1);
-    EXPECT_EQ(pane->messages().size(), 2);
+    expectStoredUploadShownOnce(QStringLiteral("Подпись"), [&] { pane->sendFile(f.fileName()); }, {});
     EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
+}
+
+TEST_F(UnconfirmedReply, AStoredVoiceMessageShowsAsSentOnce)
+{
+    pane->recorder().start();
+    ASSERT_TRUE(pane->recorder().isRecording());
+    // Pressed again while it is checked: nothing more is sent.
+    expectStoredUploadShownOnce(QString(), [&] { pane->sendVoice(); }, [&] { pane->sendVoice(); });
 }

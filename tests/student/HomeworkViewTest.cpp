@@ -1,5 +1,6 @@
 // The homework block, task card and answer sheet on screen against the
-// scripted stub: what a lesson without tasks shows, card labels (a failed
+// scripted stub: what a lesson without tasks shows, a list that did not
+// load (failure and retry, never the empty block), card labels (a failed
 // detail is not "not sent"), the sheet's form, notice and retry, the send
 // button while sending, and a screenshot of the sheet with its form.
 #include "Await.h"
@@ -57,12 +58,13 @@ protected:
 
 TEST_F(HomeworkView, BlockShowsNothingWithoutTasksAndCardsTellAFailedStatus)
 {
-    for (const QByteArray &body : {QByteArray(R"({"items":[]})"), QByteArray("oops")}) {
-        stub.on("GET", "/api/lessons/l1/tasks", StubReply::json(body));
+    {
+        stub.on("GET", "/api/lessons/l1/tasks", StubReply::json(R"({"items":[]})"));
         QWidget host;
         auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), &host);
         host.show();
         ASSERT_TRUE(spinUntil([&] { return section->isLoaded(); }));
+        EXPECT_FALSE(section->hasFailed());
         EXPECT_FALSE(section->isVisibleTo(&host));
     }
 
@@ -82,6 +84,33 @@ TEST_F(HomeworkView, BlockShowsNothingWithoutTasksAndCardsTellAFailedStatus)
     ASSERT_EQ(cards.size(), 2);
     ASSERT_TRUE(spinUntil([&] { return cards[0]->statusText() == QStringLiteral("Принято"); }));
     ASSERT_TRUE(spinUntil([&] { return cards[1]->statusText() == QStringLiteral("Статус не загрузился"); }));
+}
+
+TEST_F(HomeworkView, AListThatDidNotLoadShowsTheFailureWithRetry)
+{
+    struct Case { QByteArray body; int status; };
+    for (const Case &c : {Case{"oops", 200}, Case{"<html>Bad gateway</html>", 502}}) {
+        SCOPED_TRACE(c.body.toStdString());
+        stub.on("GET", "/api/lessons/l1/tasks", StubReply::json(c.body, c.status));
+        QWidget host;
+        auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), &host);
+        host.show();
+        ASSERT_TRUE(spinUntil([&] { return section->isLoaded(); }));
+        EXPECT_TRUE(section->hasFailed());
+        EXPECT_TRUE(section->isVisibleTo(&host)) << "a failure is not a lesson without tasks";
+        EXPECT_TRUE(hasLabel(section, QStringLiteral("Задания")));
+        EXPECT_TRUE(hasLabel(section, QStringLiteral("Не загрузилось")));
+        auto *retry = button(section, QStringLiteral("Повторить"));
+        ASSERT_NE(retry, nullptr);
+
+        stub.on("GET", "/api/lessons/l1/tasks",
+                StubReply::json(R"({"items":[{"id":"e1","task":{"id":"t1","title":"Дневник"}}]})"));
+        stub.on("GET", "/api/assignments/t1", StubReply::json(R"({"id":"t1","title":"Дневник"})"));
+        retry->click();
+        ASSERT_TRUE(spinUntil([&] { return !section->hasFailed() && section->cards().size() == 1; }));
+        EXPECT_FALSE(hasLabel(section, QStringLiteral("Не загрузилось")));
+        EXPECT_TRUE(section->isVisibleTo(&host));
+    }
 }
 
 TEST_F(HomeworkView, SheetFormNoticeAndRetry)

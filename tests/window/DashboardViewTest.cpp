@@ -320,8 +320,13 @@ TEST_F(DashboardFixture, EditorAddsAndRemovesHeaderButtonsAndSaves)
     ASSERT_TRUE(spinUntil([&] { return view->layoutPrefs().headerLayout().last() == QLatin1String("gap"); }));
 
     // Remove the first row ("Оплаты"); the "search" row has no remove button.
-    QList<Ui::IconButton *> removes = editor->list()->findChildren<Ui::IconButton *>("removeToken");
-    EXPECT_EQ(removes.size(), 6);
+    // Counted on the rows the list shows: the rows of the list before the
+    // rebuild are released by the view and deleted only later.
+    int removes = 0;
+    for (int i = 0; i < editor->list()->count(); ++i)
+        removes += editor->list()->itemWidget(editor->list()->item(i))->findChild<Ui::IconButton *>("removeToken") ? 1 : 0;
+    EXPECT_EQ(editor->list()->count(), 7);
+    EXPECT_EQ(removes, 6);
     QWidget *firstRow = editor->list()->itemWidget(editor->list()->item(0));
     QTest::mouseClick(firstRow->findChild<Ui::IconButton *>("removeToken"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return view->layoutPrefs().headerLayout().first() != QStringLiteral("Оплаты"); }));
