@@ -102,14 +102,25 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() != QEvent::Polish)
+        // A bar is polished where it is made; one made outside and moved
+        // into a slim area is caught when it first shows.
+        if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
             return false;
         auto *bar = qobject_cast<QScrollBar *>(object);
-        if (!bar)
+        if (!bar || !bar->styleSheet().isEmpty())
             return false;
         for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
             if (w->property(kSlimBars).toBool()) {
                 slimBar(bar);
+                if (event->type() == QEvent::Show) {
+                    // The area lays out again around the narrower bar.
+                    for (QWidget *a = bar->parentWidget(); a; a = a->parentWidget()) {
+                        if (qobject_cast<QAbstractScrollArea *>(a)) {
+                            QCoreApplication::postEvent(a, new QEvent(QEvent::LayoutRequest));
+                            break;
+                        }
+                    }
+                }
                 break;
             }
         }
@@ -119,12 +130,15 @@ public:
 
 } // namespace
 
-void slimScrollBars(QAbstractScrollArea *area)
+void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
 {
     area->setProperty(kSlimBars, true);
     slimBar(area->verticalScrollBar());
     slimBar(area->horizontalScrollBar());
-    useStandardLook(area);
+    if (standardFont)
+        useStandardLook(area);
+    else
+        useStandardPalette(area);
     // Scroll bars made later inside the area get the look when they are
     // first polished.
     static const bool watching = [] {
@@ -135,6 +149,14 @@ void slimScrollBars(QAbstractScrollArea *area)
 }
 
 void useStandardLook(QWidget *widget)
+{
+    useStandardPalette(widget);
+    QFont font = QApplication::font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    widget->setFont(font);
+}
+
+void useStandardPalette(QWidget *widget)
 {
     static const QPalette standard = [] {
         // Every role set, so nothing is taken from the parents.
@@ -151,9 +173,6 @@ void useStandardLook(QWidget *widget)
         return palette;
     }();
     widget->setPalette(standard);
-    QFont font = QApplication::font();
-    font.setResolveMask(QFont::AllPropertiesResolved);
-    widget->setFont(font);
 }
 
 void paintFill(QWidget *widget, const QColor &fill, qreal radius)

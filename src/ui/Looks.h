@@ -15,9 +15,9 @@ namespace Ui {
 
 // Gives the scroll bars of a scroll area, and of every scroll area inside it,
 // the slim, quiet look (Theme::scrollBarStyleSheet). Only the bars carry it,
-// never the widgets in the area; those keep Qt's standard palette and font
-// (useStandardLook), as they always have.
-void slimScrollBars(QAbstractScrollArea *area);
+// never the widgets in the area; those keep Qt's standard palette and, unless
+// `standardFont` is false, font (useStandardLook), as they always have.
+void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
 
 // The widget and everything inside it take Qt's standard palette and font
 // (the application's) instead of those an ancestor carries; palettes and
@@ -25,6 +25,8 @@ void slimScrollBars(QAbstractScrollArea *area);
 // have always been drawn in them: the window's own palette and font reach
 // only the window's frame.
 void useStandardLook(QWidget *widget);
+// Only the palette of useStandardLook; fonts pass on from the parents.
+void useStandardPalette(QWidget *widget);
 
 // Fills the widget's rectangle before it paints itself: with rounded corners
 // of `radius` when both sides are at least twice the radius, square otherwise.

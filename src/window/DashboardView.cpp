@@ -148,7 +148,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split->setObjectName(QStringLiteral("splitView"));
     m_split->setHandleWidth(3);
     m_split->setOpaqueResize(true);
-    Ui::useStandardLook(m_split);
+    Ui::useStandardPalette(m_split);
     root->addWidget(m_split);
 
     m_sidebar = new Sidebar(m_split);

@@ -186,7 +186,7 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    Ui::slimScrollBars(m_scroll);
+    Ui::slimScrollBars(m_scroll, false); // a sheet takes the window's font
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll);
     hide();
