@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -96,6 +97,15 @@ void slimBar(QScrollBar *bar)
         bar->setStyleSheet(sheet);
 }
 
+bool insideSlimArea(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(kSlimBars).toBool())
+            return true;
+    }
+    return false;
+}
+
 // Gives every scroll bar polished inside a slim area the slim look.
 class SlimBarWatcher : public QObject {
 public:
@@ -106,6 +116,12 @@ public:
         // into a slim area is caught when it first shows.
         if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
             return false;
+        if (auto *header = qobject_cast<QHeaderView *>(object)) {
+            // Table headers in slim areas have always shown the standard font.
+            if (!header->testAttribute(Qt::WA_SetFont) && insideSlimArea(header))
+                header->setFont(QApplication::font(header));
+            return false;
+        }
         auto *bar = qobject_cast<QScrollBar *>(object);
         if (!bar || !bar->styleSheet().isEmpty())
             return false;
