@@ -11,6 +11,7 @@
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
+#include "ui/Looks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -240,7 +241,7 @@ void AccessPanel::rebuild()
     const Credentials credentials{ClientCardStore::cabinetLoginURL(), email, a.savedPassword, a.passwordVersion};
     auto *block = new QWidget(this);
     block->setObjectName(QStringLiteral("credentials"));
-    block->setStyleSheet(QStringLiteral("QWidget#credentials { background: rgba(29,25,38,27); border-radius: 8px; }"));
+    Ui::paintFill(block, QColor(29, 25, 38, 27), 8);
     auto *box = new QVBoxLayout(block);
     box->setContentsMargins(8, 8, 8, 8);
     box->setSpacing(6);
@@ -360,10 +361,7 @@ QWidget *AccessPanel::history()
         const QColor tone = toneColor(status.tone);
         auto *badge = textLabel(status.badge, Ui::TextStyle::caption2, tone, row, QFont::DemiBold);
         badge->setContentsMargins(6, 1, 6, 1);
-        badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,36); border: none; border-radius: 7px; }")
-                                 .arg(tone.red())
-                                 .arg(tone.green())
-                                 .arg(tone.blue()));
+        Ui::paintFill(badge, QColor(tone.red(), tone.green(), tone.blue(), 36), 7);
         top->addWidget(badge);
         top->addWidget(textLabel(status.uses, Ui::TextStyle::caption2, Ui::Theme::secondaryText(), row));
         top->addStretch(1);

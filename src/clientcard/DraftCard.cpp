@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include "ui/Spinner.h"
+#include "ui/Looks.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -81,7 +82,7 @@ void DraftCard::rebuild()
             text->setWordWrap(true);
             text->setContentsMargins(8, 8, 8, 8);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            text->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 8px; }"));
+            Ui::paintFill(text, Qt::white, 8);
             m_body->addWidget(text);
             if (m_draft.reasoning && !m_draft.reasoning->isEmpty()) {
                 auto *why = textLabel(*m_draft.reasoning, Ui::TextStyle::caption, Ui::Theme::secondaryText(), this);

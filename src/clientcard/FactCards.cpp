@@ -10,6 +10,7 @@
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
+#include "ui/Looks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,10 +57,7 @@ QLabel *capsule(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = textLabel(text, Ui::TextStyle::caption2, color, parent, QFont::DemiBold);
     label->setContentsMargins(7, 2, 7, 2);
-    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,36); border-radius: 8px; }")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue()));
+    Ui::paintFill(label, QColor(color.red(), color.green(), color.blue(), 36), 8);
     return label;
 }
 
@@ -318,7 +316,7 @@ void fillPayments(QVBoxLayout *content, ClientCardStore &store)
         auto *dot = new QLabel(row);
         dot->setFixedSize(7, 7);
         const QColor tone = toneColor(paymentTone(payment.status));
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tone.name()));
+        Ui::paintFill(dot, QColor(tone.rgb()), 3);
         line->addWidget(dot);
         line->addWidget(new ElidedLabel(payment.description.value_or(payment.dealNumber.value_or(QStringLiteral("—"))),
                                         Ui::TextStyle::caption, Ui::Theme::primaryText(), row), 1);

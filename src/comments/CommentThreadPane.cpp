@@ -4,6 +4,7 @@
 #include "comments/CommentsLogic.h"
 #include "ui/SectionBar.h"
 #include "ui/Style.h"
+#include "ui/Looks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,12 +55,12 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     el->addWidget(icon);
     auto *pick = label(QStringLiteral("Выбери комментарий слева"), 13, empty);
     pick->setAlignment(Qt::AlignCenter);
-    pick->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    pick->setForegroundRole(QPalette::Mid);
     el->addWidget(pick);
     auto *keys = label(QStringLiteral("j/k — по списку · e — разобрано · Ctrl+Enter — отправить"), 11, empty);
     keys->setAlignment(Qt::AlignCenter);
     keys->setWordWrap(true);
-    keys->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
+    Ui::setTextColor(keys, QColor(0x9a, 0x9a, 0xa0));
     el->addWidget(keys);
     el->addStretch();
     m_stack->addWidget(empty);
@@ -78,14 +79,14 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     m_avatar->setFixedSize(34, 34);
     m_avatar->setAlignment(Qt::AlignCenter);
     const QColor brand = Ui::Style::brand();
-    m_avatar->setStyleSheet(QStringLiteral("background: rgba(61,0,139,38); color: %1; border-radius: 17px;")
-                                .arg(brand.name()));
+    Ui::paintFill(m_avatar, QColor(61, 0, 139, 38), 17);
+    Ui::setTextColor(m_avatar, brand);
     hl->addWidget(m_avatar);
     auto *names = new QVBoxLayout();
     names->setSpacing(1);
     m_name = label(QString(), 14, header, true);
     m_subtitle = label(QString(), 11, header);
-    m_subtitle->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    m_subtitle->setForegroundRole(QPalette::Mid);
     names->addWidget(m_name);
     names->addWidget(m_subtitle);
     hl->addLayout(names, 1);
@@ -196,8 +197,10 @@ QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, c
     auto *card = new QFrame(row);
     card->setObjectName(QStringLiteral("bubble"));
     card->setProperty("staff", staff);
-    card->setStyleSheet(staff ? QStringLiteral("#bubble { background: rgba(61,0,139,18); border-radius: 10px; }")
-                              : QStringLiteral("#bubble { background: palette(window); border-radius: 10px; }"));
+    if (staff)
+        Ui::paintFill(card, QColor(61, 0, 139, 18), 10);
+    else
+        Ui::paintFill(card, QPalette::Window, 10);
     auto *cl = new QVBoxLayout(card);
     cl->setContentsMargins(10, 10, 10, 10);
     cl->setSpacing(2);
@@ -205,15 +208,15 @@ QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, c
     top->setSpacing(6);
     auto *who = label(author, 11, card, true);
     if (staff)
-        who->setStyleSheet(QStringLiteral("color: %1;").arg(Ui::Style::brand().name()));
+        Ui::setTextColor(who, Ui::Style::brand());
     top->addWidget(who);
     if (staff) {
         auto *curator = label(QStringLiteral("куратор"), 10, card);
-        curator->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        curator->setForegroundRole(QPalette::Mid);
         top->addWidget(curator);
     }
     auto *when = label(bubbleDate(date), 10, card);
-    when->setStyleSheet(QStringLiteral("color: #9a9aa0;"));
+    Ui::setTextColor(when, QColor(0x9a, 0x9a, 0xa0));
     top->addWidget(when);
     top->addStretch();
     cl->addLayout(top);

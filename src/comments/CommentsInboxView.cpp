@@ -10,6 +10,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SmallParts.h"
 #include "ui/Style.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,11 +67,15 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     auto *hint = new QHBoxLayout();
     hint->setSpacing(6);
     m_smart = new QLabel(QStringLiteral("✨ умный порядок"), header);
-    m_smart->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(Ui::Style::brand().name()));
+    Ui::setTextColor(m_smart, Ui::Style::brand());
+    QFont hintFont = m_smart->font();
+    hintFont.setPixelSize(10);
+    m_smart->setFont(hintFont);
     hint->addWidget(m_smart);
     hint->addStretch();
     auto *keys = new QLabel(QStringLiteral("j/k — по списку · e — разобрано"), header);
-    keys->setStyleSheet(QStringLiteral("color: #9a9aa0; font-size: 10px;"));
+    Ui::setTextColor(keys, QColor(0x9a, 0x9a, 0xa0));
+    keys->setFont(hintFont);
     hint->addWidget(keys);
     auto *reload = new QToolButton(header);
     reload->setText(QStringLiteral("↻"));
@@ -102,11 +107,14 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     auto *empty = new QWidget(m_content);
     auto *eml = new QVBoxLayout(empty);
     auto *check = new QLabel(QStringLiteral("✓"), empty);
-    check->setStyleSheet(QStringLiteral("color: #34a853; font-size: 28px;"));
+    Ui::setTextColor(check, QColor(0x34, 0xa8, 0x53));
+    QFont checkFont = check->font();
+    checkFont.setPixelSize(28);
+    check->setFont(checkFont);
     check->setAlignment(Qt::AlignCenter);
     m_emptyText = new QLabel(empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    m_emptyText->setForegroundRole(QPalette::Mid);
     eml->addStretch();
     eml->addWidget(check);
     eml->addWidget(m_emptyText);

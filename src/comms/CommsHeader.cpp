@@ -7,6 +7,7 @@
 #include "ui/NarrowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -102,7 +103,7 @@ CommsPage::CommsPage(CommsHeader *header, QWidget *parent) : QWidget(parent), m_
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll, 1);

@@ -4,6 +4,7 @@
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -198,7 +199,7 @@ QFrame *commsDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(line, Ui::Theme::separator());
     return line;
 }
 

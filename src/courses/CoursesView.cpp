@@ -8,6 +8,7 @@
 #include "ui/StatBox.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    Ui::setTextColor(divider, Ui::Theme::separator());
     root->addWidget(divider);
 
     m_content = new QStackedWidget(this);

@@ -8,6 +8,7 @@
 #include "ui/PeriodChips.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ FunnelAnalyticsView::FunnelAnalyticsView(Session &session, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     outer->addWidget(scroll);
     auto *page = new QWidget;
     scroll->setWidget(page);
@@ -158,7 +159,7 @@ void FunnelAnalyticsView::render()
     offersScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     offersScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     offersScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    offersScroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(offersScroll);
     offersScroll->setWidget(m_offers);
     m_offers->setAutoFillBackground(false);
     offersScroll->viewport()->setAutoFillBackground(false);

@@ -10,6 +10,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);

@@ -13,6 +13,7 @@
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
+#include "ui/Looks.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -197,7 +198,7 @@ void AssignmentReviewDetail::rebuild()
         for (const auto &q : questions) {
             auto *card = new QFrame(m_report);
             card->setObjectName(QStringLiteral("questionCard"));
-            card->setStyleSheet(QStringLiteral("#questionCard { background: palette(base); border-radius: 10px; }"));
+            Ui::paintFill(card, QPalette::Base, 10);
             auto *ql = new QVBoxLayout(card);
             ql->setContentsMargins(12, 12, 12, 12);
             ql->setSpacing(6);
@@ -280,7 +281,7 @@ QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
                 m_feedback->clear();
             const bool passed = status == QLatin1String("passed");
             m_result->setText(passed ? QStringLiteral("✓ Принято") : QStringLiteral("↩ Возвращено на доработку"));
-            m_result->setStyleSheet(passed ? QStringLiteral("color: #2e9d4f;") : QStringLiteral("color: #d9822b;"));
+            Ui::setTextColor(m_result, passed ? QColor(0x2e, 0x9d, 0x4f) : QColor(0xd9, 0x82, 0x2b));
             m_result->show();
         }
     }

@@ -11,6 +11,7 @@
 #include "ui/SectionBar.h"
 #include "ui/SmallParts.h"
 #include "ui/Style.h"
+#include "ui/Looks.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
     tf.setPointSize(22);
     tf.setBold(true);
     title->setFont(tf);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(Ui::Style::brand().name()));
+    Ui::setTextColor(title, Ui::Style::brand());
     header->addWidget(title);
     header->addStretch();
     auto *reload = new QToolButton(listPane);

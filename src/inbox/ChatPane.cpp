@@ -9,6 +9,7 @@
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QDragEnterEvent>
 #include <QFrame>
@@ -78,7 +79,7 @@ ChatPane::ChatPane(Session &session, const Models::AdminChatThread &thread, cons
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(divider, Ui::Theme::separator());
     column->addWidget(divider);
     m_composer = new Composer(*m_model, this);
     column->addWidget(m_composer);

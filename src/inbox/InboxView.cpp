@@ -16,6 +16,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -89,7 +90,7 @@ QFrame *line(Qt::Orientation o, QWidget *parent)
         f->setFixedHeight(1);
     else
         f->setFixedWidth(1);
-    f->setStyleSheet(QStringLiteral("background: %1;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(f, Ui::Theme::separator());
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "inbox/MessageBubble.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +101,7 @@ MessageList::MessageList(AttachmentCache &cache, QWidget *parent) : QScrollArea(
     m_column->setSpacing(10);
     m_column->addStretch(1);
     setWidget(m_content);
-    setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(this);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageList::onRangeChanged);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_adjusting)

@@ -11,6 +11,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -46,9 +47,8 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(buildHeader());
     auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Ui::Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(line, Ui::Theme::separator());
     column->addWidget(line);
 
     // The tiles wrap onto more lines in a narrow window.

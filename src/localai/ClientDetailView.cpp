@@ -14,6 +14,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(line, Theme::separator());
     return line;
 }
 
@@ -173,7 +174,7 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     m_scroll = new QScrollArea(contentHost);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll);
     m_content->addWidget(m_spinnerPage);
     m_content->addWidget(m_errorPage);
     m_content->addWidget(m_scroll);

@@ -8,6 +8,7 @@
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -62,9 +63,7 @@ QLabel *capsule(const QString &text, const QColor &color, double fill, int padX,
     QLabel *l = Ui::textLabel(text, Theme::font(TextStyle::caption2, QFont::DemiBold), color, parent);
     l->setContentsMargins(padX, padY, padX, padY);
     const QColor bg = Theme::withAlpha(color, fill);
-    l->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; }")
-                         .arg(bg.red()).arg(bg.green()).arg(bg.blue()).arg(bg.alpha())
-                         .arg((QFontMetrics(l->font()).height() + 2 * padY) / 2));
+    Ui::paintFill(l, QColor(bg.red(), bg.green(), bg.blue(), bg.alpha()), (QFontMetrics(l->font()).height() + 2 * padY) / 2);
     return l;
 }
 
@@ -139,7 +138,7 @@ ClientEducationView::ClientEducationView(QString clientId, QString clientName, s
     root->addLayout(header);
     auto *line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(line, Theme::separator());
     root->addWidget(line);
 
     auto *contentHost = new QWidget(this);
@@ -152,7 +151,7 @@ ClientEducationView::ClientEducationView(QString clientId, QString clientName, s
     m_scroll = new QScrollArea(contentHost);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll);
     m_content->addWidget(m_spinnerPage);
     m_content->addWidget(m_scroll);
     root->addWidget(contentHost, 1);

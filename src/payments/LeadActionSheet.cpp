@@ -2,6 +2,7 @@
 
 #include "base/Launch.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,7 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     auto *subtitle = new QLabel(leadActionSubtitle(m_item), this);
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setFont(Theme::font(Ui::TextStyle::caption));
-    subtitle->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+    Ui::setTextColor(subtitle, Theme::secondaryText());
     col->addWidget(subtitle);
 
     m_input = new QLineEdit(this);
@@ -45,7 +46,7 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setFont(Theme::font(Ui::TextStyle::caption));
-    m_error->setStyleSheet(QStringLiteral("color: %1").arg(Theme::red().name()));
+    Ui::setTextColor(m_error, Theme::red());
     col->addWidget(m_error);
 
     auto *buttons = new QHBoxLayout;

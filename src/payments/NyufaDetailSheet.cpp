@@ -3,6 +3,7 @@
 #include "base/DateText.h"
 #include "payments/JourneyNodes.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -74,7 +75,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
     auto *client = new QLabel(info.clientName, this);
     client->setTextFormat(Qt::PlainText);
     client->setFont(Theme::font(Ui::TextStyle::subheadline));
-    client->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+    Ui::setTextColor(client, Theme::secondaryText());
     names->addWidget(title);
     names->addWidget(client);
     head->addLayout(names);
@@ -86,7 +87,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
     col->addLayout(head);
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1").arg(Theme::separator().name(QColor::HexArgb)));
+    Ui::setTextColor(line, Theme::separator());
     col->addWidget(line);
 
     m_rows.append({QStringLiteral("Статус"), nyufaStatusHuman(info.status)});
@@ -108,7 +109,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
     for (int i = 0; i < m_rows.size(); ++i) {
         auto *label = new QLabel(m_rows[i].first, this);
         label->setFont(Theme::font(Ui::TextStyle::caption));
-        label->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+        Ui::setTextColor(label, Theme::secondaryText());
         auto *value = new QLabel(m_rows[i].second, this);
         value->setTextFormat(Qt::PlainText);
         value->setFont(Theme::font(Ui::TextStyle::callout));

@@ -9,6 +9,7 @@
 #include "ui/FlagView.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QEvent>
@@ -35,7 +36,7 @@ QWidget *tgBookBadge(const std::optional<QString> &state, QWidget *parent)
     letter->setFont(f);
     letter->setAlignment(Qt::AlignCenter);
     letter->setGeometry(0, 0, 17, 17);
-    letter->setStyleSheet(found ? QStringLiteral("color: white") : QStringLiteral("color: %1").arg(Theme::secondaryText().name()));
+    Ui::setTextColor(letter, found ? QColor(Qt::white) : QColor(Theme::secondaryText().name()));
     disc->setToolTip(found ? QStringLiteral("Найден в Telegram, добавлен в записную книжку")
                            : QStringLiteral("В Telegram по номеру не найден"));
     return disc;

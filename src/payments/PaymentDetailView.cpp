@@ -9,6 +9,7 @@
 #include "shell/Session.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +150,7 @@ void PaymentDetailView::rebuild()
             b->content()->addWidget(detailRow(fees.commissionLabel, minus + Lumera::rub(fees.commission), Theme::secondaryText(), false, b));
         auto *line = new QFrame(b);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1").arg(Theme::separator().name(QColor::HexArgb)));
+        Ui::paintFill(line, Theme::separator());
         b->content()->addWidget(line);
         b->content()->addWidget(detailRow(QStringLiteral("Очищенная выручка"), Lumera::rub(fees.net), kGreenNet, true, b));
         col->addWidget(b);
@@ -190,7 +191,7 @@ void PaymentDetailView::rebuild()
             if (i + 1 < journey.size()) {
                 auto *line = new QFrame(j);
                 line->setFixedHeight(1);
-                line->setStyleSheet(QStringLiteral("background: %1").arg(Theme::separator().name(QColor::HexArgb)));
+                Ui::paintFill(line, Theme::separator());
                 j->content()->addWidget(line);
             }
         }

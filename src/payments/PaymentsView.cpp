@@ -20,6 +20,7 @@
 #include "ui/PeriodChips.h"
 #include "ui/RefreshControl.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ QWidget *loadingIndicator(const QString &label, QWidget *parent)
     if (!label.isEmpty()) {
         auto *text = new QLabel(label, box);
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: %1").arg(Theme::secondaryText().name(QColor::HexArgb)));
+        Ui::setTextColor(text, Theme::secondaryText());
         col->addWidget(text);
     }
     box->hide();
@@ -178,7 +179,7 @@ void PaymentsView::buildHeader()
 
     auto *line = new QFrame(header);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1").arg(Theme::separator().name(QColor::HexArgb)));
+    Ui::paintFill(line, Theme::separator());
     col->addWidget(line);
     static_cast<QVBoxLayout *>(layout())->addWidget(header);
 }

@@ -6,6 +6,7 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotStore.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,7 +23,7 @@ RobotView::RobotView(Session &session, QWidget *parent) : QWidget(parent), m_sto
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->verticalScrollBar()->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *page = new QWidget(m_scroll);

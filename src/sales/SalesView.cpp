@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 
 #include "ui/FlowLayout.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,7 +31,7 @@ SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     outer->addWidget(scroll);
 
     auto *page = new QWidget;

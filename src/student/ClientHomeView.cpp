@@ -8,6 +8,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -96,7 +97,7 @@ ClientHomeView::ClientHomeView(Session &session, QWidget *parent) : QWidget(pare
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);

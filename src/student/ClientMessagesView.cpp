@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "ui/SmallParts.h"
+#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -156,7 +157,7 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_scroll = new QScrollArea(m_area);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll);
     m_list = new QWidget(m_scroll);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 16, 16, 16);

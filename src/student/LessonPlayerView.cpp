@@ -6,6 +6,7 @@
 #include "student/VideoPane.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -30,7 +31,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 

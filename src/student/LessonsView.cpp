@@ -5,6 +5,7 @@
 #include "ui/EmptyState.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QScrollArea>
 #include <QShowEvent>
@@ -46,7 +47,7 @@ LessonsView::LessonsView(const Models::ClientCourse &course, const QString &toke
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);

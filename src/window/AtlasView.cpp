@@ -4,6 +4,7 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/WebLinks.h"
+#include "ui/Looks.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -202,9 +203,8 @@ AtlasView::AtlasView(std::function<void(Section)> onSection, QWidget *parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setObjectName(QStringLiteral("atlasViewport"));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"
-                                           "QWidget#atlasViewport{background:transparent;}")
-                            + Ui::Theme::scrollBarStyleSheet());
+    m_scroll->viewport()->setAutoFillBackground(false);
+    Ui::slimScrollBars(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *page = new QWidget;

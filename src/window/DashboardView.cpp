@@ -22,6 +22,7 @@
 #include "window/SectionRouter.h"
 #include "window/Sidebar.h"
 #include "window/WindowNavigator.h"
+#include "ui/Looks.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,7 +49,7 @@ public:
         setFocusPolicy(Qt::NoFocus); // the section's own fields keep the keyboard
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
-        setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+        Ui::slimScrollBars(this);
         viewport()->setAutoFillBackground(false);
         const bool fills = view->autoFillBackground();
         setWidget(view);
@@ -160,8 +161,8 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("splitView"));
     m_split->setHandleWidth(3);
-    m_split->setStyleSheet(QStringLiteral("QSplitter::handle{background:transparent;}"));
     m_split->setOpaqueResize(true);
+    Ui::useStandardPalette(m_split);
     root->addWidget(m_split);
 
     m_sidebar = new Sidebar(m_split);
@@ -184,6 +185,8 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_stack = m_content->stack;
     detail->addWidget(m_content, 1);
     m_split->addWidget(m_detail);
+    for (int i = 0; i < m_split->count(); ++i)
+        Ui::paintNothing(m_split->handle(i)); // the handle only takes the mouse
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setCollapsible(0, true);

@@ -8,6 +8,7 @@
 #include "window/SectionBar.h"
 #include "window/WebLinks.h"
 #include "shell/Session.h"
+#include "ui/Looks.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -275,9 +276,8 @@ MoreView::MoreView(Session &session, std::function<void(Section)> onSection, Not
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setObjectName(QStringLiteral("moreViewport"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"
-                                         "QWidget#moreViewport{background:transparent;}")
-                          + Ui::Theme::scrollBarStyleSheet());
+    scroll->viewport()->setAutoFillBackground(false);
+    Ui::slimScrollBars(scroll);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("moreList"));
     m_listLayout = new QVBoxLayout(m_list);

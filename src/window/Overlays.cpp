@@ -4,6 +4,7 @@
 #include "ui/CardFrame.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_scroll, false); // a sheet takes the window's font
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll);
     hide();

@@ -1,0 +1,43 @@
+#pragma once
+
+// The look of single widgets given without style sheets: a style sheet on a
+// widget makes it and every widget under it keep per-widget style data, so
+// fills, text colours and the slim scroll bars are set here instead, drawn
+// exactly as the sheets drew them.
+
+#include <QColor>
+#include <QPalette>
+
+class QAbstractScrollArea;
+class QWidget;
+
+namespace Ui {
+
+// Gives the scroll bars of a scroll area, and of every scroll area inside it,
+// the slim, quiet look (Theme::scrollBarStyleSheet). Only the bars carry it,
+// never the widgets in the area; those keep Qt's standard palette and, unless
+// `standardFont` is false, font (useStandardLook), as they always have.
+void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
+
+// The widget and everything inside it take Qt's standard palette and font
+// (the application's) instead of those an ancestor carries; palettes and
+// fonts set inside it pass on to their children as usual. Section contents
+// have always been drawn in them: the window's own palette and font reach
+// only the window's frame.
+void useStandardLook(QWidget *widget);
+// Only the palette of useStandardLook; fonts pass on from the parents.
+void useStandardPalette(QWidget *widget);
+
+// Fills the widget's rectangle before it paints itself: with rounded corners
+// of `radius` when both sides are at least twice the radius, square otherwise.
+void paintFill(QWidget *widget, const QColor &fill, qreal radius = 0);
+// The same with a colour of the widget's own palette, read when it paints.
+void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
+// The widget draws nothing of its own (a splitter's handle that only takes
+// the mouse).
+void paintNothing(QWidget *widget);
+
+// The widget's text (and a line frame's line) in `color`.
+void setTextColor(QWidget *widget, const QColor &color);
+
+} // namespace Ui

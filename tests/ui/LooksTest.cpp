@@ -1,0 +1,101 @@
+// The kit's fills, text colours and slim scroll bars draw what the style
+// sheets they replace drew, pixel for pixel, without sheets on the widgets
+// inside.
+#include "ui/Looks.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage shot(QWidget &w)
+{
+    w.show();
+    QApplication::processEvents();
+    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A host with a background, the widget placed at (10, 10).
+struct Host {
+    QWidget host;
+    explicit Host(QWidget *child, QSize size)
+    {
+        host.resize(size + QSize(20, 20));
+        host.setAutoFillBackground(true);
+        child->setParent(&host);
+        child->move(10, 10);
+        child->resize(size);
+    }
+};
+
+TEST(Looks, RoundedAndSquareFillsMatchTheSheets)
+{
+    struct Case {
+        QSize size;
+        int radius;
+    };
+    // Radii that fit, one that fits exactly, ones too large (the sheet draws
+    // those square) and none.
+    const Case cases[] = {{{97, 30}, 7}, {{230, 61}, 14}, {{34, 34}, 17}, {{40, 17}, 10}, {{97, 17}, 14}, {{120, 1}, 0}};
+    for (const Case &c : cases) {
+        auto *sheet = new QFrame;
+        sheet->setObjectName(QStringLiteral("bubble"));
+        sheet->setStyleSheet(QStringLiteral("#bubble { background: rgba(61,0,139,18); border-radius: %1px; }").arg(c.radius));
+        Host a(sheet, c.size);
+        auto *kit = new QFrame;
+        Ui::paintFill(kit, QColor(61, 0, 139, 18), c.radius);
+        Host b(kit, c.size);
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.size.width() << "x" << c.size.height() << " r" << c.radius;
+    }
+}
+
+TEST(Looks, LabelFillAndTextColourMatchTheSheet)
+{
+    auto *sheet = new QLabel(QStringLiteral("Оплачен · 7 900 ₽"));
+    sheet->setContentsMargins(7, 2, 7, 2);
+    sheet->setStyleSheet(QStringLiteral("QLabel { background: rgba(34,165,91,36); border-radius: 8px; color: #22a55b; }"));
+    Host a(sheet, sheet->sizeHint());
+    auto *kit = new QLabel(QStringLiteral("Оплачен · 7 900 ₽"));
+    kit->setContentsMargins(7, 2, 7, 2);
+    Ui::paintFill(kit, QColor(34, 165, 91, 36), 8);
+    Ui::setTextColor(kit, QColor(0x22, 0xa5, 0x5b));
+    Host b(kit, kit->sizeHint());
+    EXPECT_EQ(sheet->sizeHint(), kit->sizeHint());
+    EXPECT_EQ(shot(a.host), shot(b.host));
+}
+
+TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
+{
+    QScrollArea area;
+    area.resize(300, 200);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *label = new QLabel(QStringLiteral("текст"));
+    column->addWidget(label);
+    area.setWidget(page);
+    Ui::slimScrollBars(&area);
+    // A list made later, outside, then placed in the area.
+    auto *list = new QListView;
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    column->addWidget(list);
+    area.show();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(area.verticalScrollBar()->styleSheet().isEmpty());
+    EXPECT_FALSE(area.horizontalScrollBar()->styleSheet().isEmpty());
+    EXPECT_FALSE(list->verticalScrollBar()->styleSheet().isEmpty());
+    EXPECT_TRUE(area.styleSheet().isEmpty());
+    EXPECT_FALSE(label->testAttribute(Qt::WA_StyleSheet));
+    EXPECT_FALSE(page->testAttribute(Qt::WA_StyleSheet));
+    EXPECT_EQ(area.verticalScrollBar()->sizeHint().width(), 8);
+    EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 8);
+}
+
+} // namespace
