@@ -19,8 +19,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,11 +92,30 @@ void showAndPaint(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-// Counts the paint events of the widgets inside one window.
-class PaintCounter : public QObject {
+// The moment a window's first paint is done. The event that paints it (the
+// window's update request or its exposure) is delivered here and the clock
+// read when it returns, before anything posted during the paint runs.
+class FirstPaintClock : public QObject {
 public:
-    explicit PaintCounter(QWidget &window) : m_window(window) { qApp->installEventFilter(this); }
-    int paints = 0;
+    explicit FirstPaintClock(QWidget &window) : m_window(window)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    // Shows the window and runs the event loop until it has painted; the
+    // nanoseconds from construction to the end of that paint, or -1.
+    qint64 showUntilPainted()
+    {
+        m_window.show();
+        m_window.repaint();
+        if (m_paints > 0 && m_paintedAt < 0)
+            m_paintedAt = m_clock.nsecsElapsed();
+        QElapsedTimer limit;
+        limit.start();
+        while (m_paintedAt < 0 && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        return m_paintedAt;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -102,22 +123,27 @@ protected:
         if (event->type() == QEvent::Paint) {
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && (w == &m_window || m_window.isAncestorOf(w)))
-                ++paints;
+                ++m_paints;
+            return false;
         }
-        return false;
+        if (m_paintedAt >= 0 || m_delivering || (watched != &m_window && watched != static_cast<QObject *>(m_window.windowHandle())))
+            return false;
+        m_delivering = true;
+        const int before = m_paints;
+        watched->event(event);
+        m_delivering = false;
+        if (m_paints > before)
+            m_paintedAt = m_clock.nsecsElapsed();
+        return true;
     }
 
 private:
     QWidget &m_window;
+    QElapsedTimer m_clock;
+    int m_paints = 0;
+    qint64 m_paintedAt = -1;
+    bool m_delivering = false;
 };
-
-// Shown and painted: the first paint is done when repaint() returns (the
-// offscreen window is exposed at once); nothing posted meanwhile runs yet.
-void showAndPaintOnce(QWidget &w)
-{
-    w.show();
-    w.repaint();
-}
 
 // Runs the event loop until the start's cache read has landed and the shown
 // section is built.
@@ -202,40 +228,50 @@ void BM_FirstPaint(benchmark::State &state)
 {
     const int scale = cachesAt(state);
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto app = std::make_unique<LumeraApp>();
-        PaintCounter counter(app->mainWindow());
         app->mainWindow().resize(1000, 680);
-        showAndPaintOnce(app->mainWindow());
-        state.PauseTiming();
-        if (counter.paints == 0)
+        const qint64 before = clock.nsecsElapsed();
+        std::optional<FirstPaintClock> paint(std::in_place, app->mainWindow());
+        const qint64 painted = paint->showUntilPainted();
+        paint.reset();
+        if (painted < 0) {
             state.SkipWithError("the window did not paint");
-        if (!settle(*app) || !restoredAt(app->session(), scale))
+            break;
+        }
+        state.SetIterationTime(double(before + painted) / 1e9);
+        if (!settle(*app) || !restoredAt(app->session(), scale)) {
             state.SkipWithError("caches not restored");
-        app.reset();
-        state.ResumeTiming();
+            break;
+        }
     }
 }
-BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor: the raw parse of the same two cache files and a bare window painted.
 void BM_FirstPaintFloor(benchmark::State &state)
 {
     cachesAt(state);
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         readCacheFilesRaw(state);
         auto w = std::make_unique<QWidget>();
-        PaintCounter counter(*w);
         w->resize(1000, 680);
-        showAndPaintOnce(*w);
-        state.PauseTiming();
-        if (counter.paints == 0)
+        const qint64 before = clock.nsecsElapsed();
+        std::optional<FirstPaintClock> paint(std::in_place, *w);
+        const qint64 painted = paint->showUntilPainted();
+        paint.reset();
+        if (painted < 0) {
             state.SkipWithError("the window did not paint");
+            break;
+        }
+        state.SetIterationTime(double(before + painted) / 1e9);
         QCoreApplication::processEvents();
-        w.reset();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstPaintFloor)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
