@@ -1,6 +1,7 @@
 // Start-up cost: the session restored from disk caches of 5,000 clients and
-// 10,000 inbox dialogs and the first window shown (offscreen), beside a bare
-// application showing an empty widget.
+// 10,000 inbox dialogs (argument 1; 5 for five times that) and the first
+// window shown (offscreen), beside a bare application showing an empty widget
+// and the raw parse of the same files.
 #include "platform/SecretStore.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
@@ -11,21 +12,30 @@
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
-void writeCaches()
+constexpr int kClients = 5000;
+constexpr int kDialogs = 10000;
+
+// Caches of kClients × scale clients and kDialogs × scale dialogs.
+void writeCaches(int scale)
 {
     QList<Models::AdminClient> clients;
-    clients.reserve(5000);
+    clients.reserve(kClients * scale);
     const QDateTime base(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < kClients * scale; ++i) {
         Models::AdminClient c;
         c.id = QStringLiteral("client-%1").arg(i);
         c.firstName = QStringLiteral("Анна");
@@ -41,8 +51,8 @@ void writeCaches()
     DiskCache::save(clients, QStringLiteral("clients"));
 
     QList<Models::AdminChatThread> threads;
-    threads.reserve(10000);
-    for (int i = 0; i < 10000; ++i) {
+    threads.reserve(kDialogs * scale);
+    for (int i = 0; i < kDialogs * scale; ++i) {
         Models::AdminChatThread t;
         t.id = QStringLiteral("ext:tg:%1").arg(i);
         t.channel = i % 2 ? Models::AdminChatChannel::tg : Models::AdminChatChannel::wa;
@@ -52,10 +62,27 @@ void writeCaches()
         t.lastAt = base.addSecs(i * 60);
         t.agingHours = i % 48;
         t.lastInstanceLabel = QStringLiteral("Лумера");
-        t.clientId = QStringLiteral("client-%1").arg(i % 5000);
+        t.clientId = QStringLiteral("client-%1").arg(i % (kClients * scale));
         threads.append(t);
     }
     DiskCache::save(threads, QStringLiteral("threads"));
+}
+
+// The caches of the benchmark's scale (its argument) are on disk.
+int cachesAt(const benchmark::State &state)
+{
+    static int written = 0;
+    const int scale = int(state.range(0));
+    if (written != scale) {
+        writeCaches(scale);
+        written = scale;
+    }
+    return scale;
+}
+
+bool restoredAt(Session &session, int scale)
+{
+    return session.clients().size() == kClients * scale && session.threads().size() == kDialogs * scale;
 }
 
 void showAndPaint(QWidget &w)
@@ -63,6 +90,84 @@ void showAndPaint(QWidget &w)
     w.show();
     w.repaint();
     QCoreApplication::processEvents();
+}
+
+// The moment a window's first paint is done. The event that paints it (the
+// window's update request or its exposure) is delivered here and the clock
+// read when it returns, before anything posted during the paint runs.
+class FirstPaintClock : public QObject {
+public:
+    explicit FirstPaintClock(QWidget &window) : m_window(window)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    // Shows the window and runs the event loop until it has painted; the
+    // nanoseconds from construction to the end of that paint, or -1.
+    qint64 showUntilPainted()
+    {
+        m_window.show();
+        m_window.repaint();
+        if (m_paints > 0 && m_paintedAt < 0)
+            m_paintedAt = m_clock.nsecsElapsed();
+        QElapsedTimer limit;
+        limit.start();
+        while (m_paintedAt < 0 && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        return m_paintedAt;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (w && (w == &m_window || m_window.isAncestorOf(w)))
+                ++m_paints;
+            return false;
+        }
+        if (m_paintedAt >= 0 || m_delivering || (watched != &m_window && watched != static_cast<QObject *>(m_window.windowHandle())))
+            return false;
+        m_delivering = true;
+        const int before = m_paints;
+        watched->event(event);
+        m_delivering = false;
+        if (m_paints > before)
+            m_paintedAt = m_clock.nsecsElapsed();
+        return true;
+    }
+
+private:
+    QWidget &m_window;
+    QElapsedTimer m_clock;
+    int m_paints = 0;
+    qint64 m_paintedAt = -1;
+    bool m_delivering = false;
+};
+
+// Runs the event loop until the start's cache read has landed and the shown
+// section is built.
+bool settle(LumeraApp &app)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    while (app.session().restoringCaches() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    return !app.session().restoringCaches();
+}
+
+void readCacheFilesRaw(benchmark::State &state)
+{
+    const QString folder = DiskCache::dir();
+    for (const char *name : {"/clients.json", "/threads.json"}) {
+        QFile file(folder + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("no cache file");
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        benchmark::DoNotOptimize(doc.isArray());
+    }
 }
 
 void BM_BareWindow(benchmark::State &state)
@@ -75,62 +180,98 @@ void BM_BareWindow(benchmark::State &state)
 }
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond);
 
+// The Session created and its cached lists landed (read and mapped on a
+// worker), beside the raw parse of the same files.
 void BM_SessionFromCaches(benchmark::State &state)
 {
+    const int scale = cachesAt(state);
     for (auto _ : state) {
         Session session;
-        benchmark::DoNotOptimize(session.threads().size());
-    }
-}
-BENCHMARK(BM_SessionFromCaches)->Unit(benchmark::kMillisecond);
-
-void BM_FirstWindow(benchmark::State &state)
-{
-    for (auto _ : state) {
-        LumeraApp app;
-        app.mainWindow().resize(1000, 680);
-        showAndPaint(app.mainWindow());
-        if (app.session().clients().size() != 5000 || app.session().threads().size() != 10000)
+        QElapsedTimer clock;
+        clock.start();
+        while (session.restoringCaches() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (!restoredAt(session, scale))
             state.SkipWithError("caches not restored");
     }
 }
-BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionFromCaches)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// A main()-like start to the staff window's first paint: the application
-// object (the session restores the caches), the window shown and painted.
-void BM_FirstPaint(benchmark::State &state)
+void BM_SessionFromCachesFloor(benchmark::State &state)
 {
+    cachesAt(state);
+    for (auto _ : state)
+        readCacheFilesRaw(state);
+}
+BENCHMARK(BM_SessionFromCachesFloor)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The window filled: shown, painted, the cached lists landed in it and the
+// shown section built.
+void BM_FirstWindow(benchmark::State &state)
+{
+    const int scale = cachesAt(state);
     for (auto _ : state) {
         LumeraApp app;
         app.mainWindow().resize(1000, 680);
         showAndPaint(app.mainWindow());
-        state.PauseTiming();
-        // Whatever arrives after the first paint (lists read off the GUI
-        // thread) lands before the application goes.
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        if (!settle(app) || !restoredAt(app.session(), scale))
+            state.SkipWithError("caches not restored");
     }
 }
-BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWindow)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// A main()-like start to the staff window's first paint: the application
+// object (the session starts reading the caches), the window shown and
+// painted. What follows the paint (the shown section, the cached lists)
+// lands untimed before the application goes.
+void BM_FirstPaint(benchmark::State &state)
+{
+    const int scale = cachesAt(state);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto app = std::make_unique<LumeraApp>();
+        app->mainWindow().resize(1000, 680);
+        const qint64 before = clock.nsecsElapsed();
+        std::optional<FirstPaintClock> paint(std::in_place, app->mainWindow());
+        const qint64 painted = paint->showUntilPainted();
+        paint.reset();
+        if (painted < 0) {
+            state.SkipWithError("the window did not paint");
+            break;
+        }
+        state.SetIterationTime(double(before + painted) / 1e9);
+        if (!settle(*app) || !restoredAt(app->session(), scale)) {
+            state.SkipWithError("caches not restored");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor: the raw parse of the same two cache files and a bare window painted.
 void BM_FirstPaintFloor(benchmark::State &state)
 {
-    const QString folder = DiskCache::dir();
+    cachesAt(state);
     for (auto _ : state) {
-        for (const char *name : {"/clients.json", "/threads.json"}) {
-            QFile file(folder + QLatin1String(name));
-            if (!file.open(QIODevice::ReadOnly))
-                state.SkipWithError("no cache file");
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-            benchmark::DoNotOptimize(doc.isArray());
+        QElapsedTimer clock;
+        clock.start();
+        readCacheFilesRaw(state);
+        auto w = std::make_unique<QWidget>();
+        w->resize(1000, 680);
+        const qint64 before = clock.nsecsElapsed();
+        std::optional<FirstPaintClock> paint(std::in_place, *w);
+        const qint64 painted = paint->showUntilPainted();
+        paint.reset();
+        if (painted < 0) {
+            state.SkipWithError("the window did not paint");
+            break;
         }
-        QWidget w;
-        w.resize(1000, 680);
-        showAndPaint(w);
+        state.SetIterationTime(double(before + painted) / 1e9);
+        QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_FirstPaintFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -152,8 +293,6 @@ int main(int argc, char **argv)
     AuthTokenStore::setStore(keychain);
     QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
     QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
-    writeCaches();
-
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,8 +10,12 @@
 #include "shell/DiskCache.h"
 #include "shell/RefreshSchedule.h"
 
+#include <QFile>
+#include <QFutureWatcher>
+#include <QMutex>
 #include <QPointer>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 const QString kRoleKey = QStringLiteral("mac_role");
@@ -29,7 +33,46 @@ QSet<QString> favoritesOf(const QList<Models::AdminClient> &clients)
     }
     return ids;
 }
+
+// The list in `path`; absent when the file is missing or does not read (then
+// reported once, and the file left for the next save to replace).
+template<typename T>
+std::optional<QList<T>> readCache(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return std::nullopt;
+    std::optional<QList<T>> list;
+    if (const std::optional<QJsonArray> array = DiskCache::readFile(path))
+        list = DiskCache::decode<T>(*array);
+    if (!list)
+        qWarning().noquote() << QStringLiteral("[cache] %1 does not read; left as it is").arg(path);
+    return list;
+}
+
+QMutex readerLock;
+Session::CacheReader &installedReader()
+{
+    static Session::CacheReader reader;
+    return reader;
+}
 } // namespace
+
+Session::CachedLists Session::readCaches(const CacheFiles &files)
+{
+    CachedLists lists;
+    lists.clients = readCache<Models::AdminClient>(files.clients);
+    if (lists.clients)
+        lists.favoriteIds = favoritesOf(*lists.clients);
+    lists.threads = readCache<Models::AdminChatThread>(files.threads);
+    lists.clientCourses = readCache<Models::ClientCourse>(files.clientCourses);
+    return lists;
+}
+
+void Session::setCacheReader(CacheReader reader)
+{
+    const QMutexLocker lock(&readerLock);
+    installedReader() = std::move(reader);
+}
 
 Session::Session(QObject *parent)
     : QObject(parent), m_inboxSSE(new Inbox::InboxSSE(this)), m_cacheWriter(new CacheWriter(this)),
@@ -41,12 +84,9 @@ Session::Session(QObject *parent)
     m_role = defaults.value(kRoleKey).toString();
     m_userId = defaults.value(kUserIdKey).toString();
     m_userName = defaults.value(kUserNameKey).toString();
-    m_clients = DiskCache::load<Models::AdminClient>(QStringLiteral("clients")).value_or(QList<Models::AdminClient>());
-    m_favoriteIds = favoritesOf(m_clients);
-    m_threads = DiskCache::load<Models::AdminChatThread>(QStringLiteral("threads")).value_or(QList<Models::AdminChatThread>());
     if (defaults.contains(kAvatarKey))
         m_avatarUrl = defaults.value(kAvatarKey).toString();
-    m_clientCourses = DiskCache::load<Models::ClientCourse>(QStringLiteral("clientCourses")).value_or(QList<Models::ClientCourse>());
+    restoreCaches();
 
     // The student mode has no loader that records its failures: any call
     // whose token the service turned away ends her session. (The staff
@@ -57,6 +97,51 @@ Session::Session(QObject *parent)
             setError(sessionExpiredText());
         }
     });
+}
+
+void Session::restoreCaches()
+{
+    const CacheFiles files{DiskCache::pathFor(QStringLiteral("clients")), DiskCache::pathFor(QStringLiteral("threads")),
+                           DiskCache::pathFor(QStringLiteral("clientCourses"))};
+    CacheReader reader;
+    {
+        const QMutexLocker lock(&readerLock);
+        reader = installedReader();
+    }
+    if (!reader)
+        reader = &Session::readCaches;
+
+    auto *watcher = new QFutureWatcher<CachedLists>(this);
+    m_cacheRestore = watcher;
+    const quint64 account = m_account;
+    const quint64 clientsSet = m_clientsSet;
+    const quint64 favoritesSet = m_favoritesSet;
+    const quint64 threadsSet = m_threadsSet;
+    const quint64 coursesSet = m_clientCoursesSet;
+    connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
+        CachedLists lists = watcher->result();
+        m_cacheRestore = nullptr;
+        watcher->deleteLater();
+        if (sameAccount(account)) {
+            if (lists.clients && m_clientsSet == clientsSet) {
+                setClients(std::move(*lists.clients));
+                if (m_favoritesSet == favoritesSet)
+                    setFavoriteIds(std::move(lists.favoriteIds));
+            }
+            if (lists.threads && m_threadsSet == threadsSet)
+                setThreads(std::move(*lists.threads));
+            if (lists.clientCourses && m_clientCoursesSet == coursesSet)
+                setClientCourses(std::move(*lists.clientCourses));
+        }
+        emit cachesRestored();
+    });
+    watcher->setFuture(QtConcurrent::run([reader = std::move(reader), files] {
+        try {
+            return reader(files);
+        } catch (...) {
+            return CachedLists();
+        }
+    }));
 }
 
 QString Session::sessionExpiredText()

@@ -46,10 +46,37 @@ public:
     };
 
     // Restores the token (moving one left in the user defaults into the
-    // keychain), the identity from the user defaults and the cached clients,
-    // favourites, threads and courses. Makes no request.
+    // keychain) and the identity from the user defaults, and starts reading
+    // the cached clients, favourites, threads and courses on a worker: they
+    // arrive like any load (see restoringCaches()). Makes no request.
     explicit Session(QObject *parent = nullptr);
     ~Session() override;
+
+    // --- The disk caches read at start. ---
+    // The files of the cached lists (empty paths without a cache folder).
+    struct CacheFiles {
+        QString clients;
+        QString threads;
+        QString clientCourses;
+    };
+    // The cached lists; each absent when its file is missing or does not read.
+    struct CachedLists {
+        std::optional<QList<Models::AdminClient>> clients;
+        QSet<QString> favoriteIds; // of the clients
+        std::optional<QList<Models::AdminChatThread>> threads;
+        std::optional<QList<Models::ClientCourse>> clientCourses;
+    };
+    // Reads and maps the files; runs on a worker thread. A file that exists
+    // but does not read is reported in the log once and left as it is.
+    static CachedLists readCaches(const CacheFiles &files);
+    // What a Session built from now on reads its caches with; an empty one
+    // restores readCaches (tests hold the read back with it).
+    using CacheReader = std::function<CachedLists(const CacheFiles &)>;
+    static void setCacheReader(CacheReader reader);
+    // The start's cache read is still on its way. When it lands, a list that
+    // has been set since the read began (a load, a sign-out) is kept and the
+    // cached one dropped; a sign-out drops all of it. cachesRestored() follows.
+    bool restoringCaches() const { return m_cacheRestore != nullptr; }
 
     // Signs in; never fails outward (a failure lands in error()). On success
     // stores the identity and runs the start-up loading before `loading` ends.
@@ -223,10 +250,22 @@ public:
     void setUserId(QString v) { assign(m_userId, std::move(v), &Session::userIdChanged); }
     void setUserName(QString v) { assign(m_userName, std::move(v), &Session::userNameChanged); }
     void setPayments(QList<Models::AdminPayment> v) { assign(m_payments, std::move(v), &Session::paymentsChanged); }
-    void setClients(QList<Models::AdminClient> v) { assign(m_clients, std::move(v), &Session::clientsChanged); }
-    void setFavoriteIds(QSet<QString> v) { assign(m_favoriteIds, std::move(v), &Session::favoriteIdsChanged); }
+    void setClients(QList<Models::AdminClient> v)
+    {
+        ++m_clientsSet;
+        assign(m_clients, std::move(v), &Session::clientsChanged);
+    }
+    void setFavoriteIds(QSet<QString> v)
+    {
+        ++m_favoritesSet;
+        assign(m_favoriteIds, std::move(v), &Session::favoriteIdsChanged);
+    }
     void setUnpaid(QList<Models::AdminUnpaidItem> v) { assign(m_unpaid, std::move(v), &Session::unpaidChanged); }
-    void setThreads(QList<Models::AdminChatThread> v) { assign(m_threads, std::move(v), &Session::threadsChanged); }
+    void setThreads(QList<Models::AdminChatThread> v)
+    {
+        ++m_threadsSet;
+        assign(m_threads, std::move(v), &Session::threadsChanged);
+    }
     void setLoading(bool v) { assign(m_loading, v, &Session::loadingChanged); }
     void setError(std::optional<QString> v) { assign(m_error, std::move(v), &Session::errorChanged); }
     void setLastUpdatedAt(std::optional<QDateTime> v) { assign(m_lastUpdatedAt, std::move(v), &Session::lastUpdatedAtChanged); }
@@ -247,7 +286,11 @@ public:
     void setBonusMonth(Api::BonusStats v) { assign(m_bonusMonth, v, &Session::bonusMonthChanged); }
     void setClientDashboard(std::optional<Models::ClientDashboard> v) { assign(m_clientDashboard, std::move(v), &Session::clientDashboardChanged); }
     void setAvatarUrl(std::optional<QString> v) { assign(m_avatarUrl, std::move(v), &Session::avatarUrlChanged); }
-    void setClientCourses(QList<Models::ClientCourse> v) { assign(m_clientCourses, std::move(v), &Session::clientCoursesChanged); }
+    void setClientCourses(QList<Models::ClientCourse> v)
+    {
+        ++m_clientCoursesSet;
+        assign(m_clientCourses, std::move(v), &Session::clientCoursesChanged);
+    }
     void setClientCoursesAnswer(CoursesAnswer v) { assign(m_clientCoursesAnswer, v, &Session::clientCoursesChanged); }
     void setSseConnected(bool v) { assign(m_sseConnected, v, &Session::sseConnectedChanged); }
     void setInboxTick(qint64 v) { assign(m_inboxTick, v, &Session::inboxTickChanged); }
@@ -299,6 +342,8 @@ signals:
     void sseConnectedChanged();
     void inboxTickChanged();
     void salesRefreshingChanged();
+    // The start's cache read has landed (or been dropped).
+    void cachesRestored();
 
 private:
     template<typename T>
@@ -359,6 +404,15 @@ private:
     bool m_salesRefreshing = false;
 
     StartupLoader m_startupLoader;
+
+    // How often each cached list has been set: a cache read that began
+    // before a newer list was set drops its own.
+    quint64 m_clientsSet = 0;
+    quint64 m_favoritesSet = 0;
+    quint64 m_threadsSet = 0;
+    quint64 m_clientCoursesSet = 0;
+    QObject *m_cacheRestore = nullptr; // the watcher of the start's read (child)
+    void restoreCaches();
 
     QCoro::Task<void> defaultStartupLoading();
     QCoro::Task<void> pollLoop(TaskHandle handle);

@@ -743,6 +743,8 @@ QWidget *DashboardView::sectionStack() const
 
 QWidget *DashboardView::sectionWidget(Section section) const
 {
+    if (m_sectionsAfterPaint)
+        const_cast<DashboardView *>(this)->buildSectionsNow();
     return m_sectionViews.value(section);
 }
 
@@ -811,9 +813,20 @@ void DashboardView::syncPalette()
         setFocus(Qt::OtherFocusReason);
 }
 
+void DashboardView::buildSectionsNow()
+{
+    if (!m_sectionsAfterPaint)
+        return;
+    m_sectionsAfterPaint = false;
+    syncSections();
+    placeFloating();
+}
+
 void DashboardView::syncSections()
 {
     for (Section s : m_nav.stackSections()) {
+        if (m_sectionsAfterPaint)
+            break;
         if (!m_sectionViews.value(s)) {
             if (s != m_nav.section && m_state->released.contains(s))
                 continue; // dropped while hidden: built again when shown
@@ -1081,6 +1094,12 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+K anywhere in this window toggles the palette, also while a text
     // field has the focus (a line edit would take the key for itself).
     const QEvent::Type type = event->type();
+    // The window's first paint has begun: the shown section follows it.
+    if (m_sectionsAfterPaint && type == QEvent::Paint) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)))
+            QMetaObject::invokeMethod(this, &DashboardView::buildSectionsNow, Qt::QueuedConnection);
+    }
     if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {

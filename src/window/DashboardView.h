@@ -217,6 +217,10 @@ private:
     // A Tab key is being handled (its focus move is the user's).
     bool m_tabbing = false;
     bool m_started = false;
+    // The shown section is built right after the window's first paint (or
+    // when something asks for it earlier); the frame paints without it.
+    bool m_sectionsAfterPaint = true;
+    void buildSectionsNow();
     int m_lastSidebarWidth = static_cast<int>(SidebarState::kIdealWidth);
 };
 

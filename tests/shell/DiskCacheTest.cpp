@@ -1,5 +1,7 @@
 // The JSON caches: exact round trip, a file used whole or not at all, private
 // files, and a failed write keeping the old file.
+#include "CachesRestored.h"
+#include "LogCapture.h"
 #include "ShellFixture.h"
 #include "shell/DiskCache.h"
 #include "shell/Session.h"
@@ -70,7 +72,8 @@ TEST_F(Cache, RoundTripKeepsWholeSecondsInUtc)
     EXPECT_EQ(back->at(1), written.at(1));
 }
 
-// One unreadable element throws the whole file away, and only that file.
+// One unreadable element throws the whole file away, and only that file; the
+// log says so once.
 TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
 {
     const QByteArray good = QJsonDocument(client(QStringLiteral("ok"), {QStringLiteral("избранное")}).toJson()).toJson(QJsonDocument::Compact);
@@ -100,7 +103,11 @@ TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeRaw(QStringLiteral("clients"), c.bytes);
+        const LogCapture log;
         Session session;
+        ASSERT_TRUE(cachesRestored(session));
+        EXPECT_EQ(log.starting(QStringLiteral("[cache]")).size(), 1) << log.all().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.mentions(QStringLiteral("clients.json")));
         EXPECT_TRUE(session.clients().isEmpty());
         EXPECT_TRUE(session.favoriteIds().isEmpty());
         EXPECT_EQ(session.threads(), QList<Models::AdminChatThread>{thread});
@@ -108,7 +115,10 @@ TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
         EXPECT_EQ(readRaw(QStringLiteral("clients")), c.bytes) << "the bad file is left for the next save";
     }
     writeRaw(QStringLiteral("clients"), "[" + good + "]");
+    const LogCapture log;
     Session session;
+    ASSERT_TRUE(cachesRestored(session));
+    EXPECT_TRUE(log.starting(QStringLiteral("[cache]")).isEmpty());
     EXPECT_EQ(session.clients().size(), 1);
     EXPECT_EQ(session.favoriteIds(), QSet<QString>{QStringLiteral("ok")});
 }
@@ -151,6 +161,7 @@ TEST_F(Cache, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(DiskCache::dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clients.json")})
         << "no half-written file is left beside it";
     Session session;
+    ASSERT_TRUE(cachesRestored(session));
     ASSERT_EQ(session.clients().size(), 1);
     EXPECT_EQ(session.clients().first().id, QStringLiteral("old"));
 }

@@ -4,6 +4,7 @@
 // by the test and the desktop notifications collected instead of shown.
 
 #include "Await.h"
+#include "CachesRestored.h"
 #include "ShellFixture.h"
 #include "StubServer.h"
 #include "base/Clock.h"
@@ -95,6 +96,8 @@ protected:
         QSettings().setValue(QStringLiteral("mac_role"), role);
         QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
         auto session = std::make_unique<Session>();
+        // As at a start: the cached lists have landed.
+        EXPECT_TRUE(cachesRestored(*session));
         session->setNoteSink([this](const NewItems::Note &note) { notes.append(note); });
         return session;
     }

@@ -1,6 +1,7 @@
 // The session store: what creation restores, sign-in, sign-out, the "401"
 // rule and the token's move out of the user defaults.
 #include "Await.h"
+#include "CachesRestored.h"
 #include "ShellFixture.h"
 #include "StubServer.h"
 #include "shell/DiskCache.h"
@@ -127,6 +128,7 @@ TEST_F(SessionStore, RestoresIdentityAndCaches)
     DiskCache::save(QList<Models::ClientCourse>{course(QStringLiteral("c1"))}, QStringLiteral("clientCourses"));
 
     Session session;
+    ASSERT_TRUE(cachesRestored(session));
     EXPECT_EQ(session.token(), QStringLiteral("tk"));
     EXPECT_EQ(session.role(), QStringLiteral("Teacher"));
     EXPECT_TRUE(session.isStaff());
@@ -286,6 +288,7 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     f.close();
 
     Session session;
+    ASSERT_TRUE(cachesRestored(session));
     ASSERT_TRUE(session.isSignedIn());
     Models::AdminPayment payment;
     payment.id = QStringLiteral("p1");
@@ -351,6 +354,7 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
 
     // The next start restores the caches while signed out.
     Session next;
+    ASSERT_TRUE(cachesRestored(next));
     EXPECT_FALSE(next.token());
     EXPECT_EQ(next.clients(), cached);
     EXPECT_EQ(next.threads().size(), 1);

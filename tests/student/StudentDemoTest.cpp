@@ -3,6 +3,7 @@
 // closed screen never starting playback, sign-out then another student, and
 // the screenshots at 1440×900 under <build>/screenshots/.
 #include "Await.h"
+#include "CachesRestored.h"
 #include "DemoProcess.h"
 #include "TestSession.h"
 
@@ -197,6 +198,7 @@ TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
     }
     // A fresh start on this machine restores nothing of her either.
     Session restarted;
+    ASSERT_TRUE(cachesRestored(restarted));
     EXPECT_TRUE(restarted.clientCourses().isEmpty());
     EXPECT_FALSE(restarted.avatarUrl().has_value());
 
