@@ -152,9 +152,4 @@ QJsonArray JsonValues::array(const QJsonValue &v, const char *key)
     return v.toArray();
 }
 
-void JsonValues::failOn(const char *key)
-{
-    fail(key);
-}
-
 } // namespace Records

@@ -50,7 +50,6 @@ struct JsonValues {
     static QStringList strings(const QJsonValue &v, const char *key);
     static QJsonObject object(const QJsonValue &v, const char *key);
     static QJsonArray array(const QJsonValue &v, const char *key);
-    [[noreturn]] static void failOn(const char *key);
 };
 
 class JsonReader {
