@@ -1,6 +1,7 @@
 #include "api/Crm.h"
 
 #include "api/CrmRequests.h"
+#include "api/Members.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
 
@@ -19,29 +20,36 @@ int64_t countOf(const QJsonObject &o, const char *key)
     return Lumera::truncToInt64(Read::jsonNumber(o, key).value_or(0.0));
 }
 
+constexpr Read::MemberKeys<14> kClientKeys{{"avatarUrl", "createdAt", "customerStatus", "email", "firstName", "id",
+                                            "lastName", "ltv", "phone", "phones", "primaryPhone", "purchaseSum",
+                                            "tags", "unick"}};
+
 std::optional<Models::AdminClient> clientFromItem(const QJsonObject &o)
 {
-    const auto id = Read::text(o, "id");
+    constexpr const auto &k = kClientKeys;
+    const Read::Members m(o, k);
+    auto id = Read::text(m[k["id"]]);
     if (!id)
         return std::nullopt;
     Models::AdminClient c;
-    c.id = *id;
-    c.firstName = Read::text(o, "firstName");
-    c.lastName = Read::text(o, "lastName");
-    if (auto primary = Read::text(o, "primaryPhone"))
-        c.phone = primary;
-    else if (auto phone = Read::text(o, "phone"))
-        c.phone = phone;
-    else if (auto phones = Read::texts(o, "phones"); phones && !phones->isEmpty())
+    c.id = std::move(*id);
+    c.firstName = Read::text(m[k["firstName"]]);
+    c.lastName = Read::text(m[k["lastName"]]);
+    if (auto primary = Read::text(m[k["primaryPhone"]]))
+        c.phone = std::move(primary);
+    else if (auto phone = Read::text(m[k["phone"]]))
+        c.phone = std::move(phone);
+    else if (auto phones = Read::texts(m[k["phones"]]); phones && !phones->isEmpty())
         c.phone = phones->first();
-    c.email = Read::text(o, "email");
+    c.email = Read::text(m[k["email"]]);
     // "purchaseSum" wins whenever the key is there, even when it does not read.
-    c.ltv = o.contains(QLatin1String("purchaseSum")) ? Read::optNumber(o, "purchaseSum") : Read::optNumber(o, "ltv");
-    c.createdAt = Read::timestamp(o, "createdAt");
-    c.unick = Read::text(o, "unick");
-    c.avatarUrl = Read::nonEmptyText(o, "avatarUrl");
-    c.tags = Read::texts(o, "tags");
-    c.customerStatus = Read::text(o, "customerStatus");
+    const QJsonValue purchaseSum = m[k["purchaseSum"]];
+    c.ltv = purchaseSum.isUndefined() ? Read::optNumber(m[k["ltv"]]) : Read::optNumber(purchaseSum);
+    c.createdAt = Read::timestamp(m[k["createdAt"]]);
+    c.unick = Read::text(m[k["unick"]]);
+    c.avatarUrl = Read::nonEmptyText(m[k["avatarUrl"]]);
+    c.tags = Read::texts(m[k["tags"]]);
+    c.customerStatus = Read::text(m[k["customerStatus"]]);
     return c;
 }
 

@@ -75,13 +75,26 @@ std::optional<AdminChatThread> thread(const QJsonObject &o)
 
 QList<AdminChatThread> threads(const QByteArray &body)
 {
-    const QJsonObject root = parseObject(body);
+    return threadsFrom(parseObject(body));
+}
+
+QList<AdminChatThread> threadsFrom(QJsonObject root)
+{
     QList<AdminChatThread> mapped;
-    const QList<QJsonObject> items = Read::objects(root, "items");
+    // The answer is taken apart as it is mapped, so its tree and the new
+    // records are never both whole in memory.
+    QJsonArray items = root.take(QLatin1String("items")).toArray();
+    root = QJsonObject();
+    // Only a list of objects is read (anything else reads as no threads).
+    for (const QJsonValue &item : std::as_const(items))
+        if (!item.isObject())
+            return mapped;
     mapped.reserve(items.size());
-    for (const QJsonObject &item : items)
-        if (auto t = thread(item))
+    while (!items.isEmpty()) {
+        // Taken from the front (the array drops its first element in place).
+        if (auto t = thread(items.takeAt(0).toObject()))
             mapped.append(std::move(*t));
+    }
     // Newest first, ties in the server's order. The server usually sends that
     // order already; otherwise sort the instants once and move every thread
     // to its place.
@@ -219,9 +232,11 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
     QString path = QStringLiteral("/api/admin/inbox?channel=all&limit=10000");
     if (showHidden)
         path += QStringLiteral("&showHidden=true");
-    const Response resp = co_await send(request(path, token));
+    Response resp = co_await send(request(path, token));
     ensureOK(resp);
-    co_return co_await mapOffThread(&Inbox::threads, resp.body);
+    // The bytes go with the answer to the worker, which lets them go once parsed.
+    auto mapping = parseAndMapOffThread(&Inbox::threadsFrom, std::move(resp.body));
+    co_return co_await mapping;
 }
 
 QCoro::Task<QList<Models::ThreadMessage>> messages(QString threadId, QString token)

@@ -41,6 +41,9 @@ QString mimeType(const QString &extension);
 namespace Inbox {
 // Threads sorted newest first (stable).
 QList<Models::AdminChatThread> threads(const QByteArray &body);
+// The same from the parsed answer, which it takes over: each item's tree is
+// released as soon as its thread is made.
+QList<Models::AdminChatThread> threadsFrom(QJsonObject root);
 std::optional<Models::AdminChatThread> thread(const QJsonObject &item);
 QList<Models::ThreadMessage> messages(const QByteArray &body);
 std::optional<Models::ThreadMessage> message(const QJsonObject &item);

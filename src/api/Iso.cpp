@@ -9,7 +9,7 @@ namespace Api {
 
 namespace {
 
-enum class Fraction { Required, Forbidden };
+enum class Fraction { Required, Forbidden, Optional };
 
 bool digits(QStringView s, qsizetype at, int count, int &out)
 {
@@ -80,7 +80,8 @@ std::optional<QDateTime> parse(QStringView s, Fraction fraction)
     if (!time.isValid())
         return std::nullopt;
     QDateTime dt(date, time, Qt::UTC);
-    dt = dt.addSecs(-offsetSeconds);
+    if (offsetSeconds != 0)
+        dt = dt.addSecs(-offsetSeconds);
     // An offset can carry the instant out of the years 1 to 9999, which no
     // four-digit form can hold (the caches could not read it back).
     const int y = dt.date().year();
@@ -103,11 +104,10 @@ std::optional<QDateTime> parseISOPlain(const QString &text)
 
 std::optional<QDateTime> parseISO(const std::optional<QString> &text)
 {
+    // Either form, read in one pass.
     if (!text)
         return std::nullopt;
-    if (auto d = parseISOFrac(*text))
-        return d;
-    return parseISOPlain(*text);
+    return parse(*text, Fraction::Optional);
 }
 
 } // namespace Api

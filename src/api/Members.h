@@ -1,11 +1,10 @@
 #pragma once
 
-// Reads the members a mapping needs in one pass over a JSON object. Every
-// lookup by key costs Qt a search with text comparisons, which dominates a
-// mapper that reads a dozen members of each of thousands of items; one walk
-// over the object with a fixed key table does the work once.
+// Reads the members a mapping needs from a JSON object, each looked up once:
+// a fixed key table is resolved against the object when the reader is made,
+// and every later read is an index into the object.
 //
-//   constexpr Read::MemberKeys<3> kKeys{{"id", "price", "title"}}; // sorted is cheapest
+//   constexpr Read::MemberKeys<3> kKeys{{"id", "price", "title"}};
 //   const Read::Members m(object, kKeys);
 //   Read::text(m[kKeys["id"]]);   // an unknown key does not compile
 
@@ -37,23 +36,15 @@ class Members {
 public:
     Members(const QJsonObject &object, const MemberKeys<N> &keys) : m_object(object)
     {
-        m_slots.fill(-1);
-        // Qt keeps an object's keys sorted, so a table listed in that order
-        // finds each key at the slot after the previous hit.
-        std::size_t next = 0;
-        qsizetype at = 0;
-        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it, ++at) {
-            const QString key = it.key();
-            for (std::size_t n = 0; n < N; ++n) {
-                const std::size_t i = (next + n) % N;
-                const std::string_view name = keys.names[i];
-                if (key.size() == static_cast<qsizetype>(name.size())
-                    && key == QLatin1String(name.data(), static_cast<qsizetype>(name.size()))) {
-                    m_slots[i] = at;
-                    next = i + 1;
-                    break;
-                }
-            }
+        // Each key of the table is found once, by Qt's search over the
+        // object's sorted keys, which compares the stored key text in place;
+        // walking the members instead would make a QString of every key.
+        const auto begin = object.constBegin();
+        const auto end = object.constEnd();
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::string_view name = keys.names[i];
+            const auto it = object.constFind(QLatin1String(name.data(), static_cast<qsizetype>(name.size())));
+            m_slots[i] = it == end ? -1 : qsizetype(it - begin);
         }
     }
 

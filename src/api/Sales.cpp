@@ -4,6 +4,8 @@
 #include "api/Readers.h"
 #include "base/Numbers.h"
 
+#include <QJsonArray>
+
 
 namespace Api {
 
@@ -62,7 +64,9 @@ std::optional<AdminChatPreview> chatPreview(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject o = value.toObject();
     AdminChatPreview p;
-    for (const QJsonObject &m : Read::objects(o, "messages"))
+    const QList<QJsonObject> messages = Read::objects(o, "messages");
+    p.messages.reserve(messages.size());
+    for (const QJsonObject &m : messages)
         if (auto message = previewMessage(m))
             p.messages.append(std::move(*message));
     if (const auto total = Read::jsonNumber(o, "total"))
@@ -138,7 +142,9 @@ std::optional<AdminPayment> payment(const QJsonObject &o)
     for (const QJsonObject &position : Read::objects(m[k["items"]]))
         if (auto title = Read::text(position.value(QLatin1String("title"))))
             titles.append(std::move(*title));
-    if (!titles.isEmpty())
+    if (titles.size() == 1)
+        p.courseTitle = std::move(titles.first());
+    else if (!titles.isEmpty())
         p.courseTitle = titles.join(QStringLiteral(" + "));
     p.isNewClient = Read::boolean(m[k["isNewClient"]]);
     p.ltv = Read::number(m[k["ltv"]]);
@@ -229,13 +235,18 @@ std::optional<AdminUnpaidItem> unpaidItem(const QJsonObject &o)
 
 PaymentsPage paymentsPage(const QByteArray &body)
 {
-    const QJsonObject root = parseObject(body);
-    const QList<QJsonObject> items = Read::objects(root, "items");
+    // The answer's tree is taken apart as it is mapped: each item's part is
+    // released once its payment is made.
+    QJsonArray items = parseObject(body).take(QLatin1String("items")).toArray();
     PaymentsPage page;
+    // Only a list of objects is read (anything else reads as no payments).
+    for (const QJsonValue &item : std::as_const(items))
+        if (!item.isObject())
+            return page;
     page.received = items.size();
     page.payments.reserve(items.size());
-    for (const QJsonObject &item : items)
-        if (auto p = payment(item))
+    while (!items.isEmpty())
+        if (auto p = payment(items.takeAt(0).toObject()))
             page.payments.append(std::move(*p));
     return page;
 }

@@ -49,14 +49,6 @@ std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
     return std::nullopt;
 }
 
-QJsonValue JsonReader::present(const char *key) const
-{
-    const QJsonValue v = m_o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        throw RecordJsonError(QString::fromLatin1(key));
-    return v;
-}
-
 namespace {
 bool absent(const QJsonValue &v)
 {
@@ -68,95 +60,77 @@ bool absent(const QJsonValue &v)
 }
 } // namespace
 
-QString JsonReader::string(const char *key) const
+// Each member is looked up once: the required readers take the value through
+// present(), the optional ones through optional(), and both hand it to the
+// same typed reader, which names the key when the type is wrong.
+
+QJsonValue JsonReader::present(const char *key) const
 {
-    const QJsonValue v = present(key);
+    const QJsonValue v = m_o.value(QLatin1String(key));
+    if (absent(v))
+        fail(key);
+    return v;
+}
+
+std::optional<QJsonValue> JsonReader::optional(const char *key) const
+{
+    QJsonValue v = m_o.value(QLatin1String(key));
+    if (absent(v))
+        return std::nullopt;
+    return v;
+}
+
+QString JsonValues::string(const QJsonValue &v, const char *key)
+{
     if (!v.isString())
         fail(key);
     return v.toString();
 }
 
-std::optional<QString> JsonReader::optString(const char *key) const
+int64_t JsonValues::integer(const QJsonValue &v, const char *key)
 {
-    const QJsonValue v = m_o.value(QLatin1String(key));
-    if (absent(v))
-        return std::nullopt;
-    return string(key);
-}
-
-int64_t JsonReader::integer(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isDouble())
         fail(key);
     // Large integers keep their exact value through QJsonValue's integer storage;
     // toDouble() of the largest ones rounds up to 2^63, which is out of range
     // as a double, so those are taken when the integer form agrees.
+    const double d = v.toDouble();
     const qint64 exact = v.toInteger(0);
-    if (!Lumera::isWholeInt64(v.toDouble()) && (exact == 0 || static_cast<double>(exact) != v.toDouble()))
+    if (!Lumera::isWholeInt64(d) && (exact == 0 || static_cast<double>(exact) != d))
         fail(key);
     return v.toInteger();
 }
 
-std::optional<int64_t> JsonReader::optInteger(const char *key) const
+double JsonValues::number(const QJsonValue &v, const char *key)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return integer(key);
-}
-
-double JsonReader::number(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isDouble())
         fail(key);
     return v.toDouble();
 }
 
-std::optional<double> JsonReader::optNumber(const char *key) const
+bool JsonValues::boolean(const QJsonValue &v, const char *key)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return number(key);
-}
-
-bool JsonReader::boolean(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isBool())
         fail(key);
     return v.toBool();
 }
 
-std::optional<bool> JsonReader::optBoolean(const char *key) const
+QDateTime JsonValues::date(const QJsonValue &v, const char *key, DateForm form)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return boolean(key);
-}
-
-QDateTime JsonReader::date(const char *key) const
-{
-    const auto d = readDate(present(key), m_dates);
+    auto d = readDate(v, form);
     if (!d)
         fail(key);
-    return *d;
+    return std::move(*d);
 }
 
-std::optional<QDateTime> JsonReader::optDate(const char *key) const
+QStringList JsonValues::strings(const QJsonValue &v, const char *key)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return date(key);
-}
-
-QStringList JsonReader::strings(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isArray())
         fail(key);
+    const QJsonArray array = v.toArray();
     QStringList out;
-    for (const QJsonValue &e : v.toArray()) {
+    out.reserve(array.size());
+    for (const QJsonValue &e : array) {
         if (!e.isString())
             fail(key);
         out << e.toString();
@@ -164,41 +138,18 @@ QStringList JsonReader::strings(const char *key) const
     return out;
 }
 
-std::optional<QStringList> JsonReader::optStrings(const char *key) const
+QJsonObject JsonValues::object(const QJsonValue &v, const char *key)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return strings(key);
-}
-
-QJsonObject JsonReader::object(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isObject())
         fail(key);
     return v.toObject();
 }
 
-std::optional<QJsonObject> JsonReader::optObject(const char *key) const
+QJsonArray JsonValues::array(const QJsonValue &v, const char *key)
 {
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return object(key);
-}
-
-QJsonArray JsonReader::array(const char *key) const
-{
-    const QJsonValue v = present(key);
     if (!v.isArray())
         fail(key);
     return v.toArray();
-}
-
-std::optional<QJsonArray> JsonReader::optArray(const char *key) const
-{
-    if (absent(m_o.value(QLatin1String(key))))
-        return std::nullopt;
-    return array(key);
 }
 
 } // namespace Records

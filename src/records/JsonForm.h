@@ -38,26 +38,46 @@ enum class DateForm {
 QJsonValue writeDate(const QDateTime &date, DateForm form);
 std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form);
 
+// The typed readers of one member's value (present: neither missing nor
+// null). Each throws RecordJsonError naming `key` when the value has another
+// JSON type or does not read.
+struct JsonValues {
+    static QString string(const QJsonValue &v, const char *key);
+    static int64_t integer(const QJsonValue &v, const char *key);
+    static double number(const QJsonValue &v, const char *key);
+    static bool boolean(const QJsonValue &v, const char *key);
+    static QDateTime date(const QJsonValue &v, const char *key, DateForm form);
+    static QStringList strings(const QJsonValue &v, const char *key);
+    static QJsonObject object(const QJsonValue &v, const char *key);
+    static QJsonArray array(const QJsonValue &v, const char *key);
+};
+
 class JsonReader {
 public:
     JsonReader(const QJsonObject &object, DateForm dates = DateForm::Iso8601) : m_o(object), m_dates(dates) {}
 
-    QString string(const char *key) const;
-    std::optional<QString> optString(const char *key) const;
-    int64_t integer(const char *key) const;
-    std::optional<int64_t> optInteger(const char *key) const;
-    double number(const char *key) const;
-    std::optional<double> optNumber(const char *key) const;
-    bool boolean(const char *key) const;
-    std::optional<bool> optBoolean(const char *key) const;
-    QDateTime date(const char *key) const;
-    std::optional<QDateTime> optDate(const char *key) const;
-    QStringList strings(const char *key) const;
-    std::optional<QStringList> optStrings(const char *key) const;
-    QJsonObject object(const char *key) const;
-    std::optional<QJsonObject> optObject(const char *key) const;
-    QJsonArray array(const char *key) const;
-    std::optional<QJsonArray> optArray(const char *key) const;
+    QString string(const char *key) const { return JsonValues::string(present(key), key); }
+    std::optional<QString> optString(const char *key) const { return opt(key, &JsonValues::string); }
+    int64_t integer(const char *key) const { return JsonValues::integer(present(key), key); }
+    std::optional<int64_t> optInteger(const char *key) const { return opt(key, &JsonValues::integer); }
+    double number(const char *key) const { return JsonValues::number(present(key), key); }
+    std::optional<double> optNumber(const char *key) const { return opt(key, &JsonValues::number); }
+    bool boolean(const char *key) const { return JsonValues::boolean(present(key), key); }
+    std::optional<bool> optBoolean(const char *key) const { return opt(key, &JsonValues::boolean); }
+    QDateTime date(const char *key) const { return JsonValues::date(present(key), key, m_dates); }
+    std::optional<QDateTime> optDate(const char *key) const
+    {
+        const auto v = optional(key);
+        if (!v)
+            return std::nullopt;
+        return JsonValues::date(*v, key, m_dates);
+    }
+    QStringList strings(const char *key) const { return JsonValues::strings(present(key), key); }
+    std::optional<QStringList> optStrings(const char *key) const { return opt(key, &JsonValues::strings); }
+    QJsonObject object(const char *key) const { return JsonValues::object(present(key), key); }
+    std::optional<QJsonObject> optObject(const char *key) const { return opt(key, &JsonValues::object); }
+    QJsonArray array(const char *key) const { return JsonValues::array(present(key), key); }
+    std::optional<QJsonArray> optArray(const char *key) const { return opt(key, &JsonValues::array); }
 
     // A list of nested records; any element that fails fails the whole read.
     template<typename T>
@@ -110,7 +130,16 @@ private:
         }
         return out;
     }
-    QJsonValue present(const char *key) const; // throws when missing or null
+    QJsonValue present(const char *key) const;                 // throws when missing or null
+    std::optional<QJsonValue> optional(const char *key) const; // absent when missing or null
+    template<typename T>
+    std::optional<T> opt(const char *key, T (*read)(const QJsonValue &, const char *)) const
+    {
+        const auto v = optional(key);
+        if (!v)
+            return std::nullopt;
+        return read(*v, key);
+    }
 
     const QJsonObject &m_o;
     DateForm m_dates;

@@ -49,6 +49,23 @@ void saveArray(const QJsonArray &array, const QString &key)
         writeFile(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+void appendRecordText(QByteArray &out, const QJsonObject &record)
+{
+    // A compact object's text is the same inside an array as on its own.
+    out.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsizetype total)
+{
+    if (done <= 0 || total <= done)
+        return;
+    // The average so far, with an eighth to spare for longer records later.
+    const qsizetype perRecord = written / done + 1;
+    const qsizetype estimate = written + (total - done) * (perRecord + perRecord / 8) + 2;
+    if (estimate > out.capacity())
+        out.reserve(estimate);
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written whole or not at all: a write that stops half-way (a full disk,

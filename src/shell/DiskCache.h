@@ -36,14 +36,29 @@ void remove(const QString &key);
 // The file's array; absent when it is missing, unreadable or not a JSON array.
 std::optional<QJsonArray> loadArray(const QString &key);
 
-// The file text of a list.
+// Appends the compact JSON text of one record to a list's file text.
+void appendRecordText(QByteArray &out, const QJsonObject &record);
+// Sizes the text buffer once a few records show how long one is.
+void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsizetype total);
+
+// The file text of a list: the compact text of a JSON array of the records,
+// made one record at a time straight into the text, never as a second
+// whole-document tree beside the records.
 template<typename T>
 QByteArray encode(const QList<T> &items)
 {
-    QJsonArray array;
-    for (const T &item : items)
-        array.append(item.toJson(Records::DateForm::Iso8601));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.append('[');
+    qsizetype done = 0;
+    for (const T &item : items) {
+        if (done > 0)
+            out.append(',');
+        appendRecordText(out, item.toJson(Records::DateForm::Iso8601));
+        if (++done == 16)
+            reserveForRecords(out, out.size(), done, items.size());
+    }
+    out.append(']');
+    return out;
 }
 
 template<typename T>

@@ -3,7 +3,9 @@
 #include "records/ChatPreview.h"
 #include "records/Hashing.h"
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace RecordsTest;
 
@@ -54,4 +56,72 @@ TEST(Hashing, OptionalFieldsOfAnyTypeHashByPresenceAndValue)
     EXPECT_EQ(Records::hashFields(7, std::optional<QString>("a"), int64_t(3)),
               Records::hashFields(7, std::optional<QString>("a"), int64_t(3)));
     EXPECT_NE(Records::hashFields(7, std::optional<bool>(false)), Records::hashFields(7, std::optional<bool>()));
+}
+
+// Every reader against a member that is missing, null, of another type or
+// fine: required readers name the key, optional ones give nothing for a
+// missing or null member and name the key for another type.
+TEST(JsonForm, ReadersOfEveryKindOnMissingNullAndWrongMembers)
+{
+    enum Outcome { Fails, Absent, Reads };
+    using Reader = Records::JsonReader;
+    struct Kind {
+        const char *name;
+        const char *good;
+        const char *wrong;
+        std::function<bool(const Reader &, bool optional)> read; // true: a value came back
+    };
+    const std::vector<Kind> kinds{
+        {"string", R"("x")", "1",
+         [](const Reader &r, bool o) { return o ? r.optString("k").has_value() : !r.string("k").isNull(); }},
+        {"integer", "12", R"("12")",
+         [](const Reader &r, bool o) { return o ? r.optInteger("k").has_value() : r.integer("k") == 12; }},
+        {"number", "1.5", "true",
+         [](const Reader &r, bool o) { return o ? r.optNumber("k").has_value() : r.number("k") == 1.5; }},
+        {"boolean", "false", "0",
+         [](const Reader &r, bool o) { return o ? r.optBoolean("k").has_value() : !r.boolean("k"); }},
+        {"date", R"("2024-05-01T10:20:30Z")", R"("2024-05-01")",
+         [](const Reader &r, bool o) { return o ? r.optDate("k").has_value() : r.date("k").isValid(); }},
+        {"strings", R"(["a","b"])", R"(["a",1])",
+         [](const Reader &r, bool o) { return o ? r.optStrings("k").has_value() : r.strings("k").size() == 2; }},
+        {"object", R"({"a":1})", "[]",
+         [](const Reader &r, bool o) { return o ? r.optObject("k").has_value() : r.object("k").size() == 1; }},
+        {"array", "[1]", "{}",
+         [](const Reader &r, bool o) { return o ? r.optArray("k").has_value() : r.array("k").size() == 1; }},
+    };
+    struct Case {
+        const char *label;
+        Outcome required;
+        Outcome optional;
+    };
+    const Case cases[] = {
+        {"missing", Fails, Absent},
+        {"null", Fails, Absent},
+        {"wrong type", Fails, Fails},
+        {"fine", Reads, Reads},
+    };
+    for (const Kind &kind : kinds) {
+        for (const Case &c : cases) {
+            const std::string label = c.label;
+            SCOPED_TRACE(std::string(kind.name) + ", " + label);
+            QByteArray json = R"({"other":1})";
+            if (label == "null")
+                json = R"({"k":null,"other":1})";
+            else if (label == "wrong type")
+                json = QByteArray(R"({"k":)") + kind.wrong + "}";
+            else if (label == "fine")
+                json = QByteArray(R"({"k":)") + kind.good + "}";
+            const QJsonObject object = parse(json.constData());
+            const Reader reader(object);
+            for (bool optional : {false, true}) {
+                Outcome got = Fails;
+                try {
+                    got = kind.read(reader, optional) ? Reads : Absent;
+                } catch (const Records::RecordJsonError &e) {
+                    EXPECT_EQ(e.key(), "k");
+                }
+                EXPECT_EQ(got, optional ? c.optional : c.required) << (optional ? "optional" : "required");
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "ShellFixture.h"
 #include "shell/DiskCache.h"
+#include "records/ChatThread.h"
 #include "shell/Session.h"
 
 #include <QDir>
@@ -171,4 +172,50 @@ TEST_F(Cache, KeysNeverNameAFileOutsideTheFolder)
     DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c1"))}, QStringLiteral("../escape"));
     EXPECT_FALSE(QFile::exists(DiskCache::dir() + QStringLiteral("/../escape.json")));
     EXPECT_FALSE(DiskCache::load<Models::AdminClient>(QStringLiteral("../escape")));
+}
+
+// The threads cache is written record by record; its text is the same as the
+// whole array's, it reads back equal, and a file made the whole-array way
+// still reads.
+TEST_F(Cache, ThreadsWrittenRecordByRecordReadBackEqualAndMatchTheWholeArrayText)
+{
+    QList<Models::AdminChatThread> threads;
+    for (int i = 0; i < 40; ++i) {
+        Models::AdminChatThread t;
+        t.id = QStringLiteral("ext:wa:7999%1").arg(1000000 + i);
+        t.channel = i % 2 ? Models::AdminChatChannel::tg : Models::AdminChatChannel::wa;
+        t.clientName = QStringLiteral("Мария \"М\" \\ %1\n").arg(i);
+        t.lastSnippet = i % 5 ? QStringLiteral("Здравствуйте! 🌸 \t%1").arg(i) : QString();
+        t.unread = i % 4;
+        t.lastAt = QDateTime(QDate(2024, 5, 1), QTime(10, 20, i % 60), Qt::UTC);
+        t.agingHours = i * 3;
+        if (i % 3 == 0) {
+            t.lastInstanceLabel = QStringLiteral("Отдел продаж");
+            t.tags = QStringList{QStringLiteral("беременность"), QString()};
+            t.clientId = QStringLiteral("cl-%1").arg(i);
+        }
+        if (i % 7 == 0) {
+            t.chip = QStringLiteral("w2");
+            t.chipLabel = QString(); // present but empty
+        }
+        threads.append(t);
+    }
+    for (const auto &list : {QList<Models::AdminChatThread>{}, threads.mid(0, 1), threads}) {
+        SCOPED_TRACE(list.size());
+        QJsonArray whole;
+        for (const auto &t : list)
+            whole.append(t.toJson(Records::DateForm::Iso8601));
+        const QByteArray wholeText = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(DiskCache::encode(list), wholeText);
+
+        DiskCache::save(list, QStringLiteral("threads"));
+        const auto back = DiskCache::load<Models::AdminChatThread>(QStringLiteral("threads"));
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, list);
+
+        writeRaw(QStringLiteral("threads"), wholeText);
+        const auto old = DiskCache::load<Models::AdminChatThread>(QStringLiteral("threads"));
+        ASSERT_TRUE(old.has_value());
+        EXPECT_EQ(*old, list);
+    }
 }
