@@ -1,5 +1,6 @@
 #include "clientcard/CardWidgets.h"
 #include "clientcard/FactsLogic.h"
+#include "ui/SmallParts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,13 +47,7 @@ QLabel *stubText(const QString &text, QWidget *parent)
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Ui::Theme::separator());
-    line->setPalette(pal);
-    return line;
+    return Ui::hairline(parent);
 }
 
 void clearLayout(QLayout *layout)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include "ui/Spinner.h"
+#include "ui/SmallParts.h"
 
 namespace Deals {
 
@@ -52,14 +53,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Ui::Theme::separator());
-    line->setPalette(pal);
-    return line;
+    return Ui::hairline(parent);
 }
 
 QLabel *styledLabel(QWidget *parent, Ui::TextStyle style, QFont::Weight weight, const QColor &color, const QString &text)

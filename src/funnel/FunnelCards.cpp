@@ -7,6 +7,7 @@
 #include "base/Money.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
+#include "ui/SmallParts.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -34,15 +35,9 @@ using Ui::withDigits;
 
 namespace {
 
-QFrame *divider()
+QWidget *divider()
 {
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Ui::Theme::separator());
-    line->setPalette(pal);
-    return line;
+    return Ui::hairline();
 }
 
 QColor withOpacity(QColor c, double opacity)

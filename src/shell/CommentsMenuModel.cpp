@@ -1,5 +1,6 @@
 #include "shell/CommentsMenuModel.h"
 
+#include "base/Graphemes.h"
 #include "shell/NewItems.h"
 #include "shell/Roles.h"
 
@@ -18,7 +19,7 @@ bool signedInStaff(const std::optional<QString> &token, const QString &role)
 
 QString commentTitle(const Api::ECComment &comment)
 {
-    return comment.studentName + QStringLiteral(": ") + NewItems::firstCharacters(comment.body, kBodyCharacters);
+    return comment.studentName + QStringLiteral(": ") + Lumera::firstGraphemes(comment.body, kBodyCharacters);
 }
 
 Label label(const std::optional<QString> &token, const QString &role, const QList<Api::ECComment> &comments)

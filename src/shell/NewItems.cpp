@@ -1,6 +1,6 @@
 #include "shell/NewItems.h"
 
-#include <QTextBoundaryFinder>
+#include "base/Graphemes.h"
 
 namespace NewItems {
 
@@ -97,7 +97,7 @@ Note commentNote(const Api::ECComment &comment)
 {
     const QString lesson = comment.lessonTitle.isEmpty() ? QStringLiteral("урок") : comment.lessonTitle;
     return {QStringLiteral("Комментарий · ") + lesson,
-            comment.studentName + QStringLiteral(": ") + firstCharacters(comment.body, kCommentBodyChars),
+            comment.studentName + QStringLiteral(": ") + Lumera::firstGraphemes(comment.body, kCommentBodyChars),
             comment.threadId, comment.id};
 }
 
@@ -120,19 +120,6 @@ int unreadDialogs(const QList<Models::AdminChatThread> &threads)
     for (const Models::AdminChatThread &t : threads)
         n += t.unread >= 1 ? 1 : 0;
     return n;
-}
-
-QString firstCharacters(const QString &text, int count)
-{
-    if (count <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
 }
 
 } // namespace NewItems

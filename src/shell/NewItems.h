@@ -67,7 +67,4 @@ int commentsNeedingAttention(const QList<Api::ECComment> &comments);
 // Dialogs (not messages) with at least one unread message.
 int unreadDialogs(const QList<Models::AdminChatThread> &threads);
 
-// The first `count` user-visible characters of a text.
-QString firstCharacters(const QString &text, int count);
-
 } // namespace NewItems

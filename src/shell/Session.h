@@ -346,6 +346,9 @@ signals:
     void cachesRestored();
 
 private:
+    enum class UnpaidFailure { shown, quiet, quietAnswerClearsError };
+    QCoro::Task<void> fetchUnpaid(QString token, UnpaidFailure failure);
+    QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
     template<typename T>
     void assign(T &member, T value, void (Session::*changed)())
     {

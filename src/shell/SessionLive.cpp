@@ -160,20 +160,10 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
                     co_return;
             }
             if (sameAccount(account)) {
-                try {
-                    QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
-                    if (!self)
-                        co_return;
-                    if (sameAccount(account)) {
-                        setUnpaid(std::move(items));
-                        m_unpaidLoaded = true;
-                        // The service answers again: an earlier failure's banner goes.
-                        setError(std::nullopt);
-                    }
-                } catch (...) {
-                    if (!self)
-                        co_return;
-                }
+                auto unpaid = fetchUnpaid(token, UnpaidFailure::quietAnswerClearsError);
+                co_await unpaid;
+                if (!self)
+                    co_return;
             }
         }
         notifyNew();
@@ -256,36 +246,23 @@ QCoro::Task<void> Session::loadThreads()
 
 QCoro::Task<void> Session::hideThread(QString threadId)
 {
-    if (!m_token)
-        co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
-    try {
-        co_await Api::hideThread(threadId, *m_token);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        if (sameAccount(account))
-            record(failure);
-        co_return;
-    }
-    if (!self || !sameAccount(account))
-        co_return;
-    QList<Models::AdminChatThread> threads = m_threads;
-    threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
-    setThreads(std::move(threads));
-    if (m_selectedThreadId == threadId)
-        setSelectedThreadId(std::nullopt);
+    return changeThreadHidden(std::move(threadId), true);
 }
 
 QCoro::Task<void> Session::unhideThread(QString threadId)
+{
+    return changeThreadHidden(std::move(threadId), false);
+}
+
+QCoro::Task<void> Session::changeThreadHidden(QString threadId, bool hide)
 {
     if (!m_token)
         co_return;
     QPointer<Session> self(this);
     const quint64 account = m_account;
     try {
-        co_await Api::unhideThread(threadId, *m_token);
+        auto call = hide ? Api::hideThread(threadId, *m_token) : Api::unhideThread(threadId, *m_token);
+        co_await call;
     } catch (const std::exception &failure) {
         if (!self)
             co_return;
@@ -295,9 +272,12 @@ QCoro::Task<void> Session::unhideThread(QString threadId)
     }
     if (!self || !sameAccount(account))
         co_return;
+    // Either way the dialog leaves the list shown now.
     QList<Models::AdminChatThread> threads = m_threads;
     threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
     setThreads(std::move(threads));
+    if (hide && m_selectedThreadId == threadId)
+        setSelectedThreadId(std::nullopt);
 }
 
 void Session::markThreadRead(const QString &threadId)

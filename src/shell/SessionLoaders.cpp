@@ -161,20 +161,10 @@ QCoro::Task<void> Session::load()
         co_return;
 
     if (sameAccount(account)) {
-        try {
-            QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
-            if (!self)
-                co_return;
-            if (sameAccount(account)) {
-                setUnpaid(std::move(items));
-                m_unpaidLoaded = true;
-            }
-        } catch (const std::exception &failure) {
-            if (!self)
-                co_return;
-            if (sameAccount(account))
-                record(failure);
-        }
+        auto unpaid = fetchUnpaid(token, UnpaidFailure::shown);
+        co_await unpaid;
+        if (!self)
+            co_return;
     }
 
     co_await loadStats();
@@ -197,14 +187,26 @@ QCoro::Task<void> Session::reloadUnpaid()
 {
     if (!m_token)
         co_return;
+    auto unpaid = fetchUnpaid(*m_token, UnpaidFailure::quiet);
+    co_await unpaid;
+}
+
+QCoro::Task<void> Session::fetchUnpaid(QString token, UnpaidFailure failure)
+{
     QPointer<Session> self(this);
     const quint64 account = m_account;
     try {
-        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(*m_token);
+        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
         if (!self || !sameAccount(account))
             co_return;
         setUnpaid(std::move(items));
         m_unpaidLoaded = true;
+        // The service answers again: an earlier failure's banner goes.
+        if (failure == UnpaidFailure::quietAnswerClearsError)
+            setError(std::nullopt);
+    } catch (const std::exception &error) {
+        if (self && failure == UnpaidFailure::shown && sameAccount(account))
+            record(error);
     } catch (...) {
     }
 }

@@ -95,13 +95,7 @@ QLabel *pageTitle(const QString &text, int pixelSize, QWidget *parent)
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Ui::Theme::separator());
-    line->setPalette(pal);
-    return line;
+    return Ui::hairline(parent);
 }
 
 } // namespace Student

@@ -2,6 +2,7 @@
 #include "ui/SectionBar.h"
 
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -45,13 +46,8 @@ SectionBar::SectionBar(const QString &title, QWidget *parent) : QWidget(parent)
 
 QWidget *makeDivider(QWidget *parent)
 {
-    auto *line = new QWidget(parent);
+    QWidget *line = hairline(parent);
     line->setObjectName(QStringLiteral("divider"));
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Theme::separator());
-    line->setPalette(pal);
     return line;
 }
 

@@ -46,15 +46,32 @@ QWidget *spinnerPage(QWidget *parent)
     return page;
 }
 
-QWidget *paneRule(QWidget *parent)
+namespace {
+
+QWidget *rule(Qt::Orientation orientation, QWidget *parent)
 {
     auto *rule = new QWidget(parent);
-    rule->setFixedWidth(1);
+    if (orientation == Qt::Vertical)
+        rule->setFixedWidth(1);
+    else
+        rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
     QPalette pal = rule->palette();
     pal.setColor(QPalette::Window, Theme::separator());
     rule->setPalette(pal);
     return rule;
+}
+
+} // namespace
+
+QWidget *paneRule(QWidget *parent)
+{
+    return rule(Qt::Vertical, parent);
+}
+
+QWidget *hairline(QWidget *parent)
+{
+    return rule(Qt::Horizontal, parent);
 }
 
 QWidget *failedText(std::function<void()> retry, QWidget *parent)

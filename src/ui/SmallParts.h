@@ -28,6 +28,9 @@ IconButton *refreshButton(QWidget *parent);
 // A vertical hairline in the separator colour between two panes.
 QWidget *paneRule(QWidget *parent);
 
+// A horizontal hairline (1 px) in the separator colour.
+QWidget *hairline(QWidget *parent = nullptr);
+
 // A page that only shows a running spinner (20 pt) in its middle.
 QWidget *spinnerPage(QWidget *parent);
 // The line of a part whose load failed: "Не загрузилось" and a "Повторить"

@@ -1,5 +1,6 @@
 // The new-item passes: what is announced, what is only remembered, and the
 // unread counts behind the launcher badge.
+#include "base/Graphemes.h"
 #include "shell/NewItems.h"
 
 #include <gtest/gtest.h>
@@ -155,9 +156,9 @@ TEST(NewItemsPass, PaymentNoteAndCharacterCuts)
 
     // Characters as the user sees them: an emoji with a skin tone is one.
     const QString family = QStringLiteral("👍🏽");
-    EXPECT_EQ(firstCharacters(family + QStringLiteral("ab"), 2), family + QStringLiteral("a"));
-    EXPECT_EQ(firstCharacters(QStringLiteral("ёж"), 5), QStringLiteral("ёж"));
-    EXPECT_EQ(firstCharacters(QStringLiteral("abc"), 0), QString());
+    EXPECT_EQ(Lumera::firstGraphemes(family + QStringLiteral("ab"), 2), family + QStringLiteral("a"));
+    EXPECT_EQ(Lumera::firstGraphemes(QStringLiteral("ёж"), 5), QStringLiteral("ёж"));
+    EXPECT_EQ(Lumera::firstGraphemes(QStringLiteral("abc"), 0), QString());
 }
 
 TEST(UnreadCounts, CommentsNeedingAttentionPlusUnreadDialogs)
