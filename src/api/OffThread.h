@@ -24,10 +24,10 @@ QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &), QByteArray body)
         std::optional<R> value;
         std::exception_ptr failure;
     };
-    QFuture<Outcome> future = QtConcurrent::run([map, body] {
+    QFuture<Outcome> future = QtConcurrent::run([map, bytes = std::move(body)] {
         Outcome outcome;
         try {
-            outcome.value.emplace(map(body));
+            outcome.value.emplace(map(bytes));
         } catch (...) {
             outcome.failure = std::current_exception();
         }

@@ -1,6 +1,7 @@
 #include "api/Sales.h"
 
 #include "api/Members.h"
+#include "api/OffThread.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
 
@@ -280,9 +281,12 @@ QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<Q
             query.append({QStringLiteral("dateTo"), *dateTo});
         Request r = request(withQuery(QStringLiteral("/api/admin/sales/deals"), query), token);
         r.cancel = cancel;
-        const Response resp = co_await send(std::move(r));
+        Response resp = co_await send(std::move(r));
         ensureOK(resp);
-        Sales::PaymentsPage mapped = Sales::paymentsPage(resp.body);
+        // A page holds thousands of payments: it is mapped on a worker, which
+        // takes the bytes over.
+        auto mapping = mapOffThread(&Sales::paymentsPage, std::move(resp.body));
+        Sales::PaymentsPage mapped = co_await mapping;
         out.append(std::move(mapped.payments));
         if (mapped.received < Sales::kPageSize)
             break;
