@@ -3,11 +3,11 @@
 #include "api/StudentLearning.h"
 #include "base/Launch.h"
 #include "base/PercentEncoding.h"
+#include "base/SignalWait.h"
 #include "student/CommentThread.h"
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
 
-#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -275,7 +275,7 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     QElapsedTimer clock;
     clock.start();
     while (!decided(*m_player) && clock.elapsed() < kOpenTimeoutMs) {
-        co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
+        co_await Lumera::nextSignal(m_player, &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
         if (!self || videoRun != m_videoRun)
             co_return;
     }
