@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -300,6 +301,117 @@ QWidget *dynamicsContent(const Data0 &d, QWidget *parent)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The offers' rows, painted as the labels of a grid would show them: the
+// title cut with "…" to the first column (the whole title as its tooltip
+// then), six figures flush right in the header's columns, a hairline under
+// each row.
+class OfferRows : public QWidget {
+public:
+    struct Cell {
+        QString text;
+        int width = 0; // as wide as a label holding the text would want
+    };
+    struct Row {
+        QString title;
+        Cell cells[6];
+        int height = 0;
+    };
+
+    OfferRows(OffersTable *table, QList<Row> rows, QFont titleFont, QFont digitsFont, QFont boldFont, QColor text,
+              QColor rule)
+        : QWidget(table), m_table(table), m_rows(std::move(rows)), m_titleFont(std::move(titleFont)),
+          m_digitsFont(std::move(digitsFont)), m_boldFont(std::move(boldFont)), m_text(std::move(text)),
+          m_rule(std::move(rule))
+    {
+        int height = 0;
+        for (const Row &row : m_rows)
+            height += row.height + kGap + 1 + kGap;
+        setFixedHeight(std::max(0, height - kGap));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {0, height()}; }
+    QSize minimumSizeHint() const override { return {0, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        const QRect dirty = event->rect();
+        const QRect title = column(0);
+        int y = 0;
+        for (const Row &row : m_rows) {
+            const int bottom = y + row.height + kGap + 1;
+            if (bottom > dirty.top() && y <= dirty.bottom()) {
+                p.setPen(m_text);
+                p.setFont(m_titleFont);
+                p.drawText(QRect(title.x(), y, title.width(), row.height), kAlign, shownTitle(row, title.width()));
+                for (int c = 0; c < 6; ++c) {
+                    const Cell &cell = row.cells[c];
+                    const QRect r = column(c + 1);
+                    p.setFont(c == 5 ? m_boldFont : m_digitsFont);
+                    p.drawText(QRect(r.x() + r.width() - cell.width, y, cell.width, row.height), kAlign, cell.text);
+                }
+                p.fillRect(QRect(0, y + row.height + kGap, width(), 1), m_rule);
+            }
+            y = bottom + kGap;
+            if (y > dirty.bottom())
+                break;
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QRect title = column(0);
+        int y = 0;
+        for (const Row &row : m_rows) {
+            const QRect cell(title.x(), y, title.width(), row.height);
+            if (cell.contains(help->pos())) {
+                if (shownTitle(row, title.width()) != row.title) {
+                    QToolTip::showText(help->globalPos(), row.title, this, cell);
+                    return true;
+                }
+                break;
+            }
+            y += row.height + kGap + 1 + kGap;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+
+private:
+    static constexpr int kGap = 6; // the grid's spacing between rows
+    static constexpr int kAlign = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs;
+
+    QRect column(int c) const
+    {
+        const QRect r = m_table->columnRect(c);
+        return {r.x() - x(), 0, r.width(), 0};
+    }
+
+    QString shownTitle(const Row &row, int width) const
+    {
+        return QFontMetrics(m_titleFont).elidedText(row.title.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight,
+                                                     std::max(0, width));
+    }
+
+    OffersTable *m_table;
+    QList<Row> m_rows;
+    QFont m_titleFont;
+    QFont m_digitsFont;
+    QFont m_boldFont;
+    QColor m_text;
+    QColor m_rule;
+};
+
+} // namespace
+
 OffersTable::OffersTable(FunnelAnalyticsModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     m_grid = new QGridLayout(this);
@@ -308,6 +420,11 @@ OffersTable::OffersTable(FunnelAnalyticsModel &model, QWidget *parent) : QWidget
     m_grid->setVerticalSpacing(6);
     m_grid->setColumnStretch(0, 1);
     rebuild();
+}
+
+QRect OffersTable::columnRect(int column) const
+{
+    return m_grid->cellRect(0, column);
 }
 
 QString OffersTable::headerText(const QString &key) const
@@ -367,22 +484,54 @@ void OffersTable::rebuild()
     m_grid->addWidget(divider(), row++, 0, 1, 7);
     const QList<OfferRow> offers =
         m_model.data() ? sortedOffers(m_model.data()->byOffer, m_model.sortField(), m_model.sortAsc()) : QList<OfferRow>{};
+    for (int c = 1; c < 7; ++c)
+        m_grid->setColumnMinimumWidth(c, 0);
+    if (offers.isEmpty())
+        return;
+    // Labels like the ones a grid of cells would hold measure the rows, so
+    // the painted rows take the very room and columns such a grid would.
+    auto *titleLabel = new Ui::ElidedLabel(QString(), this);
+    titleLabel->setFont(Ui::Theme::systemFont(13));
+    Ui::setLabelColor(titleLabel, Ui::Theme::primaryText());
+    QLabel *digitsLabel = digits(QString());
+    QLabel *boldLabel = digits(QString(), QFont::DemiBold);
+    digitsLabel->setParent(this);
+    boldLabel->setParent(this);
+    for (QWidget *w : {static_cast<QWidget *>(titleLabel), static_cast<QWidget *>(digitsLabel),
+                       static_cast<QWidget *>(boldLabel)}) {
+        w->hide();
+        w->ensurePolished();
+    }
+    int widths[7] = {};
+    QList<OfferRows::Row> rows;
+    rows.reserve(offers.size());
     for (const OfferRow &o : offers) {
-        auto *title = new Ui::ElidedLabel(o.title);
-        title->setFont(Ui::Theme::systemFont(13));
-        Ui::setLabelColor(title, Ui::Theme::primaryText());
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_grid->addWidget(title, row, 0);
-        m_grid->addWidget(digits(QString::number(o.leads)), row, 1, Qt::AlignRight);
-        m_grid->addWidget(digits(QString::number(o.deals)), row, 2, Qt::AlignRight);
-        m_grid->addWidget(digits(QString::number(o.payments)), row, 3, Qt::AlignRight);
-        m_grid->addWidget(digits(percentText(o.conversionRate)), row, 4, Qt::AlignRight);
-        m_grid->addWidget(digits(Lumera::rub(o.avgCheck)), row, 5, Qt::AlignRight);
-        m_grid->addWidget(digits(Lumera::rub(o.revenue), QFont::DemiBold), row, 6, Qt::AlignRight);
-        ++row;
-        m_grid->addWidget(divider(), row++, 0, 1, 7);
+        OfferRows::Row line;
+        line.title = o.title;
+        titleLabel->setText(o.title);
+        line.height = titleLabel->QLabel::sizeHint().height();
+        const QString texts[6] = {QString::number(o.leads),         QString::number(o.deals),
+                                  QString::number(o.payments),      percentText(o.conversionRate),
+                                  Lumera::rub(o.avgCheck),          Lumera::rub(o.revenue)};
+        for (int c = 0; c < 6; ++c) {
+            QLabel *measure = c == 5 ? boldLabel : digitsLabel;
+            measure->setText(texts[c]);
+            const QSize hint = measure->sizeHint();
+            line.cells[c] = {texts[c], hint.width()};
+            line.height = std::max(line.height, hint.height());
+            widths[c + 1] = std::max(widths[c + 1], hint.width());
+        }
+        rows << line;
         m_titles << o.title;
     }
+    for (int c = 1; c < 7; ++c)
+        m_grid->setColumnMinimumWidth(c, widths[c]);
+    auto *body = new OfferRows(this, std::move(rows), titleLabel->font(), digitsLabel->font(), boldLabel->font(),
+                               digitsLabel->palette().color(QPalette::WindowText), Ui::Theme::separator());
+    delete titleLabel;
+    delete digitsLabel;
+    delete boldLabel;
+    m_grid->addWidget(body, row, 0, 1, 7);
 }
 
 QStringList OffersTable::titles() const

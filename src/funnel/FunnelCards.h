@@ -57,7 +57,9 @@ private:
 QWidget *funnelContent(const Data0 &data, QWidget *parent = nullptr);
 QWidget *dynamicsContent(const Data0 &data, QWidget *parent = nullptr);
 
-// The offers table; follows the model's sort and answer.
+// The offers table; follows the model's sort and answer. The header is made
+// of widgets; the rows are painted by one widget under it, on the header's
+// columns, so a long list costs no widget per cell.
 class OffersTable : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +70,8 @@ public:
     // "chevron.up" or "chevron.down" on the sort column, else empty.
     QString headerSymbol(const QString &key) const;
     void clickHeader(const QString &key);
+    // Where column `column` lies, in this widget's coordinates.
+    QRect columnRect(int column) const;
 
 private:
     FunnelAnalyticsModel &m_model;

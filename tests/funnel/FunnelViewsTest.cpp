@@ -53,6 +53,18 @@ TEST_F(FunnelDemo, AnalyticsScreen)
     EXPECT_EQ(offers->headerSymbol("revenue"), "chevron.down");
     const QStringList byRevenue = offers->titles();
     ASSERT_GT(byRevenue.size(), 1);
+    // The rows are painted, not made of a widget per cell: the table holds
+    // its header and a few parts however many offers there are.
+    EXPECT_GE(byRevenue.size(), 20);
+    EXPECT_LE(offers->findChildren<QWidget *>().size(), 12);
+    EXPECT_TRUE(offers->grab().save(dir.filePath(QStringLiteral("funnel-offers.png"))));
+    // Narrow, where the long titles are cut.
+    view.resize(560, 900);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(offers->grab().save(dir.filePath(QStringLiteral("funnel-offers-narrow.png"))));
+    view.resize(1440, 900);
+    QApplication::processEvents();
     offers->clickHeader("revenue");
     QApplication::processEvents();
     EXPECT_EQ(view.offers()->headerSymbol("revenue"), "chevron.up");
