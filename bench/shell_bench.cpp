@@ -220,6 +220,17 @@ void BM_FirstWindow(benchmark::State &state)
 }
 BENCHMARK(BM_FirstWindow)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// Shows the window and gives the time from `clock`'s start to the end of the
+// event that painted it, or -1 when it did not paint.
+qint64 untilFirstPaint(const QElapsedTimer &clock, QWidget &window)
+{
+    const qint64 before = clock.nsecsElapsed();
+    std::optional<FirstPaintClock> paint(std::in_place, window);
+    const qint64 painted = paint->showUntilPainted();
+    paint.reset();
+    return painted < 0 ? -1 : before + painted;
+}
+
 // A main()-like start to the staff window's first paint: the application
 // object (the session starts reading the caches), the window shown and
 // painted. What follows the paint (the shown section, the cached lists)
@@ -232,15 +243,12 @@ void BM_FirstPaint(benchmark::State &state)
         clock.start();
         auto app = std::make_unique<LumeraApp>();
         app->mainWindow().resize(1000, 680);
-        const qint64 before = clock.nsecsElapsed();
-        std::optional<FirstPaintClock> paint(std::in_place, app->mainWindow());
-        const qint64 painted = paint->showUntilPainted();
-        paint.reset();
+        const qint64 painted = untilFirstPaint(clock, app->mainWindow());
         if (painted < 0) {
             state.SkipWithError("the window did not paint");
             break;
         }
-        state.SetIterationTime(double(before + painted) / 1e9);
+        state.SetIterationTime(double(painted) / 1e9);
         if (!settle(*app) || !restoredAt(app->session(), scale)) {
             state.SkipWithError("caches not restored");
             break;
@@ -259,15 +267,12 @@ void BM_FirstPaintFloor(benchmark::State &state)
         readCacheFilesRaw(state);
         auto w = std::make_unique<QWidget>();
         w->resize(1000, 680);
-        const qint64 before = clock.nsecsElapsed();
-        std::optional<FirstPaintClock> paint(std::in_place, *w);
-        const qint64 painted = paint->showUntilPainted();
-        paint.reset();
+        const qint64 painted = untilFirstPaint(clock, *w);
         if (painted < 0) {
             state.SkipWithError("the window did not paint");
             break;
         }
-        state.SetIterationTime(double(before + painted) / 1e9);
+        state.SetIterationTime(double(painted) / 1e9);
         QCoreApplication::processEvents();
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/Buttons.h"
 #include "ui/ChipBadge.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -17,14 +18,10 @@
 namespace Inbox {
 
 namespace {
+// The header's texts let clicks through to the name button under them.
 QLabel *text(const QString &value, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    QLabel *l = Ui::plainLabel(value, font, color, parent);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
