@@ -131,19 +131,24 @@ Sized &sized(int count)
 }
 
 // One keystroke in the feed search with its repaint: the filter, the rows and
-// the painted frame, as the user sees it.
+// the painted frame, as the user sees it. A letter typed and taken back again:
+// "ан" and "анн" keep different payments, so the cards on screen change (their
+// numbers too), as they do when typing. The widgets the feed let go are
+// deleted inside the timing, as the event loop does after a real keystroke.
 void BM_KeystrokePainted(benchmark::State &state)
 {
     Sized &f = sized(int(state.range(0)));
     bool flip = false;
     for (auto _ : state) {
-        f.view->setQuery(flip ? QStringLiteral("анн") : QStringLiteral("анна"));
+        f.view->setQuery(flip ? QStringLiteral("ан") : QStringLiteral("анн"));
         flip = !flip;
         f.view->repaint();
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     f.view->setQuery(QString());
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -37,14 +38,69 @@ void FeedCard::build(QWidget *row, bool expanded, const std::optional<Models::Ad
     }
 }
 
+namespace {
+
+constexpr qreal kCardRadius = 12;
+// The corner pieces of the card's frame: the curve and the column and row
+// after it, where the outline is already straight.
+constexpr int kCorner = 14;
+
+void drawCardShape(QPainter &p, const QRect &rect)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Theme::surface());
+    p.setPen(QPen(Theme::quaternaryText(), 0.5));
+    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+// The card's frame drawn once at its smallest size (per device pixel ratio).
+// A large anti-aliased shape is handed to the raster engine's worker threads
+// in pieces and waited for, for every card on every repaint; the same shape
+// put together from this picture's corners, edges and middle is a few copies.
+const QPixmap &cardFramePicture(int dpr)
+{
+    static QHash<int, QPixmap> pictures;
+    auto it = pictures.find(dpr);
+    if (it == pictures.end()) {
+        const int side = 2 * kCorner + 1;
+        QPixmap picture(side * dpr, side * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        drawCardShape(p, QRect(0, 0, side, side));
+        p.end();
+        it = pictures.insert(dpr, picture);
+    }
+    return *it;
+}
+
+} // namespace
+
 void FeedCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(Theme::surface());
-    p.setPen(QPen(Theme::quaternaryText(), 0.5));
-    p.drawRoundedRect(r, 12, 12);
+    const qreal ratio = devicePixelRatioF();
+    const int w = width(), h = height(), c = kCorner;
+    if (ratio != qreal(int(ratio)) || w < 2 * c + 1 || h < 2 * c + 1) {
+        drawCardShape(p, rect());
+        return;
+    }
+    const QPixmap &picture = cardFramePicture(int(ratio));
+    const int s = 2 * c + 1; // the picture's side; its middle row and column are at c
+    const int mw = w - 2 * c, mh = h - 2 * c;
+    // Source rectangles are in the picture's device pixels.
+    const auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
+        p.drawPixmap(QRect(x, y, pw, ph), picture, QRect(sx * int(ratio), sy * int(ratio), sw * int(ratio), sh * int(ratio)));
+    };
+    piece(0, 0, c, c, 0, 0, c, c);
+    piece(w - c, 0, c, c, s - c, 0, c, c);
+    piece(0, h - c, c, c, 0, s - c, c, c);
+    piece(w - c, h - c, c, c, s - c, s - c, c, c);
+    piece(c, 0, mw, c, c, 0, 1, c);
+    piece(c, h - c, mw, c, c, s - c, 1, c);
+    piece(0, c, c, mh, 0, c, c, 1);
+    piece(w - c, c, c, mh, s - c, c, c, 1);
+    piece(c, c, mw, mh, c, c, 1, 1);
 }
 
 Models::AdminClient feedClient(const QString &id, const QString &name, const std::optional<QString> &phone,
