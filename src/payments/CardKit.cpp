@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -122,17 +123,56 @@ void GradientDisc::setPlain(QColor fill, QColor border)
     update();
 }
 
+namespace {
+
+void drawDisc(QPainter &p, const QRect &rect, const QColor &from, const QColor &to, const QColor &border)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.setBrush(g);
+    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.drawEllipse(border.isValid() ? r.adjusted(0.5, 0.5, -0.5, -0.5) : r);
+}
+
+// The discs of a feed are a handful of sizes and colours: each is drawn once.
+// (A gradient shape is handed to the raster engine's worker threads and
+// waited for; a feed repaint has one disc per card.)
+const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor &to, const QColor &border)
+{
+    static QHash<QString, QPixmap> pictures;
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6")
+                            .arg(size.width()).arg(size.height()).arg(dpr)
+                            .arg(from.rgba()).arg(to.rgba()).arg(border.isValid() ? border.rgba() : 0u);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        if (pictures.size() > 256)
+            pictures.clear();
+        QPixmap picture(size * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
+        p.end();
+        it = pictures.insert(key, picture);
+    }
+    return *it;
+}
+
+} // namespace
+
 void GradientDisc::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, m_from);
-    g.setColorAt(1, m_to);
-    p.setBrush(g);
-    p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-    p.drawEllipse(m_border.isValid() ? r.adjusted(0.5, 0.5, -0.5, -0.5) : r);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == qreal(int(ratio))) {
+        p.drawPixmap(0, 0, discPicture(size(), int(ratio), m_from, m_to, m_border));
+        p.setRenderHint(QPainter::Antialiasing);
+    } else {
+        drawDisc(p, rect(), m_from, m_to, m_border);
+    }
     if (m_number) {
         QFont f = Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold));
         p.setFont(f);
@@ -217,7 +257,7 @@ QWidget *returningBadge(QWidget *parent)
 
 QWidget *enteredKeyBadge(QWidget *parent)
 {
-    auto *key = symbolLabel(QStringLiteral("key.fill"), QColor(124, 58, 237), 11, parent);
+    auto *key = symbolLabel(QStringLiteral("key.fill"), QColor(124, 58, 237), kKeyBadgeSize, parent);
     key->setToolTip(QStringLiteral("Зашёл в кабинет под выданным логином"));
     return key;
 }

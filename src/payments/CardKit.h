@@ -28,6 +28,9 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 // A symbol of the icon registry at a pixel size.
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent = nullptr);
 
+// The object name of a card's numbered disc.
+inline const QString kCardNumberName = QStringLiteral("cardNumber");
+
 // A circle filled with a two-stop gradient (top-left to bottom-right), with
 // an optional number or white symbol at its centre.
 class GradientDisc : public QWidget {
@@ -92,5 +95,7 @@ public:
 QWidget *newBadge(QWidget *parent = nullptr);
 QWidget *returningBadge(QWidget *parent = nullptr);
 QWidget *enteredKeyBadge(QWidget *parent = nullptr);
+// The size of that badge (a row without it keeps its place).
+inline constexpr int kKeyBadgeSize = 11;
 
 } // namespace Payments

@@ -117,12 +117,10 @@ Models::AdminClient feedClient(const QString &id, const QString &name, const std
 
 QWidget *keyBadgeOrPlace(bool entered, QWidget *parent)
 {
-    QWidget *keyBadge = enteredKeyBadge(parent);
     if (entered)
-        return keyBadge;
+        return enteredKeyBadge(parent);
     auto *place = new QWidget(parent); // keeps the place, shows nothing
-    place->setFixedSize(keyBadge->size());
-    delete keyBadge;
+    place->setFixedSize(kKeyBadgeSize, kKeyBadgeSize);
     return place;
 }
 

@@ -66,10 +66,16 @@ void LazyFeed::setPlaceholder(QWidget *placeholder)
 void LazyFeed::setRows(QList<FeedRow> rows)
 {
     m_rows = std::move(rows);
-    m_index.clear();
-    m_index.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_index.insert(m_rows[i].key, i);
+    // Heights measured before carry over by key; a keystroke's rows are
+    // looked up once here, not on every pass of the layout.
+    m_rowHeights.assign(size_t(m_rows.size()), -1);
+    if (!m_heights.isEmpty()) {
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const auto it = m_heights.constFind(m_rows[i].key);
+            if (it != m_heights.cend())
+                m_rowHeights[size_t(i)] = *it;
+        }
+    }
     relayout();
 }
 
@@ -84,12 +90,20 @@ void LazyFeed::rebuildVisible()
     relayout();
 }
 
+int LazyFeed::indexOf(const QString &key) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].key == key)
+            return i;
+    return -1;
+}
+
 int LazyFeed::rowTop(const QString &key) const
 {
-    const auto it = m_index.constFind(key);
-    if (it == m_index.cend() || size_t(*it) >= m_offsets.size())
+    const int i = indexOf(key);
+    if (i < 0 || size_t(i) >= m_offsets.size())
         return -1;
-    return m_offsets[size_t(*it)];
+    return m_offsets[size_t(i)];
 }
 
 void LazyFeed::scrollToKey(const QString &key)
@@ -121,9 +135,8 @@ int LazyFeed::measure(QWidget *widget) const
 int LazyFeed::heightOf(int index) const
 {
     const FeedRow &row = m_rows[index];
-    const auto it = m_heights.constFind(row.key);
-    if (it != m_heights.cend())
-        return *it;
+    if (const int measured = m_rowHeights[size_t(index)]; measured >= 0)
+        return measured;
     return row.kind == FeedRow::Kind::divider ? 28 : (row.kind == FeedRow::Kind::payment ? 86 : 96);
 }
 
@@ -150,33 +163,34 @@ void LazyFeed::relayout()
     m_inLayout = true;
     if (m_measuredWidth != rowWidth()) {
         m_heights.clear(); // wrapped texts change height with the width
+        std::fill(m_rowHeights.begin(), m_rowHeights.end(), -1);
         m_measuredWidth = rowWidth();
     }
 
     // The first visible row and how far the view is into it, before anything moves.
-    QString anchorKey;
+    int anchor = -1;
     int anchorDelta = 0;
     const int oldValue = verticalScrollBar()->value();
     if (!m_offsets.empty() && oldValue > 0) {
         // Offsets are from the previous rows; find the row at the old value by key.
         const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), oldValue);
         const size_t i = it == m_offsets.begin() ? 0 : size_t(it - m_offsets.begin() - 1);
-        if (i < m_offsetKeys.size()) {
-            anchorKey = m_offsetKeys[i];
+        if (i < size_t(m_laidOut.size())) {
             anchorDelta = oldValue - m_offsets[i];
+            // The same rows (a scroll, a measured height): the same index.
+            anchor = m_laidOut.constData() == m_rows.constData() && m_laidOut.size() == m_rows.size()
+                         ? int(i)
+                         : indexOf(m_laidOut[qsizetype(i)].key);
         }
     }
 
     const int viewHeight = viewport()->height();
-    QSet<QString> wanted;
+    QHash<QString, int> wanted; // key -> row
     for (int pass = 0; pass < 4; ++pass) {
         computeOffsets();
         int value = oldValue;
-        if (!anchorKey.isEmpty()) {
-            const auto it = m_index.constFind(anchorKey);
-            if (it != m_index.cend())
-                value = m_offsets[size_t(*it)] + anchorDelta;
-        }
+        if (anchor >= 0)
+            value = m_offsets[size_t(anchor)] + anchorDelta;
         verticalScrollBar()->blockSignals(true);
         verticalScrollBar()->setRange(0, std::max(0, m_total - viewHeight));
         verticalScrollBar()->setPageStep(viewHeight);
@@ -193,14 +207,20 @@ void LazyFeed::relayout()
             int i = it == m_offsets.begin() ? 0 : int(it - m_offsets.begin() - 1);
             for (; i < m_rows.size() && m_offsets[size_t(i)] < bottom; ++i) {
                 const FeedRow &row = m_rows[i];
-                wanted.insert(row.key);
+                wanted.insert(row.key, i);
                 QWidget *w = m_built.value(row.key);
+                if (w) {
+                    auto built = m_builtRow.find(row.key);
+                    if (!(*built == row) && m_rebind && m_rebind(w, *built, row))
+                        *built = row;
+                }
                 if (w && !(m_builtRow.value(row.key) == row)) {
                     w->hide();
                     w->deleteLater();
                     w = nullptr;
                     m_built.remove(row.key);
                     m_heights.remove(row.key);
+                    m_rowHeights[size_t(i)] = -1;
                 }
                 if (!w) {
                     w = m_factory(row, viewport());
@@ -209,8 +229,9 @@ void LazyFeed::relayout()
                     m_builtRow.insert(row.key, row);
                 }
                 const int h = measure(w);
-                if (m_heights.value(row.key, -1) != h) {
+                if (m_rowHeights[size_t(i)] != h) {
                     m_heights.insert(row.key, h);
+                    m_rowHeights[size_t(i)] = h;
                     changed = true;
                 }
             }
@@ -242,13 +263,11 @@ void LazyFeed::relayout()
     if (m_placeholder)
         m_placeholder->setGeometry(0, y + 40, viewport()->width(), m_placeholder->sizeHint().height());
     for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
-        const int i = m_index.value(it.key());
-        it.value()->setGeometry(kSide, m_offsets[size_t(i)] - value, rowWidth(), m_heights.value(it.key()));
+        const int i = wanted.value(it.key());
+        it.value()->setGeometry(kSide, m_offsets[size_t(i)] - value, rowWidth(), m_rowHeights[size_t(i)]);
         it.value()->show();
     }
-    m_offsetKeys.resize(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_offsetKeys[size_t(i)] = m_rows[i].key;
+    m_laidOut = m_rows;
     m_inLayout = false;
 }
 

@@ -20,8 +20,12 @@ class LazyFeed : public QAbstractScrollArea {
     Q_OBJECT
 public:
     using Factory = std::function<QWidget *(const FeedRow &row, QWidget *parent)>;
+    // Brings a built widget of row `was` up to row `now` (same key) in place;
+    // false when it can't, and the widget is built again.
+    using Rebind = std::function<bool(QWidget *widget, const FeedRow &was, const FeedRow &now)>;
 
     explicit LazyFeed(Factory factory, QWidget *parent = nullptr);
+    void setRebind(Rebind rebind) { m_rebind = std::move(rebind); }
 
     // A widget above the rows that scrolls with them (may be null); a change of
     // its height (a block expanding) moves the rows.
@@ -51,19 +55,21 @@ private:
     void relayout();
     void computeOffsets();
     int heightOf(int index) const;
+    int indexOf(const QString &key) const;
     int measure(QWidget *widget) const;
     int rowWidth() const;
     int headerHeight() const;
 
     Factory m_factory;
+    Rebind m_rebind;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_placeholder;
     QList<FeedRow> m_rows;
-    QHash<QString, int> m_index;
     QHash<QString, int> m_heights;   // measured, by key (for the current width)
+    std::vector<int> m_rowHeights;   // the same per row of m_rows; -1 not measured
     int m_measuredWidth = -1;
     std::vector<int> m_offsets;
-    std::vector<QString> m_offsetKeys; // the keys m_offsets were laid out for
+    QList<FeedRow> m_laidOut;        // the rows m_offsets were laid out for (shared, not copied)
     int m_total = 0;
     QHash<QString, QWidget *> m_built;
     QHash<QString, FeedRow> m_builtRow;

@@ -86,6 +86,7 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     // The client's picture from the avatar cache; the numbered disc while there is none.
     auto *disc = new GradientDisc(QColor::fromRgbF(0.30f, 0.72f, 0.44f), QColor::fromRgbF(0.16f, 0.52f, 0.30f), 32, avatarBox);
     disc->setNumber(number);
+    disc->setObjectName(kCardNumberName);
     auto *avatar = new Inbox::CachedAvatar(p.avatarUrl, 32, disc, avatarBox);
     avatar->setObjectName(QStringLiteral("cardAvatar"));
     avatar->setToolTip(QStringLiteral("Карточка оплаты"));

@@ -73,6 +73,9 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     buildHeader();
     m_feed = new LazyFeed([this](const FeedRow &row, QWidget *parent) { return makeRow(row, parent); }, this);
     m_feed->setObjectName(QStringLiteral("paymentsFeed"));
+    m_feed->setRebind([this](QWidget *widget, const FeedRow &was, const FeedRow &now) {
+        return renumberRow(widget, was, now);
+    });
     col->addWidget(m_feed, 1);
     m_paidLoading = loadingIndicator(QStringLiteral("Загрузка продаж…"), this);
     m_unpaidLoading = loadingIndicator(QString(), this);
@@ -324,6 +327,21 @@ QWidget *PaymentsView::makeRow(const FeedRow &row, QWidget *parent)
         return new UnpaidCard(*row.item, row.number, row.expanded, *this, parent);
     }
     return new QWidget(parent);
+}
+
+bool PaymentsView::renumberRow(QWidget *widget, const FeedRow &was, const FeedRow &now)
+{
+    // A search that keeps another set of a day's cards moves their numbers
+    // only: the card keeps its widgets and shows its new number.
+    FeedRow renumbered = was;
+    renumbered.number = now.number;
+    if (!(renumbered == now))
+        return false;
+    auto *disc = widget->findChild<GradientDisc *>(kCardNumberName);
+    if (!disc)
+        return false;
+    disc->setNumber(now.number);
+    return true;
 }
 
 void PaymentsView::toggleExpanded(const QString &key)

@@ -90,6 +90,7 @@ private:
     void rebuildRows();
     void scheduleRebuild();
     QWidget *makeRow(const struct FeedRow &row, QWidget *parent);
+    bool renumberRow(QWidget *widget, const struct FeedRow &was, const struct FeedRow &now);
 
     Session &m_session;
     Nav::Navigator &m_navigator;

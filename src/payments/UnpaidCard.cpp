@@ -50,6 +50,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     const auto [from, to] = unpaidSourceGradient(item.source);
     auto *disc = new GradientDisc(resolve(from), resolve(to), 32, avatarColumn);
     disc->setNumber(number);
+    disc->setObjectName(kCardNumberName);
     // The client's picture from the avatar cache; the numbered disc while there is none.
     auto *avatar = new Inbox::CachedAvatar(item.avatarUrl, 32, disc, avatarColumn);
     avatar->setObjectName(QStringLiteral("cardAvatar"));
