@@ -38,6 +38,7 @@ class GradientDisc : public QWidget {
 public:
     GradientDisc(QColor from, QColor to, int size, QWidget *parent = nullptr);
     void setNumber(std::optional<int> number) { m_number = number; update(); }
+    std::optional<int> number() const { return m_number; }
     void setSymbol(const QString &symbol, QColor color, int size);
     // Filled with one colour and a border instead of a gradient.
     void setPlain(QColor fill, QColor border);

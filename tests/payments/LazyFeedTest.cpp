@@ -79,3 +79,40 @@ TEST(LazyFeed, ExpandingAndReloadingKeepTheScrollPosition)
     EXPECT_EQ(feed.widgetFor(QStringLiteral("p500"))->y(), 0);
     EXPECT_EQ(built, before) << "unchanged rows keep their widgets";
 }
+
+TEST(LazyFeed, ARowThatOnlyRenumberedIsReboundInPlaceWhenTheViewCan)
+{
+    // The same rows with other numbers: the rebind decides whether the
+    // built widget stays (brought up to date) or is built again.
+    for (const bool canRebind : {true, false}) {
+        SCOPED_TRACE(canRebind ? "rebound" : "rebuilt");
+        int built = 0;
+        LazyFeed feed(factory(&built));
+        QList<std::pair<QString, int>> rebound;
+        feed.setRebind([&](QWidget *, const FeedRow &was, const FeedRow &now) {
+            EXPECT_EQ(was.key, now.key);
+            rebound.append({now.key, now.number});
+            return canRebind;
+        });
+        feed.resize(800, 600);
+        feed.setRows(rows(20));
+        feed.show();
+        QWidget *first = feed.widgetFor(QStringLiteral("p0"));
+        ASSERT_TRUE(first);
+        const int before = built;
+
+        QList<FeedRow> renumbered = rows(20);
+        for (int i = 0; i < renumbered.size(); ++i)
+            renumbered[i].number = 100 + i;
+        feed.setRows(renumbered);
+        ASSERT_FALSE(rebound.isEmpty());
+        EXPECT_EQ(rebound.first(), std::make_pair(QStringLiteral("p0"), 100));
+        EXPECT_EQ(feed.widgetFor(QStringLiteral("p0")) == first, canRebind);
+        EXPECT_EQ(built - before, canRebind ? 0 : feed.builtCount());
+
+        // Settled: the same rows again ask nothing more.
+        const auto asked = rebound.size();
+        feed.setRows(renumbered);
+        EXPECT_EQ(rebound.size(), asked);
+    }
+}

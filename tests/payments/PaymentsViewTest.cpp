@@ -3,6 +3,7 @@
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
+#include "payments/CardKit.h"
 #include "payments/HeaderParts.h"
 #include "payments/LazyFeed.h"
 #include "payments/PaymentsView.h"
@@ -84,6 +85,39 @@ TEST_F(PaymentsSection, SearchCountsAndClears)
     EXPECT_TRUE(states.payments.payQuery.isEmpty());
     EXPECT_EQ(view->countPill()->text(), "3");
     EXPECT_FALSE(view->searchField()->clearButton()->isVisible());
+}
+
+TEST_F(PaymentsSection, AKeystrokeThatRenumbersADaysCardsKeepsTheirWidgets)
+{
+    // Three payments of one Moscow day, numbered 3, 2, 1 from the newest.
+    const auto at = [](const QString &id, const QString &name, int hourUtc) {
+        Models::AdminPayment p = payment(id, name, 0);
+        p.createdAt = QDateTime(QDate(2024, 3, 5), QTime(hourUtc, 0), QTimeZone::utc());
+        return p;
+    };
+    session.setPayments({at("x", "Анна Иванова", 9), at("y", "Борис", 8), at("z", "Анна Белова", 7)});
+    QCoreApplication::processEvents();
+    const auto numberOf = [&](const char *key) -> std::optional<int> {
+        QWidget *card = view->feed()->widgetFor(QString::fromLatin1(key));
+        auto *disc = card ? card->findChild<GradientDisc *>(kCardNumberName) : nullptr;
+        return disc ? disc->number() : std::nullopt;
+    };
+    ASSERT_EQ(numberOf("x"), 3);
+    ASSERT_EQ(numberOf("z"), 1);
+    QWidget *x = view->feed()->widgetFor(QStringLiteral("x"));
+    QWidget *z = view->feed()->widgetFor(QStringLiteral("z"));
+
+    view->setQuery(QStringLiteral("анна"));
+    EXPECT_EQ(view->feed()->widgetFor(QStringLiteral("x")), x);
+    EXPECT_EQ(view->feed()->widgetFor(QStringLiteral("z")), z);
+    EXPECT_EQ(numberOf("x"), 2);
+    EXPECT_EQ(numberOf("z"), 1);
+    EXPECT_EQ(view->feed()->widgetFor(QStringLiteral("y")), nullptr);
+
+    view->setQuery(QString());
+    EXPECT_EQ(view->feed()->widgetFor(QStringLiteral("x")), x);
+    EXPECT_EQ(numberOf("x"), 3);
+    EXPECT_EQ(numberOf("y"), 2);
 }
 
 TEST_F(PaymentsSection, LoadingStatesAndTabPieces)
