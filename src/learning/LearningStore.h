@@ -23,6 +23,15 @@ public:
 
     static inline const QString kCacheKey = QStringLiteral("learningStudents");
 
+    using CachedStudents = std::optional<QList<Models::LearningStudent>>;
+    // Reads and maps the cache file at `path`; runs on a worker thread. A file
+    // that exists but does not read is reported in the log once and left as it is.
+    static CachedStudents readCache(const QString &path);
+    // What stores read their cache with from now on; an empty one restores
+    // readCache (tests hold the read back with it).
+    using CacheReader = std::function<CachedStudents(const QString &path)>;
+    static void setCacheReader(CacheReader reader);
+
     // `fetch` empty: Api::learningStudents.
     explicit LearningStore(Session &session, Fetch fetch = {}, QObject *parent = nullptr);
 
@@ -45,19 +54,28 @@ public:
     QList<Models::LearningStudent> filtered() const;
 
     // Without a token: nothing changes. With no list shown, the cache is read
-    // first. A failure keeps the list; success replaces it and the cache.
+    // on a worker while the list loads; it is shown when it lands first. A
+    // failure keeps the list; success replaces it and the cache.
     QCoro::Task<void> load();
+    // The cache read is still on its way. When it lands after a sign-out,
+    // another account's sign-in or a load that set the list, it is dropped.
+    bool readingCache() const { return m_cacheRead != nullptr; }
 
 signals:
     void changed();
+    // The cache read ended (whether its list was taken or not).
+    void cacheReadEnded();
 
 private:
     void signedOut();
+    void startCacheRead();
 
     QPointer<Session> m_session;
     Fetch m_fetch;
     Lumera::Generation m_loads;
     QList<Models::LearningStudent> m_students;
+    quint64 m_listSet = 0; // counts the list set by a load or a sign-out
+    QObject *m_cacheRead = nullptr;
     bool m_loading = true;
     std::optional<QString> m_errorText;
     QString m_query;

@@ -1,13 +1,16 @@
 // The learning store against the stub server and the real disk cache: the
-// cached list first, the cache's all-or-nothing read, a failed refresh over a
-// list, an empty answer, and the cache going away at sign-out.
+// cached list first, the cache's all-or-nothing read, the read on a worker
+// and what a late cache may not overwrite, a failed refresh over a list, an
+// empty answer, and the cache going away at sign-out.
 #include "Await.h"
+#include "HeldCacheRead.h"
 #include "TestSession.h"
 
 #include "learning/LearningStore.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -37,6 +40,32 @@ Models::LearningStudent cached(const QString &id)
     s.firstStartedAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
     return s;
 }
+
+QStringList idsOf(const QList<Models::LearningStudent> &students)
+{
+    QStringList ids;
+    for (const auto &s : students)
+        ids << s.id;
+    return ids;
+}
+
+// The log lines written while it lives.
+class LogLines {
+public:
+    LogLines() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&LogLines::handle); }
+    ~LogLines() { qInstallMessageHandler(m_previous); s_lines = nullptr; }
+    int containing(const QString &text) const { return int(m_lines.filter(text).size()); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 } // namespace
 
 class LearningStoreTest : public ::testing::Test {
@@ -66,14 +95,20 @@ TEST_F(LearningStoreTest, CachedListFirstThenTheServersAndTheCacheReplaced)
 {
     TestSession ts; // before the cache: it names the application's data folder
     DiskCache::save(QList<Models::LearningStudent>{cached("old")}, LearningStore::kCacheKey);
-    ts.stub().on("GET", kPath, StubReply::json(kTwo));
+    // The answer waits until the cache has landed.
+    QPointer<Httpd::Responder> pending;
+    ts.stub().onRaw("GET", kPath, [&](const Httpd::Request &, Httpd::Responder *r) { pending = r; });
     LearningStore store(ts.session());
     bool spinnerWhileCached = true;
     QObject::connect(&store, &LearningStore::changed, [&] {
         if (!store.students().isEmpty() && store.students().first().id == QStringLiteral("old"))
             spinnerWhileCached = store.loading();
     });
-    ASSERT_TRUE(await(store.load()).finished);
+    auto first = store.load();
+    ASSERT_TRUE(spinUntil([&] { return !store.readingCache() && pending; }));
+    EXPECT_EQ(idsOf(store.students()), QStringList{"old"});
+    pending->send(200, kTwo);
+    ASSERT_TRUE(await(std::move(first)).finished);
     EXPECT_FALSE(spinnerWhileCached);
     ASSERT_EQ(store.students().size(), 2);
     EXPECT_EQ(store.students().at(1).name, QStringLiteral("boris@x.ru"));
@@ -134,4 +169,97 @@ TEST_F(LearningStoreTest, FailureWithoutAListShowsTheMessage)
     ASSERT_TRUE(store.errorText());
     EXPECT_TRUE(store.errorText()->startsWith(QStringLiteral("Не удалось загрузить: ")));
     EXPECT_FALSE(store.loading());
+}
+
+TEST_F(LearningStoreTest, TheCacheIsReadOnAWorkerAndALateOneNeverOverwritesWhatCameSince)
+{
+    // The read is held on its worker; what happens before it lands decides
+    // whether its list is shown.
+    enum class Before { nothing, answer, failedAnswer, signOut, otherAccount };
+    struct Case {
+        const char *name;
+        Before before;
+        QStringList shownWhenLanded;
+    };
+    const QList<Case> cases = {
+        {"the cache lands first", Before::nothing, {"old"}},
+        {"the answer came first", Before::answer, {"u1", "u2"}},
+        {"a failed answer keeps what the cache brings", Before::failedAnswer, {"old"}},
+        {"signed out meanwhile", Before::signOut, {}},
+        {"another account signed in meanwhile", Before::otherAccount, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession ts;
+        DiskCache::save(QList<Models::LearningStudent>{cached("old")}, LearningStore::kCacheKey);
+        HeldCacheRead held;
+        QPointer<Httpd::Responder> pending;
+        ts.stub().onRaw("GET", kPath, [&](const Httpd::Request &, Httpd::Responder *r) { pending = r; });
+        LearningStore store(ts.session());
+        auto task = store.load();
+        // Nothing read on the UI thread: the section shows its spinner meanwhile.
+        EXPECT_TRUE(store.students().isEmpty());
+        EXPECT_TRUE(store.loading());
+        EXPECT_TRUE(store.readingCache());
+        ASSERT_TRUE(spinUntil([&] { return !pending.isNull(); }));
+
+        switch (c.before) {
+        case Before::nothing:
+            break;
+        case Before::answer:
+            pending->send(200, kTwo);
+            ASSERT_TRUE(await(std::move(task)).finished);
+            break;
+        case Before::failedAnswer:
+            pending->send(502, "{}");
+            ASSERT_TRUE(await(std::move(task)).finished);
+            break;
+        case Before::signOut:
+            ts.session().logout();
+            break;
+        case Before::otherAccount:
+            ts.session().logout();
+            DiskCache::save(QList<Models::LearningStudent>{cached("other")}, LearningStore::kCacheKey);
+            ts.session().setToken(QStringLiteral("tok2"));
+            break;
+        }
+        held.release();
+        ASSERT_TRUE(spinUntil([&] { return !store.readingCache(); }));
+        EXPECT_EQ(idsOf(store.students()), c.shownWhenLanded);
+        if (c.before == Before::nothing) {
+            EXPECT_FALSE(store.loading()); // the cached list shows, no spinner
+            pending->send(200, kTwo);
+            ASSERT_TRUE(await(std::move(task)).finished);
+            EXPECT_EQ(idsOf(store.students()), (QStringList{"u1", "u2"}));
+        }
+        if (c.before == Before::failedAnswer) {
+            EXPECT_EQ(store.errorText(), QStringLiteral("Не удалось загрузить: Ошибка сервера (502)"));
+        }
+        if (pending && !pending->answered())
+            pending->send(200, kTwo);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(LearningStoreTest, AnUnreadableCacheIsLeftAloneWithOneLogLine)
+{
+    TestSession ts;
+    ts.stub().on("GET", kPath, StubReply::json("{}", 502));
+    const QByteArray broken = R"([{"id":"a","name":"A","coursesCount":1,"started":false,"courses":[]},{"id":7}])";
+    DiskCache::save(QList<Models::LearningStudent>{}, LearningStore::kCacheKey); // makes the folder
+    {
+        QFile f(cacheFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(broken);
+    }
+    LogLines log;
+    LearningStore store(ts.session());
+    auto task = store.load();
+    ASSERT_TRUE(spinUntil([&] { return !store.readingCache(); }));
+    ASSERT_TRUE(await(std::move(task)).finished);
+    EXPECT_TRUE(store.students().isEmpty());
+    EXPECT_EQ(log.containing(QStringLiteral("does not read; left as it is")), 1);
+    QFile f(cacheFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), broken);
 }

@@ -4,16 +4,19 @@
 #include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "HeldCacheRead.h"
 #include "TestSession.h"
 
 #include "api/Auth.h"
 #include "courses/CoursesView.h"
+#include "learning/LearningStore.h"
 #include "learning/LearningView.h"
 #include "nav/Navigator.h"
 #include "shell/DiskCache.h"
 
 #include <QDir>
 #include <QListView>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -134,4 +137,37 @@ TEST_F(DemoScreens, Learning)
     EXPECT_FALSE(view.store().errorText());
     EXPECT_GT(view.model()->rowCount(), 0);
     save(view, QStringLiteral("section-learning-demo"));
+}
+
+TEST(LearningViewTest, TheSectionShowsBeforeAHeldCacheReadLands)
+{
+    TestSession ts;
+    Models::LearningStudent cachedStudent;
+    cachedStudent.id = QStringLiteral("c1");
+    cachedStudent.name = QStringLiteral("Из кэша");
+    DiskCache::save(QList<Models::LearningStudent>{cachedStudent}, Learning::LearningStore::kCacheKey);
+    HeldCacheRead held;
+    QPointer<Httpd::Responder> pending;
+    ts.stub().onRaw("GET", "/api/enrollments/students-filtered",
+                    [&](const Httpd::Request &, Httpd::Responder *r) { pending = r; });
+    RecordingNavigator nav;
+    Learning::LearningStore store(ts.session());
+    Learning::LearningView view(ts.session(), nav, &store);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settle();
+    EXPECT_TRUE(store.readingCache());
+    EXPECT_EQ(view.model()->rowCount(), 0);
+
+    // A heading and the student under it.
+    const auto shows = [&](const QString &id) {
+        return view.model()->rowCount() == 2 && view.model()->rowAt(1).student.id == id;
+    };
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("c1")); }));
+    ASSERT_TRUE(spinUntil([&] { return !pending.isNull(); }));
+    pending->send(200, kOne);
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("u1")); }));
+    DiskCache::remove(Learning::LearningStore::kCacheKey);
 }
