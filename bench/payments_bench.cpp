@@ -152,6 +152,21 @@ void BM_KeystrokePainted(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The keystroke's own filtering part: the row numbers that the search keeps,
+// over the index the view prepares once per list (as BM_KeystrokePainted types).
+void BM_KeystrokeFilter(benchmark::State &state)
+{
+    const auto payments = makePayments(int(state.range(0)));
+    const Payments::SearchIndex index(payments);
+    bool flip = false;
+    for (auto _ : state) {
+        const QList<qsizetype> hits = Payments::matchingPayments(payments, index, flip ? QStringLiteral("ан") : QStringLiteral("анн"), false);
+        flip = !flip;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_KeystrokeFilter)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The floor: a plain scan over the four texts lowered once beforehand.
 void BM_PlainScanLowered(benchmark::State &state)
 {
@@ -164,7 +179,7 @@ void BM_PlainScanLowered(benchmark::State &state)
     }
     bool flip = false;
     for (auto _ : state) {
-        const QString q = flip ? QStringLiteral("анн") : QStringLiteral("анна");
+        const QString q = flip ? QStringLiteral("ан") : QStringLiteral("анн");
         flip = !flip;
         QList<int> hits;
         for (qsizetype i = 0; i < payments.size(); ++i)

@@ -118,6 +118,21 @@ QDateTime mskDayStart(const QDateTime &moment)
     return day;
 }
 
+qint64 mskDayStartMSecs(const QDateTime &moment)
+{
+    // Per keystroke for every row kept: a number, no QDateTime.
+    static QHash<qint64, qint64> cache;
+    const qint64 key = moment.toMSecsSinceEpoch();
+    const auto it = cache.constFind(key);
+    if (it != cache.cend())
+        return *it;
+    if (cache.size() > 200000)
+        cache.clear();
+    const qint64 day = mskDayStart(moment).toMSecsSinceEpoch();
+    cache.insert(key, day);
+    return day;
+}
+
 SearchIndex::SearchIndex(const QList<Models::AdminPayment> &payments)
 {
     m_entries.reserve(payments.size());

@@ -91,6 +91,8 @@ QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidIte
 
 // The Moscow start of the calendar day of a moment.
 QDateTime mskDayStart(const QDateTime &moment);
+// The same as milliseconds since the epoch (what groups compare).
+qint64 mskDayStartMSecs(const QDateTime &moment);
 
 template<typename T>
 struct DayGroup {

@@ -1,4 +1,5 @@
 #include "ZoneScope.h"
+#include "payments/FeedRows.h"
 #include "payments/FeedRules.h"
 
 #include <QTimeZone>
@@ -102,6 +103,33 @@ TEST_F(WestZone, DayGroupsFollowMoscowDays)
     EXPECT_EQ(cardNumber(3, 2), 1);
 }
 
+TEST_F(WestZone, FeedRowsOverPositionsGroupAsTheDayGroupsDo)
+{
+    // Unsorted, equal times, both sides of a Moscow midnight: the rows over
+    // positions follow groupByDay over the same records.
+    const QList<AdminPayment> list = {payment("a", msk(2025, 3, 1, 23, 50)), payment("b", msk(2025, 3, 2, 0, 5)),
+                                      payment("c", msk(2025, 3, 1, 10, 0)), payment("d", msk(2025, 3, 1, 10, 0)),
+                                      payment("e", msk(2025, 3, 2, 0, 5)), payment("f", msk(2025, 2, 28, 12, 0)),
+                                      payment("g", msk(2025, 3, 2, 18, 0))};
+    const QList<QList<qsizetype>> cases = {{0, 1, 2, 3, 4, 5, 6}, {0, 2, 3, 5}, {6, 4, 1}, {5}, {}};
+    for (const auto &positions : cases) {
+        QList<AdminPayment> picked;
+        for (qsizetype at : positions)
+            picked << list[at];
+        QStringList expected;
+        for (const auto &group : groupByDay(picked, [](const AdminPayment &p) { return p.createdAt; })) {
+            expected << QStringLiteral("| %1").arg(group.day.toMSecsSinceEpoch());
+            for (int i = 0; i < group.items.size(); ++i)
+                expected << group.items[i].id + QString::number(cardNumber(int(group.items.size()), i));
+        }
+        QStringList seen;
+        for (const auto &r : paidRows(list, positions, {}))
+            seen << (r.kind == FeedRow::Kind::divider ? QStringLiteral("| %1").arg(r.day.toMSecsSinceEpoch())
+                                                      : r.key + QString::number(r.number));
+        EXPECT_EQ(seen, expected) << QStringList(expected).join(' ').toStdString();
+    }
+}
+
 TEST_F(WestZone, DayLabels)
 {
     const QDateTime now = msk(2026, 12, 16, 0, 30);
@@ -164,8 +192,6 @@ TEST(FeedRules, SourceChipCounts)
         seen << QStringLiteral("%1 %2").arg(c.title).arg(c.count);
     EXPECT_EQ(seen, (QStringList{"Все 6", "Зацепки 2", "Сделки 1", "Провалы 1"}));
 }
-
-#include "payments/FeedRows.h"
 
 TEST(FeedRows, DividersNumbersAndExpansionKeys)
 {
