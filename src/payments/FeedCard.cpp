@@ -53,23 +53,48 @@ void drawCardShape(QPainter &p, const QRect &rect)
     p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
-// The card's frame drawn once at its smallest size (per device pixel ratio).
-// A large anti-aliased shape is handed to the raster engine's worker threads
-// in pieces and waited for, for every card on every repaint; the same shape
-// put together from this picture's corners, edges and middle is a few copies.
-const QPixmap &cardFramePicture(int dpr)
+// The card's frame drawn once (per device pixel ratio) and cut into its
+// corners and edge strips. A large anti-aliased shape is handed to the raster
+// engine's worker threads in pieces and waited for, for every card on every
+// repaint; the same frame put together from these pieces is a few copies.
+struct CardFramePieces {
+    QRgb fill = 0, stroke = 0; // the theme's colours they were drawn in
+    QPixmap corners[4]; // top-left, top-right, bottom-left, bottom-right
+    QPixmap top, bottom, left, right; // kStrip long, tiled along the edge
+    QColor middle;
+};
+constexpr int kStrip = 64;
+
+const CardFramePieces &cardFramePieces(int dpr)
 {
-    static QHash<int, QPixmap> pictures;
-    auto it = pictures.find(dpr);
-    if (it == pictures.end()) {
-        const int side = 2 * kCorner + 1;
+    static QHash<int, CardFramePieces> all;
+    auto it = all.find(dpr);
+    if (it == all.end() || it->fill != Theme::surface().rgba() || it->stroke != Theme::quaternaryText().rgba()) {
+        const int c = kCorner, side = 2 * c + kStrip;
         QPixmap picture(side * dpr, side * dpr);
         picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::transparent);
         QPainter p(&picture);
         drawCardShape(p, QRect(0, 0, side, side));
         p.end();
-        it = pictures.insert(dpr, picture);
+        const auto cut = [&](int x, int y, int w, int h) {
+            QPixmap piece = picture.copy(x * dpr, y * dpr, w * dpr, h * dpr);
+            piece.setDevicePixelRatio(dpr);
+            return piece;
+        };
+        CardFramePieces pieces;
+        pieces.fill = Theme::surface().rgba();
+        pieces.stroke = Theme::quaternaryText().rgba();
+        pieces.corners[0] = cut(0, 0, c, c);
+        pieces.corners[1] = cut(side - c, 0, c, c);
+        pieces.corners[2] = cut(0, side - c, c, c);
+        pieces.corners[3] = cut(side - c, side - c, c, c);
+        pieces.top = cut(c, 0, kStrip, c);
+        pieces.bottom = cut(c, side - c, kStrip, c);
+        pieces.left = cut(0, c, c, kStrip);
+        pieces.right = cut(side - c, c, c, kStrip);
+        pieces.middle = picture.toImage().pixelColor((c + kStrip / 2) * dpr, (c + kStrip / 2) * dpr);
+        it = all.insert(dpr, pieces);
     }
     return *it;
 }
@@ -81,26 +106,21 @@ void FeedCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
     const int w = width(), h = height(), c = kCorner;
-    if (ratio != qreal(int(ratio)) || w < 2 * c + 1 || h < 2 * c + 1) {
+    if (ratio != qreal(int(ratio)) || w < 2 * c + 1 || h < 2 * c + 1 || Theme::surface().alpha() != 255) {
         drawCardShape(p, rect());
         return;
     }
-    const QPixmap &picture = cardFramePicture(int(ratio));
-    const int s = 2 * c + 1; // the picture's side; its middle row and column are at c
+    const CardFramePieces &f = cardFramePieces(int(ratio));
     const int mw = w - 2 * c, mh = h - 2 * c;
-    // Source rectangles are in the picture's device pixels.
-    const auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw, int sh) {
-        p.drawPixmap(QRect(x, y, pw, ph), picture, QRect(sx * int(ratio), sy * int(ratio), sw * int(ratio), sh * int(ratio)));
-    };
-    piece(0, 0, c, c, 0, 0, c, c);
-    piece(w - c, 0, c, c, s - c, 0, c, c);
-    piece(0, h - c, c, c, 0, s - c, c, c);
-    piece(w - c, h - c, c, c, s - c, s - c, c, c);
-    piece(c, 0, mw, c, c, 0, 1, c);
-    piece(c, h - c, mw, c, c, s - c, 1, c);
-    piece(0, c, c, mh, 0, c, c, 1);
-    piece(w - c, c, c, mh, s - c, c, c, 1);
-    piece(c, c, mw, mh, c, c, 1, 1);
+    p.drawPixmap(0, 0, f.corners[0]);
+    p.drawPixmap(w - c, 0, f.corners[1]);
+    p.drawPixmap(0, h - c, f.corners[2]);
+    p.drawPixmap(w - c, h - c, f.corners[3]);
+    p.drawTiledPixmap(QRect(c, 0, mw, c), f.top);
+    p.drawTiledPixmap(QRect(c, h - c, mw, c), f.bottom);
+    p.drawTiledPixmap(QRect(0, c, c, mh), f.left);
+    p.drawTiledPixmap(QRect(w - c, c, c, mh), f.right);
+    p.fillRect(QRect(c, c, mw, mh), f.middle);
 }
 
 Models::AdminClient feedClient(const QString &id, const QString &name, const std::optional<QString> &phone,
