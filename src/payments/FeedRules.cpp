@@ -135,20 +135,24 @@ qint64 mskDayStartMSecs(const QDateTime &moment)
 
 SearchIndex::SearchIndex(const QList<Models::AdminPayment> &payments)
 {
-    m_entries.reserve(payments.size());
+    m_entries.reserve(size_t(payments.size()));
     for (const auto &p : payments) {
         const std::optional<QString> name = p.clientName;
         add({&name, &p.clientPhone, &p.clientEmail, &p.courseTitle}, p.clientPhone);
     }
+    m_lowered.squeeze();
+    m_numerals.squeeze();
 }
 
 SearchIndex::SearchIndex(const QList<Models::AdminUnpaidItem> &items)
 {
-    m_entries.reserve(items.size());
+    m_entries.reserve(size_t(items.size()));
     for (const auto &i : items) {
         const std::optional<QString> name = i.clientName;
         add({&name, &i.phone, &i.email, &i.product}, i.phone);
     }
+    m_lowered.squeeze();
+    m_numerals.squeeze();
 }
 
 void SearchIndex::add(const std::array<const std::optional<QString> *, 4> &fields, const std::optional<QString> &phone)
@@ -157,25 +161,30 @@ void SearchIndex::add(const std::array<const std::optional<QString> *, 4> &field
     for (size_t f = 0; f < fields.size(); ++f) {
         if (!*fields[f] || (*fields[f])->isEmpty())
             continue;
-        e.lowered[f] = (*fields[f])->toLower();
-        e.numerals[f] = numberCharacters(**fields[f]);
+        const QString lowered = (*fields[f])->toLower();
+        e.lowered[f] = {m_lowered.size(), lowered.size()};
+        m_lowered += lowered;
+        const QString numerals = numberCharacters(**fields[f]);
+        e.numerals[f] = {m_numerals.size(), numerals.size()};
+        m_numerals += numerals;
     }
     e.russian = isRussianPhone(phone);
-    m_entries.append(std::move(e));
+    m_entries.push_back(e);
 }
 
 bool SearchIndex::matches(qsizetype row, const Query &query) const
 {
     if (query.isEmpty())
         return true;
-    const Entry &e = m_entries[row];
+    const Entry &e = m_entries[size_t(row)];
     const bool digits = query.digits().size() >= 4;
+    const QStringView lowered(m_lowered), numerals(m_numerals);
     for (size_t f = 0; f < e.lowered.size(); ++f) {
-        if (e.lowered[f].isEmpty())
+        if (e.lowered[f].length == 0)
             continue; // absent or empty: skipped
-        if (e.lowered[f].contains(query.lowered()))
+        if (lowered.sliced(e.lowered[f].from, e.lowered[f].length).contains(query.lowered()))
             return true;
-        if (digits && e.numerals[f].contains(query.digits()))
+        if (digits && numerals.sliced(e.numerals[f].from, e.numerals[f].length).contains(query.digits()))
             return true;
     }
     return false;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace Payments {
 
@@ -57,23 +58,31 @@ QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &
 
 // The searchable fields of a list prepared once (lower-cased, number
 // characters, the phone's country), so a keystroke scans without allocating.
+// The texts of all records lie one after another in one buffer, in the
+// list's order: a scan reads memory in a row instead of a block per field.
 class SearchIndex {
 public:
     SearchIndex() = default;
     explicit SearchIndex(const QList<Models::AdminPayment> &payments);
     explicit SearchIndex(const QList<Models::AdminUnpaidItem> &items);
-    qsizetype size() const { return m_entries.size(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
     bool matches(qsizetype row, const Query &query) const;
-    bool isRussian(qsizetype row) const { return m_entries[row].russian; }
+    bool isRussian(qsizetype row) const { return m_entries[size_t(row)].russian; }
 
 private:
+    struct Span {
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
     struct Entry {
-        std::array<QString, 4> lowered;
-        std::array<QString, 4> numerals;
+        std::array<Span, 4> lowered;  // in m_lowered; empty: absent or empty field
+        std::array<Span, 4> numerals; // in m_numerals
         bool russian = false;
     };
     void add(const std::array<const std::optional<QString> *, 4> &fields, const std::optional<QString> &phone);
-    QList<Entry> m_entries;
+    std::vector<Entry> m_entries;
+    QString m_lowered;
+    QString m_numerals;
 };
 
 // The row numbers in `payments` that the same rules keep, in order: the
