@@ -45,8 +45,11 @@ QList<FeedRow> paidRows(const QList<Models::AdminPayment> &payments, const QList
     if (!std::is_sorted(items.begin(), items.end(), newerFirst))
         std::stable_sort(items.begin(), items.end(), newerFirst);
 
+    qsizetype days = items.empty() ? 0 : 1;
+    for (size_t i = 1; i < items.size(); ++i)
+        days += items[i].day != items[i - 1].day;
     QList<FeedRow> rows;
-    rows.reserve(positions.size() + 64);
+    rows.reserve(positions.size() + days);
     const bool anyExpanded = !expanded.isEmpty();
     for (size_t first = 0; first < items.size();) {
         size_t end = first + 1;
@@ -81,7 +84,7 @@ QList<FeedRow> unpaidRows(const QList<Models::AdminUnpaidItem> &filtered, const 
             row.key = unpaidKey(group.items[i].id);
             row.number = cardNumber(count, i);
             row.expanded = expanded.contains(row.key);
-            row.item = group.items[i];
+            row.item = SharedRecord<Models::AdminUnpaidItem>(group.items, i);
             rows.append(std::move(row));
         }
     }

@@ -42,7 +42,7 @@ struct FeedRow {
     int number = 0;  // cards
     bool expanded = false;
     SharedRecord<Models::AdminPayment> payment;
-    std::optional<Models::AdminUnpaidItem> item;
+    SharedRecord<Models::AdminUnpaidItem> item;
 
     bool operator==(const FeedRow &) const = default;
 };
