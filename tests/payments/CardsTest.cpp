@@ -192,3 +192,80 @@ TEST(PaymentJourney, ChildrenInTheirOrder)
     EXPECT_EQ(order, (QStringList{"robot", "login", "access", "bonus", "payment", "failed late", "failed early", "deal",
                                   "follow-up", "lead"}));
 }
+
+#include "payments/CardKit.h"
+#include "payments/FeedCard.h"
+#include "ui/Theme.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+QImage backdrop(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 233, 242));
+    return image;
+}
+
+QImage rendered(QWidget &widget)
+{
+    QImage image = backdrop(widget.size());
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+} // namespace
+
+// The card frames and discs are put together from pictures drawn once: on
+// screen they look as the shapes drawn in place, at any size (a blend of a
+// blend rounds a channel by a step or two at the edges).
+TEST(CardPictures, LookAsTheShapesDrawnInPlace)
+{
+    for (const QSize size : {QSize(600, 86), QSize(1408, 212), QSize(40, 31), QSize(20, 20)}) {
+        FeedCard card;
+        card.resize(size);
+        QImage expected = backdrop(size);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Ui::Theme::surface());
+        p.setPen(QPen(Ui::Theme::quaternaryText(), 0.5));
+        p.drawRoundedRect(QRectF(QRect(QPoint(), size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.end();
+        EXPECT_LE(largestDifference(rendered(card), expected), 2) << size.width() << "x" << size.height();
+    }
+    struct Disc {
+        QColor from, to, border;
+        int size;
+    };
+    for (const Disc &d : {Disc{QColor(77, 184, 112), QColor(41, 133, 77), {}, 32},
+                          Disc{Qt::transparent, Qt::transparent, QColor(60, 60, 67, 100), 17}}) {
+        GradientDisc disc(d.from, d.to, d.size);
+        if (d.border.isValid())
+            disc.setPlain(d.from, d.border);
+        QImage expected = backdrop(disc.size());
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(disc.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, d.from);
+        g.setColorAt(1, d.to);
+        p.setBrush(g);
+        p.setPen(d.border.isValid() ? QPen(d.border, 1) : Qt::NoPen);
+        p.drawEllipse(d.border.isValid() ? r.adjusted(0.5, 0.5, -0.5, -0.5) : r);
+        p.end();
+        EXPECT_LE(largestDifference(rendered(disc), expected), 2) << d.size;
+    }
+}
