@@ -1,5 +1,7 @@
 // The payments section with 4,000 payments: its first show, one keystroke of
-// the feed search, and a plain scan of the same list for comparison.
+// the feed search, and a plain scan of the same list for comparison; then one
+// painted keystroke and its filtering part at 4,000 and 20,000 payments, each
+// beside a plain scan of texts lowered beforehand.
 #include "../tests/payments/FakeNavigator.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
