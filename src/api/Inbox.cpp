@@ -44,9 +44,9 @@ constexpr Read::MemberKeys<14> kThreadKeys{{"agingHours", "avatar", "channel", "
                                             "clientName", "id", "lastAt", "lastInstanceLabel", "lastSnippet",
                                             "messengerName", "tags", "unread"}};
 
-std::optional<AdminChatThread> thread(const QJsonObject &o)
+std::optional<AdminChatThread> thread(Json::Value o)
 {
-    const Read::Members m(o, kThreadKeys);
+    const Read::Fields m(o, kThreadKeys);
     auto id = Read::text(m[kThreadKeys["id"]]);
     const auto channel = Read::text(m[kThreadKeys["channel"]]);
     auto clientName = Read::text(m[kThreadKeys["clientName"]]);
@@ -73,31 +73,19 @@ std::optional<AdminChatThread> thread(const QJsonObject &o)
     return t;
 }
 
-QList<AdminChatThread> threads(const QByteArray &body)
+std::optional<AdminChatThread> thread(const QJsonObject &o)
 {
-    return threadsFrom(parseObject(body));
+    const Json::Document doc = Json::Document::of(o);
+    return thread(doc.root());
 }
 
-QList<AdminChatThread> threadsFrom(QJsonObject root)
+namespace {
+
+// Newest first, ties in the server's order. The server usually sends that
+// order already; otherwise sort the instants once and move every thread to
+// its place.
+QList<AdminChatThread> newestFirst(QList<AdminChatThread> mapped)
 {
-    QList<AdminChatThread> mapped;
-    // The answer is taken apart as it is mapped, so its tree and the new
-    // records are never both whole in memory.
-    QJsonArray items = root.take(QLatin1String("items")).toArray();
-    root = QJsonObject();
-    // Only a list of objects is read (anything else reads as no threads).
-    for (const QJsonValue &item : std::as_const(items))
-        if (!item.isObject())
-            return mapped;
-    mapped.reserve(items.size());
-    while (!items.isEmpty()) {
-        // Taken from the front (the array drops its first element in place).
-        if (auto t = thread(items.takeAt(0).toObject()))
-            mapped.append(std::move(*t));
-    }
-    // Newest first, ties in the server's order. The server usually sends that
-    // order already; otherwise sort the instants once and move every thread
-    // to its place.
     QList<std::pair<qint64, qsizetype>> order;
     order.reserve(mapped.size());
     for (qsizetype i = 0; i < mapped.size(); ++i)
@@ -111,6 +99,33 @@ QList<AdminChatThread> threadsFrom(QJsonObject root)
     for (const auto &entry : std::as_const(order))
         out.append(std::move(mapped[entry.second]));
     return out;
+}
+
+} // namespace
+
+QList<AdminChatThread> threads(const QByteArray &body)
+{
+    const std::optional<Json::Document> doc = Json::Document::parse(body);
+    if (!doc) {
+        // Not JSON the reader takes: the reader's error, or (a bare value) no threads.
+        (void)parseObject(body);
+        return {};
+    }
+    Json::Value items;
+    for (Json::Members m(doc->root()); m.next();)
+        if (m.keyIs("items"))
+            items = m.value();
+    // Only a list of objects is read (anything else reads as no threads).
+    qsizetype count = 0;
+    for (Json::Elements e(items); e.next(); ++count)
+        if (!e.value().isObject())
+            return {};
+    QList<AdminChatThread> mapped;
+    mapped.reserve(count);
+    for (Json::Elements e(items); e.next();)
+        if (auto t = thread(e.value()))
+            mapped.append(std::move(*t));
+    return newestFirst(std::move(mapped));
 }
 
 constexpr Read::MemberKeys<6> kAttachmentKeys{{"durationSec", "fileName", "mimeType", "sizeBytes", "type", "url"}};
@@ -234,8 +249,8 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
         path += QStringLiteral("&showHidden=true");
     Response resp = co_await send(request(path, token));
     ensureOK(resp);
-    // The bytes go with the answer to the worker, which lets them go once parsed.
-    auto mapping = parseAndMapOffThread(&Inbox::threadsFrom, std::move(resp.body));
+    // The bytes go with the answer to the worker, which maps them in place.
+    auto mapping = mapOffThread(&Inbox::threads, std::move(resp.body));
     co_return co_await mapping;
 }
 

@@ -500,8 +500,12 @@ bool Members::keyIs(std::string_view name) const
 {
     if (!m_keyEscaped)
         return m_key == name;
-    return decode(m_key.data(), m_key.data() + m_key.size(), true)
-        == QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return keyText(m_key) == QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+QString keyText(std::string_view raw)
+{
+    return decode(raw.data(), raw.data() + raw.size(), raw.find('\\') != std::string_view::npos);
 }
 
 QJsonValue toQJsonValue(Value value)
@@ -509,9 +513,7 @@ QJsonValue toQJsonValue(Value value)
     if (value.isObject()) {
         QJsonObject object;
         for (Members m(value); m.next();) {
-            const QString key = m.keyEscaped() ? decode(m.rawKey().data(), m.rawKey().data() + m.rawKey().size(), true)
-                                               : QString::fromUtf8(m.rawKey().data(), qsizetype(m.rawKey().size()));
-            object.insert(key, toQJsonValue(m.value()));
+            object.insert(keyText(m.rawKey()), toQJsonValue(m.value()));
         }
         return object;
     }

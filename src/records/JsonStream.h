@@ -111,6 +111,9 @@ private:
     const char *m_root = nullptr;
 };
 
+// The text of a key as written between its quotes (escapes decoded).
+QString keyText(std::string_view raw);
+
 // The value as a QJsonValue (a repeated key keeps its last value).
 QJsonValue toQJsonValue(Value value);
 

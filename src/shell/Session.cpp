@@ -41,9 +41,7 @@ std::optional<QList<T>> readCache(const QString &path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return std::nullopt;
-    std::optional<QList<T>> list;
-    if (const std::optional<QJsonArray> array = DiskCache::readFile(path))
-        list = DiskCache::decode<T>(*array);
+    std::optional<QList<T>> list = DiskCache::readList<T>(path);
     if (!list)
         qWarning().noquote() << QStringLiteral("[cache] %1 does not read; left as it is").arg(path);
     return list;

@@ -168,6 +168,11 @@ const Case kCases[] = {
     {"invalid key", "{\"\xFF\":1}"},
 };
 
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class JsonStreamCases : public testing::TestWithParam<Case> {};
 
 TEST_P(JsonStreamCases, AcceptsAndReadsLikeQJsonDocument)
