@@ -44,9 +44,10 @@ constexpr Read::MemberKeys<14> kThreadKeys{{"agingHours", "avatar", "channel", "
                                             "clientName", "id", "lastAt", "lastInstanceLabel", "lastSnippet",
                                             "messengerName", "tags", "unread"}};
 
-std::optional<AdminChatThread> thread(Json::Value o)
+namespace {
+
+std::optional<AdminChatThread> threadOf(const Read::Fields<14> &m)
 {
-    const Read::Fields m(o, kThreadKeys);
     auto id = Read::text(m[kThreadKeys["id"]]);
     const auto channel = Read::text(m[kThreadKeys["channel"]]);
     auto clientName = Read::text(m[kThreadKeys["clientName"]]);
@@ -71,6 +72,13 @@ std::optional<AdminChatThread> thread(Json::Value o)
     t.chip = Read::nonEmptyText(m[kThreadKeys["chip"]]);
     t.chipLabel = Read::nonEmptyText(m[kThreadKeys["chipLabel"]]);
     return t;
+}
+
+} // namespace
+
+std::optional<AdminChatThread> thread(Json::Value o)
+{
+    return threadOf(Read::Fields(o, kThreadKeys));
 }
 
 std::optional<AdminChatThread> thread(const QJsonObject &o)
@@ -116,15 +124,15 @@ QList<AdminChatThread> threads(const QByteArray &body)
         if (m.keyIs("items"))
             items = m.value();
     // Only a list of objects is read (anything else reads as no threads).
-    qsizetype count = 0;
-    for (Json::Elements e(items); e.next(); ++count)
+    QList<AdminChatThread> mapped;
+    for (Json::Elements e(items); e.next();) {
         if (!e.value().isObject())
             return {};
-    QList<AdminChatThread> mapped;
-    mapped.reserve(count);
-    for (Json::Elements e(items); e.next();)
-        if (auto t = thread(e.value()))
+        const Read::Fields m(e.value(), kThreadKeys);
+        e.skipTo(m.end());
+        if (auto t = threadOf(m))
             mapped.append(std::move(*t));
+    }
     return newestFirst(std::move(mapped));
 }
 

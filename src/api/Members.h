@@ -75,7 +75,8 @@ class Fields {
 public:
     Fields(Json::Value object, const MemberKeys<N> &keys)
     {
-        for (Json::Members member(object); member.next();) {
+        Json::Members member(object);
+        while (member.next()) {
             std::size_t slot = N;
             if (!member.keyEscaped()) {
                 slot = slotOf(keys, member.rawKey());
@@ -86,10 +87,13 @@ public:
             if (slot < N)
                 m_values[slot] = member.value();
         }
+        m_end = member.end();
     }
 
     // Undefined when the object has no such member.
     Json::Value operator[](std::size_t slot) const { return m_values[slot]; }
+    // One past the object (for Json::Elements::skipTo).
+    const char *end() const { return m_end; }
 
 private:
     static std::size_t slotOf(const MemberKeys<N> &keys, std::string_view key)
@@ -101,6 +105,7 @@ private:
     }
 
     std::array<Json::Value, N> m_values{};
+    const char *m_end = nullptr;
 };
 
 } // namespace Api::Read

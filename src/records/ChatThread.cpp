@@ -158,9 +158,9 @@ AdminChatThread AdminChatThread::fromJson(const QJsonObject &json, DateForm date
     return readAdminChatThread(Records::JsonReader(json, dates));
 }
 
-AdminChatThread AdminChatThread::fromJson(Json::Value json, DateForm dates)
+AdminChatThread AdminChatThread::fromJson(const Records::StreamReader &object)
 {
-    return readAdminChatThread(Records::StreamReader(json, dates));
+    return readAdminChatThread(object);
 }
 
 QJsonObject AdminChatThread::toJson(DateForm dates) const

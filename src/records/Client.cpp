@@ -75,9 +75,9 @@ AdminClient AdminClient::fromJson(const QJsonObject &json, DateForm dates)
     return readAdminClient(Records::JsonReader(json, dates));
 }
 
-AdminClient AdminClient::fromJson(Json::Value json, DateForm dates)
+AdminClient AdminClient::fromJson(const Records::StreamReader &object)
 {
-    return readAdminClient(Records::StreamReader(json, dates));
+    return readAdminClient(object);
 }
 
 QJsonObject AdminClient::toJson(DateForm dates) const

@@ -202,8 +202,10 @@ QJsonArray JsonValues::array(const QJsonValue &v, const char *key)
 
 StreamReader::StreamReader(Json::Value object, DateForm dates) : MemberReaders(dates)
 {
-    for (Json::Members m(object); m.next();)
+    Json::Members m(object);
+    while (m.next())
         m_members.append({m.rawKey(), m.keyEscaped(), m.value()});
+    m_end = m.end();
 }
 
 Json::Value StreamReader::find(const char *key) const

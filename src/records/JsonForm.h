@@ -188,7 +188,10 @@ private:
 // once, and a key repeated in the text reads as its last value.
 class StreamReader : public MemberReaders<StreamReader, Json::Value> {
 public:
-    StreamReader(Json::Value object, DateForm dates = DateForm::Iso8601);
+    explicit StreamReader(Json::Value object, DateForm dates = DateForm::Iso8601);
+
+    // One past the object (for Json::Elements::skipTo).
+    const char *end() const { return m_end; }
 
     Json::Value present(const char *key) const;
     std::optional<Json::Value> optional(const char *key) const;
@@ -202,6 +205,7 @@ private:
         Json::Value value;
     };
     QVarLengthArray<Member, 24> m_members;
+    const char *m_end = nullptr;
 };
 
 class JsonWriter {

@@ -456,11 +456,13 @@ bool Elements::next()
 {
     if (!m_at)
         return false;
-    const char *p = skipSpace(m_value.isUndefined() ? m_at : valueEnd(m_value.position()));
-    if (!m_value.isUndefined()) {
-        if (*p == ',')
-            p = skipSpace(p + 1);
-    }
+    const char *after = m_at;
+    if (!m_value.isUndefined())
+        after = m_skipTo ? m_skipTo : valueEnd(m_value.position());
+    m_skipTo = nullptr;
+    const char *p = skipSpace(after);
+    if (!m_value.isUndefined() && *p == ',')
+        p = skipSpace(p + 1);
     if (*p == ']') {
         m_at = nullptr;
         m_value = Value();
@@ -485,6 +487,7 @@ bool Members::next()
         p = skipSpace(p + 1);
     if (*p == '}') {
         m_at = nullptr;
+        m_end = p + 1;
         m_value = Value();
         m_key = {};
         return false;

@@ -66,9 +66,13 @@ public:
     explicit Elements(Value array);
     bool next();
     Value value() const { return m_value; }
+    // Tells where the current element ends when its reader has walked it
+    // already (Members::end()), so that next() need not pass over it again.
+    void skipTo(const char *end) { m_skipTo = end; }
 
 private:
     const char *m_at = nullptr; // where the next element's search starts
+    const char *m_skipTo = nullptr;
     Value m_value;
 };
 
@@ -85,9 +89,12 @@ public:
     // Whether the key's text is `name`, escapes decoded.
     bool keyIs(std::string_view name) const;
     Value value() const { return m_value; }
+    // One past the closing brace, once next() has said there is no more.
+    const char *end() const { return m_end; }
 
 private:
     const char *m_at = nullptr;
+    const char *m_end = nullptr;
     std::string_view m_key;
     bool m_keyEscaped = false;
     Value m_value;

@@ -43,9 +43,9 @@ ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm date
     return readClientCourse(Records::JsonReader(o, dates));
 }
 
-ClientCourse ClientCourse::fromJson(Json::Value o, Records::DateForm dates)
+ClientCourse ClientCourse::fromJson(const Records::StreamReader &object)
 {
-    return readClientCourse(Records::StreamReader(o, dates));
+    return readClientCourse(object);
 }
 
 size_t qHash(const ClientLesson &l, size_t seed)

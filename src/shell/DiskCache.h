@@ -94,7 +94,7 @@ std::optional<Json::Document> readDocument(const QString &path);
 
 // Records that read straight from the file's bytes (no tree in between).
 template<typename T>
-concept ReadInPlace = requires(Json::Value v) { T::fromJson(v, Records::DateForm::Iso8601); };
+concept ReadInPlace = requires(const Records::StreamReader &object) { T::fromJson(object); };
 
 // The records of the array file at `path`; absent when the file or any one
 // element does not read. Safe on any thread.
@@ -109,7 +109,9 @@ std::optional<QList<T>> readList(const QString &path)
         for (Json::Elements e(doc->root()); e.next();) {
             if (!e.value().isObject())
                 return std::nullopt;
-            out.append(T::fromJson(e.value(), Records::DateForm::Iso8601));
+            const Records::StreamReader object(e.value(), Records::DateForm::Iso8601);
+            e.skipTo(object.end());
+            out.append(T::fromJson(object));
         }
     } catch (const std::exception &) {
         return std::nullopt;
