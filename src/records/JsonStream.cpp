@@ -435,6 +435,18 @@ QString Value::toString() const
     return decode(m_at + 1, end - 1, escaped);
 }
 
+bool Value::plainText(std::string_view *bytes) const
+{
+    if (!isString())
+        return false;
+    bool escaped = false;
+    const char *end = stringEnd(m_at, &escaped);
+    if (escaped)
+        return false;
+    *bytes = std::string_view(m_at + 1, end - 1 - (m_at + 1));
+    return true;
+}
+
 bool Value::textIs(std::string_view utf8) const
 {
     if (!isString())

@@ -50,6 +50,8 @@ public:
     int64_t toInteger(int64_t fallback = 0) const;
     // The text (empty for anything but a string).
     QString toString() const;
+    // A string without escapes: true, with its UTF-8 bytes in `bytes`.
+    bool plainText(std::string_view *bytes) const;
     // Whether a string's text equals `utf8` (false for anything else).
     bool textIs(std::string_view utf8) const;
 
