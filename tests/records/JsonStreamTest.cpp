@@ -1,3 +1,4 @@
+#include "records/JsonForm.h"
 #include "records/JsonStream.h"
 
 #include <QJsonArray>
@@ -248,3 +249,72 @@ TEST(JsonStream, ValuesReadInPlace)
 }
 
 } // namespace
+
+namespace {
+
+// Both record readers, each over its own form of the same object.
+struct RecordReaders {
+    QJsonObject tree;
+    std::optional<Json::Document> doc;
+    explicit RecordReaders(const QByteArray &json) : tree(QJsonDocument::fromJson(json).object()), doc(Json::Document::parse(json)) {}
+};
+
+// What a read gave: the value's text form, or the key it failed on.
+template<typename Reader, typename F>
+QString outcome(const Reader &reader, F read)
+{
+    try {
+        return QStringLiteral("value ") + read(reader);
+    } catch (const Records::RecordJsonError &e) {
+        return QStringLiteral("fails on ") + e.key();
+    }
+}
+
+template<typename F>
+void expectSameRead(const RecordReaders &r, const char *what, F read)
+{
+    ASSERT_TRUE(r.doc);
+    const Records::JsonReader tree(r.tree);
+    const Records::StreamReader inPlace(r.doc->root());
+    EXPECT_EQ(outcome(tree, read), outcome(inPlace, read)) << what;
+}
+
+QString shown(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
+template<typename T>
+QString shown(const std::optional<T> &v) { return v ? QString::number(*v) : QStringLiteral("<none>"); }
+QString shown(const std::optional<QStringList> &v) { return v ? v->join(u'|') : QStringLiteral("<none>"); }
+QString shown(const std::optional<QDateTime> &v) { return v ? v->toString(Qt::ISODate) : QStringLiteral("<none>"); }
+
+} // namespace
+
+// The cache readers of every kind answer alike on both forms: missing, null,
+// wrong type, fine, a repeated key (the last wins), an escaped key.
+TEST(JsonStream, RecordReaderAnswersAsTheTreeReader)
+{
+    const char *const values[] = {"\"x\"", "\"\"", "12", "-3", "1.5", "9223372036854775807", "9223372036854775808.0",
+                                  "1e300", "true", "false", "null", "[\"a\",\"b\"]", "[\"a\",1]", "[]", "{}",
+                                  "\"2024-05-01T10:20:30Z\"", "\"2024-05-01\"", "\"2024-02-30T10:20:30Z\""};
+    QList<QByteArray> objects{R"({"other":1})"};
+    for (const char *v : values) {
+        objects << QByteArray(R"({"k":)") + v + "}";
+        objects << QByteArray(R"({"k":"first","k":)") + v + "}";
+        objects << QByteArray(R"({"k":)") + v + R"(,"k":null})";
+        objects << QByteArray(R"({"\u006b":)") + v + "}";
+    }
+    for (const QByteArray &json : objects) {
+        SCOPED_TRACE(json.constData());
+        const RecordReaders r(json);
+        expectSameRead(r, "string", [](const auto &x) { return x.string("k"); });
+        expectSameRead(r, "optString", [](const auto &x) { return shown(x.optString("k")); });
+        expectSameRead(r, "integer", [](const auto &x) { return QString::number(x.integer("k")); });
+        expectSameRead(r, "optInteger", [](const auto &x) { return shown(x.optInteger("k")); });
+        expectSameRead(r, "number", [](const auto &x) { return QString::number(x.number("k"), 'g', 17); });
+        expectSameRead(r, "optNumber", [](const auto &x) { return shown(x.optNumber("k")); });
+        expectSameRead(r, "boolean", [](const auto &x) { return QString::number(x.boolean("k")); });
+        expectSameRead(r, "optBoolean", [](const auto &x) { return shown(x.optBoolean("k")); });
+        expectSameRead(r, "date", [](const auto &x) { return x.date("k").toString(Qt::ISODate); });
+        expectSameRead(r, "optDate", [](const auto &x) { return shown(x.optDate("k")); });
+        expectSameRead(r, "strings", [](const auto &x) { return x.strings("k").join(u'|'); });
+        expectSameRead(r, "optStrings", [](const auto &x) { return shown(x.optStrings("k")); });
+    }
+}
