@@ -341,9 +341,24 @@ const char *numberEnd(const char *at)
     return valueEnd(at);
 }
 
+// Appends UTF-8 text, keeping byte order marks (QString::fromUtf8 drops one
+// at the start).
+void appendUtf8(QString &out, const char *begin, const char *end)
+{
+    while (end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+        out.append(QChar(0xFEFF));
+        begin += 3;
+    }
+    if (begin != end)
+        out.append(QString::fromUtf8(begin, end - begin));
+}
+
 // The text of the string whose bytes between the quotes are [begin, end).
 QString decode(const char *begin, const char *end, bool escaped)
 {
+    // Without escapes Qt keeps the bytes and makes the text with fromUtf8
+    // (a leading byte order mark goes); with escapes it decodes character by
+    // character and every mark stays.
     if (!escaped)
         return QString::fromUtf8(begin, end - begin);
     QString out;
@@ -355,8 +370,7 @@ QString decode(const char *begin, const char *end, bool escaped)
             ++p;
             continue;
         }
-        if (p != run)
-            out.append(QString::fromUtf8(run, p - run));
+        appendUtf8(out, run, p);
         const char e = p[1];
         p += 2;
         switch (e) {
@@ -389,8 +403,7 @@ QString decode(const char *begin, const char *end, bool escaped)
         }
         run = p;
     }
-    if (p != run)
-        out.append(QString::fromUtf8(run, p - run));
+    appendUtf8(out, run, p);
     return out;
 }
 

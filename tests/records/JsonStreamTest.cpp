@@ -167,6 +167,7 @@ const Case kCases[] = {
     {"cut at the end", "[\"\xC3"},
     {"lone continuation", "[\"\x80\"]"},
     {"invalid key", "{\"\xFF\":1}"},
+    {"byte order marks in strings", "[\"\xEF\xBB\xBF\xEF\xBB\xBF" "a\",\"\\n\xEF\xBB\xBF" "b\",\"c\xEF\xBB\xBF\",\"\xEF\xBB\xBF\\n\"]"},
 };
 
 void PrintTo(const Case &c, std::ostream *out)
