@@ -113,16 +113,10 @@ QList<AdminChatThread> newestFirst(QList<AdminChatThread> mapped)
 
 QList<AdminChatThread> threads(const QByteArray &body)
 {
-    const std::optional<Json::Document> doc = Json::Document::parse(body);
-    if (!doc) {
-        // Not JSON the reader takes: the reader's error, or (a bare value) no threads.
-        (void)parseObject(body);
+    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    if (!doc)
         return {};
-    }
-    Json::Value items;
-    for (Json::Members m(doc->root()); m.next();)
-        if (m.keyIs("items"))
-            items = m.value();
+    const Json::Value items = Read::member(doc->root(), "items");
     // Only a list of objects is read (anything else reads as no threads).
     QList<AdminChatThread> mapped;
     for (Json::Elements e(items); e.next();) {

@@ -130,6 +130,23 @@ bool boolean(const Json::Value &v, bool fallback)
     return booleanOf(v, fallback);
 }
 
+std::optional<Json::Document> answerDocument(const QByteArray &body)
+{
+    std::optional<Json::Document> doc = Json::Document::parse(body);
+    if (!doc)
+        (void)parseObject(body); // the reader's error, unless the body is a bare value
+    return doc;
+}
+
+Json::Value member(Json::Value object, std::string_view key)
+{
+    Json::Value found;
+    for (Json::Members m(object); m.next();)
+        if (m.keyIs(key))
+            found = m.value();
+    return found;
+}
+
 QList<Json::Value> objects(const Json::Value &v)
 {
     QList<Json::Value> out;

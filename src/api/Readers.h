@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace Api::Read {
 
@@ -49,6 +50,13 @@ std::optional<QDateTime> timestamp(const Json::Value &v);
 QDateTime timestampOrNow(const Json::Value &v);
 QList<Json::Value> objects(const Json::Value &v);
 std::optional<QStringList> texts(const Json::Value &v);
+
+// An answer's bytes as a document read in place: absent for a bare value
+// (which reads as no records); invalid JSON throws Lumera::JsonError with
+// the reader's text, as parseObject does.
+std::optional<Json::Document> answerDocument(const QByteArray &body);
+// The last member named `key`; undefined when there is none or `object` is no object.
+Json::Value member(Json::Value object, std::string_view key);
 
 // Member readers.
 inline std::optional<QString> text(const QJsonObject &o, const char *key) { return text(o.value(QLatin1String(key))); }

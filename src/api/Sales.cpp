@@ -292,16 +292,10 @@ std::optional<AdminUnpaidItem> unpaidItem(const QJsonObject &o)
 PaymentsPage paymentsPage(const QByteArray &body)
 {
     // Read in place from the bytes: no tree of the answer is made.
-    const std::optional<Json::Document> doc = Json::Document::parse(body);
-    if (!doc) {
-        // Not JSON the reader takes: the reader's error, or (a bare value) no payments.
-        (void)parseObject(body);
+    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    if (!doc)
         return {};
-    }
-    Json::Value items;
-    for (Json::Members m(doc->root()); m.next();)
-        if (m.keyIs("items"))
-            items = m.value();
+    const Json::Value items = Read::member(doc->root(), "items");
     PaymentsPage page;
     SharedTexts shared;
     // Only a list of objects is read (anything else reads as no payments).

@@ -66,9 +66,9 @@ private:
             return false;
         switch (*m_p) {
         case '{':
-            return object(depth + 1);
+            return container(depth + 1, '}');
         case '[':
-            return array(depth + 1);
+            return container(depth + 1, ']');
         case '"':
             return string();
         case 't':
@@ -90,24 +90,28 @@ private:
         return true;
     }
 
-    bool array(int depth)
+    // An array or an object (`close` tells which): values, each after its
+    // key in an object, apart by commas.
+    bool container(int depth, char close)
     {
         if (depth > kMaxDepth)
             return false;
-        ++m_p; // [
+        ++m_p; // [ or {
         skipSpace();
-        if (m_p != m_end && *m_p == ']') {
+        if (m_p != m_end && *m_p == close) {
             ++m_p;
             return true;
         }
         for (;;) {
             skipSpace();
+            if (close == '}' && !key())
+                return false;
             if (!value(depth))
                 return false;
             skipSpace();
             if (m_p == m_end)
                 return false;
-            if (*m_p == ']') {
+            if (*m_p == close) {
                 ++m_p;
                 return true;
             }
@@ -117,38 +121,17 @@ private:
         }
     }
 
-    bool object(int depth)
+    // A member's key and its colon.
+    bool key()
     {
-        if (depth > kMaxDepth)
+        if (m_p == m_end || *m_p != '"' || !string())
             return false;
-        ++m_p; // {
         skipSpace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            skipSpace();
-            if (m_p == m_end || *m_p != '"' || !string())
-                return false;
-            skipSpace();
-            if (m_p == m_end || *m_p != ':')
-                return false;
-            ++m_p;
-            skipSpace();
-            if (!value(depth))
-                return false;
-            skipSpace();
-            if (m_p == m_end)
-                return false;
-            if (*m_p == '}') {
-                ++m_p;
-                return true;
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-        }
+        if (m_p == m_end || *m_p != ':')
+            return false;
+        ++m_p;
+        skipSpace();
+        return true;
     }
 
     // A string: an escape is a backslash and any one byte (a letter other
@@ -353,6 +336,17 @@ void appendUtf8(QString &out, const char *begin, const char *end)
         out.append(QString::fromUtf8(begin, end - begin));
 }
 
+// Where the item after `current` starts, or the closing bracket: from
+// `first` (just inside the container) while there is no current item, else
+// past it (at `knownEnd` when its reader has found its end already).
+const char *following(const char *first, Value current, const char *knownEnd)
+{
+    if (current.isUndefined())
+        return skipSpace(first);
+    const char *p = skipSpace(knownEnd ? knownEnd : valueEnd(current.position()));
+    return *p == ',' ? skipSpace(p + 1) : p;
+}
+
 // The text of the string whose bytes between the quotes are [begin, end).
 QString decode(const char *begin, const char *end, bool escaped)
 {
@@ -481,13 +475,8 @@ bool Elements::next()
 {
     if (!m_at)
         return false;
-    const char *after = m_at;
-    if (!m_value.isUndefined())
-        after = m_skipTo ? m_skipTo : valueEnd(m_value.position());
+    const char *p = following(m_at, m_value, m_skipTo);
     m_skipTo = nullptr;
-    const char *p = skipSpace(after);
-    if (!m_value.isUndefined() && *p == ',')
-        p = skipSpace(p + 1);
     if (*p == ']') {
         m_at = nullptr;
         m_value = Value();
@@ -507,9 +496,7 @@ bool Members::next()
 {
     if (!m_at)
         return false;
-    const char *p = skipSpace(m_value.isUndefined() ? m_at : valueEnd(m_value.position()));
-    if (!m_value.isUndefined() && *p == ',')
-        p = skipSpace(p + 1);
+    const char *p = following(m_at, m_value, nullptr);
     if (*p == '}') {
         m_at = nullptr;
         m_end = p + 1;
