@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(doc.has_value() == (error.error == QJsonParseError::NoError));
     if (!doc)
         return 0;
+    // A key that starts with a byte order mark is looked up by its bytes in
+    // both readers, but Qt prints and orders it without the mark: the texts
+    // are compared only where no mark stands past the document's start.
+    if (text.indexOf("\xEF\xBB\xBF", 1) >= 0)
+        return 0;
     const QJsonValue mine = Json::toQJsonValue(doc->root());
     FUZZ_CHECK(mine.isObject() == qt.isObject());
     const QJsonDocument back = mine.isObject() ? QJsonDocument(mine.toObject()) : QJsonDocument(mine.toArray());
