@@ -58,11 +58,16 @@ Session::CacheReader &installedReader()
 Session::CachedLists Session::readCaches(const CacheFiles &files)
 {
     CachedLists lists;
+    // The dialogs are read on a second worker meanwhile: the two largest
+    // files take the time of the longer one, not of both. (Waiting runs the
+    // read here when no worker is free.)
+    QFuture<std::optional<QList<Models::AdminChatThread>>> threads =
+        QtConcurrent::run([path = files.threads] { return readCache<Models::AdminChatThread>(path); });
     lists.clients = readCache<Models::AdminClient>(files.clients);
     if (lists.clients)
         lists.favoriteIds = favoritesOf(*lists.clients);
-    lists.threads = readCache<Models::AdminChatThread>(files.threads);
     lists.clientCourses = readCache<Models::ClientCourse>(files.clientCourses);
+    lists.threads = threads.result();
     return lists;
 }
 
