@@ -2,6 +2,7 @@
 // value comes from a parsed tree or is read in place from the bytes.
 #include "api/Members.h"
 #include "api/Readers.h"
+#include "api/Sales.h"
 #include "base/Clock.h"
 #include "records/JsonStream.h"
 
@@ -94,6 +95,35 @@ TEST(ReadersInPlace, MemberTableTakesTheLastOfARepeatedKeyAndDecodesEscapedKeys)
         EXPECT_EQ(Api::Read::text(fromTree[keys["id"]]), expected);
         EXPECT_EQ(Api::Read::text(inPlace[keys["id"]]), expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A page's chat previews hold just the messages they keep, and the short
+// texts that repeat through the page are one shared text.
+TEST(ReadersInPlace, PreviewsHoldOnlyTheirMessagesAndShareRepeatedTexts)
+{
+    const QByteArray page = R"({"items":[
+        {"id":"p1","chat":{"messages":[{"text":"a","channel":"wa","type":"text","status":"read"},{"id":"no text"},
+                                       {"id":"x"},{"text":"b","channel":"wa","author":"Отдел продаж"}]}},
+        {"id":"p2","chat":{"messages":[{"text":"c","channel":"wa","type":"text","status":"read","author":"Отдел продаж"}]}}
+    ]})";
+    const Api::Sales::PaymentsPage mapped = Api::Sales::paymentsPage(page);
+    ASSERT_EQ(mapped.payments.size(), 2);
+    const auto &first = mapped.payments[0].chat->messages;
+    const auto &second = mapped.payments[1].chat->messages;
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first.capacity(), 2) << "no room kept for the dropped messages";
+    EXPECT_EQ(first[0].channel, QStringLiteral("wa"));
+    EXPECT_EQ(first[0].channel.constData(), second[0].channel.constData());
+    EXPECT_EQ(first[1].channel.constData(), second[0].channel.constData());
+    EXPECT_EQ(first[0].type.constData(), second[0].type.constData());
+    EXPECT_EQ(first[0].status->constData(), second[0].status->constData());
+    EXPECT_EQ(first[1].author->constData(), second[0].author->constData());
+    EXPECT_EQ(*second[0].author, QStringLiteral("Отдел продаж"));
 }
 
 } // namespace
