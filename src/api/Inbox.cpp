@@ -44,9 +44,10 @@ constexpr Read::MemberKeys<14> kThreadKeys{{"agingHours", "avatar", "channel", "
                                             "clientName", "id", "lastAt", "lastInstanceLabel", "lastSnippet",
                                             "messengerName", "tags", "unread"}};
 
-std::optional<AdminChatThread> thread(const QJsonObject &o)
+namespace {
+
+std::optional<AdminChatThread> threadOf(const Read::Fields<14> &m)
 {
-    const Read::Members m(o, kThreadKeys);
     auto id = Read::text(m[kThreadKeys["id"]]);
     const auto channel = Read::text(m[kThreadKeys["channel"]]);
     auto clientName = Read::text(m[kThreadKeys["clientName"]]);
@@ -73,31 +74,26 @@ std::optional<AdminChatThread> thread(const QJsonObject &o)
     return t;
 }
 
-QList<AdminChatThread> threads(const QByteArray &body)
+} // namespace
+
+std::optional<AdminChatThread> thread(Json::Value o)
 {
-    return threadsFrom(parseObject(body));
+    return threadOf(Read::Fields(o, kThreadKeys));
 }
 
-QList<AdminChatThread> threadsFrom(QJsonObject root)
+std::optional<AdminChatThread> thread(const QJsonObject &o)
 {
-    QList<AdminChatThread> mapped;
-    // The answer is taken apart as it is mapped, so its tree and the new
-    // records are never both whole in memory.
-    QJsonArray items = root.take(QLatin1String("items")).toArray();
-    root = QJsonObject();
-    // Only a list of objects is read (anything else reads as no threads).
-    for (const QJsonValue &item : std::as_const(items))
-        if (!item.isObject())
-            return mapped;
-    mapped.reserve(items.size());
-    while (!items.isEmpty()) {
-        // Taken from the front (the array drops its first element in place).
-        if (auto t = thread(items.takeAt(0).toObject()))
-            mapped.append(std::move(*t));
-    }
-    // Newest first, ties in the server's order. The server usually sends that
-    // order already; otherwise sort the instants once and move every thread
-    // to its place.
+    const Json::Document doc = Json::Document::of(o);
+    return thread(doc.root());
+}
+
+namespace {
+
+// Newest first, ties in the server's order. The server usually sends that
+// order already; otherwise sort the instants once and move every thread to
+// its place.
+QList<AdminChatThread> newestFirst(QList<AdminChatThread> mapped)
+{
     QList<std::pair<qint64, qsizetype>> order;
     order.reserve(mapped.size());
     for (qsizetype i = 0; i < mapped.size(); ++i)
@@ -111,6 +107,27 @@ QList<AdminChatThread> threadsFrom(QJsonObject root)
     for (const auto &entry : std::as_const(order))
         out.append(std::move(mapped[entry.second]));
     return out;
+}
+
+} // namespace
+
+QList<AdminChatThread> threads(const QByteArray &body)
+{
+    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    if (!doc)
+        return {};
+    const Json::Value items = Read::member(doc->root(), "items");
+    // Only a list of objects is read (anything else reads as no threads).
+    QList<AdminChatThread> mapped;
+    for (Json::Elements e(items); e.next();) {
+        if (!e.value().isObject())
+            return {};
+        const Read::Fields m(e.value(), kThreadKeys);
+        e.skipTo(m.end());
+        if (auto t = threadOf(m))
+            mapped.append(std::move(*t));
+    }
+    return newestFirst(std::move(mapped));
 }
 
 constexpr Read::MemberKeys<6> kAttachmentKeys{{"durationSec", "fileName", "mimeType", "sizeBytes", "type", "url"}};
@@ -234,8 +251,8 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
         path += QStringLiteral("&showHidden=true");
     Response resp = co_await send(request(path, token));
     ensureOK(resp);
-    // The bytes go with the answer to the worker, which lets them go once parsed.
-    auto mapping = parseAndMapOffThread(&Inbox::threadsFrom, std::move(resp.body));
+    // The bytes go with the answer to the worker, which maps them in place.
+    auto mapping = mapOffThread(&Inbox::threads, std::move(resp.body));
     co_return co_await mapping;
 }
 

@@ -5,6 +5,7 @@
 
 #include "api/Api.h"
 #include "records/ChatThread.h"
+#include "records/JsonStream.h"
 #include "records/ThreadMessage.h"
 
 #include <utility>
@@ -41,9 +42,9 @@ QString mimeType(const QString &extension);
 namespace Inbox {
 // Threads sorted newest first (stable).
 QList<Models::AdminChatThread> threads(const QByteArray &body);
-// The same from the parsed answer, which it takes over: each item's tree is
-// released as soon as its thread is made.
-QList<Models::AdminChatThread> threadsFrom(QJsonObject root);
+// One thread of the answer, read in place; a thread that arrives on its own as
+// an object is read through its compact text, by the same mapping.
+std::optional<Models::AdminChatThread> thread(Json::Value item);
 std::optional<Models::AdminChatThread> thread(const QJsonObject &item);
 QList<Models::ThreadMessage> messages(const QByteArray &body);
 std::optional<Models::ThreadMessage> message(const QJsonObject &item);

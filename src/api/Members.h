@@ -8,6 +8,8 @@
 //   const Read::Members m(object, kKeys);
 //   Read::text(m[kKeys["id"]]);   // an unknown key does not compile
 
+#include "records/JsonStream.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1String>
@@ -60,6 +62,50 @@ public:
 private:
     QJsonObject m_object; // shares the parsed data
     std::array<qsizetype, N> m_slots;
+};
+
+// The same one-pass table over an object read in place from its bytes: the
+// members are walked once, each key compared as bytes against the table; a
+// key repeated in the text reads as its last value, as in a QJsonObject.
+//
+//   const Read::Fields m(value, kKeys);
+//   Read::text(m[kKeys["id"]]);
+template<std::size_t N>
+class Fields {
+public:
+    Fields(Json::Value object, const MemberKeys<N> &keys)
+    {
+        Json::Members member(object);
+        while (member.next()) {
+            std::size_t slot = N;
+            if (!member.keyEscaped()) {
+                slot = slotOf(keys, member.rawKey());
+            } else {
+                const QByteArray key = Json::keyText(member.rawKey()).toUtf8();
+                slot = slotOf(keys, std::string_view(key.constData(), std::size_t(key.size())));
+            }
+            if (slot < N)
+                m_values[slot] = member.value();
+        }
+        m_end = member.end();
+    }
+
+    // Undefined when the object has no such member.
+    Json::Value operator[](std::size_t slot) const { return m_values[slot]; }
+    // One past the object (for Json::Elements::skipTo).
+    const char *end() const { return m_end; }
+
+private:
+    static std::size_t slotOf(const MemberKeys<N> &keys, std::string_view key)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            if (keys.names[i] == key)
+                return i;
+        return N;
+    }
+
+    std::array<Json::Value, N> m_values{};
+    const char *m_end = nullptr;
 };
 
 } // namespace Api::Read

@@ -8,7 +8,6 @@
 #include "api/Api.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,32 +27,6 @@ QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &), QByteArray body)
         Outcome outcome;
         try {
             outcome.value.emplace(map(bytes));
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
-        return outcome;
-    });
-    Outcome outcome = co_await future;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return std::move(*outcome.value);
-}
-
-// The same for a mapping of the parsed answer: the worker parses the bytes,
-// lets them go at once (hand them over with std::move so that no other copy
-// keeps them) and gives the tree to `map`, which takes it over.
-template<typename R>
-QCoro::Task<R> parseAndMapOffThread(R (*map)(QJsonObject), QByteArray body)
-{
-    struct Outcome {
-        std::optional<R> value;
-        std::exception_ptr failure;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([map, bytes = std::move(body)]() mutable {
-        Outcome outcome;
-        try {
-            QJsonObject root = parseObject(std::exchange(bytes, QByteArray()));
-            outcome.value.emplace(map(std::move(root)));
         } catch (...) {
             outcome.failure = std::current_exception();
         }

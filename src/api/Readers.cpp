@@ -6,14 +6,18 @@
 
 namespace Api::Read {
 
-std::optional<QString> text(const QJsonValue &v)
+namespace {
+
+template<typename V>
+std::optional<QString> textOf(const V &v)
 {
     if (v.isString())
         return v.toString();
     return std::nullopt;
 }
 
-std::optional<QString> nonEmptyText(const QJsonValue &v)
+template<typename V>
+std::optional<QString> nonEmptyTextOf(const V &v)
 {
     if (v.isString()) {
         QString s = v.toString();
@@ -23,7 +27,8 @@ std::optional<QString> nonEmptyText(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<double> jsonNumber(const QJsonValue &v)
+template<typename V>
+std::optional<double> jsonNumberOf(const V &v)
 {
     if (v.isDouble())
         return v.toDouble();
@@ -32,34 +37,39 @@ std::optional<double> jsonNumber(const QJsonValue &v)
     return std::nullopt;
 }
 
-std::optional<double> optNumber(const QJsonValue &v)
+template<typename V>
+std::optional<double> optNumberOf(const V &v)
 {
-    if (auto n = jsonNumber(v))
+    if (auto n = jsonNumberOf(v))
         return n;
     if (v.isString())
         return Lumera::parseCDouble(v.toString());
     return std::nullopt;
 }
 
-double number(const QJsonValue &v)
+template<typename V>
+double numberOf(const V &v)
 {
-    return optNumber(v).value_or(0.0);
+    return optNumberOf(v).value_or(0.0);
 }
 
-int64_t integer(const QJsonValue &v)
+template<typename V>
+int64_t integerOf(const V &v)
 {
-    return Lumera::truncToInt64(number(v));
+    return Lumera::truncToInt64(numberOf(v));
 }
 
-std::optional<int64_t> wholeNumber(const QJsonValue &v)
+template<typename V>
+std::optional<int64_t> wholeNumberOf(const V &v)
 {
-    const auto n = jsonNumber(v);
+    const auto n = jsonNumberOf(v);
     if (!n || !Lumera::isWholeInt64(*n))
         return std::nullopt;
     return static_cast<int64_t>(*n);
 }
 
-std::optional<bool> optBoolean(const QJsonValue &v)
+template<typename V>
+std::optional<bool> optBooleanOf(const V &v)
 {
     if (v.isBool())
         return v.toBool();
@@ -73,21 +83,92 @@ std::optional<bool> optBoolean(const QJsonValue &v)
     return std::nullopt;
 }
 
-bool boolean(const QJsonValue &v, bool fallback)
+template<typename V>
+bool booleanOf(const V &v, bool fallback)
 {
-    return optBoolean(v).value_or(fallback);
+    return optBooleanOf(v).value_or(fallback);
 }
 
-std::optional<QDateTime> timestamp(const QJsonValue &v)
+template<typename V>
+std::optional<QDateTime> timestampOf(const V &v)
 {
-    return Api::parseISO(text(v));
+    return Api::parseISO(textOf(v));
 }
 
-QDateTime timestampOrNow(const QJsonValue &v)
+template<typename V>
+QDateTime timestampOrNowOf(const V &v)
 {
-    if (auto t = timestamp(v))
+    if (auto t = timestampOf(v))
         return *t;
     return Lumera::now();
+}
+
+} // namespace
+
+#define LUMERA_BOTH_FORMS(Type, name)                                   \
+    Type name(const QJsonValue &v) { return name##Of(v); }              \
+    Type name(const Json::Value &v) { return name##Of(v); }
+LUMERA_BOTH_FORMS(std::optional<QString>, text)
+LUMERA_BOTH_FORMS(std::optional<QString>, nonEmptyText)
+LUMERA_BOTH_FORMS(std::optional<double>, jsonNumber)
+LUMERA_BOTH_FORMS(std::optional<double>, optNumber)
+LUMERA_BOTH_FORMS(double, number)
+LUMERA_BOTH_FORMS(int64_t, integer)
+LUMERA_BOTH_FORMS(std::optional<int64_t>, wholeNumber)
+LUMERA_BOTH_FORMS(std::optional<bool>, optBoolean)
+LUMERA_BOTH_FORMS(std::optional<QDateTime>, timestamp)
+LUMERA_BOTH_FORMS(QDateTime, timestampOrNow)
+#undef LUMERA_BOTH_FORMS
+
+bool boolean(const QJsonValue &v, bool fallback)
+{
+    return booleanOf(v, fallback);
+}
+
+bool boolean(const Json::Value &v, bool fallback)
+{
+    return booleanOf(v, fallback);
+}
+
+std::optional<Json::Document> answerDocument(const QByteArray &body)
+{
+    std::optional<Json::Document> doc = Json::Document::parse(body);
+    if (!doc)
+        (void)parseObject(body); // the reader's error, unless the body is a bare value
+    return doc;
+}
+
+Json::Value member(Json::Value object, std::string_view key)
+{
+    Json::Value found;
+    for (Json::Members m(object); m.next();)
+        if (m.keyIs(key))
+            found = m.value();
+    return found;
+}
+
+QList<Json::Value> objects(const Json::Value &v)
+{
+    QList<Json::Value> out;
+    for (Json::Elements e(v); e.next();) {
+        if (!e.value().isObject())
+            return {};
+        out.append(e.value());
+    }
+    return out;
+}
+
+std::optional<QStringList> texts(const Json::Value &v)
+{
+    if (!v.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (Json::Elements e(v); e.next();) {
+        if (!e.value().isString())
+            return std::nullopt;
+        out.append(e.value().toString());
+    }
+    return out;
 }
 
 std::optional<QJsonObject> object(const QJsonValue &v)

@@ -3,6 +3,8 @@
 // Readers of JSON values: every endpoint maps its answer through these and
 // names only its exceptions. A missing member or JSON null counts as absent.
 
+#include "records/JsonStream.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace Api::Read {
 
@@ -32,6 +35,28 @@ QList<QJsonObject> objects(const QJsonValue &v);        // empty unless an array
 std::optional<QStringList> texts(const QJsonValue &v);  // an array of strings only
 // A list answer given either as a bare array of objects or as an object's "items".
 QList<QJsonObject> listOrItems(const QJsonValue &v);
+
+// The same readers over a value read in place from a document's bytes.
+std::optional<QString> text(const Json::Value &v);
+std::optional<QString> nonEmptyText(const Json::Value &v);
+double number(const Json::Value &v);
+std::optional<double> optNumber(const Json::Value &v);
+std::optional<double> jsonNumber(const Json::Value &v);
+int64_t integer(const Json::Value &v);
+std::optional<int64_t> wholeNumber(const Json::Value &v);
+bool boolean(const Json::Value &v, bool fallback = false);
+std::optional<bool> optBoolean(const Json::Value &v);
+std::optional<QDateTime> timestamp(const Json::Value &v);
+QDateTime timestampOrNow(const Json::Value &v);
+QList<Json::Value> objects(const Json::Value &v);
+std::optional<QStringList> texts(const Json::Value &v);
+
+// An answer's bytes as a document read in place: absent for a bare value
+// (which reads as no records); invalid JSON throws Lumera::JsonError with
+// the reader's text, as parseObject does.
+std::optional<Json::Document> answerDocument(const QByteArray &body);
+// The last member named `key`; undefined when there is none or `object` is no object.
+Json::Value member(Json::Value object, std::string_view key);
 
 // Member readers.
 inline std::optional<QString> text(const QJsonObject &o, const char *key) { return text(o.value(QLatin1String(key))); }

@@ -6,6 +6,8 @@
 #include "base/Numbers.h"
 
 #include <QJsonArray>
+#include <string>
+#include <vector>
 
 
 namespace Api {
@@ -20,9 +22,33 @@ using Models::AdminUnpaidItem;
 constexpr Read::MemberKeys<9> kPreviewKeys{{"at", "author", "authorSub", "channel", "id", "out", "status", "text",
                                             "type"}};
 
-std::optional<AdminChatPreviewMessage> previewMessage(const QJsonObject &o)
+// Short texts that repeat through a page (a message's channel, type, status,
+// author) are made once and shared by every message that carries them.
+class SharedTexts {
+public:
+    std::optional<QString> text(Json::Value v)
+    {
+        std::string_view bytes;
+        if (!v.plainText(&bytes) || bytes.size() > kLongest)
+            return Read::text(v);
+        for (const auto &[seen, text] : m_seen)
+            if (seen == bytes)
+                return text;
+        QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (m_seen.size() < kKept)
+            m_seen.emplace_back(std::string(bytes), text);
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 32;
+    static constexpr std::size_t kKept = 32;
+    std::vector<std::pair<std::string, QString>> m_seen;
+};
+
+std::optional<AdminChatPreviewMessage> previewMessage(Json::Value o, SharedTexts &shared)
 {
-    const Read::Members m(o, kPreviewKeys);
+    const Read::Fields m(o, kPreviewKeys);
     auto text = Read::text(m[kPreviewKeys["text"]]);
     if (!text)
         return std::nullopt;
@@ -31,16 +57,42 @@ std::optional<AdminChatPreviewMessage> previewMessage(const QJsonObject &o)
         msg.id = std::move(*id);
     else
         msg.id = newRowId();
-    const QJsonValue out = m[kPreviewKeys["out"]];
+    const Json::Value out = m[kPreviewKeys["out"]];
     msg.out = out.isBool() ? out.toBool() : (out.isDouble() && out.toDouble() != 0.0);
-    msg.channel = Read::text(m[kPreviewKeys["channel"]]).value_or(QString());
-    msg.type = Read::text(m[kPreviewKeys["type"]]).value_or(QStringLiteral("text"));
+    msg.channel = shared.text(m[kPreviewKeys["channel"]]).value_or(QString());
+    msg.type = shared.text(m[kPreviewKeys["type"]]).value_or(QStringLiteral("text"));
     msg.text = std::move(*text);
     msg.at = Read::timestampOrNow(m[kPreviewKeys["at"]]);
-    msg.author = Read::text(m[kPreviewKeys["author"]]);
-    msg.authorSub = Read::text(m[kPreviewKeys["authorSub"]]);
-    msg.status = Read::text(m[kPreviewKeys["status"]]);
+    msg.author = shared.text(m[kPreviewKeys["author"]]);
+    msg.authorSub = shared.text(m[kPreviewKeys["authorSub"]]);
+    msg.status = shared.text(m[kPreviewKeys["status"]]);
     return msg;
+}
+
+std::optional<AdminChatPreview> previewOf(Json::Value value, SharedTexts &shared)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    Json::Value messages;
+    Json::Value total;
+    for (Json::Members m(value); m.next();) {
+        if (m.keyIs("messages"))
+            messages = m.value();
+        else if (m.keyIs("total"))
+            total = m.value();
+    }
+    AdminChatPreview p;
+    // Only a list of objects is read; the list holds just the messages kept.
+    const QList<Json::Value> items = Read::objects(messages);
+    for (const Json::Value &item : items)
+        if (auto message = previewMessage(item, shared))
+            p.messages.append(std::move(*message));
+    p.messages.squeeze();
+    if (const auto n = Read::jsonNumber(total))
+        p.total = Lumera::truncToInt64(*n);
+    else
+        p.total = p.messages.size();
+    return p;
 }
 
 // Members of a nested object that may be missing or of another kind.
@@ -63,18 +115,9 @@ std::optional<AdminChatPreview> chatPreview(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
-    const QJsonObject o = value.toObject();
-    AdminChatPreview p;
-    const QList<QJsonObject> messages = Read::objects(o, "messages");
-    p.messages.reserve(messages.size());
-    for (const QJsonObject &m : messages)
-        if (auto message = previewMessage(m))
-            p.messages.append(std::move(*message));
-    if (const auto total = Read::jsonNumber(o, "total"))
-        p.total = Lumera::truncToInt64(*total);
-    else
-        p.total = p.messages.size();
-    return p;
+    const Json::Document doc = Json::Document::of(value.toObject());
+    SharedTexts shared;
+    return previewOf(doc.root(), shared);
 }
 
 namespace Sales {
@@ -106,10 +149,13 @@ constexpr Read::MemberKeys<20> kPaymentKeys{{"avatarUrl", "bonusAmount", "cashAm
                                              "depositAmount", "id", "isNewClient", "items", "ltv", "methods",
                                              "paidAt", "paymentCount", "price", "tgBook"}};
 
-std::optional<AdminPayment> payment(const QJsonObject &o)
+namespace {
+
+constexpr Read::MemberKeys<1> kPositionKeys{{"title"}};
+
+std::optional<AdminPayment> paymentOf(const Read::Fields<20> &m, SharedTexts &shared)
 {
     constexpr const auto &k = kPaymentKeys;
-    const Read::Members m(o, k);
     auto id = Read::text(m[k["id"]]);
     if (!id)
         id = Read::text(m[k["dealId"]]);
@@ -140,8 +186,8 @@ std::optional<AdminPayment> payment(const QJsonObject &o)
     else
         p.clientName = QStringLiteral("Без имени");
     QStringList titles;
-    for (const QJsonObject &position : Read::objects(m[k["items"]]))
-        if (auto title = Read::text(position.value(QLatin1String("title"))))
+    for (const Json::Value &position : Read::objects(m[k["items"]]))
+        if (auto title = Read::text(Read::Fields(position, kPositionKeys)[kPositionKeys["title"]]))
             titles.append(std::move(*title));
     if (titles.size() == 1)
         p.courseTitle = std::move(titles.first());
@@ -154,8 +200,17 @@ std::optional<AdminPayment> payment(const QJsonObject &o)
     p.bonusAmount = Read::number(m[k["bonusAmount"]]);
     p.paymentCount = Read::integer(m[k["paymentCount"]]);
     p.avatarUrl = Read::nonEmptyText(m[k["avatarUrl"]]);
-    p.chat = chatPreview(m[k["chat"]]);
+    p.chat = previewOf(m[k["chat"]], shared);
     return p;
+}
+
+} // namespace
+
+std::optional<AdminPayment> payment(const QJsonObject &o)
+{
+    const Json::Document doc = Json::Document::of(o);
+    SharedTexts shared;
+    return paymentOf(Read::Fields(doc.root(), kPaymentKeys), shared);
 }
 
 constexpr Read::MemberKeys<30> kUnpaidKeys{{"amount", "avatarUrl", "channel", "chat", "checkin", "clientId",
@@ -236,19 +291,23 @@ std::optional<AdminUnpaidItem> unpaidItem(const QJsonObject &o)
 
 PaymentsPage paymentsPage(const QByteArray &body)
 {
-    // The answer's tree is taken apart as it is mapped: each item's part is
-    // released once its payment is made.
-    QJsonArray items = parseObject(body).take(QLatin1String("items")).toArray();
+    // Read in place from the bytes: no tree of the answer is made.
+    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    if (!doc)
+        return {};
+    const Json::Value items = Read::member(doc->root(), "items");
     PaymentsPage page;
+    SharedTexts shared;
     // Only a list of objects is read (anything else reads as no payments).
-    for (const QJsonValue &item : std::as_const(items))
-        if (!item.isObject())
-            return page;
-    page.received = items.size();
-    page.payments.reserve(items.size());
-    while (!items.isEmpty())
-        if (auto p = payment(items.takeAt(0).toObject()))
+    for (Json::Elements e(items); e.next();) {
+        if (!e.value().isObject())
+            return {};
+        ++page.received;
+        const Read::Fields m(e.value(), kPaymentKeys);
+        e.skipTo(m.end());
+        if (auto p = paymentOf(m, shared))
             page.payments.append(std::move(*p));
+    }
     return page;
 }
 

@@ -126,9 +126,11 @@ QString AdminChatThread::chipTitle() const
     return chipKey();
 }
 
-AdminChatThread AdminChatThread::fromJson(const QJsonObject &json, DateForm dates)
+namespace {
+// The one mapping of the record, over either form of the object.
+template<typename Reader>
+AdminChatThread readAdminChatThread(const Reader &r)
 {
-    const JsonReader r(json, dates);
     AdminChatThread t;
     t.id = r.string("id");
     const auto channel = fromRaw<AdminChatChannel>(r.string("channel"));
@@ -148,6 +150,17 @@ AdminChatThread AdminChatThread::fromJson(const QJsonObject &json, DateForm date
     t.chip = r.optString("chip");
     t.chipLabel = r.optString("chipLabel");
     return t;
+}
+} // namespace
+
+AdminChatThread AdminChatThread::fromJson(const QJsonObject &json, DateForm dates)
+{
+    return readAdminChatThread(Records::JsonReader(json, dates));
+}
+
+AdminChatThread AdminChatThread::fromJson(const Records::StreamReader &object)
+{
+    return readAdminChatThread(object);
 }
 
 QJsonObject AdminChatThread::toJson(DateForm dates) const

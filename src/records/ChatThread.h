@@ -71,6 +71,7 @@ struct AdminChatThread {
     QString chipTitle() const;
 
     static AdminChatThread fromJson(const QJsonObject &json, Records::DateForm dates = Records::DateForm::Iso8601);
+    static AdminChatThread fromJson(const Records::StreamReader &object);
     QJsonObject toJson(Records::DateForm dates = Records::DateForm::Iso8601) const;
 
     bool operator==(const AdminChatThread &) const = default;

@@ -48,9 +48,11 @@ std::optional<QString> AdminClient::ltvFormatted() const
     return Lumera::rub(*ltv);
 }
 
-AdminClient AdminClient::fromJson(const QJsonObject &json, DateForm dates)
+namespace {
+// The one mapping of the record, over either form of the object.
+template<typename Reader>
+AdminClient readAdminClient(const Reader &r)
 {
-    const JsonReader r(json, dates);
     AdminClient c;
     c.id = r.string("id");
     c.firstName = r.optString("firstName");
@@ -65,6 +67,17 @@ AdminClient AdminClient::fromJson(const QJsonObject &json, DateForm dates)
     c.tags = r.optStrings("tags");
     c.customerStatus = r.optString("customerStatus");
     return c;
+}
+} // namespace
+
+AdminClient AdminClient::fromJson(const QJsonObject &json, DateForm dates)
+{
+    return readAdminClient(Records::JsonReader(json, dates));
+}
+
+AdminClient AdminClient::fromJson(const Records::StreamReader &object)
+{
+    return readAdminClient(object);
 }
 
 QJsonObject AdminClient::toJson(DateForm dates) const

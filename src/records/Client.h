@@ -38,6 +38,7 @@ struct AdminClient {
     std::optional<QString> ltvFormatted() const;
 
     static AdminClient fromJson(const QJsonObject &json, Records::DateForm dates = Records::DateForm::Iso8601);
+    static AdminClient fromJson(const Records::StreamReader &object);
     QJsonObject toJson(Records::DateForm dates = Records::DateForm::Iso8601) const;
 
     bool operator==(const AdminClient &) const = default;

@@ -13,7 +13,9 @@ QJsonValue writeDate(const QDateTime &date, DateForm form)
     return QJsonValue();
 }
 
-std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
+namespace {
+template<typename V>
+std::optional<QDateTime> readDateOf(const V &value, DateForm form)
 {
     switch (form) {
     case DateForm::Iso8601: {
@@ -48,6 +50,17 @@ std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
     }
     return std::nullopt;
 }
+} // namespace
+
+std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form)
+{
+    return readDateOf(value, form);
+}
+
+std::optional<QDateTime> readDate(const Json::Value &value, DateForm form)
+{
+    return readDateOf(value, form);
+}
 
 namespace {
 bool absent(const QJsonValue &v)
@@ -80,18 +93,22 @@ std::optional<QJsonValue> JsonReader::optional(const char *key) const
     return v;
 }
 
-QString JsonValues::string(const QJsonValue &v, const char *key)
+// The value readers, written once for both forms of a value.
+namespace {
+template<typename V>
+QString stringOf(const V &v, const char *key)
 {
     if (!v.isString())
         fail(key);
     return v.toString();
 }
 
-int64_t JsonValues::integer(const QJsonValue &v, const char *key)
+template<typename V>
+int64_t integerOf(const V &v, const char *key)
 {
     if (!v.isDouble())
         fail(key);
-    // Large integers keep their exact value through QJsonValue's integer storage;
+    // Large integers keep their exact value through the integer form;
     // toDouble() of the largest ones rounds up to 2^63, which is out of range
     // as a double, so those are taken when the integer form agrees.
     const double d = v.toDouble();
@@ -101,21 +118,24 @@ int64_t JsonValues::integer(const QJsonValue &v, const char *key)
     return v.toInteger();
 }
 
-double JsonValues::number(const QJsonValue &v, const char *key)
+template<typename V>
+double numberOf(const V &v, const char *key)
 {
     if (!v.isDouble())
         fail(key);
     return v.toDouble();
 }
 
-bool JsonValues::boolean(const QJsonValue &v, const char *key)
+template<typename V>
+bool booleanOf(const V &v, const char *key)
 {
     if (!v.isBool())
         fail(key);
     return v.toBool();
 }
 
-QDateTime JsonValues::date(const QJsonValue &v, const char *key, DateForm form)
+template<typename V>
+QDateTime dateOf(const V &v, const char *key, DateForm form)
 {
     auto d = readDate(v, form);
     if (!d)
@@ -123,19 +143,47 @@ QDateTime JsonValues::date(const QJsonValue &v, const char *key, DateForm form)
     return std::move(*d);
 }
 
-QStringList JsonValues::strings(const QJsonValue &v, const char *key)
+QStringList stringsOf(const QJsonValue &v, const char *key)
 {
     if (!v.isArray())
         fail(key);
     const QJsonArray array = v.toArray();
     QStringList out;
     out.reserve(array.size());
-    for (const QJsonValue &e : array) {
-        if (!e.isString())
-            fail(key);
-        out << e.toString();
-    }
+    for (const QJsonValue &e : array)
+        out << stringOf(e, key);
     return out;
+}
+
+QStringList stringsOf(const Json::Value &v, const char *key)
+{
+    if (!v.isArray())
+        fail(key);
+    QStringList out;
+    for (Json::Elements e(v); e.next();)
+        out << stringOf(e.value(), key);
+    return out;
+}
+} // namespace
+
+#define LUMERA_BOTH_FORMS(Type, name, Of)                                                           \
+    Type JsonValues::name(const QJsonValue &v, const char *key) { return Of(v, key); }             \
+    Type JsonValues::name(const Json::Value &v, const char *key) { return Of(v, key); }
+LUMERA_BOTH_FORMS(QString, string, stringOf)
+LUMERA_BOTH_FORMS(int64_t, integer, integerOf)
+LUMERA_BOTH_FORMS(double, number, numberOf)
+LUMERA_BOTH_FORMS(bool, boolean, booleanOf)
+LUMERA_BOTH_FORMS(QStringList, strings, stringsOf)
+#undef LUMERA_BOTH_FORMS
+
+QDateTime JsonValues::date(const QJsonValue &v, const char *key, DateForm form)
+{
+    return dateOf(v, key, form);
+}
+
+QDateTime JsonValues::date(const Json::Value &v, const char *key, DateForm form)
+{
+    return dateOf(v, key, form);
 }
 
 QJsonObject JsonValues::object(const QJsonValue &v, const char *key)
@@ -150,6 +198,42 @@ QJsonArray JsonValues::array(const QJsonValue &v, const char *key)
     if (!v.isArray())
         fail(key);
     return v.toArray();
+}
+
+StreamReader::StreamReader(Json::Value object, DateForm dates) : MemberReaders(dates)
+{
+    Json::Members m(object);
+    while (m.next())
+        m_members.append({m.rawKey(), m.keyEscaped(), m.value()});
+    m_end = m.end();
+}
+
+Json::Value StreamReader::find(const char *key) const
+{
+    const std::string_view name(key);
+    // From the back: a repeated key reads as its last value.
+    for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+        const Member &m = m_members[i];
+        if (m.escaped ? Json::keyText(m.key) == QLatin1String(key) : m.key == name)
+            return m.value;
+    }
+    return Json::Value();
+}
+
+Json::Value StreamReader::present(const char *key) const
+{
+    const Json::Value v = find(key);
+    if (v.isUndefined() || v.isNull())
+        fail(key);
+    return v;
+}
+
+std::optional<Json::Value> StreamReader::optional(const char *key) const
+{
+    const Json::Value v = find(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return v;
 }
 
 } // namespace Records

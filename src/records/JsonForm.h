@@ -6,6 +6,7 @@
 // member is missing, null or of another JSON type; nothing partial is made.
 
 #include "base/Error.h"
+#include "records/JsonStream.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,47 +39,93 @@ enum class DateForm {
 
 QJsonValue writeDate(const QDateTime &date, DateForm form);
 std::optional<QDateTime> readDate(const QJsonValue &value, DateForm form);
+std::optional<QDateTime> readDate(const Json::Value &value, DateForm form);
 
 // The typed readers of one member's value (present: neither missing nor
-// null). Each throws RecordJsonError naming `key` when the value has another
-// JSON type or does not read.
+// null), for a value of a parsed tree or one read in place. Each throws
+// RecordJsonError naming `key` when the value has another JSON type or does
+// not read.
 struct JsonValues {
     static QString string(const QJsonValue &v, const char *key);
+    static QString string(const Json::Value &v, const char *key);
     static int64_t integer(const QJsonValue &v, const char *key);
+    static int64_t integer(const Json::Value &v, const char *key);
     static double number(const QJsonValue &v, const char *key);
+    static double number(const Json::Value &v, const char *key);
     static bool boolean(const QJsonValue &v, const char *key);
+    static bool boolean(const Json::Value &v, const char *key);
     static QDateTime date(const QJsonValue &v, const char *key, DateForm form);
+    static QDateTime date(const Json::Value &v, const char *key, DateForm form);
     static QStringList strings(const QJsonValue &v, const char *key);
+    static QStringList strings(const Json::Value &v, const char *key);
     static QJsonObject object(const QJsonValue &v, const char *key);
     static QJsonArray array(const QJsonValue &v, const char *key);
 };
 
-class JsonReader {
+// The member readers a record's mapping uses, over `Source`'s present(key)
+// (throws when missing or null) and optional(key) (absent then), whichever
+// form the object has.
+template<typename Source, typename V>
+class MemberReaders {
 public:
-    JsonReader(const QJsonObject &object, DateForm dates = DateForm::Iso8601) : m_o(object), m_dates(dates) {}
-
-    QString string(const char *key) const { return JsonValues::string(present(key), key); }
-    std::optional<QString> optString(const char *key) const { return opt(key, &JsonValues::string); }
-    int64_t integer(const char *key) const { return JsonValues::integer(present(key), key); }
-    std::optional<int64_t> optInteger(const char *key) const { return opt(key, &JsonValues::integer); }
-    double number(const char *key) const { return JsonValues::number(present(key), key); }
-    std::optional<double> optNumber(const char *key) const { return opt(key, &JsonValues::number); }
-    bool boolean(const char *key) const { return JsonValues::boolean(present(key), key); }
-    std::optional<bool> optBoolean(const char *key) const { return opt(key, &JsonValues::boolean); }
-    QDateTime date(const char *key) const { return JsonValues::date(present(key), key, m_dates); }
+    QString string(const char *key) const { return JsonValues::string(self().present(key), key); }
+    std::optional<QString> optString(const char *key) const { return opt<QString>(key, &JsonValues::string); }
+    int64_t integer(const char *key) const { return JsonValues::integer(self().present(key), key); }
+    std::optional<int64_t> optInteger(const char *key) const { return opt<int64_t>(key, &JsonValues::integer); }
+    double number(const char *key) const { return JsonValues::number(self().present(key), key); }
+    std::optional<double> optNumber(const char *key) const { return opt<double>(key, &JsonValues::number); }
+    bool boolean(const char *key) const { return JsonValues::boolean(self().present(key), key); }
+    std::optional<bool> optBoolean(const char *key) const { return opt<bool>(key, &JsonValues::boolean); }
+    QDateTime date(const char *key) const { return JsonValues::date(self().present(key), key, m_dates); }
     std::optional<QDateTime> optDate(const char *key) const
     {
-        const auto v = optional(key);
+        const auto v = self().optional(key);
         if (!v)
             return std::nullopt;
         return JsonValues::date(*v, key, m_dates);
     }
-    QStringList strings(const char *key) const { return JsonValues::strings(present(key), key); }
-    std::optional<QStringList> optStrings(const char *key) const { return opt(key, &JsonValues::strings); }
+    QStringList strings(const char *key) const { return JsonValues::strings(self().present(key), key); }
+    std::optional<QStringList> optStrings(const char *key) const { return opt<QStringList>(key, &JsonValues::strings); }
+
+    DateForm dates() const { return m_dates; }
+
+protected:
+    explicit MemberReaders(DateForm dates) : m_dates(dates) {}
+
+private:
+    const Source &self() const { return static_cast<const Source &>(*this); }
+    template<typename T>
+    std::optional<T> opt(const char *key, T (*read)(const V &, const char *)) const
+    {
+        const auto v = self().optional(key);
+        if (!v)
+            return std::nullopt;
+        return read(*v, key);
+    }
+
+    DateForm m_dates;
+};
+
+class JsonReader : public MemberReaders<JsonReader, QJsonValue> {
+public:
+    JsonReader(const QJsonObject &object, DateForm dates = DateForm::Iso8601) : MemberReaders(dates), m_o(object) {}
+
     QJsonObject object(const char *key) const { return JsonValues::object(present(key), key); }
-    std::optional<QJsonObject> optObject(const char *key) const { return opt(key, &JsonValues::object); }
+    std::optional<QJsonObject> optObject(const char *key) const
+    {
+        const auto v = optional(key);
+        if (!v)
+            return std::nullopt;
+        return JsonValues::object(*v, key);
+    }
     QJsonArray array(const char *key) const { return JsonValues::array(present(key), key); }
-    std::optional<QJsonArray> optArray(const char *key) const { return opt(key, &JsonValues::array); }
+    std::optional<QJsonArray> optArray(const char *key) const
+    {
+        const auto v = optional(key);
+        if (!v)
+            return std::nullopt;
+        return JsonValues::array(*v, key);
+    }
 
     // A list of nested records; any element that fails fails the whole read.
     template<typename T>
@@ -98,7 +146,7 @@ public:
     template<typename T>
     T record(const char *key) const
     {
-        return T::fromJson(object(key), m_dates);
+        return T::fromJson(object(key), dates());
     }
     template<typename T>
     std::optional<T> optRecord(const char *key) const
@@ -106,7 +154,7 @@ public:
         const auto o = optObject(key);
         if (!o)
             return std::nullopt;
-        return T::fromJson(*o, m_dates);
+        return T::fromJson(*o, dates());
     }
     template<typename T>
     QList<T> records(const char *key) const
@@ -114,8 +162,10 @@ public:
         return list<T>(key, &T::fromJson);
     }
 
-    DateForm dates() const { return m_dates; }
     const QJsonObject &raw() const { return m_o; }
+
+    QJsonValue present(const char *key) const;                 // throws when missing or null
+    std::optional<QJsonValue> optional(const char *key) const; // absent when missing or null
 
 private:
     template<typename T>
@@ -126,23 +176,36 @@ private:
         for (const QJsonValue &v : arr) {
             if (!v.isObject())
                 throw RecordJsonError(QString::fromLatin1(key));
-            out.append(read(v.toObject(), m_dates));
+            out.append(read(v.toObject(), dates()));
         }
         return out;
     }
-    QJsonValue present(const char *key) const;                 // throws when missing or null
-    std::optional<QJsonValue> optional(const char *key) const; // absent when missing or null
-    template<typename T>
-    std::optional<T> opt(const char *key, T (*read)(const QJsonValue &, const char *)) const
-    {
-        const auto v = optional(key);
-        if (!v)
-            return std::nullopt;
-        return read(*v, key);
-    }
 
     const QJsonObject &m_o;
-    DateForm m_dates;
+};
+
+// The same readers over an object read in place: its members are listed
+// once, and a key repeated in the text reads as its last value.
+class StreamReader : public MemberReaders<StreamReader, Json::Value> {
+public:
+    explicit StreamReader(Json::Value object, DateForm dates = DateForm::Iso8601);
+
+    // One past the object (for Json::Elements::skipTo).
+    const char *end() const { return m_end; }
+
+    Json::Value present(const char *key) const;
+    std::optional<Json::Value> optional(const char *key) const;
+
+private:
+    Json::Value find(const char *key) const;
+
+    struct Member {
+        std::string_view key;
+        bool escaped;
+        Json::Value value;
+    };
+    QVarLengthArray<Member, 24> m_members;
+    const char *m_end = nullptr;
 };
 
 class JsonWriter {

@@ -21,9 +21,11 @@ QJsonObject ClientCourse::toJson(Records::DateForm dates) const
     return w.result();
 }
 
-ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm dates)
+namespace {
+// The one mapping of the record, over either form of the object.
+template<typename Reader>
+ClientCourse readClientCourse(const Reader &r)
 {
-    const Records::JsonReader r(o, dates);
     ClientCourse c;
     c.id = r.string("id");
     c.title = r.string("title");
@@ -33,6 +35,17 @@ ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm date
     c.lessonsCount = r.integer("lessonsCount");
     c.completedLessons = r.integer("completedLessons");
     return c;
+}
+} // namespace
+
+ClientCourse ClientCourse::fromJson(const QJsonObject &o, Records::DateForm dates)
+{
+    return readClientCourse(Records::JsonReader(o, dates));
+}
+
+ClientCourse ClientCourse::fromJson(const Records::StreamReader &object)
+{
+    return readClientCourse(object);
 }
 
 size_t qHash(const ClientLesson &l, size_t seed)

@@ -29,6 +29,7 @@ struct ClientCourse {
     QJsonObject toJson(Records::DateForm dates = Records::DateForm::Iso8601) const;
     // Throws Records::RecordJsonError naming the key on a missing or mistyped required member.
     static ClientCourse fromJson(const QJsonObject &o, Records::DateForm dates = Records::DateForm::Iso8601);
+    static ClientCourse fromJson(const Records::StreamReader &object);
 };
 
 size_t qHash(const ClientCourse &c, size_t seed = 0);

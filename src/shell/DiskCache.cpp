@@ -100,4 +100,15 @@ std::optional<QJsonArray> readFile(const QString &path)
     return doc.array();
 }
 
+std::optional<Json::Document> readDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<Json::Document> doc = Json::Document::parse(file.readAll());
+    if (!doc || !doc->root().isArray())
+        return std::nullopt;
+    return doc;
+}
+
 } // namespace DiskCache

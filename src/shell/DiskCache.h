@@ -6,6 +6,7 @@
 // whole seconds. A file is used whole or not at all; failures are silent.
 
 #include "records/JsonForm.h"
+#include "records/JsonStream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,14 +88,52 @@ std::optional<QList<T>> decode(const QJsonArray &array)
     return out;
 }
 
+// The file's text, checked as JSON and read in place; absent when it is
+// missing, unreadable or not a JSON array. Safe on any thread.
+std::optional<Json::Document> readDocument(const QString &path);
+
+// Records that read straight from the file's bytes (no tree in between).
+template<typename T>
+concept ReadInPlace = requires(const Records::StreamReader &object) { T::fromJson(object); };
+
+// The records of the array file at `path`; absent when the file or any one
+// element does not read. Safe on any thread.
+template<ReadInPlace T>
+std::optional<QList<T>> readList(const QString &path)
+{
+    const std::optional<Json::Document> doc = readDocument(path);
+    if (!doc)
+        return std::nullopt;
+    QList<T> out;
+    try {
+        for (Json::Elements e(doc->root()); e.next();) {
+            if (!e.value().isObject())
+                return std::nullopt;
+            const Records::StreamReader object(e.value(), Records::DateForm::Iso8601);
+            e.skipTo(object.end());
+            out.append(T::fromJson(object));
+        }
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 // The whole list, or absent when the file or any one element does not read.
 template<typename T>
 std::optional<QList<T>> load(const QString &key)
 {
-    const std::optional<QJsonArray> array = loadArray(key);
-    if (!array)
-        return std::nullopt;
-    return decode<T>(*array);
+    if constexpr (ReadInPlace<T>) {
+        const QString path = pathFor(key);
+        if (path.isEmpty())
+            return std::nullopt;
+        return readList<T>(path);
+    } else {
+        const std::optional<QJsonArray> array = loadArray(key);
+        if (!array)
+            return std::nullopt;
+        return decode<T>(*array);
+    }
 }
 
 } // namespace DiskCache

@@ -41,9 +41,7 @@ std::optional<QList<T>> readCache(const QString &path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return std::nullopt;
-    std::optional<QList<T>> list;
-    if (const std::optional<QJsonArray> array = DiskCache::readFile(path))
-        list = DiskCache::decode<T>(*array);
+    std::optional<QList<T>> list = DiskCache::readList<T>(path);
     if (!list)
         qWarning().noquote() << QStringLiteral("[cache] %1 does not read; left as it is").arg(path);
     return list;
@@ -60,11 +58,16 @@ Session::CacheReader &installedReader()
 Session::CachedLists Session::readCaches(const CacheFiles &files)
 {
     CachedLists lists;
+    // The dialogs are read on a second worker meanwhile: the two largest
+    // files take the time of the longer one, not of both. (Waiting runs the
+    // read here when no worker is free.)
+    QFuture<std::optional<QList<Models::AdminChatThread>>> threads =
+        QtConcurrent::run([path = files.threads] { return readCache<Models::AdminChatThread>(path); });
     lists.clients = readCache<Models::AdminClient>(files.clients);
     if (lists.clients)
         lists.favoriteIds = favoritesOf(*lists.clients);
-    lists.threads = readCache<Models::AdminChatThread>(files.threads);
     lists.clientCourses = readCache<Models::ClientCourse>(files.clientCourses);
+    lists.threads = threads.result();
     return lists;
 }
 

@@ -1,0 +1,321 @@
+#include "records/JsonForm.h"
+#include "records/JsonStream.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+QByteArray bytes(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// Equal as the readers see them: same kinds, same texts, numbers equal as
+// doubles and as 64-bit integers, members and elements alike.
+bool sameValue(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case QJsonValue::Double:
+        return a.toDouble() == b.toDouble() && std::signbit(a.toDouble()) == std::signbit(b.toDouble())
+            && a.toInteger(-1) == b.toInteger(-1);
+    case QJsonValue::String:
+        return a.toString() == b.toString();
+    case QJsonValue::Array: {
+        const QJsonArray x = a.toArray(), y = b.toArray();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x.at(i), y.at(i)))
+                return false;
+        return true;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject x = a.toObject(), y = b.toObject();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.begin(); it != x.end(); ++it)
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+// The reader accepts what QJsonDocument accepts and reads the same values.
+void expectAsQt(const QByteArray &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument qt = QJsonDocument::fromJson(text, &error);
+    const auto doc = Json::Document::parse(text);
+    const bool qtAccepts = error.error == QJsonParseError::NoError;
+    ASSERT_EQ(doc.has_value(), qtAccepts) << (qtAccepts ? "Qt accepts" : qPrintable(error.errorString()));
+    if (!doc)
+        return;
+    const QJsonValue expected = qt.isObject() ? QJsonValue(qt.object()) : QJsonValue(qt.array());
+    EXPECT_TRUE(sameValue(Json::toQJsonValue(doc->root()), expected))
+        << QJsonDocument(Json::toQJsonValue(doc->root()).toArray()).toJson(QJsonDocument::Compact).constData();
+}
+
+struct Case {
+    const char *name;
+    std::string_view text;
+};
+
+const Case kCases[] = {
+    // Shapes and white space.
+    {"empty", ""},
+    {"only space", " \n"},
+    {"empty array", "[]"},
+    {"empty object", "{}"},
+    {"spaced", " { \"a\" : [ 1 , { } , [ ] ] , \"b\" : null }\r\n\t"},
+    {"byte order mark", "\xEF\xBB\xBF[1]"},
+    {"mark after space", " \xEF\xBB\xBF[1]"},
+    {"mark inside", "[\xEF\xBB\xBF]"},
+    {"form feed is no space", "[\f1]"},
+    {"no-break space is no space", "[\xC2\xA0]"},
+    {"scalar at the top", "1"},
+    {"string at the top", "\"a\""},
+    {"null at the top", "null"},
+    {"garbage after", "[] x"},
+    {"second document", "[][]"},
+    {"nul after", bytes(std::string_view("[]\0", 3)).toStdString()},
+    {"extra close", "[1]]"},
+    {"trailing comma in array", "[1,]"},
+    {"leading comma", "[,1]"},
+    {"trailing comma in object", "{\"a\":1,}"},
+    {"key without value", "{\"a\"}"},
+    {"bare key", "{a:1}"},
+    {"number key", "{1:1}"},
+    {"missing comma", "[1 2]"},
+    {"missing member comma", "{\"a\":1 \"b\":2}"},
+    {"colon in array", "[1,\"a\":2]"},
+    {"literals", "[true,false,null]"},
+    {"cut literal", "[tru]"},
+    {"long literal", "[nulls]"},
+    {"capital literal", "[True]"},
+    // Duplicates: the last one wins.
+    {"duplicate keys", "{\"a\":1,\"b\":2,\"a\":[3]}"},
+    {"escaped duplicate", "{\"a\":1,\"\\u0061\":2}"},
+    {"empty key", "{\"\":1}"},
+    // Numbers.
+    {"integers", "[0,-0,1,-1,9223372036854775807,-9223372036854775808]"},
+    {"past 64 bits", "[9223372036854775808,-9223372036854775809,123456789012345678901234567890]"},
+    {"past 53 bits", "[9007199254740993,-9007199254740993.0]"},
+    {"fractions", "[0.1,2.5E-3,1.5e3,1e+5,1e-5,1.0,1.0e-0,-0.0,-0e5]"},
+    {"dot forms Qt takes", "[1.,.5,-.5,0.e1,1.e5,0.,-0.]"},
+    {"lone dot", "[.]"},
+    {"minus dot", "[-.]"},
+    {"dot exponent", "[.e1]"},
+    {"lone minus", "[-]"},
+    {"double minus", "[--1]"},
+    {"plus", "[+1]"},
+    {"leading zero", "[01]"},
+    {"minus leading zero", "[-01]"},
+    {"double zero", "[00]"},
+    {"hex", "[0x10]"},
+    {"empty exponent", "[1e]"},
+    {"signed empty exponent", "[1e+]"},
+    {"exponent then dot", "[1e5.0]"},
+    {"two dots", "[1.2.3]"},
+    {"overflow", "[1e400]"},
+    {"negative overflow", "[-1e400]"},
+    {"just past the largest", "[1.7976931348623159e308]"},
+    {"largest", "[1.7976931348623157e308,1.7976931348623158e308]"},
+    {"underflow", "[1e-400]"},
+    {"half the least rounds to zero", "[2.4703282292062327e-324]"},
+    {"least", "[4.9406564584124654e-324,-1e-320]"},
+    {"zero with a tiny exponent", "[0e-400,0.0e999]"},
+    {"long mantissa underflow", "[100000000000000000000000000000000000000000000e-400]"},
+    {"infinity", "[Infinity]"},
+    {"not a number", "[NaN]"},
+    {"number ends the input", "[1"},
+    // Strings and escapes.
+    {"plain escapes", R"(["\"\\\/\b\f\n\r\t"])"},
+    {"unicode escapes", R"(["\u0041\u00e9\u20AC\uD83D\uDE00x"])"},
+    {"lone surrogates", R"(["\ud800","\udc00\ud800","\uD800\u0041"])"},
+    {"escaped nul", R"(["a\u0000b"])"},
+    {"short unicode escape", R"(["\u12"])"},
+    {"bad hex", R"(["\uZZZZ"])"},
+    {"unknown escape stands for itself", R"(["\x\'\U0041"])"},
+    {"escaped control byte", "[\"\\\x01\"]"},
+    {"escaped high byte", "[\"\\\xFF\"]"},
+    {"escape splits a sequence", "[\"\\\xC3\xA9\"]"},
+    {"backslash at the end", "[\"\\"},
+    {"raw control characters", "[\"a\x01" "b\",\"a\tb\",\"a\x7F" "b\"]"},
+    {"raw nul", bytes(std::string_view("[\"a\0b\"]", 7)).toStdString()},
+    {"unterminated string", "[\"abc"},
+    {"unterminated key", "{\"a"},
+    // UTF-8.
+    {"valid sequences", "[\"\xE2\x82\xAC\xF0\x9F\x98\x80\xEE\x80\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBF\xD0\xAF\"]"},
+    {"lone high byte", "[\"\xFF\"]"},
+    {"overlong two", "[\"\xC0\x80\"]"},
+    {"overlong three", "[\"\xE0\x80\x80\"]"},
+    {"overlong four", "[\"\xF0\x80\x80\x80\"]"},
+    {"encoded surrogate", "[\"\xED\xA0\x80\"]"},
+    {"past U+10FFFF", "[\"\xF4\x90\x80\x80\"]"},
+    {"F5 lead", "[\"\xF5\x80\x80\x80\"]"},
+    {"five bytes", "[\"\xF8\x88\x80\x80\x80\"]"},
+    {"cut sequence", "[\"\xE2\x82\"]"},
+    {"cut at the end", "[\"\xC3"},
+    {"lone continuation", "[\"\x80\"]"},
+    {"invalid key", "{\"\xFF\":1}"},
+    {"byte order marks in strings", "[\"\xEF\xBB\xBF\xEF\xBB\xBF" "a\",\"\\n\xEF\xBB\xBF" "b\",\"c\xEF\xBB\xBF\",\"\xEF\xBB\xBF\\n\"]"},
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class JsonStreamCases : public testing::TestWithParam<Case> {};
+
+TEST_P(JsonStreamCases, AcceptsAndReadsLikeQJsonDocument)
+{
+    expectAsQt(bytes(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonStreamCases, testing::ValuesIn(kCases), [](const auto &info) {
+    std::string name;
+    for (const char c : std::string_view(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+TEST(JsonStream, NestingStopsWhereQtStops)
+{
+    for (const int depth : {1023, 1024, 1025, 5000}) {
+        SCOPED_TRACE(depth);
+        expectAsQt(QByteArray(depth, '[') + QByteArray(depth, ']'));
+        QByteArray objects;
+        for (int i = 0; i < depth; ++i)
+            objects += "{\"a\":";
+        expectAsQt(objects + "1" + QByteArray(depth, '}'));
+        // Unclosed and deep: refused without running out of stack.
+        expectAsQt(QByteArray(depth * 20, '['));
+    }
+}
+
+TEST(JsonStream, EveryCutOfADocumentIsRefused)
+{
+    const QByteArray whole = R"({"items":[{"id":"a\u00e9","n":-1.5e3,"ok":true,"tags":["x"],"none":null}],"т":"Ё"})";
+    expectAsQt(whole);
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        expectAsQt(whole.left(size));
+    }
+}
+
+TEST(JsonStream, ValuesReadInPlace)
+{
+    const auto doc = Json::Document::parse(R"({"s":"plain","e":"a\"b","n":"5","k":12,"d":-0.25,"b":false,"z":null})");
+    ASSERT_TRUE(doc);
+    QStringList keys;
+    for (Json::Members m(doc->root()); m.next();) {
+        keys << QString::fromUtf8(m.rawKey().data(), qsizetype(m.rawKey().size()));
+        const Json::Value v = m.value();
+        if (m.keyIs("s")) {
+            EXPECT_TRUE(v.textIs("plain"));
+            EXPECT_FALSE(v.textIs("plai"));
+        } else if (m.keyIs("e")) {
+            EXPECT_TRUE(v.textIs("a\"b"));
+        } else if (m.keyIs("n")) {
+            EXPECT_TRUE(v.isString());
+            EXPECT_FALSE(v.isDouble());
+            EXPECT_EQ(v.toDouble(), 0) << "a text is no number";
+        } else if (m.keyIs("k")) {
+            EXPECT_EQ(v.toInteger(), 12);
+            EXPECT_EQ(v.toString(), QString()) << "a number is no text";
+        } else if (m.keyIs("d")) {
+            EXPECT_EQ(v.toDouble(), -0.25);
+            EXPECT_EQ(v.toInteger(7), 7);
+        } else if (m.keyIs("b")) {
+            EXPECT_TRUE(v.isBool());
+            EXPECT_FALSE(v.toBool());
+        } else if (m.keyIs("z")) {
+            EXPECT_TRUE(v.isNull());
+        }
+    }
+    EXPECT_EQ(keys, (QStringList{"s", "e", "n", "k", "d", "b", "z"}));
+    // Not a container: nothing to walk.
+    EXPECT_FALSE(Json::Members(Json::Value()).next());
+    EXPECT_FALSE(Json::Elements(doc->root()).next());
+}
+
+} // namespace
+
+namespace {
+
+// Both record readers, each over its own form of the same object.
+struct RecordReaders {
+    QJsonObject tree;
+    std::optional<Json::Document> doc;
+    explicit RecordReaders(const QByteArray &json) : tree(QJsonDocument::fromJson(json).object()), doc(Json::Document::parse(json)) {}
+};
+
+// What a read gave: the value's text form, or the key it failed on.
+template<typename Reader, typename F>
+QString outcome(const Reader &reader, F read)
+{
+    try {
+        return QStringLiteral("value ") + read(reader);
+    } catch (const Records::RecordJsonError &e) {
+        return QStringLiteral("fails on ") + e.key();
+    }
+}
+
+template<typename F>
+void expectSameRead(const RecordReaders &r, const char *what, F read)
+{
+    ASSERT_TRUE(r.doc);
+    const Records::JsonReader tree(r.tree);
+    const Records::StreamReader inPlace(r.doc->root());
+    EXPECT_EQ(outcome(tree, read), outcome(inPlace, read)) << what;
+}
+
+QString shown(const std::optional<QString> &v) { return v ? *v : QStringLiteral("<none>"); }
+template<typename T>
+QString shown(const std::optional<T> &v) { return v ? QString::number(*v) : QStringLiteral("<none>"); }
+QString shown(const std::optional<QStringList> &v) { return v ? v->join(u'|') : QStringLiteral("<none>"); }
+QString shown(const std::optional<QDateTime> &v) { return v ? v->toString(Qt::ISODate) : QStringLiteral("<none>"); }
+
+} // namespace
+
+// The cache readers of every kind answer alike on both forms: missing, null,
+// wrong type, fine, a repeated key (the last wins), an escaped key.
+TEST(JsonStream, RecordReaderAnswersAsTheTreeReader)
+{
+    const char *const values[] = {"\"x\"", "\"\"", "12", "-3", "1.5", "9223372036854775807", "9223372036854775808.0",
+                                  "1e300", "true", "false", "null", "[\"a\",\"b\"]", "[\"a\",1]", "[]", "{}",
+                                  "\"2024-05-01T10:20:30Z\"", "\"2024-05-01\"", "\"2024-02-30T10:20:30Z\""};
+    QList<QByteArray> objects{R"({"other":1})"};
+    for (const char *v : values) {
+        objects << QByteArray(R"({"k":)") + v + "}";
+        objects << QByteArray(R"({"k":"first","k":)") + v + "}";
+        objects << QByteArray(R"({"k":)") + v + R"(,"k":null})";
+        objects << QByteArray(R"({"\u006b":)") + v + "}";
+    }
+    for (const QByteArray &json : objects) {
+        SCOPED_TRACE(json.constData());
+        const RecordReaders r(json);
+        expectSameRead(r, "string", [](const auto &x) { return x.string("k"); });
+        expectSameRead(r, "optString", [](const auto &x) { return shown(x.optString("k")); });
+        expectSameRead(r, "integer", [](const auto &x) { return QString::number(x.integer("k")); });
+        expectSameRead(r, "optInteger", [](const auto &x) { return shown(x.optInteger("k")); });
+        expectSameRead(r, "number", [](const auto &x) { return QString::number(x.number("k"), 'g', 17); });
+        expectSameRead(r, "optNumber", [](const auto &x) { return shown(x.optNumber("k")); });
+        expectSameRead(r, "boolean", [](const auto &x) { return QString::number(x.boolean("k")); });
+        expectSameRead(r, "optBoolean", [](const auto &x) { return shown(x.optBoolean("k")); });
+        expectSameRead(r, "date", [](const auto &x) { return x.date("k").toString(Qt::ISODate); });
+        expectSameRead(r, "optDate", [](const auto &x) { return shown(x.optDate("k")); });
+        expectSameRead(r, "strings", [](const auto &x) { return x.strings("k").join(u'|'); });
+        expectSameRead(r, "optStrings", [](const auto &x) { return shown(x.optStrings("k")); });
+    }
+}
