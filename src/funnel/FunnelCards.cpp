@@ -2,6 +2,7 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
+#include "ui/Looks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "base/Money.h"
@@ -276,7 +277,7 @@ QWidget *dynamicsContent(const Data0 &d, QWidget *parent)
     view->setRenderHint(QPainter::Antialiasing, true);
     view->setFixedHeight(280);
     view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
+    Ui::seeThrough(view);
     view->setObjectName(QStringLiteral("dynamicsChart"));
     column->addWidget(view);
 

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 namespace Ui {
@@ -144,6 +147,32 @@ public:
     }
 };
 
+// A field without a frame is as tall as its text line: the style adds no
+// room for a frame it does not draw.
+class BareFieldStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        if (type == CT_LineEdit) {
+            const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+            if (frame && frame->lineWidth == 0)
+                return size;
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
+
+QStyle *bareFieldStyle()
+{
+    static auto *style = [] {
+        auto *s = new BareFieldStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 } // namespace
 
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
@@ -211,6 +240,33 @@ void paintNothing(QWidget *widget)
 {
     widget->setProperty(kBlank, true);
     install(widget);
+}
+
+void seeThrough(QWidget *widget)
+{
+    if (!widget->testAttribute(Qt::WA_SetFont)) {
+        QFont font = QApplication::font(widget);
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        widget->setFont(font);
+    }
+    useStandardPalette(widget);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
+        // What the area shows keeps its own fills and palette; only the
+        // viewport behind it is left unpainted.
+        area->viewport()->setAutoFillBackground(false);
+        return;
+    }
+    QPalette palette = widget->palette();
+    const QBrush clear{QColor(Qt::transparent)};
+    for (const auto group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        palette.setBrush(group, QPalette::Base, clear);
+        palette.setBrush(group, QPalette::Button, clear);
+        palette.setBrush(group, QPalette::Window, clear);
+        palette.setBrush(group, widget->backgroundRole(), clear);
+    }
+    widget->setPalette(palette);
+    if (auto *field = qobject_cast<QLineEdit *>(widget); field && !field->hasFrame())
+        field->setStyle(bareFieldStyle());
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

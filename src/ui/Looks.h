@@ -37,6 +37,13 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 // the mouse).
 void paintNothing(QWidget *widget);
 
+// The widget shows what lies behind it: a scroll area's or item view's
+// viewport, or a line edit's field, fills nothing; a line edit without a frame
+// is as tall as its text line. The widget and those inside it take Qt's
+// standard palette, and its standard font unless it has a font of its own, as
+// under a transparent style sheet.
+void seeThrough(QWidget *widget);
+
 // The widget's text (and a line frame's line) in `color`.
 void setTextColor(QWidget *widget, const QColor &color);
 

@@ -7,10 +7,13 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +99,68 @@ TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
     EXPECT_FALSE(page->testAttribute(Qt::WA_StyleSheet));
     EXPECT_EQ(area.verticalScrollBar()->sizeHint().width(), 8);
     EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 8);
+}
+
+TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        std::function<QWidget *()> make;
+    };
+    const auto field = [](bool frame) {
+        return [frame]() -> QWidget * {
+            auto *edit = new QLineEdit(QStringLiteral("поиск"));
+            edit->setFrame(frame);
+            return edit;
+        };
+    };
+    const auto area = []() -> QWidget * {
+        auto *scroll = new QScrollArea;
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new QLabel(QStringLiteral("карточка")));
+        column->addWidget(new QPushButton(QStringLiteral("Открыть")));
+        scroll->setWidget(page);
+        scroll->setFrameShape(QFrame::NoFrame);
+        return scroll;
+    };
+    const auto list = []() -> QWidget * {
+        auto *view = new QListView;
+        view->setFrameShape(QFrame::NoFrame);
+        return view;
+    };
+    const Case cases[] = {
+        {"bare field", QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"), field(false)},
+        {"bare field, no padding given", QStringLiteral("QLineEdit{background:transparent;border:none;}"), field(false)},
+        {"frameless field", QStringLiteral("QLineEdit { background: transparent; }"), field(false)},
+        {"scroll area", QStringLiteral("QScrollArea { background: transparent; }"), area},
+        {"list view", QStringLiteral("QListView { background: transparent; }"), list},
+    };
+    for (const Case &c : cases) {
+        QWidget *sheet = c.make();
+        sheet->setStyleSheet(c.sheet);
+        sheet->ensurePolished();
+        QWidget *kit = c.make();
+        Ui::seeThrough(kit);
+        if (auto *scroll = qobject_cast<QScrollArea *>(kit)) {
+            // A page placed after the look was given.
+            scroll->setWidget(scroll->takeWidget());
+        }
+        kit->ensurePolished();
+        EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+        EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+        const QSize size = sheet->sizeHint().expandedTo(QSize(120, 60));
+        Host a(sheet, size);
+        Host b(kit, size);
+        for (QWidget *host : {&a.host, &b.host}) {
+            QPalette tinted = host->palette();
+            tinted.setColor(QPalette::Window, QColor(200, 120, 40));
+            host->setPalette(tinted);
+        }
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
+        EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet)) << c.name;
+    }
 }
 
 } // namespace
