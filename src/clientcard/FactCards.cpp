@@ -217,8 +217,7 @@ void fillLearning(QVBoxLayout *content, ClientCardStore &store)
             bar->setValue(clampedPercent(e.progressPercent)); // a bar ignores values out of range
             bar->setTextVisible(false);
             bar->setFixedHeight(5);
-            bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(0,0,0,20); border: none; border-radius: 2px; }"
-                                              "QProgressBar::chunk { background: rgb(130,90,170); border-radius: 2px; }"));
+            Ui::roundedProgress(bar, QColor(0, 0, 0, 20), QColor(130, 90, 170), 2);
             stack->addWidget(bar);
         }
         content->addWidget(tile);

@@ -215,9 +215,7 @@ QWidget *ClientEducationView::buildCourses(QWidget *parent)
             bar->setFixedHeight(5);
             bar->setRange(0, 1000);
             bar->setValue(int(std::lround(std::clamp(course.progressFraction(), 0.0, 1.0) * 1000)));
-            bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                              "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                                   .arg(Theme::quaternaryFill().name(QColor::HexArgb), accent().name()));
+            Ui::roundedProgress(bar, Theme::quaternaryFill(), QColor(accent().rgb()), 2);
             l->addWidget(bar);
         }
         col->addWidget(c);

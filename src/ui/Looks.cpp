@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
@@ -48,6 +49,20 @@ QPainterPath roundedPath(const QRectF &rect, qreal radius)
     return path;
 }
 
+void fillRounded(QPainter &painter, const QRect &rect, const QColor &fill, qreal radius)
+{
+    if (!fill.isValid() || fill.alpha() == 0 || rect.isEmpty())
+        return;
+    if (radius <= 0 || 2 * radius > rect.width() || 2 * radius > rect.height()) {
+        painter.fillRect(rect, fill);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(roundedPath(QRectF(rect), radius), fill);
+        painter.restore();
+    }
+}
+
 // One filter for every filled widget: paints the fill when the widget's own
 // painting is about to start.
 class FillPainter : public QObject {
@@ -65,16 +80,37 @@ public:
             fill = widget->palette().color(QPalette::ColorRole(role.toInt()));
         if (!fill.isValid() || fill.alpha() == 0)
             return false;
-        const qreal radius = widget->property(kRadius).toReal();
         QPainter painter(widget);
-        const QRect rect = widget->rect();
-        if (radius <= 0 || 2 * radius > rect.width() || 2 * radius > rect.height()) {
-            painter.fillRect(rect, fill);
-        } else {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(roundedPath(QRectF(rect), radius), fill);
-        }
+        fillRounded(painter, widget->rect(), fill, widget->property(kRadius).toReal());
         return false;
+    }
+};
+
+const char *const kTrack = "lumeraTrack";
+const char *const kChunk = "lumeraChunk";
+
+// Paints a progress bar's rounded track and its done part in place of the
+// style's bar.
+class ProgressPainter : public QObject {
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *bar = qobject_cast<QProgressBar *>(object);
+        if (event->type() != QEvent::Paint || !bar)
+            return false;
+        const qreal radius = bar->property(kRadius).toReal();
+        QPainter painter(bar);
+        const QRect rect = bar->rect();
+        fillRounded(painter, rect, bar->property(kTrack).value<QColor>(), radius);
+        const qint64 span = qint64(bar->maximum()) - bar->minimum();
+        const double ratio = span == 0 ? 0.5 : double(qint64(bar->value()) - bar->minimum()) / double(span);
+        const int width = int(rect.width() * ratio);
+        if (width > 0 && bar->value() >= bar->minimum()) {
+            const bool reverse = (bar->layoutDirection() == Qt::RightToLeft) != bar->invertedAppearance();
+            const QRect done(reverse ? rect.right() + 1 - width : rect.x(), rect.y(), width, rect.height());
+            fillRounded(painter, done, bar->property(kChunk).value<QColor>(), radius);
+        }
+        return true;
     }
 };
 
@@ -267,6 +303,18 @@ void seeThrough(QWidget *widget)
     widget->setPalette(palette);
     if (auto *field = qobject_cast<QLineEdit *>(widget); field && !field->hasFrame())
         field->setStyle(bareFieldStyle());
+}
+
+void roundedProgress(QProgressBar *bar, const QColor &track, const QColor &chunk, qreal radius)
+{
+    static auto *painter = new ProgressPainter;
+    bar->setProperty(kTrack, eightBit(track));
+    bar->setProperty(kChunk, eightBit(chunk));
+    bar->setProperty(kRadius, radius);
+    bar->setTextVisible(false);
+    bar->removeEventFilter(painter);
+    bar->installEventFilter(painter);
+    bar->update();
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

@@ -9,6 +9,7 @@
 #include <QPalette>
 
 class QAbstractScrollArea;
+class QProgressBar;
 class QWidget;
 
 namespace Ui {
@@ -43,6 +44,10 @@ void paintNothing(QWidget *widget);
 // standard palette, and its standard font unless it has a font of its own, as
 // under a transparent style sheet.
 void seeThrough(QWidget *widget);
+
+// A progress bar drawn as a rounded track of `track` with the done part in
+// `chunk` over it, rounded the same, and nothing else (no frame, no text).
+void roundedProgress(QProgressBar *bar, const QColor &track, const QColor &chunk, qreal radius);
 
 // The widget's text (and a line frame's line) in `color`.
 void setTextColor(QWidget *widget, const QColor &color);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QListView>
 #include <QScrollArea>
@@ -160,6 +161,42 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         }
         EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
         EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet)) << c.name;
+    }
+}
+
+TEST(Looks, RoundedProgressMatchesTheSheetAtEveryValue)
+{
+    struct Case {
+        int value;
+        int maximum;
+        QSize size;
+        Qt::LayoutDirection direction;
+    };
+    // Empty, a sliver narrower than the rounding, partly and fully done, a
+    // value past the end, and a right-to-left bar.
+    const Case cases[] = {{0, 100, {120, 5}, Qt::LeftToRight},   {3, 100, {120, 5}, Qt::LeftToRight},
+                          {437, 1000, {233, 5}, Qt::LeftToRight}, {100, 100, {90, 5}, Qt::LeftToRight},
+                          {1000, 1000, {90, 8}, Qt::LeftToRight}, {40, 100, {120, 5}, Qt::RightToLeft}};
+    const QColor track(0, 0, 0, 20);
+    const QColor chunk(130, 90, 170);
+    for (const Case &c : cases) {
+        auto make = [&c] {
+            auto *bar = new QProgressBar;
+            bar->setRange(0, c.maximum);
+            bar->setValue(c.value);
+            bar->setTextVisible(false);
+            bar->setLayoutDirection(c.direction);
+            return bar;
+        };
+        QProgressBar *sheet = make();
+        sheet->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                            "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                 .arg(track.name(QColor::HexArgb), chunk.name()));
+        QProgressBar *kit = make();
+        Ui::roundedProgress(kit, track, chunk, 2);
+        Host a(sheet, c.size);
+        Host b(kit, c.size);
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.value << "/" << c.maximum;
     }
 }
 
