@@ -7,6 +7,7 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/FactsLogic.h"
+#include "ui/ButtonLook.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
@@ -128,8 +129,9 @@ void AccessPanel::rebuild()
     longLink->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 14));
     longLink->setEnabled(!a.sendingLongLink && !a.loading);
     longLink->setToolTip(QStringLiteral("Создаст ссылку 30 дней / 50 входов и отправит на email + WhatsApp + Telegram"));
-    longLink->setStyleSheet(QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border-radius: 13px; padding: 5px 14px; }"
-                                           "QPushButton:disabled { background: rgba(61,0,139,110); }"));
+    Ui::ButtonLook longLook = Ui::filledLook(QColor(61, 0, 139), Qt::white, 13, {14, 5, 14, 5});
+    longLook.disabledFill = QColor(61, 0, 139, 110);
+    Ui::setButtonLook(longLink, longLook);
     connect(longLink, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.sendLongCabinetLink(), "cabinet long link"); });
     auto *longRow = new QHBoxLayout;
     longRow->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
+#include "ui/ButtonLook.h"
 #include "ui/Looks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
@@ -470,8 +471,7 @@ void OffersTable::rebuild()
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(Ui::Theme::font(Ui::TextStyle::caption));
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: right; }")
-                                  .arg(Ui::Theme::secondaryText().name()));
+        Ui::setButtonLook(button, Ui::flatTextLook(QColor(Ui::Theme::secondaryText().rgb()), Qt::AlignRight));
         if (const QString symbol = headerSymbol(key); !symbol.isEmpty()) {
             // The chevron after the title.
             button->setLayoutDirection(Qt::RightToLeft);

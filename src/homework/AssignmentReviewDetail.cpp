@@ -10,6 +10,7 @@
 #include "base/Launch.h"
 #include "homework/PhotoCell.h"
 #include "homework/ReviewLogic.h"
+#include "ui/ButtonLook.h"
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -91,9 +92,9 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
-    m_accept->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 14px; }"
-                                           "QPushButton:disabled { background: #b9a6d6; }")
-                                .arg(Ui::Style::brand().name()));
+    Ui::ButtonLook acceptLook = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 5, 14, 5});
+    acceptLook.disabledFill = QColor(0xb9, 0xa6, 0xd6);
+    Ui::setButtonLook(m_accept, acceptLook);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
     m_spinner = new Ui::Spinner(14, grading);
     m_spinner->hide();

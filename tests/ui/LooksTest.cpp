@@ -1,9 +1,11 @@
 // The kit's fills, text colours and slim scroll bars draw what the style
 // sheets they replace drew, pixel for pixel, without sheets on the widgets
 // inside.
+#include "ui/ButtonLook.h"
 #include "ui/Looks.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -197,6 +199,156 @@ TEST(Looks, RoundedProgressMatchesTheSheetAtEveryValue)
         Host a(sheet, c.size);
         Host b(kit, c.size);
         EXPECT_EQ(shot(a.host), shot(b.host)) << c.value << "/" << c.maximum;
+    }
+}
+
+// Puts a button into a state the way the pointer or the program would.
+void setState(QPushButton *button, const QString &state)
+{
+    if (state == QLatin1String("hover"))
+        button->setAttribute(Qt::WA_UnderMouse, true);
+    else if (state == QLatin1String("pressed"))
+        button->setDown(true);
+    else if (state == QLatin1String("disabled"))
+        button->setEnabled(false);
+}
+
+QIcon dotIcon()
+{
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(0, 0, 8, 8);
+    return QIcon(pixmap);
+}
+
+TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        Ui::ButtonLook look;
+        bool icon = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int extraWidth = 0;
+        // What the sheet's :hover rule adds (the pointer cannot be put over a
+        // widget offscreen, so the sheet is shown with it as a plain rule).
+        QString hover = {};
+        bool text = true;
+    };
+    const QColor brand(61, 0, 139);
+    Ui::ButtonLook filled;
+    filled.fill = brand;
+    filled.disabledFill = QColor(61, 0, 139, 110);
+    filled.text = Qt::white;
+    filled.radius = 13;
+    filled.padding = {14, 5, 14, 5};
+    Ui::ButtonLook bordered;
+    bordered.fill = QColor(255, 255, 255);
+    bordered.border = QColor(29, 25, 38, 56);
+    bordered.borderWidth = 1;
+    bordered.radius = 13;
+    bordered.padding = {12, 4, 12, 4};
+    bordered.disabledText = QColor(60, 60, 67, 76);
+    Ui::ButtonLook soft;
+    soft.fill = QColor(34, 165, 91, 10);
+    soft.hoverFill = QColor(34, 165, 91, 26);
+    soft.disabledFill = QColor(Qt::transparent);
+    soft.text = QColor(34, 165, 91);
+    soft.disabledText = QColor(128, 128, 128, 160);
+    soft.border = QColor(34, 165, 91, 70);
+    soft.disabledBorder = QColor(128, 128, 128, 60);
+    soft.borderWidth = 1;
+    soft.radius = 7;
+    soft.padding = {11, 4, 11, 4};
+    Ui::ButtonLook gradient;
+    QLinearGradient ramp(0, 0, 1, 1);
+    ramp.setCoordinateMode(QGradient::ObjectBoundingMode);
+    ramp.setColorAt(0, QColor(0x6D, 0x28, 0xD9));
+    ramp.setColorAt(1, QColor(0x3D, 0x00, 0x8B));
+    gradient.fill = QBrush(ramp);
+    gradient.hoverFill = QColor(0x4B, 0x0F, 0xA3);
+    gradient.pressedFill = QColor(0x2E, 0x00, 0x69);
+    gradient.text = Qt::white;
+    gradient.radius = 14;
+    gradient.padding = {18, 6, 18, 6};
+    Ui::ButtonLook underlined = Ui::flatTextLook(Qt::white, {}, {6, 0, 0, 0});
+    underlined.underline = true;
+    Ui::ButtonLook link;
+    link.text = brand;
+    link.padding = {4, 2, 4, 2};
+    link.hoverUnderline = true;
+    Ui::ButtonLook tall = filled;
+    tall.padding = {22, 0, 22, 0};
+    tall.radius = 20;
+    tall.minimumHeight = 40;
+
+    const Case cases[] = {
+        {"flat text at the left", QStringLiteral("QPushButton { border: none; padding: 0; color: #3d008b; text-align: left; }"),
+         Ui::flatTextLook(brand, Qt::AlignLeft), false, Qt::LeftToRight, 30},
+        {"flat text and icon at the right, right to left",
+         QStringLiteral("QPushButton { border: none; padding: 0; color: #8a8a8e; text-align: right; }"),
+         Ui::flatTextLook(QColor(0x8a, 0x8a, 0x8e), Qt::AlignRight), true, Qt::RightToLeft, 30},
+        {"flat underlined text", QStringLiteral("QPushButton { color: white; border: none; padding: 0 0 0 6px; text-decoration: underline; }"),
+         underlined},
+        {"flat icon", QStringLiteral("QPushButton { border: none; padding: 2px; }"), Ui::flatTextLook(QColor(), {}, {2, 2, 2, 2}), true,
+         Qt::LeftToRight, 0, {}, false},
+        {"link underlined on hover",
+         QStringLiteral("QPushButton { background: transparent; color: rgb(61,0,139); border: none; padding: 2px 4px; }"),
+         link, false, Qt::LeftToRight, 0, QStringLiteral("QPushButton { text-decoration: underline; }")},
+        {"filled", QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border-radius: 13px; padding: 5px 14px; }"
+                                  "QPushButton:disabled { background: rgba(61,0,139,110); }"),
+         filled, true},
+        {"filled with a least height",
+         QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border: none; border-radius: 20px; padding: 0 22px;"
+                        " min-height: 40px; } QPushButton:disabled { background: rgba(61,0,139,110); }"),
+         tall},
+        {"bordered", QStringLiteral("QPushButton { border: 1px solid #381d1926; border-radius: 13px; padding: 4px 12px; background: #ffffff; }"
+                                    " QPushButton:disabled { color: #4c3c3c43; }"),
+         bordered},
+        {"soft with hover", QStringLiteral("QPushButton { background: rgba(34,165,91,10); color: rgb(34,165,91); border: 1px solid rgba(34,165,91,70);"
+                                           " border-radius: 7px; padding: 4px 11px; }"
+                                           "QPushButton:disabled { color: rgba(128,128,128,160); border-color: rgba(128,128,128,60);"
+                                           " background: transparent; }"),
+         soft, true, Qt::LeftToRight, 0, QStringLiteral("QPushButton { background: rgba(34,165,91,26); }")},
+        {"gradient", QStringLiteral("QPushButton{color:white;border:none;border-radius:14px;padding:6px 18px;"
+                                    "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #6D28D9,stop:1 #3D008B);}"
+                                    "QPushButton:pressed{background:#2E0069;}"),
+         gradient, false, Qt::LeftToRight, 0, QStringLiteral("QPushButton{background:#4B0FA3;}")},
+    };
+    const QStringList states = {QStringLiteral("normal"), QStringLiteral("hover"), QStringLiteral("pressed"),
+                                QStringLiteral("disabled")};
+    for (const Case &c : cases) {
+        for (const QString &state : states) {
+            auto make = [&c] {
+                auto *button = new QPushButton(c.text ? QStringLiteral("Открыть ссылку") : QString());
+                if (c.icon)
+                    button->setIcon(dotIcon());
+                button->setLayoutDirection(c.direction);
+                return button;
+            };
+            QPushButton *sheet = make();
+            sheet->setStyleSheet(state == QLatin1String("hover") ? c.sheet + c.hover : c.sheet);
+            sheet->ensurePolished();
+            QPushButton *kit = make();
+            Ui::setButtonLook(kit, c.look);
+            kit->ensurePolished();
+            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+            EXPECT_EQ(sheet->minimumSize(), kit->minimumSize()) << c.name;
+            const QSize size = sheet->sizeHint().expandedTo(sheet->minimumSize()) + QSize(c.extraWidth, 0);
+            Host a(sheet, size);
+            Host b(kit, size);
+            if (state != QLatin1String("hover"))
+                setState(sheet, state);
+            setState(kit, state);
+            const QImage ia = shot(a.host), ib = shot(b.host);
+            if (ia != ib) { ia.save(QStringLiteral("/tmp/styles-exp/%1-%2-a.png").arg(c.name, state)); ib.save(QStringLiteral("/tmp/styles-exp/%1-%2-b.png").arg(c.name, state)); }
+            EXPECT_EQ(ia, ib) << c.name << " " << state.toStdString();
+            EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+        }
     }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// The app's push buttons drawn by one shared style instead of a style sheet
+// on each: a fill per state (rounded or square, a brush so gradients work),
+// an optional solid border, the text colour per state, the padding around
+// the label, its alignment and a least height. Sizes and painting are those a
+// sheet with the same values gave, so a button looks and lays out as before.
+
+#include <QBrush>
+#include <QColor>
+#include <QMargins>
+#include <QMetaType>
+
+class QPushButton;
+
+namespace Ui {
+
+struct ButtonLook {
+    QBrush fill;            // no brush: nothing is filled
+    QBrush hoverFill;       // each state falls back to `fill`
+    QBrush pressedFill;
+    QBrush disabledFill;
+    QColor text;            // invalid: the palette's button text
+    QColor disabledText;    // invalid: `text`
+    QColor border;          // with `borderWidth` > 0
+    QColor disabledBorder;  // invalid: `border`
+    int borderWidth = 0;
+    int radius = 0;
+    QMargins padding;
+    // Zero centres icon and text as a plain button does; AlignLeft or
+    // AlignRight puts them at that side.
+    Qt::Alignment alignment;
+    int minimumHeight = 0;  // counted inside the border
+    bool underline = false;
+    bool hoverUnderline = false;
+};
+
+// Draws `button` with `look` from now on (and sizes it so). Like a button
+// under a style sheet, it takes Qt's standard palette rather than its
+// parent's, unless a palette of its own was set.
+void setButtonLook(QPushButton *button, const ButtonLook &look);
+
+// A flat text button: no fill, no border, text in `color`.
+ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment = {}, const QMargins &padding = {});
+
+// A filled button: `fill` behind `text`, rounded by `radius`, no border.
+ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
+
+} // namespace Ui
+
+Q_DECLARE_METATYPE(Ui::ButtonLook)
