@@ -7,7 +7,7 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/FactsLogic.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
@@ -96,7 +96,7 @@ QWidget *credentialRow(const QString &caption, const QString &value, bool bold)
     line->setSpacing(6);
     auto *text = monoLabel(value, 12, Ui::Theme::primaryText(), row, bold);
     text->setContentsMargins(6, 3, 6, 3);
-    text->setStyleSheet(QStringLiteral("QLabel { background: white; border: 0.5px solid rgba(29,25,38,45); border-radius: 5px; }"));
+    Ui::paintFrame(text, Qt::white, QColor(29, 25, 38, 45), 1, 5);
     line->addWidget(text, 1);
     line->addWidget(copyButton(value, QStringLiteral("Скопировать"), row));
     stack->addLayout(line);
@@ -352,9 +352,10 @@ QWidget *AccessPanel::history()
         const LinkStatus status = linkStatus(link, now);
         auto *row = new QWidget(list);
         row->setObjectName(QStringLiteral("linkRow"));
-        row->setStyleSheet(link.isActive
-                               ? QStringLiteral("QWidget#linkRow { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }")
-                               : QStringLiteral("QWidget#linkRow { border: 0.5px solid rgba(40,20,80,11); border-radius: 6px; }"));
+        if (link.isActive)
+            Ui::paintFrame(row, QColor(34, 165, 91, 13), QColor(34, 165, 91, 77), 1, 6);
+        else
+            Ui::paintFrame(row, QColor(), QColor(40, 20, 80, 11), 1, 6);
         auto *col = new QVBoxLayout(row);
         col->setContentsMargins(6, 6, 6, 6);
         col->setSpacing(2);

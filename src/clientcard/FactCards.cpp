@@ -141,7 +141,6 @@ void fillContacts(QVBoxLayout *content, ClientCardStore &store)
     toggle->setIconSize(11);
     toggle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toggle->setStyleSheet(QStringLiteral("border: 1px solid rgba(130,90,170,153); border-radius: 6px; padding: 5px 8px;"));
     toggle->setAccessibleName(toggle->text());
     QObject::connect(toggle, &QAbstractButton::clicked, toggle, [&store] { store.toggleSocial(); });
     content->addWidget(toggle);

@@ -1,7 +1,7 @@
 #include "comms/CommsKit.h"
 
 #include "comms/CommsFormat.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"

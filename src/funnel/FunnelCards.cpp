@@ -2,7 +2,7 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"

@@ -10,7 +10,7 @@
 #include "base/Launch.h"
 #include "homework/PhotoCell.h"
 #include "homework/ReviewLogic.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"

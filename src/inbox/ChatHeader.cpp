@@ -1,7 +1,7 @@
 #include "inbox/ChatHeader.h"
 
 #include "inbox/CachedAvatar.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Avatar.h"
 #include "ui/Buttons.h"
 #include "ui/ChipBadge.h"

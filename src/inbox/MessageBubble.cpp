@@ -3,7 +3,7 @@
 #include "base/DateText.h"
 #include "inbox/AttachmentRow.h"
 #include "inbox/MessageText.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
 #include "insights/ReviewWidgets.h"
 
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 
 #include <QLayout>

@@ -3,7 +3,7 @@
 #include "base/DateText.h"
 #include "base/Launch.h"
 #include "localai/EducationModel.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"

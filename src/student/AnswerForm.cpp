@@ -4,7 +4,7 @@
 #include "student/AssignmentSheetModel.h"
 #include "student/RemotePicture.h"
 #include "student/StudentWidgets.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>

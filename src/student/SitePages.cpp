@@ -1,7 +1,7 @@
 #include "student/SitePages.h"
 
 #include "platform/ExternalUrl.h"
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"

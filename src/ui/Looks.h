@@ -9,6 +9,9 @@
 #include <QPalette>
 
 class QAbstractScrollArea;
+class QBrush;
+class QPainter;
+class QRect;
 class QProgressBar;
 class QWidget;
 
@@ -34,6 +37,13 @@ void useStandardPalette(QWidget *widget);
 void paintFill(QWidget *widget, const QColor &fill, qreal radius = 0);
 // The same with a colour of the widget's own palette, read when it paints.
 void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
+// The same with a solid border of `borderWidth` in `border` drawn over the
+// fill's edge, following the rounding.
+void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius);
+// Paints in `rect` what a style sheet's background, solid border and radius
+// paint: the fill within the rounded outline, then the border over it.
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
+
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).
 void paintNothing(QWidget *widget);

@@ -1,6 +1,6 @@
 #include "window/Overlays.h"
 
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/CardFrame.h"
 #include "ui/IconRegistry.h"

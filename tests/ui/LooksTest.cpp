@@ -1,7 +1,7 @@
 // The kit's fills, text colours and slim scroll bars draw what the style
 // sheets they replace drew, pixel for pixel, without sheets on the widgets
 // inside.
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -202,6 +203,128 @@ TEST(Looks, RoundedProgressMatchesTheSheetAtEveryValue)
     }
 }
 
+TEST(Looks, FramesWithBordersMatchTheirSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        QMargins margins;       // the widget's own, under the sheet
+        QMargins kitMargins;    // the same room without the sheet
+        QColor fill;
+        QColor border;
+        int borderWidth;
+        int radius;
+        enum Kind { label, boldLabel, frame, plain } kind;
+    };
+    const Case cases[] = {
+        {"outlined label", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"), {12, 4, 12, 4},
+         {12, 4, 12, 4}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::label},
+        {"outlined label in a bold caption", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"),
+         {12, 4, 12, 4}, {12, 4, 12, 4}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::boldLabel},
+        {"filled and outlined frame", QStringLiteral("#box { background: #ffffff; border: 1px solid #1f1d1926; border-radius: 22px; }"), {},
+         {}, QColor(255, 255, 255), QColor(29, 25, 38, 31), 1, 22, Case::frame},
+        {"half-pixel outline on a label", QStringLiteral("QLabel { background: white; border: 0.5px solid rgba(29,25,38,45); border-radius: 5px; }"),
+         {6, 3, 6, 3}, {6, 3, 6, 3}, QColor(255, 255, 255), QColor(29, 25, 38, 45), 1, 5, Case::label},
+        {"half-pixel outline on a plain widget",
+         QStringLiteral("#box { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }"), {}, {},
+         QColor(34, 165, 91, 13), QColor(34, 165, 91, 77), 1, 6, Case::plain},
+    };
+    for (const Case &c : cases) {
+        auto make = [&c](const QMargins &margins) -> QWidget * {
+            QWidget *w;
+            if (c.kind == Case::label || c.kind == Case::boldLabel) {
+                w = new QLabel(QStringLiteral("Клиент · активен"));
+                if (c.kind == Case::boldLabel) {
+                    QFont bold = w->font();
+                    bold.setPixelSize(13);
+                    bold.setWeight(QFont::DemiBold);
+                    w->setFont(bold);
+                }
+            } else {
+                w = c.kind == Case::frame ? new QFrame : new QWidget;
+                auto *column = new QVBoxLayout(w);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *inner = new QWidget;
+                inner->setAutoFillBackground(true);
+                inner->setMinimumSize(30, 12);
+                column->addWidget(inner);
+            }
+            w->setObjectName(QStringLiteral("box"));
+            w->setContentsMargins(margins);
+            return w;
+        };
+        QWidget *sheet = make(c.margins);
+        sheet->setStyleSheet(c.sheet);
+        sheet->ensurePolished();
+        QWidget *kit = make(c.kitMargins);
+        Ui::paintFrame(kit, c.fill, c.border, c.borderWidth, c.radius);
+        kit->ensurePolished();
+        EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+        const QSize size = sheet->sizeHint().expandedTo(QSize(60, 48));
+        Host a(sheet, size);
+        Host b(kit, size);
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
+    }
+}
+
+TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        Ui::FieldLook look;
+        QString text;
+    };
+    Ui::FieldLook search{QColor(255, 255, 255), QColor(60, 60, 67, 31), QColor(61, 0, 139, 128), 1, 6, {8, 4, 8, 4}};
+    Ui::FieldLook roomy{QColor(255, 255, 255), QColor(0xd8, 0xd4, 0xe2), QColor(61, 0, 139), 1, 10, {12, 8, 12, 8}};
+    const Case cases[] = {
+        {"search field", QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #1f3c3c43;border-radius:6px;padding:4px 8px;}"
+                                        "QLineEdit:focus{border:1px solid #803d008b;}"),
+         search, QString()},
+        {"roomy field with text", QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid #d8d4e2; border-radius: 10px; padding: 8px 12px; }"
+                                                 "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         roomy, QStringLiteral("anna@school.ru")},
+    };
+    for (const Case &c : cases) {
+        for (const bool focus : {false, true}) {
+            auto make = [&c] {
+                auto *edit = new QLineEdit(c.text);
+                edit->setPlaceholderText(QStringLiteral("Поиск раздела…"));
+                return edit;
+            };
+            QLineEdit *sheet = make();
+            sheet->setStyleSheet(c.sheet);
+            sheet->ensurePolished();
+            QLineEdit *kit = make();
+            Ui::setFieldLook(kit, c.look);
+            kit->ensurePolished();
+            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const QSize size = sheet->sizeHint() + QSize(40, 0);
+            Host a(sheet, size);
+            Host b(kit, size);
+            QImage images[2];
+            int i = 0;
+            for (auto [host, edit] : {std::pair{&a.host, sheet}, std::pair{&b.host, kit}}) {
+                if (!focus)
+                    edit->setFocusPolicy(Qt::NoFocus);
+                host->show();
+                if (focus) {
+                    host->activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
+                    edit->setFocus();
+                    edit->setCursorPosition(0);
+                }
+                QApplication::processEvents();
+                EXPECT_EQ(edit->hasFocus(), focus);
+                images[i++] = shot(*host);
+                host->hide();
+            }
+            EXPECT_EQ(images[0], images[1]) << c.name << (focus ? " focused" : "");
+        }
+    }
+}
+
 // Puts a button into a state the way the pointer or the program would.
 void setState(QPushButton *button, const QString &state)
 {
@@ -344,9 +467,7 @@ TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
             if (state != QLatin1String("hover"))
                 setState(sheet, state);
             setState(kit, state);
-            const QImage ia = shot(a.host), ib = shot(b.host);
-            if (ia != ib) { ia.save(QStringLiteral("/tmp/styles-exp/%1-%2-a.png").arg(c.name, state)); ib.save(QStringLiteral("/tmp/styles-exp/%1-%2-b.png").arg(c.name, state)); }
-            EXPECT_EQ(ia, ib) << c.name << " " << state.toStdString();
+            EXPECT_EQ(shot(a.host), shot(b.host)) << c.name << " " << state.toStdString();
             EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
         }
     }

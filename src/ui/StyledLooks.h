@@ -1,16 +1,19 @@
 #pragma once
 
-// The app's push buttons drawn by one shared style instead of a style sheet
-// on each: a fill per state (rounded or square, a brush so gradients work),
-// an optional solid border, the text colour per state, the padding around
-// the label, its alignment and a least height. Sizes and painting are those a
-// sheet with the same values gave, so a button looks and lays out as before.
+// Push buttons and line edits drawn by one shared style instead of a style
+// sheet on each. A button: a fill per state (rounded or square, a brush so
+// gradients work), an optional solid border, the text colour per state, the
+// padding around the label, its alignment and a least height. A field: a
+// fill, a border that changes colour with the focus, rounding and padding.
+// Sizes and painting are those a sheet with the same values gave, so the
+// widget looks and lays out as before.
 
 #include <QBrush>
 #include <QColor>
 #include <QMargins>
 #include <QMetaType>
 
+class QLineEdit;
 class QPushButton;
 
 namespace Ui {
@@ -46,6 +49,20 @@ ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment = {}, const
 // A filled button: `fill` behind `text`, rounded by `radius`, no border.
 ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
 
+struct FieldLook {
+    QColor fill;
+    QColor border;
+    QColor focusBorder;     // invalid: `border`
+    int borderWidth = 1;
+    int radius = 0;
+    QMargins padding;
+};
+
+// Draws `field` with `look` from now on (and sizes it so), in Qt's standard
+// palette unless a palette of its own was set.
+void setFieldLook(QLineEdit *field, const FieldLook &look);
+
 } // namespace Ui
 
 Q_DECLARE_METATYPE(Ui::ButtonLook)
+Q_DECLARE_METATYPE(Ui::FieldLook)

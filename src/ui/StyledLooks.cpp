@@ -1,19 +1,22 @@
-#include "ui/ButtonLook.h"
+#include "ui/StyledLooks.h"
 
 #include "ui/Looks.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 
 namespace Ui {
 
 namespace {
 
 const char *const kLook = "lumeraButtonLook";
+const char *const kFieldLook = "lumeraFieldLook";
 
 QColor eightBit(const QColor &color)
 {
@@ -27,89 +30,7 @@ QBrush eightBit(const QBrush &brush)
     return QBrush(eightBit(brush.color()));
 }
 
-// The outline the fill takes: the rectangle with quarter-ellipse corners,
-// drawn along the middle of a border of `border` pixels.
-QPainterPath outline(const QRectF &rect, qreal r, qreal border)
-{
-    const qreal half = border / 2;
-    QPainterPath path;
-    qreal y = rect.y() + half;
-    path.moveTo(rect.x() + r, y);
-    path.lineTo(rect.right() - r, y);
-    qreal x = rect.right() - half;
-    path.arcTo(x - 2 * r + border, y, 2 * r - border, 2 * r - border, 90, -90);
-    path.lineTo(x, rect.bottom() - r);
-    y = rect.bottom() - half;
-    path.arcTo(x - 2 * r + border, y - 2 * r + border, 2 * r - border, 2 * r - border, 0, -90);
-    path.lineTo(rect.x() + r, y);
-    x = rect.left() + half;
-    path.arcTo(x, rect.bottom() - 2 * r + half, 2 * r - border, 2 * r - border, 270, -90);
-    path.lineTo(x, rect.top() + r);
-    path.arcTo(x, rect.top() + half, 2 * r - border, 2 * r - border, 180, -90);
-    path.closeSubpath();
-    return path;
-}
-
-// Two 45-degree arcs of a corner pair, drawn by the edge between them.
-void cornerArcs(QPainter &p, const QRectF &first, int firstStart, int firstSpan, const QRectF &second, int secondStart,
-                int secondSpan)
-{
-    p.drawArc(first, firstStart * 16, firstSpan * 16);
-    p.drawArc(second, secondStart * 16, secondSpan * 16);
-}
-
-// A solid border of one width and colour: each edge as a band, then its
-// halves of the rounded corners, bottom, right, left and top in turn.
-void drawBorder(QPainter &p, const QRect &rect, int width, const QColor &color, int r)
-{
-    const QRectF br(rect);
-    const qreal w = width;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QBrush(color), w, Qt::SolidLine, Qt::SquareCap);
-    const qreal h = w / 2;
-    const qreal d = 2 * r - w;
-    auto band = [&](const QRectF &edge) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRect(edge);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
-    };
-    // Bottom.
-    {
-        const qreal x1 = br.x() + r, y1 = br.y() + br.height() - w, x2 = br.x() + br.width() - r, y2 = br.y() + br.height();
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 - r + h, y2 - 2 * r + h, d, d), -90, -45, QRectF(x2 - r + h, y2 - 2 * r + h, d, d), -90,
-                       45);
-    }
-    // Right.
-    {
-        const qreal x1 = br.x() + br.width() - w, y1 = br.y() + r, x2 = br.x() + br.width(), y2 = br.y() + br.height() - r;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x2 - 2 * r + h, y1 - r + h, d, d), 45, -45, QRectF(x2 - 2 * r + h, y2 - r + h, d, d), 315,
-                       45);
-    }
-    // Left.
-    {
-        const qreal x1 = br.x(), y1 = br.y() + r, x2 = br.x() + w, y2 = br.y() + br.height() - r;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 + h, y1 - r + h, d, d), 135, 45, QRectF(x1 + h, y2 - r + h, d, d), 180, 45);
-    }
-    // Top.
-    {
-        const qreal x1 = br.x() + r, y1 = br.y(), x2 = br.left() + br.width() - r, y2 = br.y() + w;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 - r + h, y1 + h, d, d), 135, -45, QRectF(x2 - r + h, y1 + h, d, d), 45, 45);
-    }
-    p.restore();
-}
-
-class ButtonLookStyle : public QProxyStyle {
+class KitStyle : public QProxyStyle {
 public:
     static const ButtonLook *lookOf(const QWidget *widget)
     {
@@ -119,9 +40,54 @@ public:
         return value.isValid() ? static_cast<const ButtonLook *>(value.constData()) : nullptr;
     }
 
+    static const FieldLook *fieldLookOf(const QWidget *widget)
+    {
+        if (!widget)
+            return nullptr;
+        const QVariant value = widget->property(kFieldLook);
+        return value.isValid() ? static_cast<const FieldLook *>(value.constData()) : nullptr;
+    }
+
+    static QMargins fieldBox(const FieldLook &look)
+    {
+        const int b = look.borderWidth;
+        return look.padding + QMargins(b, b, b, b);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const FieldLook *look = element == PE_PanelLineEdit || element == PE_FrameLineEdit ? fieldLookOf(widget) : nullptr;
+        if (!look) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (element == PE_FrameLineEdit)
+            return;
+        const bool focused = option->state & State_HasFocus;
+        const QColor border = focused && look->focusBorder.isValid() ? look->focusBorder : look->border;
+        paintBox(*painter, option->rect, look->fill.isValid() ? QBrush(look->fill) : QBrush(), border, look->borderWidth,
+                 look->radius);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (element == SE_LineEditContents) {
+            if (const FieldLook *look = fieldLookOf(widget))
+                return visualRect(option->direction, option->rect, option->rect.marginsRemoved(fieldBox(*look)));
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override
     {
+        if (type == CT_LineEdit) {
+            if (const FieldLook *field = fieldLookOf(widget)) {
+                const QMargins box = fieldBox(*field);
+                return size + QSize(box.left() + box.right(), box.top() + box.bottom());
+            }
+        }
         const ButtonLook *look = type == CT_PushButton ? lookOf(widget) : nullptr;
         if (!look)
             return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -150,22 +116,10 @@ public:
             fill = look->hoverFill;
 
         const QRect rect = option->rect;
-        const int r = 2 * look->radius <= rect.width() && 2 * look->radius <= rect.height() ? look->radius : 0;
-        if (fill.style() != Qt::NoBrush) {
-            if (r > 0) {
-                painter->save();
-                painter->setRenderHint(QPainter::Antialiasing);
-                painter->fillPath(outline(QRectF(rect), r, look->borderWidth), fill);
-                painter->restore();
-            } else {
-                painter->fillRect(rect, fill);
-            }
-        }
-        if (look->borderWidth > 0) {
-            const QColor border = !enabled && look->disabledBorder.isValid() ? look->disabledBorder : look->border;
-            if (border.isValid())
-                drawBorder(*painter, rect, look->borderWidth, border, r);
-        }
+        QColor border;
+        if (look->borderWidth > 0)
+            border = !enabled && look->disabledBorder.isValid() ? look->disabledBorder : look->border;
+        paintBox(*painter, rect, fill, border, look->borderWidth, look->radius);
 
         QStyleOptionButton label(*button);
         label.rect = rect.marginsRemoved(look->padding + QMargins(look->borderWidth, look->borderWidth, look->borderWidth,
@@ -223,10 +177,10 @@ private:
     }
 };
 
-ButtonLookStyle *buttonLookStyle()
+KitStyle *kitStyle()
 {
     static auto *style = [] {
-        auto *s = new ButtonLookStyle;
+        auto *s = new KitStyle;
         s->setParent(qApp);
         return s;
     }();
@@ -251,9 +205,23 @@ void setButtonLook(QPushButton *button, const ButtonLook &look)
         useStandardPalette(button);
     if (look.minimumHeight > 0)
         button->setMinimumHeight(look.minimumHeight + look.padding.top() + look.padding.bottom() + 2 * look.borderWidth);
-    button->setStyle(buttonLookStyle());
+    button->setStyle(kitStyle());
     button->updateGeometry();
     button->update();
+}
+
+void setFieldLook(QLineEdit *field, const FieldLook &look)
+{
+    FieldLook kept = look;
+    kept.fill = eightBit(look.fill);
+    kept.border = eightBit(look.border);
+    kept.focusBorder = eightBit(look.focusBorder);
+    field->setProperty(kFieldLook, QVariant::fromValue(kept));
+    if (!field->testAttribute(Qt::WA_SetPalette))
+        useStandardPalette(field);
+    field->setStyle(kitStyle());
+    field->updateGeometry();
+    field->update();
 }
 
 ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment, const QMargins &padding)
