@@ -70,6 +70,15 @@ public:
                  look->radius);
     }
 
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            if (const FieldLook *look = fieldLookOf(widget); look && look->passwordCharacter)
+                return look->passwordCharacter;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
     QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
     {
         if (element == SE_LineEditContents) {
@@ -219,6 +228,19 @@ void setFieldLook(QLineEdit *field, const FieldLook &look)
     field->setProperty(kFieldLook, QVariant::fromValue(kept));
     if (!field->testAttribute(Qt::WA_SetPalette))
         useStandardPalette(field);
+    if (look.text.isValid() || look.selection.isValid()) {
+        QPalette palette = field->palette();
+        if (look.text.isValid()) {
+            // The hint shows in the text colour at half its opacity.
+            QColor hint = eightBit(look.text);
+            palette.setColor(QPalette::Text, hint);
+            hint.setAlpha((hint.alpha() + 1) / 2);
+            palette.setColor(QPalette::PlaceholderText, hint);
+        }
+        if (look.selection.isValid())
+            palette.setColor(QPalette::Highlight, eightBit(look.selection));
+        field->setPalette(palette);
+    }
     field->setStyle(kitStyle());
     field->updateGeometry();
     field->update();

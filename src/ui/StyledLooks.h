@@ -56,6 +56,9 @@ struct FieldLook {
     int borderWidth = 1;
     int radius = 0;
     QMargins padding;
+    QColor text;            // invalid: the palette's
+    QColor selection;       // invalid: the palette's highlight
+    char16_t passwordCharacter = 0;  // 0: the style's
 };
 
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard

@@ -263,8 +263,13 @@ MoreView::MoreView(Session &session, std::function<void(Section)> onSection, Not
     m_search->setFixedWidth(220);
     m_search->setClearButtonEnabled(false);
     m_search->setFont(Ui::Theme::font(Ui::TextStyle::callout));
-    Ui::setFieldLook(m_search, {QColor(Ui::Theme::surface().rgb()), Ui::Theme::secondaryFill(),
-                                Ui::Theme::withAlpha(Ui::Style::brand(), 0.5), 1, 6, {8, 4, 8, 4}});
+    Ui::FieldLook searchLook;
+    searchLook.fill = QColor(Ui::Theme::surface().rgb());
+    searchLook.border = Ui::Theme::secondaryFill();
+    searchLook.focusBorder = Ui::Theme::withAlpha(Ui::Style::brand(), 0.5);
+    searchLook.radius = 6;
+    searchLook.padding = {8, 4, 8, 4};
+    Ui::setFieldLook(m_search, searchLook);
     h->addWidget(m_search);
     v->addWidget(header);
     v->addWidget(makeDivider(this));

@@ -275,8 +275,21 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
         Ui::FieldLook look;
         QString text;
     };
-    Ui::FieldLook search{QColor(255, 255, 255), QColor(60, 60, 67, 31), QColor(61, 0, 139, 128), 1, 6, {8, 4, 8, 4}};
-    Ui::FieldLook roomy{QColor(255, 255, 255), QColor(0xd8, 0xd4, 0xe2), QColor(61, 0, 139), 1, 10, {12, 8, 12, 8}};
+    const auto field = [](QColor border, QColor focus, int radius, QMargins padding) {
+        Ui::FieldLook look;
+        look.fill = QColor(255, 255, 255);
+        look.border = border;
+        look.focusBorder = focus;
+        look.radius = radius;
+        look.padding = padding;
+        return look;
+    };
+    const Ui::FieldLook search = field(QColor(60, 60, 67, 31), QColor(61, 0, 139, 128), 6, {8, 4, 8, 4});
+    Ui::FieldLook roomy = field(QColor(0xd8, 0xd4, 0xe2), QColor(61, 0, 139), 10, {12, 8, 12, 8});
+    Ui::FieldLook masked = roomy;
+    masked.text = QColor(0x1d, 0x1d, 0x1f);
+    masked.selection = QColor(61, 0, 139, 64);
+    masked.passwordCharacter = u'\u2022';
     const Case cases[] = {
         {"search field", QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #1f3c3c43;border-radius:6px;padding:4px 8px;}"
                                         "QLineEdit:focus{border:1px solid #803d008b;}"),
@@ -284,12 +297,23 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
         {"roomy field with text", QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid #d8d4e2; border-radius: 10px; padding: 8px 12px; }"
                                                  "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
          roomy, QStringLiteral("anna@school.ru")},
+        {"masked field", QStringLiteral("QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
+                                        " padding: 8px 12px; selection-background-color: rgba(61,0,139,0.25);"
+                                        " lineedit-password-character: 8226; }"
+                                        "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         masked, QStringLiteral("secret12")},
+        {"masked field showing its hint", QStringLiteral("QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
+                                                         " padding: 8px 12px; lineedit-password-character: 8226; }"
+                                                         "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         masked, QString()},
     };
     for (const Case &c : cases) {
         for (const bool focus : {false, true}) {
             auto make = [&c] {
                 auto *edit = new QLineEdit(c.text);
                 edit->setPlaceholderText(QStringLiteral("Поиск раздела…"));
+                if (c.look.passwordCharacter)
+                    edit->setEchoMode(QLineEdit::Password);
                 return edit;
             };
             QLineEdit *sheet = make();
@@ -409,7 +433,17 @@ TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
     tall.radius = 20;
     tall.minimumHeight = 40;
 
+    Ui::ButtonLook capsule = Ui::filledLook(brand, Qt::white, 20, {22, 0, 22, 0});
+    capsule.pressedFill = QColor(45, 0, 104);
+    capsule.disabledFill = QColor(61, 0, 139, 81);
+    capsule.disabledText = QColor(255, 255, 255, 229);
+    capsule.minimumHeight = 40;
     const Case cases[] = {
+        {"capsule with fractional alphas",
+         QStringLiteral("QPushButton { background: rgb(61,0,139); color: #ffffff; border: none; border-radius: 20px; padding: 0 22px;"
+                        " min-height: 40px; } QPushButton:pressed { background: rgb(45,0,104); }"
+                        "QPushButton:disabled { background: rgba(61,0,139,0.32); color: rgba(255,255,255,0.9); }"),
+         capsule},
         {"flat text at the left", QStringLiteral("QPushButton { border: none; padding: 0; color: #3d008b; text-align: left; }"),
          Ui::flatTextLook(brand, Qt::AlignLeft), false, Qt::LeftToRight, 30},
         {"flat text and icon at the right, right to left",
