@@ -285,20 +285,20 @@ void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QC
         drawBorder(painter, rect, borderWidth, border, rounded ? int(radius) : 0);
 }
 
-void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius)
+void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
+                const QMargins &padding)
 {
-    // A frame's border takes room inside it, and a bordered label keeps the
-    // width of an "x" more around its text, half at each side, as under a
-    // sheet.
+    // A frame's border and padding take room inside it, and a label framed so
+    // (unless centred) keeps the width of an "x" more around its text, half
+    // at each side, as under a sheet.
     if (auto *frame = qobject_cast<QFrame *>(widget); frame && !widget->property(kBorderWidth).isValid()) {
-        int left = borderWidth;
-        int right = borderWidth;
-        if (qobject_cast<QLabel *>(widget) && borderWidth > 0) {
+        QMargins room = padding + QMargins(borderWidth, borderWidth, borderWidth, borderWidth);
+        const auto *label = qobject_cast<QLabel *>(widget);
+        if (label && !room.isNull() && !(label->alignment() & Qt::AlignHCenter)) {
             const int x = widget->fontMetrics().horizontalAdvance(QLatin1Char('x'));
-            left += x / 2;
-            right += x - x / 2;
+            room += QMargins(x / 2, 0, x - x / 2, 0);
         }
-        frame->setContentsMargins(frame->contentsMargins() + QMargins(left, borderWidth, right, borderWidth));
+        frame->setContentsMargins(frame->contentsMargins() + room);
     }
     widget->setProperty(kBorder, eightBit(border));
     widget->setProperty(kBorderWidth, borderWidth);

@@ -6,6 +6,7 @@
 // exactly as the sheets drew them.
 
 #include <QColor>
+#include <QMargins>
 #include <QPalette>
 
 class QAbstractScrollArea;
@@ -38,8 +39,10 @@ void paintFill(QWidget *widget, const QColor &fill, qreal radius = 0);
 // The same with a colour of the widget's own palette, read when it paints.
 void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 // The same with a solid border of `borderWidth` in `border` drawn over the
-// fill's edge, following the rounding.
-void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius);
+// fill's edge, following the rounding; a frame (a label too) keeps the room
+// the border and `padding` take inside it.
+void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
+                const QMargins &padding = {});
 // Paints in `rect` what a style sheet's background, solid border and radius
 // paint: the fill within the rounded outline, then the border over it.
 void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);

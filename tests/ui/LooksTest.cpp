@@ -209,31 +209,40 @@ TEST(Looks, FramesWithBordersMatchTheirSheets)
         const char *name;
         QString sheet;
         QMargins margins;       // the widget's own, under the sheet
-        QMargins kitMargins;    // the same room without the sheet
+        QMargins kitMargins;    // the widget's own without the sheet
+        QMargins padding;
         QColor fill;
         QColor border;
         int borderWidth;
         int radius;
-        enum Kind { label, boldLabel, frame, plain } kind;
+        enum Kind { label, boldLabel, centredLabel, frame, plain } kind;
     };
     const Case cases[] = {
         {"outlined label", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"), {12, 4, 12, 4},
-         {12, 4, 12, 4}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::label},
+         {12, 4, 12, 4}, {}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::label},
         {"outlined label in a bold caption", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"),
-         {12, 4, 12, 4}, {12, 4, 12, 4}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::boldLabel},
+         {12, 4, 12, 4}, {12, 4, 12, 4}, {}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::boldLabel},
+        {"padded capsule label", QStringLiteral("background: #3d008b; border-radius: 9px; padding: 0px 6px;"), {}, {}, {6, 0, 6, 0},
+         QColor(61, 0, 139), QColor(), 0, 9, Case::label},
+        {"padded centred label", QStringLiteral("background: #3d008b; border-radius: 9px; padding: 0px 6px;"), {}, {}, {6, 0, 6, 0},
+         QColor(61, 0, 139), QColor(), 0, 9, Case::centredLabel},
+        {"padded bubble label", QStringLiteral("background: #ffffff; border: 1px solid #141d1d1f; border-radius: 14px; padding: 8px 12px;"), {},
+         {}, {12, 8, 12, 8}, QColor(255, 255, 255), QColor(29, 29, 31, 20), 1, 14, Case::label},
         {"filled and outlined frame", QStringLiteral("#box { background: #ffffff; border: 1px solid #1f1d1926; border-radius: 22px; }"), {},
-         {}, QColor(255, 255, 255), QColor(29, 25, 38, 31), 1, 22, Case::frame},
+         {}, {}, QColor(255, 255, 255), QColor(29, 25, 38, 31), 1, 22, Case::frame},
         {"half-pixel outline on a label", QStringLiteral("QLabel { background: white; border: 0.5px solid rgba(29,25,38,45); border-radius: 5px; }"),
-         {6, 3, 6, 3}, {6, 3, 6, 3}, QColor(255, 255, 255), QColor(29, 25, 38, 45), 1, 5, Case::label},
+         {6, 3, 6, 3}, {6, 3, 6, 3}, {}, QColor(255, 255, 255), QColor(29, 25, 38, 45), 1, 5, Case::label},
         {"half-pixel outline on a plain widget",
-         QStringLiteral("#box { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }"), {}, {},
+         QStringLiteral("#box { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }"), {}, {}, {},
          QColor(34, 165, 91, 13), QColor(34, 165, 91, 77), 1, 6, Case::plain},
     };
     for (const Case &c : cases) {
         auto make = [&c](const QMargins &margins) -> QWidget * {
             QWidget *w;
-            if (c.kind == Case::label || c.kind == Case::boldLabel) {
+            if (c.kind == Case::label || c.kind == Case::boldLabel || c.kind == Case::centredLabel) {
                 w = new QLabel(QStringLiteral("Клиент · активен"));
+                if (c.kind == Case::centredLabel)
+                    static_cast<QLabel *>(w)->setAlignment(Qt::AlignCenter);
                 if (c.kind == Case::boldLabel) {
                     QFont bold = w->font();
                     bold.setPixelSize(13);
@@ -257,7 +266,7 @@ TEST(Looks, FramesWithBordersMatchTheirSheets)
         sheet->setStyleSheet(c.sheet);
         sheet->ensurePolished();
         QWidget *kit = make(c.kitMargins);
-        Ui::paintFrame(kit, c.fill, c.border, c.borderWidth, c.radius);
+        Ui::paintFrame(kit, c.fill, c.border, c.borderWidth, c.radius, c.padding);
         kit->ensurePolished();
         EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
         const QSize size = sheet->sizeHint().expandedTo(QSize(60, 48));
