@@ -1,5 +1,6 @@
 #include "ui/Looks.h"
 
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QAbstractScrollArea>
@@ -12,9 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleOptionFrame>
 #include <QWidget>
 
 namespace Ui {
@@ -238,32 +237,6 @@ public:
     }
 };
 
-// A field without a frame is as tall as its text line: the style adds no
-// room for a frame it does not draw.
-class BareFieldStyle : public QProxyStyle {
-public:
-    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
-                           const QWidget *widget) const override
-    {
-        if (type == CT_LineEdit) {
-            const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
-            if (frame && frame->lineWidth == 0)
-                return size;
-        }
-        return QProxyStyle::sizeFromContents(type, option, size, widget);
-    }
-};
-
-QStyle *bareFieldStyle()
-{
-    static auto *style = [] {
-        auto *s = new BareFieldStyle;
-        s->setParent(qApp);
-        return s;
-    }();
-    return style;
-}
-
 } // namespace
 
 void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius)
@@ -396,7 +369,7 @@ void seeThrough(QWidget *widget)
     }
     widget->setPalette(palette);
     if (auto *field = qobject_cast<QLineEdit *>(widget); field && !field->hasFrame())
-        field->setStyle(bareFieldStyle());
+        keepTextLineHeight(field);
 }
 
 void roundedProgress(QProgressBar *bar, const QColor &track, const QColor &chunk, qreal radius)

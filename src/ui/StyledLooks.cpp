@@ -17,6 +17,7 @@ namespace {
 
 const char *const kLook = "lumeraButtonLook";
 const char *const kFieldLook = "lumeraFieldLook";
+const char *const kBareField = "lumeraBareField";
 
 QColor eightBit(const QColor &color)
 {
@@ -96,6 +97,9 @@ public:
                 const QMargins box = fieldBox(*field);
                 return size + QSize(box.left() + box.right(), box.top() + box.bottom());
             }
+            const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+            if (widget && widget->property(kBareField).toBool() && frame && frame->lineWidth == 0)
+                return size;
         }
         const ButtonLook *look = type == CT_PushButton ? lookOf(widget) : nullptr;
         if (!look)
@@ -217,6 +221,13 @@ void setButtonLook(QPushButton *button, const ButtonLook &look)
     button->setStyle(kitStyle());
     button->updateGeometry();
     button->update();
+}
+
+void keepTextLineHeight(QLineEdit *field)
+{
+    field->setProperty(kBareField, true);
+    field->setStyle(kitStyle());
+    field->updateGeometry();
 }
 
 void setFieldLook(QLineEdit *field, const FieldLook &look)

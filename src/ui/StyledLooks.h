@@ -46,6 +46,10 @@ void setButtonLook(QPushButton *button, const ButtonLook &look);
 // A flat text button: no fill, no border, text in `color`.
 ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment = {}, const QMargins &padding = {});
 
+// A line edit without a frame is as tall as its text line: the style adds
+// no room for the frame it does not draw, as under a sheet without a border.
+void keepTextLineHeight(QLineEdit *field);
+
 // A filled button: `fill` behind `text`, rounded by `radius`, no border.
 ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
 
