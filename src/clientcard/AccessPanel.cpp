@@ -7,6 +7,7 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/FactsLogic.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
@@ -95,7 +96,7 @@ QWidget *credentialRow(const QString &caption, const QString &value, bool bold)
     line->setSpacing(6);
     auto *text = monoLabel(value, 12, Ui::Theme::primaryText(), row, bold);
     text->setContentsMargins(6, 3, 6, 3);
-    text->setStyleSheet(QStringLiteral("QLabel { background: white; border: 0.5px solid rgba(29,25,38,45); border-radius: 5px; }"));
+    Ui::paintFrame(text, Qt::white, QColor(29, 25, 38, 45), 1, 5);
     line->addWidget(text, 1);
     line->addWidget(copyButton(value, QStringLiteral("Скопировать"), row));
     stack->addLayout(line);
@@ -128,8 +129,9 @@ void AccessPanel::rebuild()
     longLink->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 14));
     longLink->setEnabled(!a.sendingLongLink && !a.loading);
     longLink->setToolTip(QStringLiteral("Создаст ссылку 30 дней / 50 входов и отправит на email + WhatsApp + Telegram"));
-    longLink->setStyleSheet(QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border-radius: 13px; padding: 5px 14px; }"
-                                           "QPushButton:disabled { background: rgba(61,0,139,110); }"));
+    Ui::ButtonLook longLook = Ui::filledLook(QColor(61, 0, 139), Qt::white, 13, {14, 5, 14, 5});
+    longLook.disabledFill = QColor(61, 0, 139, 110);
+    Ui::setButtonLook(longLink, longLook);
     connect(longLink, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.sendLongCabinetLink(), "cabinet long link"); });
     auto *longRow = new QHBoxLayout;
     longRow->addStretch(1);
@@ -350,9 +352,10 @@ QWidget *AccessPanel::history()
         const LinkStatus status = linkStatus(link, now);
         auto *row = new QWidget(list);
         row->setObjectName(QStringLiteral("linkRow"));
-        row->setStyleSheet(link.isActive
-                               ? QStringLiteral("QWidget#linkRow { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }")
-                               : QStringLiteral("QWidget#linkRow { border: 0.5px solid rgba(40,20,80,11); border-radius: 6px; }"));
+        if (link.isActive)
+            Ui::paintFrame(row, QColor(34, 165, 91, 13), QColor(34, 165, 91, 77), 1, 6);
+        else
+            Ui::paintFrame(row, QColor(), QColor(40, 20, 80, 11), 1, 6);
         auto *col = new QVBoxLayout(row);
         col->setContentsMargins(6, 6, 6, 6);
         col->setSpacing(2);

@@ -6,6 +6,7 @@
 #include "clientcard/CardWidgets.h"
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
+#include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/FlagView.h"
 
@@ -24,7 +25,6 @@ Ui::IconButton *roundButton(const QString &symbol, const QString &help, QWidget 
     button->setAccessibleName(help);
     button->setIconSize(15);
     button->setFixedSize(28, 28);
-    button->setStyleSheet(QStringLiteral("border: 1px solid rgba(40,20,80,40); border-radius: 14px;"));
     return button;
 }
 
@@ -112,7 +112,7 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     third->setSpacing(10);
     m_status = textLabel(QString(), Ui::TextStyle::caption, brandColor(), this, QFont::DemiBold);
     m_status->setContentsMargins(12, 4, 12, 4);
-    m_status->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"));
+    Ui::paintFrame(m_status, QColor(), QColor(61, 37, 137, 128), 1, 10);
     third->addWidget(m_status);
     third->addWidget(textLabel(QStringLiteral("LTV:"), Ui::TextStyle::callout, Ui::Theme::secondaryText(), this));
     m_ltv = textLabel(QString(), Ui::TextStyle::callout, brandColor(), this, QFont::Bold);

@@ -141,7 +141,6 @@ void fillContacts(QVBoxLayout *content, ClientCardStore &store)
     toggle->setIconSize(11);
     toggle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toggle->setStyleSheet(QStringLiteral("border: 1px solid rgba(130,90,170,153); border-radius: 6px; padding: 5px 8px;"));
     toggle->setAccessibleName(toggle->text());
     QObject::connect(toggle, &QAbstractButton::clicked, toggle, [&store] { store.toggleSocial(); });
     content->addWidget(toggle);
@@ -217,8 +216,7 @@ void fillLearning(QVBoxLayout *content, ClientCardStore &store)
             bar->setValue(clampedPercent(e.progressPercent)); // a bar ignores values out of range
             bar->setTextVisible(false);
             bar->setFixedHeight(5);
-            bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(0,0,0,20); border: none; border-radius: 2px; }"
-                                              "QProgressBar::chunk { background: rgb(130,90,170); border-radius: 2px; }"));
+            Ui::roundedProgress(bar, QColor(0, 0, 0, 20), QColor(130, 90, 170), 2);
             stack->addWidget(bar);
         }
         content->addWidget(tile);

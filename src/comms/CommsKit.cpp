@@ -1,6 +1,7 @@
 #include "comms/CommsKit.h"
 
 #include "comms/CommsFormat.h"
+#include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -173,8 +174,7 @@ QPushButton *commsLink(const QString &title, const QFont &font, std::function<vo
     button->setFlat(true);
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
-                              .arg(Ui::Theme::brand().name()));
+    Ui::setButtonLook(button, Ui::flatTextLook(QColor(Ui::Theme::brand().rgb()), Qt::AlignLeft));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -189,7 +189,7 @@ QPushButton *commsIconButton(const QString &symbol, int size, const QColor &colo
     button->setIconSize(QSize(size, size));
     button->setToolTip(help);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; }"));
+    Ui::setButtonLook(button, Ui::flatTextLook(QColor(), {}, {2, 2, 2, 2}));
     button->setFixedSize(size + 6, size + 6);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return button;

@@ -9,6 +9,7 @@
 #include "deals/DealPaymentsCard.h"
 #include "deals/DealSummaryCard.h"
 #include "deals/DealsWidgets.h"
+#include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
 
@@ -67,7 +68,7 @@ DealPageView::DealPageView(const QString &dealId, const QString &token, QWidget 
     m_scroll->setWidget(m_cards);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_cards->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    Ui::seeThrough(m_scroll);
     m_content->addWidget(m_scroll);
 
     m_summary = new DealSummaryCard(m_cards);

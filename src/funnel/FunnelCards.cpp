@@ -2,6 +2,8 @@
 
 #include "base/MoscowTime.h"
 #include "funnel/FunnelLogic.h"
+#include "ui/StyledLooks.h"
+#include "ui/Looks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "base/Money.h"
@@ -276,7 +278,7 @@ QWidget *dynamicsContent(const Data0 &d, QWidget *parent)
     view->setRenderHint(QPainter::Antialiasing, true);
     view->setFixedHeight(280);
     view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
+    Ui::seeThrough(view);
     view->setObjectName(QStringLiteral("dynamicsChart"));
     column->addWidget(view);
 
@@ -469,8 +471,7 @@ void OffersTable::rebuild()
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(Ui::Theme::font(Ui::TextStyle::caption));
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: right; }")
-                                  .arg(Ui::Theme::secondaryText().name()));
+        Ui::setButtonLook(button, Ui::flatTextLook(QColor(Ui::Theme::secondaryText().rgb()), Qt::AlignRight));
         if (const QString symbol = headerSymbol(key); !symbol.isEmpty()) {
             // The chevron after the title.
             button->setLayoutDirection(Qt::RightToLeft);

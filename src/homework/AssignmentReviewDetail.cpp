@@ -10,11 +10,13 @@
 #include "base/Launch.h"
 #include "homework/PhotoCell.h"
 #include "homework/ReviewLogic.h"
+#include "ui/StyledLooks.h"
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Looks.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +32,7 @@ using Models::AssignmentAttachment;
 
 namespace {
 
-QLabel *text(const QString &s, int pointSize, QWidget *parent, int weight = QFont::Normal, const QString &css = {})
+QLabel *text(const QString &s, int pointSize, QWidget *parent, int weight = QFont::Normal, const QColor &color = {})
 {
     auto *l = new QLabel(s, parent);
     QFont f = l->font();
@@ -38,12 +40,16 @@ QLabel *text(const QString &s, int pointSize, QWidget *parent, int weight = QFon
     f.setWeight(QFont::Weight(weight));
     l->setFont(f);
     l->setWordWrap(true);
-    if (!css.isEmpty())
-        l->setStyleSheet(css);
+    if (color.isValid())
+        Ui::setTextColor(l, color);
     return l;
 }
 
-const QString kSecondary = QStringLiteral("color: palette(mid);");
+// The quiet text: the standard palette's mid tone.
+QColor secondary()
+{
+    return QApplication::palette().color(QPalette::Mid);
+}
 
 } // namespace
 
@@ -85,15 +91,15 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     m_feedback->setFixedHeight(80);
     m_feedback->setPlainText(m_item.feedback.value_or(QString()));
     gl->addWidget(m_feedback);
-    m_error = text(QString(), 12, grading, QFont::Normal, QStringLiteral("color: #d93d3d;"));
+    m_error = text(QString(), 12, grading, QFont::Normal, QColor(0xd9, 0x3d, 0x3d));
     m_error->hide();
     gl->addWidget(m_error);
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
-    m_accept->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 5px 14px; }"
-                                           "QPushButton:disabled { background: #b9a6d6; }")
-                                .arg(Ui::Style::brand().name()));
+    Ui::ButtonLook acceptLook = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 5, 14, 5});
+    acceptLook.disabledFill = QColor(0xb9, 0xa6, 0xd6);
+    Ui::setButtonLook(m_accept, acceptLook);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
     m_spinner = new Ui::Spinner(14, grading);
     m_spinner->hide();
@@ -165,19 +171,19 @@ void AssignmentReviewDetail::rebuild()
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(4);
     hl->addWidget(text(studentName(m_item), 17, header, QFont::DemiBold));
-    hl->addWidget(text(m_item.assignmentTitle, 12, header, QFont::Normal, kSecondary));
+    hl->addWidget(text(m_item.assignmentTitle, 12, header, QFont::Normal, secondary()));
     if (const QString sub = m_item.subtitle(); !sub.isEmpty())
-        hl->addWidget(text(sub, 11, header, QFont::Normal, QStringLiteral("color: #9a9aa0;")));
+        hl->addWidget(text(sub, 11, header, QFont::Normal, QColor(0x9a, 0x9a, 0xa0)));
     auto *statusRow = new QHBoxLayout();
     statusRow->setSpacing(8);
     const auto color = Models::AssignmentStatusText::color(m_item.status);
     statusRow->addWidget(text(Models::AssignmentStatusText::label(m_item.status), 11, header, QFont::DemiBold,
-                              color ? QStringLiteral("color: %1;").arg(color->name()) : kSecondary));
+                              color ? QColor(color->rgb()) : secondary()));
     if (const auto at = Api::parseISO(m_item.submittedAt)) {
         using F = Lumera::DateField;
         statusRow->addWidget(text(QStringLiteral("· ") + Lumera::formatDate(*at, {F::day, F::monthShort, F::hour, F::minute},
                                                                           QTimeZone::systemTimeZone()),
-                                  11, header, QFont::Normal, kSecondary));
+                                  11, header, QFont::Normal, secondary()));
     }
     statusRow->addStretch();
     hl->addLayout(statusRow);
@@ -206,12 +212,12 @@ void AssignmentReviewDetail::rebuild()
             if (q.type == QLatin1String("file")) {
                 const auto own = photosOf(allPhotos, q.id);
                 if (own.isEmpty())
-                    ql->addWidget(text(QStringLiteral("— фото нет"), 12, card, QFont::Normal, kSecondary));
+                    ql->addWidget(text(QStringLiteral("— фото нет"), 12, card, QFont::Normal, secondary()));
                 else
                     ql->addWidget(photoGrid(own, card));
             } else {
                 const QString answer = Models::MaskAnswers::text(answers, q);
-                auto *a = answer.isEmpty() ? text(QStringLiteral("— не заполнено"), 12, card, QFont::Normal, kSecondary)
+                auto *a = answer.isEmpty() ? text(QStringLiteral("— не заполнено"), 12, card, QFont::Normal, secondary())
                                            : text(answer, 12, card);
                 a->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 ql->addWidget(a);

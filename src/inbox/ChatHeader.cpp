@@ -1,6 +1,7 @@
 #include "inbox/ChatHeader.h"
 
 #include "inbox/CachedAvatar.h"
+#include "ui/StyledLooks.h"
 #include "ui/Avatar.h"
 #include "ui/Buttons.h"
 #include "ui/ChipBadge.h"
@@ -38,7 +39,7 @@ ChatHeader::ChatHeader(const Models::AdminChatThread &thread, QWidget *parent) :
     column->setSpacing(3);
     m_name = new QPushButton(this);
     m_name->setFlat(true);
-    m_name->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    Ui::setButtonLook(m_name, Ui::flatTextLook(QColor(), Qt::AlignLeft));
     m_name->setEnabled(thread.clientId.has_value());
     m_name->setCursor(thread.clientId ? Qt::PointingHandCursor : Qt::ArrowCursor);
     auto *nameRow = new QHBoxLayout(m_name);

@@ -3,6 +3,7 @@
 #include "base/Desktop.h"
 #include "inbox/ChatPaneModel.h"
 #include "inbox/InboxLogic.h"
+#include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
@@ -193,8 +194,8 @@ Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_m
     input->addWidget(m_attach, 0, Qt::AlignVCenter);
     auto *fieldFrame = new QFrame(m_inputRow);
     fieldFrame->setObjectName(QStringLiteral("draftFrame"));
-    fieldFrame->setStyleSheet(QStringLiteral("#draftFrame { background: %1; border: 1px solid %2; border-radius: 22px; }")
-                                  .arg(Ui::Theme::surface().name(), Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.12).name(QColor::HexArgb)));
+    Ui::useStandardPalette(fieldFrame);
+    Ui::paintFrame(fieldFrame, QColor(Ui::Theme::surface().rgb()), Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.12), 1, 22);
     auto *frameLayout = new QVBoxLayout(fieldFrame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     m_field = new DraftEdit(fieldFrame);

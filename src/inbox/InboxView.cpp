@@ -163,7 +163,8 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(m_list);
+    Ui::seeThrough(m_list);
     m_list->viewport()->installEventFilter(this);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);

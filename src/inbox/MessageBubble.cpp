@@ -3,6 +3,7 @@
 #include "base/DateText.h"
 #include "inbox/AttachmentRow.h"
 #include "inbox/MessageText.h"
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -84,7 +85,9 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
         retry->setFlat(true);
         retry->setCursor(Qt::PointingHandCursor);
         retry->setFont(Ui::Theme::font(Ui::TextStyle::caption2, QFont::DemiBold));
-        retry->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 0 0 0 6px; text-decoration: underline; }"));
+        Ui::ButtonLook look = Ui::flatTextLook(Qt::white, {}, {6, 0, 0, 0});
+        look.underline = true;
+        Ui::setButtonLook(retry, look);
         meta->addWidget(retry);
         connect(retry, &QPushButton::clicked, this, [this] { emit retryRequested(m_message.id); });
     }

@@ -1,5 +1,6 @@
 #include "insights/ReviewWidgets.h"
 
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 
 #include <QLayout>
@@ -41,20 +42,23 @@ QPushButton *reviewButton(const QString &text, const QString &symbol, const QCol
     button->setFont(Ui::Theme::font(Ui::TextStyle::callout));
     const QColor fg = prominent ? QColor(Qt::white) : tint;
     button->setIcon(Ui::Icons::icon(symbol, fg, 14));
-    const QString rgb = QStringLiteral("rgb(%1,%2,%3)").arg(tint.red()).arg(tint.green()).arg(tint.blue());
-    const QString soft = QStringLiteral("rgba(%1,%2,%3,%4)").arg(tint.red()).arg(tint.green()).arg(tint.blue());
-    if (prominent)
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px;"
-                                             " padding: 5px 12px; }"
-                                             "QPushButton:disabled { background: %2; color: rgba(255,255,255,200); }")
-                                  .arg(rgb, soft.arg(90)));
-    else
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                                             " border-radius: 7px; padding: 4px 11px; }"
-                                             "QPushButton:hover { background: %4; }"
-                                             "QPushButton:disabled { color: rgba(128,128,128,160); border-color: "
-                                             "rgba(128,128,128,60); background: transparent; }")
-                                  .arg(soft.arg(10), rgb, soft.arg(70), soft.arg(26)));
+    const QColor rgb(tint.red(), tint.green(), tint.blue());
+    const auto soft = [&tint](int alpha) { return QColor(tint.red(), tint.green(), tint.blue(), alpha); };
+    Ui::ButtonLook look;
+    if (prominent) {
+        look = Ui::filledLook(rgb, Qt::white, 7, {12, 5, 12, 5});
+        look.disabledFill = soft(90);
+        look.disabledText = QColor(255, 255, 255, 200);
+    } else {
+        look = Ui::filledLook(soft(10), rgb, 7, {11, 4, 11, 4});
+        look.border = soft(70);
+        look.borderWidth = 1;
+        look.hoverFill = soft(26);
+        look.disabledText = QColor(128, 128, 128, 160);
+        look.disabledBorder = QColor(128, 128, 128, 60);
+        look.disabledFill = QColor(Qt::transparent);
+    }
+    Ui::setButtonLook(button, look);
     return button;
 }
 

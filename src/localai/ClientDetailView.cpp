@@ -48,9 +48,7 @@ QProgressBar *progressBar(int viewed, int total, const QColor &tint, QWidget *pa
     bar->setRange(0, 1000);
     const double fraction = total < 1 ? 0.0 : std::clamp(double(viewed) / double(total), 0.0, 1.0);
     bar->setValue(int(std::lround(fraction * 1000)));
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                           .arg(Theme::quaternaryFill().name(QColor::HexArgb), tint.name()));
+    Ui::roundedProgress(bar, Theme::quaternaryFill(), QColor(tint.rgb()), 2);
     return bar;
 }
 } // namespace

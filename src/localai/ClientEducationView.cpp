@@ -3,6 +3,7 @@
 #include "base/DateText.h"
 #include "base/Launch.h"
 #include "localai/EducationModel.h"
+#include "ui/StyledLooks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/CardParts.h"
 #include "ui/IconRegistry.h"
@@ -71,10 +72,11 @@ QPushButton *capsuleButton(const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 13px; padding: 4px 12px; "
-                                    "background: %2; } QPushButton:disabled { color: %3; }")
-                         .arg(Theme::separator().name(QColor::HexArgb), Theme::surface().name(),
-                              Theme::tertiaryText().name(QColor::HexArgb)));
+    Ui::ButtonLook look = Ui::filledLook(QColor(Theme::surface().rgb()), QColor(), 13, {12, 4, 12, 4});
+    look.border = Theme::separator();
+    look.borderWidth = 1;
+    look.disabledText = Theme::tertiaryText();
+    Ui::setButtonLook(b, look);
     return b;
 }
 } // namespace
@@ -115,8 +117,7 @@ ClientEducationView::ClientEducationView(QString clientId, QString clientName, s
     m_name->setCursor(Qt::PointingHandCursor);
     m_name->setToolTip(QStringLiteral("Карточка клиента"));
     m_name->setFont(Theme::systemFont(20, QFont::Bold));
-    m_name->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; background: transparent; }")
-                              .arg(brand().name()));
+    Ui::setButtonLook(m_name, Ui::flatTextLook(QColor(brand().rgb()), Qt::AlignLeft));
     connect(m_name, &QPushButton::clicked, this, [this] {
         if (m_onOpenClient)
             m_onOpenClient();
@@ -215,9 +216,7 @@ QWidget *ClientEducationView::buildCourses(QWidget *parent)
             bar->setFixedHeight(5);
             bar->setRange(0, 1000);
             bar->setValue(int(std::lround(std::clamp(course.progressFraction(), 0.0, 1.0) * 1000)));
-            bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                              "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                                   .arg(Theme::quaternaryFill().name(QColor::HexArgb), accent().name()));
+            Ui::roundedProgress(bar, Theme::quaternaryFill(), QColor(accent().rgb()), 2);
             l->addWidget(bar);
         }
         col->addWidget(c);

@@ -1,6 +1,7 @@
 #include "payments/HeaderParts.h"
 
 #include "payments/CardKit.h"
+#include "ui/Looks.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
@@ -169,7 +170,7 @@ FeedSearchField::FeedSearchField(QWidget *parent) : QWidget(parent)
     m_edit->setPlaceholderText(QStringLiteral("Поиск в оплатах: имя, телефон, продукт…"));
     m_edit->setFont(Theme::font(Ui::TextStyle::callout));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Ui::seeThrough(m_edit);
     row->addWidget(m_edit, 1);
     m_clear = symbolLabel(QStringLiteral("xmark.circle.fill"), Theme::secondaryText(), 13, this);
     m_clear->setObjectName(QStringLiteral("clearSearch"));

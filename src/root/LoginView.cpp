@@ -40,7 +40,7 @@ LoginView::LoginView(Session *session, QWidget *parent)
     m_email = new QLineEdit(fields);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->setPlaceholderText(QStringLiteral("Email"));
-    m_email->setStyleSheet(ShellStyle::fieldSheet());
+    ShellStyle::styleField(m_email);
     fieldsLayout->addWidget(m_email);
 
     auto *passwordRow = new QHBoxLayout();
@@ -49,7 +49,7 @@ LoginView::LoginView(Session *session, QWidget *parent)
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setPlaceholderText(QStringLiteral("Пароль"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(ShellStyle::fieldSheet());
+    ShellStyle::styleField(m_password);
     passwordRow->addWidget(m_password, 1);
     m_eye = new SymbolButton(ShellSymbol::Eye, fields);
     m_eye->setObjectName(QStringLiteral("eyeButton"));
@@ -71,12 +71,12 @@ LoginView::LoginView(Session *session, QWidget *parent)
 
     m_submit = new BusyButton(QStringLiteral("Войти"), 280, card);
     m_submit->setObjectName(QStringLiteral("signInButton"));
-    m_submit->setStyleSheet(ShellStyle::primaryButtonSheet());
+    ShellStyle::stylePrimaryButton(m_submit);
     stack->addWidget(m_submit, 0, Qt::AlignHCenter);
 
     m_forgot = new QPushButton(QStringLiteral("Забыли пароль?"), card);
     m_forgot->setObjectName(QStringLiteral("forgotButton"));
-    m_forgot->setStyleSheet(ShellStyle::linkButtonSheet());
+    ShellStyle::styleLinkButton(m_forgot);
     m_forgot->setCursor(Qt::PointingHandCursor);
     m_forgot->setFlat(true);
     m_forgot->setAutoDefault(false);

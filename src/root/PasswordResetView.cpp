@@ -31,7 +31,7 @@ QLineEdit *field(const QString &placeholder, const char *name, bool masked, QWid
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(placeholder);
-    edit->setStyleSheet(ShellStyle::fieldSheet());
+    ShellStyle::styleField(edit);
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
@@ -45,14 +45,10 @@ QPushButton *button(const QString &text, const char *name, bool primary, QWidget
     b->setDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QString sheet = primary ? ShellStyle::primaryButtonSheet() : ShellStyle::secondaryButtonSheet();
-    sheet.replace(QStringLiteral("border-radius: 20px"), QStringLiteral("border-radius: 16px"))
-        .replace(QStringLiteral("min-height: 40px"), QStringLiteral("min-height: 32px"))
-        .replace(QStringLiteral("font-size: 15px"), QStringLiteral("font-size: 13px"))
-        .replace(QStringLiteral("font-size: 14px"), QStringLiteral("font-size: 13px"))
-        .replace(QStringLiteral("padding: 0 22px"), QStringLiteral("padding: 0 10px"))
-        .replace(QStringLiteral("padding: 0 16px"), QStringLiteral("padding: 0 10px"));
-    b->setStyleSheet(sheet);
+    if (primary)
+        ShellStyle::stylePrimaryButton(b, true);
+    else
+        ShellStyle::styleSecondaryButton(b, true);
     b->ensurePolished();
     b->setMinimumWidth(b->sizeHint().width());
     return b;
@@ -104,9 +100,12 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     step2Layout->addWidget(m_sentText);
     m_code = field(QStringLiteral("Код из письма"), "codeField", false, step2);
     m_code->setAlignment(Qt::AlignCenter);
-    m_code->setStyleSheet(ShellStyle::fieldSheet(22)
-                          + QStringLiteral("QLineEdit { font-family: '%1'; font-weight: 600; letter-spacing: 2px; }")
-                                .arg(ShellStyle::monoFont(22).family()));
+    QFont codeFont = m_code->font();
+    codeFont.setFamily(ShellStyle::monoFont(22).family());
+    codeFont.setWeight(QFont::DemiBold);
+    codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    m_code->setFont(codeFont);
+    ShellStyle::styleField(m_code, 22);
     step2Layout->addWidget(m_code);
     m_newPassword = field(QStringLiteral("Новый пароль (минимум 6 символов)"), "newPasswordField", true, step2);
     step2Layout->addWidget(m_newPassword);

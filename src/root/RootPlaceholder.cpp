@@ -39,7 +39,7 @@ RootPlaceholder::RootPlaceholder(Session *session, const QString &heading, QWidg
     auto *signOut = new QPushButton(QStringLiteral("Выйти"), card);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setCursor(Qt::PointingHandCursor);
-    signOut->setStyleSheet(ShellStyle::secondaryButtonSheet());
+    ShellStyle::styleSecondaryButton(signOut);
     signOut->setMinimumWidth(160);
     stack->addWidget(signOut, 0, Qt::AlignHCenter);
 

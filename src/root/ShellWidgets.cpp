@@ -1,11 +1,13 @@
 #include "root/ShellWidgets.h"
 
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -34,41 +36,65 @@ QFont monoFont(qreal points, QFont::Weight weight)
     return f;
 }
 
-QString fieldSheet(int fontPx)
+namespace {
+
+void setPixelFont(QWidget *widget, int px, QFont::Weight weight = QFont::Normal)
 {
-    return QStringLiteral(
-               "QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
-               " padding: 8px 12px; font-size: %1px; selection-background-color: rgba(61,0,139,0.25);"
-               " lineedit-password-character: 8226; }"
-               "QLineEdit:focus { border: 1px solid rgb(61,0,139); }")
-        .arg(fontPx);
+    QFont f = widget->font();
+    f.setPixelSize(px);
+    if (weight != QFont::Normal)
+        f.setWeight(weight);
+    widget->setFont(f);
 }
 
-QString primaryButtonSheet()
+} // namespace
+
+void styleField(QLineEdit *field, int fontPx)
 {
-    return QStringLiteral(
-        "QPushButton { background: rgb(61,0,139); color: #ffffff; border: none; border-radius: 20px;"
-        " padding: 0 22px; min-height: 40px; font-size: 15px; font-weight: 600; }"
-        "QPushButton:hover { background: rgb(76,16,158); }"
-        "QPushButton:pressed { background: rgb(45,0,104); }"
-        "QPushButton:disabled { background: rgba(61,0,139,0.32); color: rgba(255,255,255,0.9); }");
+    setPixelFont(field, fontPx);
+    Ui::FieldLook look;
+    look.fill = Qt::white;
+    look.border = QColor(0xd8, 0xd4, 0xe2);
+    look.focusBorder = QColor(61, 0, 139);
+    look.radius = 10;
+    look.padding = {12, 8, 12, 8};
+    look.text = textPrimary();
+    look.selection = QColor(61, 0, 139, 64);
+    look.passwordCharacter = u'\u2022';
+    Ui::setFieldLook(field, look);
 }
 
-QString secondaryButtonSheet()
+void stylePrimaryButton(QPushButton *button, bool compact)
 {
-    return QStringLiteral(
-        "QPushButton { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 16px;"
-        " padding: 0 16px; min-height: 32px; font-size: 14px; }"
-        "QPushButton:hover { background: #f5f3fa; }"
-        "QPushButton:pressed { background: #ece8f5; }"
-        "QPushButton:disabled { color: #a1a1a6; }");
+    setPixelFont(button, compact ? 13 : 15, QFont::DemiBold);
+    Ui::ButtonLook look = Ui::filledLook(QColor(61, 0, 139), Qt::white, compact ? 16 : 20, {compact ? 10 : 22, 0, compact ? 10 : 22, 0});
+    look.hoverFill = QColor(76, 16, 158);
+    look.pressedFill = QColor(45, 0, 104);
+    look.disabledFill = QColor(61, 0, 139, 81);
+    look.disabledText = QColor(255, 255, 255, 229);
+    look.minimumHeight = compact ? 32 : 40;
+    Ui::setButtonLook(button, look);
 }
 
-QString linkButtonSheet()
+void styleSecondaryButton(QPushButton *button, bool compact)
 {
-    return QStringLiteral(
-        "QPushButton { background: transparent; color: rgb(61,0,139); border: none; padding: 2px 4px; font-size: 13px; }"
-        "QPushButton:hover { text-decoration: underline; }");
+    setPixelFont(button, compact ? 13 : 14);
+    Ui::ButtonLook look = Ui::filledLook(Qt::white, textPrimary(), 16, {compact ? 10 : 16, 0, compact ? 10 : 16, 0});
+    look.border = QColor(0xd8, 0xd4, 0xe2);
+    look.borderWidth = 1;
+    look.hoverFill = QColor(0xf5, 0xf3, 0xfa);
+    look.pressedFill = QColor(0xec, 0xe8, 0xf5);
+    look.disabledText = QColor(0xa1, 0xa1, 0xa6);
+    look.minimumHeight = 32;
+    Ui::setButtonLook(button, look);
+}
+
+void styleLinkButton(QPushButton *button)
+{
+    setPixelFont(button, 13);
+    Ui::ButtonLook look = Ui::flatTextLook(QColor(61, 0, 139), {}, {4, 2, 4, 2});
+    look.hoverUnderline = true;
+    Ui::setButtonLook(button, look);
 }
 
 } // namespace ShellStyle

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QLineEdit;
+
 namespace ShellStyle {
 
 QColor brand();             // sRGB (61, 0, 139)
@@ -23,14 +25,16 @@ QColor successText();
 QFont font(qreal points, QFont::Weight weight = QFont::Normal);
 QFont monoFont(qreal points, QFont::Weight weight = QFont::Normal);
 
-// Rounded text field (also used for the masked fields).
-QString fieldSheet(int fontPx = 14);
-// Filled capsule in the brand colour.
-QString primaryButtonSheet();
+// Rounded text field (also used for the masked fields), its text `fontPx`
+// pixels high.
+void styleField(QLineEdit *field, int fontPx = 14);
+// Filled capsule in the brand colour; `compact` is the smaller one of the
+// reset sheet.
+void stylePrimaryButton(QPushButton *button, bool compact = false);
 // Quiet capsule with a thin outline.
-QString secondaryButtonSheet();
+void styleSecondaryButton(QPushButton *button, bool compact = false);
 // Text-only button in the brand colour.
-QString linkButtonSheet();
+void styleLinkButton(QPushButton *button);
 
 } // namespace ShellStyle
 

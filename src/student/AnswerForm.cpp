@@ -4,6 +4,7 @@
 #include "student/AssignmentSheetModel.h"
 #include "student/RemotePicture.h"
 #include "student/StudentWidgets.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>
@@ -62,9 +63,9 @@ AnswerForm::AnswerForm(AssignmentSheetModel *model, QWidget *parent) : QWidget(p
     m_send = new QPushButton(this);
     m_send->setMinimumHeight(40);
     m_send->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
-    m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(Theme::brand().name(), Theme::withAlpha(Theme::brand(), 0.5).name(QColor::HexArgb)));
+    Ui::ButtonLook sendLook = Ui::filledLook(QColor(Theme::brand().rgb()), Qt::white, 8);
+    sendLook.disabledFill = Theme::withAlpha(Theme::brand(), 0.5);
+    Ui::setButtonLook(m_send, sendLook);
     col->addWidget(m_send);
     connect(m_send, &QPushButton::clicked, this, [this] { Lumera::launch(m_model->submit(), "homework report"); });
     connect(m_model, &AssignmentSheetModel::formChanged, this, [this] {

@@ -7,6 +7,7 @@
 #include "student/AnswerForm.h"
 #include "student/AssignmentSheetModel.h"
 #include "student/StudentWidgets.h"
+#include "ui/Looks.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
@@ -74,7 +75,7 @@ AssignmentSheet::AssignmentSheet(Models::AssignmentTask task, QString token, std
     m_scroll = new QScrollArea(area);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    Ui::seeThrough(m_scroll);
     m_stack->addWidget(m_scroll);
     col->addWidget(area, 1);
 

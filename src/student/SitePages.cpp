@@ -1,6 +1,7 @@
 #include "student/SitePages.h"
 
 #include "platform/ExternalUrl.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
@@ -30,9 +31,9 @@ BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWid
                    0, Qt::AlignHCenter);
     m_open = new QPushButton(QStringLiteral("Открыть ") + title, this);
     m_open->setDefault(true);
-    m_open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 6px 14px; } QPushButton:hover { background: %2; }")
-                              .arg(Ui::Style::brand().name(), Ui::Style::brand().lighter(130).name()));
+    Ui::ButtonLook look = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 6, 14, 6});
+    look.hoverFill = QColor(Ui::Style::brand().lighter(130).rgb());
+    Ui::setButtonLook(m_open, look);
     col->addWidget(m_open, 0, Qt::AlignHCenter);
     col->addStretch(1);
     connect(m_open, &QPushButton::clicked, this, [path] { openSitePage(path); });

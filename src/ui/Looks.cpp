@@ -1,13 +1,18 @@
 #include "ui/Looks.h"
 
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -19,6 +24,8 @@ const char *const kFill = "lumeraFill";
 const char *const kFillRole = "lumeraFillRole";
 const char *const kRadius = "lumeraFillRadius";
 const char *const kBlank = "lumeraBlank";
+const char *const kBorder = "lumeraBorder";
+const char *const kBorderWidth = "lumeraBorderWidth";
 
 // Colours as a style sheet's text gives them: eight bits a channel.
 QColor eightBit(const QColor &color)
@@ -26,23 +33,86 @@ QColor eightBit(const QColor &color)
     return color.isValid() ? QColor::fromRgba(color.rgba()) : color;
 }
 
-// A rectangle with quarter-ellipse corners, traced clockwise from the top
-// edge; the radius is dropped when it does not fit twice on a side.
-QPainterPath roundedPath(const QRectF &rect, qreal radius)
+// The outline the fill takes: the rectangle with quarter-ellipse corners,
+// drawn along the middle of a border of `border` pixels.
+QPainterPath outline(const QRectF &rect, qreal r, qreal border)
 {
+    const qreal half = border / 2;
     QPainterPath path;
-    const qreal r = radius;
-    path.moveTo(rect.x() + r, rect.y());
-    path.lineTo(rect.right() - r, rect.y());
-    path.arcTo(rect.right() - 2 * r, rect.y(), 2 * r, 2 * r, 90, -90);
-    path.lineTo(rect.right(), rect.bottom() - r);
-    path.arcTo(rect.right() - 2 * r, rect.bottom() - 2 * r, 2 * r, 2 * r, 0, -90);
-    path.lineTo(rect.x() + r, rect.bottom());
-    path.arcTo(rect.x(), rect.bottom() - 2 * r, 2 * r, 2 * r, 270, -90);
-    path.lineTo(rect.x(), rect.y() + r);
-    path.arcTo(rect.x(), rect.y(), 2 * r, 2 * r, 180, -90);
+    qreal y = rect.y() + half;
+    path.moveTo(rect.x() + r, y);
+    path.lineTo(rect.right() - r, y);
+    qreal x = rect.right() - half;
+    path.arcTo(x - 2 * r + border, y, 2 * r - border, 2 * r - border, 90, -90);
+    path.lineTo(x, rect.bottom() - r);
+    y = rect.bottom() - half;
+    path.arcTo(x - 2 * r + border, y - 2 * r + border, 2 * r - border, 2 * r - border, 0, -90);
+    path.lineTo(rect.x() + r, y);
+    x = rect.left() + half;
+    path.arcTo(x, rect.bottom() - 2 * r + half, 2 * r - border, 2 * r - border, 270, -90);
+    path.lineTo(x, rect.top() + r);
+    path.arcTo(x, rect.top() + half, 2 * r - border, 2 * r - border, 180, -90);
     path.closeSubpath();
     return path;
+}
+
+// Two 45-degree arcs of a corner pair, drawn by the edge between them.
+void cornerArcs(QPainter &p, const QRectF &first, int firstStart, int firstSpan, const QRectF &second, int secondStart,
+                int secondSpan)
+{
+    p.drawArc(first, firstStart * 16, firstSpan * 16);
+    p.drawArc(second, secondStart * 16, secondSpan * 16);
+}
+
+// A solid border of one width and colour: each edge as a band, then its
+// halves of the rounded corners, bottom, right, left and top in turn.
+void drawBorder(QPainter &p, const QRect &rect, int width, const QColor &color, int r)
+{
+    const QRectF br(rect);
+    const qreal w = width;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QBrush(color), w, Qt::SolidLine, Qt::SquareCap);
+    const qreal h = w / 2;
+    const qreal d = 2 * r - w;
+    auto band = [&](const QRectF &edge) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(edge);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+    };
+    // Bottom.
+    {
+        const qreal x1 = br.x() + r, y1 = br.y() + br.height() - w, x2 = br.x() + br.width() - r, y2 = br.y() + br.height();
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 - r + h, y2 - 2 * r + h, d, d), -90, -45, QRectF(x2 - r + h, y2 - 2 * r + h, d, d), -90,
+                       45);
+    }
+    // Right.
+    {
+        const qreal x1 = br.x() + br.width() - w, y1 = br.y() + r, x2 = br.x() + br.width(), y2 = br.y() + br.height() - r;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x2 - 2 * r + h, y1 - r + h, d, d), 45, -45, QRectF(x2 - 2 * r + h, y2 - r + h, d, d), 315,
+                       45);
+    }
+    // Left.
+    {
+        const qreal x1 = br.x(), y1 = br.y() + r, x2 = br.x() + w, y2 = br.y() + br.height() - r;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 + h, y1 - r + h, d, d), 135, 45, QRectF(x1 + h, y2 - r + h, d, d), 180, 45);
+    }
+    // Top.
+    {
+        const qreal x1 = br.x() + r, y1 = br.y(), x2 = br.left() + br.width() - r, y2 = br.y() + w;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 - r + h, y1 + h, d, d), 135, -45, QRectF(x2 - r + h, y1 + h, d, d), 45, 45);
+    }
+    p.restore();
 }
 
 // One filter for every filled widget: paints the fill when the widget's own
@@ -60,18 +130,41 @@ public:
         const QVariant role = widget->property(kFillRole);
         if (role.isValid())
             fill = widget->palette().color(QPalette::ColorRole(role.toInt()));
-        if (!fill.isValid() || fill.alpha() == 0)
+        const QColor border = widget->property(kBorder).value<QColor>();
+        if ((!fill.isValid() || fill.alpha() == 0) && !border.isValid())
             return false;
-        const qreal radius = widget->property(kRadius).toReal();
         QPainter painter(widget);
-        const QRect rect = widget->rect();
-        if (radius <= 0 || 2 * radius > rect.width() || 2 * radius > rect.height()) {
-            painter.fillRect(rect, fill);
-        } else {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(roundedPath(QRectF(rect), radius), fill);
-        }
+        paintBox(painter, widget->rect(), fill.isValid() ? QBrush(fill) : QBrush(), border, widget->property(kBorderWidth).toInt(),
+                 widget->property(kRadius).toReal());
         return false;
+    }
+};
+
+const char *const kTrack = "lumeraTrack";
+const char *const kChunk = "lumeraChunk";
+
+// Paints a progress bar's rounded track and its done part in place of the
+// style's bar.
+class ProgressPainter : public QObject {
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *bar = qobject_cast<QProgressBar *>(object);
+        if (event->type() != QEvent::Paint || !bar)
+            return false;
+        const qreal radius = bar->property(kRadius).toReal();
+        QPainter painter(bar);
+        const QRect rect = bar->rect();
+        paintBox(painter, rect, bar->property(kTrack).value<QColor>(), {}, 0, radius);
+        const qint64 span = qint64(bar->maximum()) - bar->minimum();
+        const double ratio = span == 0 ? 0.5 : double(qint64(bar->value()) - bar->minimum()) / double(span);
+        const int width = int(rect.width() * ratio);
+        if (width > 0 && bar->value() >= bar->minimum()) {
+            const bool reverse = (bar->layoutDirection() == Qt::RightToLeft) != bar->invertedAppearance();
+            const QRect done(reverse ? rect.right() + 1 - width : rect.x(), rect.y(), width, rect.height());
+            paintBox(painter, done, bar->property(kChunk).value<QColor>(), {}, 0, radius);
+        }
+        return true;
     }
 };
 
@@ -146,6 +239,45 @@ public:
 
 } // namespace
 
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius)
+{
+    if (rect.isEmpty())
+        return;
+    const bool rounded = radius > 0 && 2 * radius <= rect.width() && 2 * radius <= rect.height();
+    if (fill.style() != Qt::NoBrush && !(fill.style() == Qt::SolidPattern && fill.color().alpha() == 0)) {
+        if (rounded) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(outline(QRectF(rect), radius, borderWidth), fill);
+            painter.restore();
+        } else {
+            painter.fillRect(rect, fill);
+        }
+    }
+    if (borderWidth > 0 && border.isValid() && border.alpha() > 0)
+        drawBorder(painter, rect, borderWidth, border, rounded ? int(radius) : 0);
+}
+
+void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
+                const QMargins &padding)
+{
+    // A frame's border and padding take room inside it, and a label framed so
+    // (unless centred) keeps the width of an "x" more around its text, half
+    // at each side, as under a sheet.
+    if (auto *frame = qobject_cast<QFrame *>(widget); frame && !widget->property(kBorderWidth).isValid()) {
+        QMargins room = padding + QMargins(borderWidth, borderWidth, borderWidth, borderWidth);
+        const auto *label = qobject_cast<QLabel *>(widget);
+        if (label && !room.isNull() && !(label->alignment() & Qt::AlignHCenter)) {
+            const int x = widget->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+            room += QMargins(x / 2, 0, x - x / 2, 0);
+        }
+        frame->setContentsMargins(frame->contentsMargins() + room);
+    }
+    widget->setProperty(kBorder, eightBit(border));
+    widget->setProperty(kBorderWidth, borderWidth);
+    paintFill(widget, fill, radius);
+}
+
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
 {
     area->setProperty(kSlimBars, true);
@@ -211,6 +343,45 @@ void paintNothing(QWidget *widget)
 {
     widget->setProperty(kBlank, true);
     install(widget);
+}
+
+void seeThrough(QWidget *widget)
+{
+    if (!widget->testAttribute(Qt::WA_SetFont)) {
+        QFont font = QApplication::font(widget);
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        widget->setFont(font);
+    }
+    useStandardPalette(widget);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
+        // What the area shows keeps its own fills and palette; only the
+        // viewport behind it is left unpainted.
+        area->viewport()->setAutoFillBackground(false);
+        return;
+    }
+    QPalette palette = widget->palette();
+    const QBrush clear{QColor(Qt::transparent)};
+    for (const auto group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        palette.setBrush(group, QPalette::Base, clear);
+        palette.setBrush(group, QPalette::Button, clear);
+        palette.setBrush(group, QPalette::Window, clear);
+        palette.setBrush(group, widget->backgroundRole(), clear);
+    }
+    widget->setPalette(palette);
+    if (auto *field = qobject_cast<QLineEdit *>(widget); field && !field->hasFrame())
+        keepTextLineHeight(field);
+}
+
+void roundedProgress(QProgressBar *bar, const QColor &track, const QColor &chunk, qreal radius)
+{
+    static auto *painter = new ProgressPainter;
+    bar->setProperty(kTrack, eightBit(track));
+    bar->setProperty(kChunk, eightBit(chunk));
+    bar->setProperty(kRadius, radius);
+    bar->setTextVisible(false);
+    bar->removeEventFilter(painter);
+    bar->installEventFilter(painter);
+    bar->update();
 }
 
 void setTextColor(QWidget *widget, const QColor &color)

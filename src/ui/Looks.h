@@ -6,9 +6,14 @@
 // exactly as the sheets drew them.
 
 #include <QColor>
+#include <QMargins>
 #include <QPalette>
 
 class QAbstractScrollArea;
+class QBrush;
+class QPainter;
+class QRect;
+class QProgressBar;
 class QWidget;
 
 namespace Ui {
@@ -33,9 +38,29 @@ void useStandardPalette(QWidget *widget);
 void paintFill(QWidget *widget, const QColor &fill, qreal radius = 0);
 // The same with a colour of the widget's own palette, read when it paints.
 void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
+// The same with a solid border of `borderWidth` in `border` drawn over the
+// fill's edge, following the rounding; a frame (a label too) keeps the room
+// the border and `padding` take inside it.
+void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
+                const QMargins &padding = {});
+// Paints in `rect` what a style sheet's background, solid border and radius
+// paint: the fill within the rounded outline, then the border over it.
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
+
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).
 void paintNothing(QWidget *widget);
+
+// The widget shows what lies behind it: a scroll area's or item view's
+// viewport, or a line edit's field, fills nothing; a line edit without a frame
+// is as tall as its text line. The widget and those inside it take Qt's
+// standard palette, and its standard font unless it has a font of its own, as
+// under a transparent style sheet.
+void seeThrough(QWidget *widget);
+
+// A progress bar drawn as a rounded track of `track` with the done part in
+// `chunk` over it, rounded the same, and nothing else (no frame, no text).
+void roundedProgress(QProgressBar *bar, const QColor &track, const QColor &chunk, qreal radius);
 
 // The widget's text (and a line frame's line) in `color`.
 void setTextColor(QWidget *widget, const QColor &color);

@@ -1,5 +1,6 @@
 #include "window/CommandPalette.h"
 
+#include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
@@ -170,8 +171,8 @@ PaletteList::PaletteList(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QAbstractScrollArea{background:transparent;border:none;}")
-                  + Ui::Theme::scrollBarStyleSheet());
+    Ui::slimScrollBars(this);
+    Ui::seeThrough(this);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     m_scrollAnimation = new QVariantAnimation(this);
@@ -420,7 +421,7 @@ CommandPalette::CommandPalette(Session &session, PaletteSearch::SearchCall searc
     m_field->setPlaceholderText(QStringLiteral("Поиск: клиент, телефон, оплата, диалог, раздел…"));
     m_field->setFrame(false);
     m_field->setFont(Ui::Theme::systemFont(17));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    Ui::seeThrough(m_field);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_field, 1);
     m_spinner = new Spinner(m_fieldRow);

@@ -1,6 +1,7 @@
 #include "window/MoreView.h"
 
 #include "shell/NotifSettings.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
@@ -262,10 +263,13 @@ MoreView::MoreView(Session &session, std::function<void(Section)> onSection, Not
     m_search->setFixedWidth(220);
     m_search->setClearButtonEnabled(false);
     m_search->setFont(Ui::Theme::font(Ui::TextStyle::callout));
-    m_search->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:6px;"
-                                           "padding:4px 8px;}QLineEdit:focus{border:1px solid %3;}")
-                                .arg(Ui::Theme::surface().name(), Ui::Theme::secondaryFill().name(QColor::HexArgb),
-                                     Ui::Theme::withAlpha(Ui::Style::brand(), 0.5).name(QColor::HexArgb)));
+    Ui::FieldLook searchLook;
+    searchLook.fill = QColor(Ui::Theme::surface().rgb());
+    searchLook.border = Ui::Theme::secondaryFill();
+    searchLook.focusBorder = Ui::Theme::withAlpha(Ui::Style::brand(), 0.5);
+    searchLook.radius = 6;
+    searchLook.padding = {8, 4, 8, 4};
+    Ui::setFieldLook(m_search, searchLook);
     h->addWidget(m_search);
     v->addWidget(header);
     v->addWidget(makeDivider(this));

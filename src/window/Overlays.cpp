@@ -1,5 +1,6 @@
 #include "window/Overlays.h"
 
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/CardFrame.h"
 #include "ui/IconRegistry.h"
@@ -36,10 +37,14 @@ QPushButton *primaryButton(const QString &text, QWidget *parent)
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Ui::Theme::font(Ui::TextStyle::callout, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton{color:white;border:none;border-radius:14px;padding:6px 18px;"
-        "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #6D28D9,stop:1 #3D008B);}"
-        "QPushButton:hover{background:#4B0FA3;}QPushButton:pressed{background:#2E0069;}"));
+    QLinearGradient ramp(0, 0, 1, 1);
+    ramp.setCoordinateMode(QGradient::ObjectBoundingMode);
+    ramp.setColorAt(0, QColor(0x6D, 0x28, 0xD9));
+    ramp.setColorAt(1, QColor(0x3D, 0x00, 0x8B));
+    Ui::ButtonLook look = Ui::filledLook(QBrush(ramp), Qt::white, 14, {18, 6, 18, 6});
+    look.hoverFill = QColor(0x4B, 0x0F, 0xA3);
+    look.pressedFill = QColor(0x2E, 0x00, 0x69);
+    Ui::setButtonLook(b, look);
     return b;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "window/SearchField.h"
 
+#include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -28,7 +29,7 @@ SearchField::SearchField(QWidget *parent) : QWidget(parent)
     m_edit->setAcceptDrops(false); // dropped header buttons belong to the capsule
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setFont(Ui::Theme::font(Ui::TextStyle::body));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
+    Ui::seeThrough(m_edit);
     m_edit->installEventFilter(this); // the capsule shows the focus
     layout->addWidget(m_edit, 1);
     m_clear = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), this);

@@ -1,16 +1,23 @@
 // The kit's fills, text colours and slim scroll bars draw what the style
 // sheets they replace drew, pixel for pixel, without sheets on the widgets
 // inside.
+#include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +103,417 @@ TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
     EXPECT_FALSE(page->testAttribute(Qt::WA_StyleSheet));
     EXPECT_EQ(area.verticalScrollBar()->sizeHint().width(), 8);
     EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 8);
+}
+
+TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        std::function<QWidget *()> make;
+    };
+    const auto field = [](bool frame) {
+        return [frame]() -> QWidget * {
+            auto *edit = new QLineEdit(QStringLiteral("поиск"));
+            edit->setFrame(frame);
+            return edit;
+        };
+    };
+    const auto area = []() -> QWidget * {
+        auto *scroll = new QScrollArea;
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addWidget(new QLabel(QStringLiteral("карточка")));
+        column->addWidget(new QPushButton(QStringLiteral("Открыть")));
+        scroll->setWidget(page);
+        scroll->setFrameShape(QFrame::NoFrame);
+        return scroll;
+    };
+    const auto list = []() -> QWidget * {
+        auto *view = new QListView;
+        view->setFrameShape(QFrame::NoFrame);
+        return view;
+    };
+    const Case cases[] = {
+        {"bare field", QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"), field(false)},
+        {"bare field, no padding given", QStringLiteral("QLineEdit{background:transparent;border:none;}"), field(false)},
+        {"frameless field", QStringLiteral("QLineEdit { background: transparent; }"), field(false)},
+        {"scroll area", QStringLiteral("QScrollArea { background: transparent; }"), area},
+        {"list view", QStringLiteral("QListView { background: transparent; }"), list},
+    };
+    for (const Case &c : cases) {
+        QWidget *sheet = c.make();
+        sheet->setStyleSheet(c.sheet);
+        sheet->ensurePolished();
+        QWidget *kit = c.make();
+        Ui::seeThrough(kit);
+        if (auto *scroll = qobject_cast<QScrollArea *>(kit)) {
+            // A page placed after the look was given.
+            scroll->setWidget(scroll->takeWidget());
+        }
+        kit->ensurePolished();
+        EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+        EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+        const QSize size = sheet->sizeHint().expandedTo(QSize(120, 60));
+        Host a(sheet, size);
+        Host b(kit, size);
+        for (QWidget *host : {&a.host, &b.host}) {
+            QPalette tinted = host->palette();
+            tinted.setColor(QPalette::Window, QColor(200, 120, 40));
+            host->setPalette(tinted);
+        }
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
+        EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet)) << c.name;
+    }
+}
+
+TEST(Looks, RoundedProgressMatchesTheSheetAtEveryValue)
+{
+    struct Case {
+        int value;
+        int maximum;
+        QSize size;
+        Qt::LayoutDirection direction;
+    };
+    // Empty, a sliver narrower than the rounding, partly and fully done, a
+    // value past the end, and a right-to-left bar.
+    const Case cases[] = {{0, 100, {120, 5}, Qt::LeftToRight},   {3, 100, {120, 5}, Qt::LeftToRight},
+                          {437, 1000, {233, 5}, Qt::LeftToRight}, {100, 100, {90, 5}, Qt::LeftToRight},
+                          {1000, 1000, {90, 8}, Qt::LeftToRight}, {40, 100, {120, 5}, Qt::RightToLeft}};
+    const QColor track(0, 0, 0, 20);
+    const QColor chunk(130, 90, 170);
+    for (const Case &c : cases) {
+        auto make = [&c] {
+            auto *bar = new QProgressBar;
+            bar->setRange(0, c.maximum);
+            bar->setValue(c.value);
+            bar->setTextVisible(false);
+            bar->setLayoutDirection(c.direction);
+            return bar;
+        };
+        QProgressBar *sheet = make();
+        sheet->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                            "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                 .arg(track.name(QColor::HexArgb), chunk.name()));
+        QProgressBar *kit = make();
+        Ui::roundedProgress(kit, track, chunk, 2);
+        Host a(sheet, c.size);
+        Host b(kit, c.size);
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.value << "/" << c.maximum;
+    }
+}
+
+TEST(Looks, FramesWithBordersMatchTheirSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        QMargins margins;       // the widget's own, under the sheet
+        QMargins kitMargins;    // the widget's own without the sheet
+        QMargins padding;
+        QColor fill;
+        QColor border;
+        int borderWidth;
+        int radius;
+        enum Kind { label, boldLabel, centredLabel, frame, plain } kind;
+    };
+    const Case cases[] = {
+        {"outlined label", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"), {12, 4, 12, 4},
+         {12, 4, 12, 4}, {}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::label},
+        {"outlined label in a bold caption", QStringLiteral("QLabel { border: 1px solid rgba(61,37,137,128); border-radius: 10px; }"),
+         {12, 4, 12, 4}, {12, 4, 12, 4}, {}, QColor(), QColor(61, 37, 137, 128), 1, 10, Case::boldLabel},
+        {"padded capsule label", QStringLiteral("background: #3d008b; border-radius: 9px; padding: 0px 6px;"), {}, {}, {6, 0, 6, 0},
+         QColor(61, 0, 139), QColor(), 0, 9, Case::label},
+        {"padded centred label", QStringLiteral("background: #3d008b; border-radius: 9px; padding: 0px 6px;"), {}, {}, {6, 0, 6, 0},
+         QColor(61, 0, 139), QColor(), 0, 9, Case::centredLabel},
+        {"padded bubble label", QStringLiteral("background: #ffffff; border: 1px solid #141d1d1f; border-radius: 14px; padding: 8px 12px;"), {},
+         {}, {12, 8, 12, 8}, QColor(255, 255, 255), QColor(29, 29, 31, 20), 1, 14, Case::label},
+        {"filled and outlined frame", QStringLiteral("#box { background: #ffffff; border: 1px solid #1f1d1926; border-radius: 22px; }"), {},
+         {}, {}, QColor(255, 255, 255), QColor(29, 25, 38, 31), 1, 22, Case::frame},
+        {"half-pixel outline on a label", QStringLiteral("QLabel { background: white; border: 0.5px solid rgba(29,25,38,45); border-radius: 5px; }"),
+         {6, 3, 6, 3}, {6, 3, 6, 3}, {}, QColor(255, 255, 255), QColor(29, 25, 38, 45), 1, 5, Case::label},
+        {"half-pixel outline on a plain widget",
+         QStringLiteral("#box { background: rgba(34,165,91,13); border: 0.5px solid rgba(34,165,91,77); border-radius: 6px; }"), {}, {}, {},
+         QColor(34, 165, 91, 13), QColor(34, 165, 91, 77), 1, 6, Case::plain},
+    };
+    for (const Case &c : cases) {
+        auto make = [&c](const QMargins &margins) -> QWidget * {
+            QWidget *w;
+            if (c.kind == Case::label || c.kind == Case::boldLabel || c.kind == Case::centredLabel) {
+                w = new QLabel(QStringLiteral("Клиент · активен"));
+                if (c.kind == Case::centredLabel)
+                    static_cast<QLabel *>(w)->setAlignment(Qt::AlignCenter);
+                if (c.kind == Case::boldLabel) {
+                    QFont bold = w->font();
+                    bold.setPixelSize(13);
+                    bold.setWeight(QFont::DemiBold);
+                    w->setFont(bold);
+                }
+            } else {
+                w = c.kind == Case::frame ? new QFrame : new QWidget;
+                auto *column = new QVBoxLayout(w);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *inner = new QWidget;
+                inner->setAutoFillBackground(true);
+                inner->setMinimumSize(30, 12);
+                column->addWidget(inner);
+            }
+            w->setObjectName(QStringLiteral("box"));
+            w->setContentsMargins(margins);
+            return w;
+        };
+        QWidget *sheet = make(c.margins);
+        sheet->setStyleSheet(c.sheet);
+        sheet->ensurePolished();
+        QWidget *kit = make(c.kitMargins);
+        Ui::paintFrame(kit, c.fill, c.border, c.borderWidth, c.radius, c.padding);
+        kit->ensurePolished();
+        EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+        const QSize size = sheet->sizeHint().expandedTo(QSize(60, 48));
+        Host a(sheet, size);
+        Host b(kit, size);
+        EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
+    }
+}
+
+TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        Ui::FieldLook look;
+        QString text;
+    };
+    const auto field = [](QColor border, QColor focus, int radius, QMargins padding) {
+        Ui::FieldLook look;
+        look.fill = QColor(255, 255, 255);
+        look.border = border;
+        look.focusBorder = focus;
+        look.radius = radius;
+        look.padding = padding;
+        return look;
+    };
+    const Ui::FieldLook search = field(QColor(60, 60, 67, 31), QColor(61, 0, 139, 128), 6, {8, 4, 8, 4});
+    Ui::FieldLook roomy = field(QColor(0xd8, 0xd4, 0xe2), QColor(61, 0, 139), 10, {12, 8, 12, 8});
+    Ui::FieldLook masked = roomy;
+    masked.text = QColor(0x1d, 0x1d, 0x1f);
+    masked.selection = QColor(61, 0, 139, 64);
+    masked.passwordCharacter = u'\u2022';
+    const Case cases[] = {
+        {"search field", QStringLiteral("QLineEdit{background:#ffffff;border:1px solid #1f3c3c43;border-radius:6px;padding:4px 8px;}"
+                                        "QLineEdit:focus{border:1px solid #803d008b;}"),
+         search, QString()},
+        {"roomy field with text", QStringLiteral("QLineEdit { background: #ffffff; border: 1px solid #d8d4e2; border-radius: 10px; padding: 8px 12px; }"
+                                                 "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         roomy, QStringLiteral("anna@school.ru")},
+        {"masked field", QStringLiteral("QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
+                                        " padding: 8px 12px; selection-background-color: rgba(61,0,139,0.25);"
+                                        " lineedit-password-character: 8226; }"
+                                        "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         masked, QStringLiteral("secret12")},
+        {"masked field showing its hint", QStringLiteral("QLineEdit { background: #ffffff; color: #1d1d1f; border: 1px solid #d8d4e2; border-radius: 10px;"
+                                                         " padding: 8px 12px; lineedit-password-character: 8226; }"
+                                                         "QLineEdit:focus { border: 1px solid rgb(61,0,139); }"),
+         masked, QString()},
+    };
+    for (const Case &c : cases) {
+        for (const bool focus : {false, true}) {
+            auto make = [&c] {
+                auto *edit = new QLineEdit(c.text);
+                edit->setPlaceholderText(QStringLiteral("Поиск раздела…"));
+                if (c.look.passwordCharacter)
+                    edit->setEchoMode(QLineEdit::Password);
+                return edit;
+            };
+            QLineEdit *sheet = make();
+            sheet->setStyleSheet(c.sheet);
+            sheet->ensurePolished();
+            QLineEdit *kit = make();
+            Ui::setFieldLook(kit, c.look);
+            kit->ensurePolished();
+            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const QSize size = sheet->sizeHint() + QSize(40, 0);
+            Host a(sheet, size);
+            Host b(kit, size);
+            QImage images[2];
+            int i = 0;
+            for (auto [host, edit] : {std::pair{&a.host, sheet}, std::pair{&b.host, kit}}) {
+                if (!focus)
+                    edit->setFocusPolicy(Qt::NoFocus);
+                host->show();
+                if (focus) {
+                    host->activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
+                    edit->setFocus();
+                    edit->setCursorPosition(0);
+                }
+                QApplication::processEvents();
+                EXPECT_EQ(edit->hasFocus(), focus);
+                images[i++] = shot(*host);
+                host->hide();
+            }
+            EXPECT_EQ(images[0], images[1]) << c.name << (focus ? " focused" : "");
+        }
+    }
+}
+
+// Puts a button into a state the way the pointer or the program would.
+void setState(QPushButton *button, const QString &state)
+{
+    if (state == QLatin1String("hover"))
+        button->setAttribute(Qt::WA_UnderMouse, true);
+    else if (state == QLatin1String("pressed"))
+        button->setDown(true);
+    else if (state == QLatin1String("disabled"))
+        button->setEnabled(false);
+}
+
+QIcon dotIcon()
+{
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(0, 0, 8, 8);
+    return QIcon(pixmap);
+}
+
+TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        Ui::ButtonLook look;
+        bool icon = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int extraWidth = 0;
+        // What the sheet's :hover rule adds (the pointer cannot be put over a
+        // widget offscreen, so the sheet is shown with it as a plain rule).
+        QString hover = {};
+        bool text = true;
+    };
+    const QColor brand(61, 0, 139);
+    Ui::ButtonLook filled;
+    filled.fill = brand;
+    filled.disabledFill = QColor(61, 0, 139, 110);
+    filled.text = Qt::white;
+    filled.radius = 13;
+    filled.padding = {14, 5, 14, 5};
+    Ui::ButtonLook bordered;
+    bordered.fill = QColor(255, 255, 255);
+    bordered.border = QColor(29, 25, 38, 56);
+    bordered.borderWidth = 1;
+    bordered.radius = 13;
+    bordered.padding = {12, 4, 12, 4};
+    bordered.disabledText = QColor(60, 60, 67, 76);
+    Ui::ButtonLook soft;
+    soft.fill = QColor(34, 165, 91, 10);
+    soft.hoverFill = QColor(34, 165, 91, 26);
+    soft.disabledFill = QColor(Qt::transparent);
+    soft.text = QColor(34, 165, 91);
+    soft.disabledText = QColor(128, 128, 128, 160);
+    soft.border = QColor(34, 165, 91, 70);
+    soft.disabledBorder = QColor(128, 128, 128, 60);
+    soft.borderWidth = 1;
+    soft.radius = 7;
+    soft.padding = {11, 4, 11, 4};
+    Ui::ButtonLook gradient;
+    QLinearGradient ramp(0, 0, 1, 1);
+    ramp.setCoordinateMode(QGradient::ObjectBoundingMode);
+    ramp.setColorAt(0, QColor(0x6D, 0x28, 0xD9));
+    ramp.setColorAt(1, QColor(0x3D, 0x00, 0x8B));
+    gradient.fill = QBrush(ramp);
+    gradient.hoverFill = QColor(0x4B, 0x0F, 0xA3);
+    gradient.pressedFill = QColor(0x2E, 0x00, 0x69);
+    gradient.text = Qt::white;
+    gradient.radius = 14;
+    gradient.padding = {18, 6, 18, 6};
+    Ui::ButtonLook underlined = Ui::flatTextLook(Qt::white, {}, {6, 0, 0, 0});
+    underlined.underline = true;
+    Ui::ButtonLook link;
+    link.text = brand;
+    link.padding = {4, 2, 4, 2};
+    link.hoverUnderline = true;
+    Ui::ButtonLook tall = filled;
+    tall.padding = {22, 0, 22, 0};
+    tall.radius = 20;
+    tall.minimumHeight = 40;
+
+    Ui::ButtonLook capsule = Ui::filledLook(brand, Qt::white, 20, {22, 0, 22, 0});
+    capsule.pressedFill = QColor(45, 0, 104);
+    capsule.disabledFill = QColor(61, 0, 139, 81);
+    capsule.disabledText = QColor(255, 255, 255, 229);
+    capsule.minimumHeight = 40;
+    const Case cases[] = {
+        {"capsule with fractional alphas",
+         QStringLiteral("QPushButton { background: rgb(61,0,139); color: #ffffff; border: none; border-radius: 20px; padding: 0 22px;"
+                        " min-height: 40px; } QPushButton:pressed { background: rgb(45,0,104); }"
+                        "QPushButton:disabled { background: rgba(61,0,139,0.32); color: rgba(255,255,255,0.9); }"),
+         capsule},
+        {"flat text at the left", QStringLiteral("QPushButton { border: none; padding: 0; color: #3d008b; text-align: left; }"),
+         Ui::flatTextLook(brand, Qt::AlignLeft), false, Qt::LeftToRight, 30},
+        {"flat text and icon at the right, right to left",
+         QStringLiteral("QPushButton { border: none; padding: 0; color: #8a8a8e; text-align: right; }"),
+         Ui::flatTextLook(QColor(0x8a, 0x8a, 0x8e), Qt::AlignRight), true, Qt::RightToLeft, 30},
+        {"flat underlined text", QStringLiteral("QPushButton { color: white; border: none; padding: 0 0 0 6px; text-decoration: underline; }"),
+         underlined},
+        {"flat icon", QStringLiteral("QPushButton { border: none; padding: 2px; }"), Ui::flatTextLook(QColor(), {}, {2, 2, 2, 2}), true,
+         Qt::LeftToRight, 0, {}, false},
+        {"link underlined on hover",
+         QStringLiteral("QPushButton { background: transparent; color: rgb(61,0,139); border: none; padding: 2px 4px; }"),
+         link, false, Qt::LeftToRight, 0, QStringLiteral("QPushButton { text-decoration: underline; }")},
+        {"filled", QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border-radius: 13px; padding: 5px 14px; }"
+                                  "QPushButton:disabled { background: rgba(61,0,139,110); }"),
+         filled, true},
+        {"filled with a least height",
+         QStringLiteral("QPushButton { background: rgb(61,0,139); color: white; border: none; border-radius: 20px; padding: 0 22px;"
+                        " min-height: 40px; } QPushButton:disabled { background: rgba(61,0,139,110); }"),
+         tall},
+        {"bordered", QStringLiteral("QPushButton { border: 1px solid #381d1926; border-radius: 13px; padding: 4px 12px; background: #ffffff; }"
+                                    " QPushButton:disabled { color: #4c3c3c43; }"),
+         bordered},
+        {"soft with hover", QStringLiteral("QPushButton { background: rgba(34,165,91,10); color: rgb(34,165,91); border: 1px solid rgba(34,165,91,70);"
+                                           " border-radius: 7px; padding: 4px 11px; }"
+                                           "QPushButton:disabled { color: rgba(128,128,128,160); border-color: rgba(128,128,128,60);"
+                                           " background: transparent; }"),
+         soft, true, Qt::LeftToRight, 0, QStringLiteral("QPushButton { background: rgba(34,165,91,26); }")},
+        {"gradient", QStringLiteral("QPushButton{color:white;border:none;border-radius:14px;padding:6px 18px;"
+                                    "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #6D28D9,stop:1 #3D008B);}"
+                                    "QPushButton:pressed{background:#2E0069;}"),
+         gradient, false, Qt::LeftToRight, 0, QStringLiteral("QPushButton{background:#4B0FA3;}")},
+    };
+    const QStringList states = {QStringLiteral("normal"), QStringLiteral("hover"), QStringLiteral("pressed"),
+                                QStringLiteral("disabled")};
+    for (const Case &c : cases) {
+        for (const QString &state : states) {
+            auto make = [&c] {
+                auto *button = new QPushButton(c.text ? QStringLiteral("Открыть ссылку") : QString());
+                if (c.icon)
+                    button->setIcon(dotIcon());
+                button->setLayoutDirection(c.direction);
+                return button;
+            };
+            QPushButton *sheet = make();
+            sheet->setStyleSheet(state == QLatin1String("hover") ? c.sheet + c.hover : c.sheet);
+            sheet->ensurePolished();
+            QPushButton *kit = make();
+            Ui::setButtonLook(kit, c.look);
+            kit->ensurePolished();
+            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+            EXPECT_EQ(sheet->minimumSize(), kit->minimumSize()) << c.name;
+            const QSize size = sheet->sizeHint().expandedTo(sheet->minimumSize()) + QSize(c.extraWidth, 0);
+            Host a(sheet, size);
+            Host b(kit, size);
+            if (state != QLatin1String("hover"))
+                setState(sheet, state);
+            setState(kit, state);
+            EXPECT_EQ(shot(a.host), shot(b.host)) << c.name << " " << state.toStdString();
+            EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+// Push buttons and line edits drawn by one shared style instead of a style
+// sheet on each. A button: a fill per state (rounded or square, a brush so
+// gradients work), an optional solid border, the text colour per state, the
+// padding around the label, its alignment and a least height. A field: a
+// fill, a border that changes colour with the focus, rounding and padding.
+// Sizes and painting are those a sheet with the same values gave, so the
+// widget looks and lays out as before.
+
+#include <QBrush>
+#include <QColor>
+#include <QMargins>
+#include <QMetaType>
+
+class QLineEdit;
+class QPushButton;
+
+namespace Ui {
+
+struct ButtonLook {
+    QBrush fill;            // no brush: nothing is filled
+    QBrush hoverFill;       // each state falls back to `fill`
+    QBrush pressedFill;
+    QBrush disabledFill;
+    QColor text;            // invalid: the palette's button text
+    QColor disabledText;    // invalid: `text`
+    QColor border;          // with `borderWidth` > 0
+    QColor disabledBorder;  // invalid: `border`
+    int borderWidth = 0;
+    int radius = 0;
+    QMargins padding;
+    // Zero centres icon and text as a plain button does; AlignLeft or
+    // AlignRight puts them at that side.
+    Qt::Alignment alignment;
+    int minimumHeight = 0;  // counted inside the border
+    bool underline = false;
+    bool hoverUnderline = false;
+};
+
+// Draws `button` with `look` from now on (and sizes it so). Like a button
+// under a style sheet, it takes Qt's standard palette rather than its
+// parent's, unless a palette of its own was set.
+void setButtonLook(QPushButton *button, const ButtonLook &look);
+
+// A flat text button: no fill, no border, text in `color`.
+ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment = {}, const QMargins &padding = {});
+
+// A line edit without a frame is as tall as its text line: the style adds
+// no room for the frame it does not draw, as under a sheet without a border.
+void keepTextLineHeight(QLineEdit *field);
+
+// A filled button: `fill` behind `text`, rounded by `radius`, no border.
+ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
+
+struct FieldLook {
+    QColor fill;
+    QColor border;
+    QColor focusBorder;     // invalid: `border`
+    int borderWidth = 1;
+    int radius = 0;
+    QMargins padding;
+    QColor text;            // invalid: the palette's
+    QColor selection;       // invalid: the palette's highlight
+    char16_t passwordCharacter = 0;  // 0: the style's
+};
+
+// Draws `field` with `look` from now on (and sizes it so), in Qt's standard
+// palette unless a palette of its own was set.
+void setFieldLook(QLineEdit *field, const FieldLook &look);
+
+} // namespace Ui
+
+Q_DECLARE_METATYPE(Ui::ButtonLook)
+Q_DECLARE_METATYPE(Ui::FieldLook)
