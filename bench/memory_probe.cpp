@@ -11,6 +11,8 @@
 // right after the visit and once the hidden sections have dropped their pages.
 #include "api/Api.h"
 #include "base/Config.h"
+#include "base/Desktop.h"
+#include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 #include "root/DashboardView.h"
@@ -28,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -42,6 +45,37 @@ qint64 statusKiB(const QByteArray &key)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// The mappings of /proc/self/smaps holding at least `minKiB` resident, the
+// largest first: "rss KiB  size KiB  perms  name" (anonymous ones as [anon]).
+void printLargeMappings(qint64 minKiB)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    struct Mapping {
+        QByteArray head;
+        qint64 sizeKiB = 0;
+        qint64 rssKiB = 0;
+    };
+    QList<Mapping> all;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !words.at(0).endsWith(':')) {
+            const QByteArray name = words.size() >= 6 ? words.at(5) : QByteArray("[anon]");
+            all.append({words.at(1) + "  " + name, 0, 0});
+        } else if (!all.isEmpty() && words.value(0) == "Size:") {
+            all.last().sizeKiB = words.value(1).toLongLong();
+        } else if (!all.isEmpty() && words.value(0) == "Rss:") {
+            all.last().rssKiB = words.value(1).toLongLong();
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const Mapping &a, const Mapping &b) { return a.rssKiB > b.rssKiB; });
+    for (const Mapping &m : all)
+        if (m.rssKiB >= minKiB)
+            std::fprintf(stderr, "%8lld %8lld  %s\n", static_cast<long long>(m.rssKiB),
+                         static_cast<long long>(m.sizeKiB), m.head.constData());
 }
 
 qint64 peakResidentKiB()
@@ -150,6 +184,10 @@ int client(const QString &baseUrl)
                 std::fprintf(stderr, "%6lld widgets  %s\n",
                              static_cast<long long>(page->findChildren<QWidget *>().size()),
                              qPrintable(Window::sectionId(section)));
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
+        std::fprintf(stderr, "resident KiB, mapped KiB, mapping (those of 512 KiB or more resident):\n");
+        printLargeMappings(512);
+    }
     const qint64 peakAfterVisit = peakResidentKiB();
     const qint64 replies = traffic.replies;
     const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
@@ -188,7 +226,13 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    // The client starts as the app's main() does; the bare window stays a plain Qt application.
+    const bool asClient = argc > 1 && qstrcmp(argv[1], "client") == 0;
+    if (asClient)
+        Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    if (asClient)
+        Lumera::installQtTranslations(app);
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(QStringLiteral("lumera-memory"));
 
