@@ -39,9 +39,11 @@ QWidget *robotRow(const QString &symbol, const QString &title, const QString &st
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
     col->addWidget(textLabel(title, Theme::font(Ui::TextStyle::callout, QFont::Medium), Theme::primaryText(), row));
-    col->addWidget(textLabel(status, Theme::font(Ui::TextStyle::caption), Theme::secondaryText(), row));
-    h->addLayout(col);
-    h->addStretch(1);
+    // A long status (the checkin's steps) wraps in a narrow sheet.
+    QLabel *statusLabel = textLabel(status, Theme::font(Ui::TextStyle::caption), Theme::secondaryText(), row);
+    statusLabel->setWordWrap(true);
+    col->addWidget(statusLabel);
+    h->addLayout(col, 1);
     if (time)
         h->addWidget(textLabel(shortDateTime(*time), Theme::font(Ui::TextStyle::caption2), Theme::tertiaryText(), row));
     return row;
