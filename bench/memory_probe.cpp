@@ -32,6 +32,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -76,6 +79,15 @@ void printLargeMappings(qint64 minKiB)
         if (m.rssKiB >= minKiB)
             std::fprintf(stderr, "%8lld %8lld  %s\n", static_cast<long long>(m.rssKiB),
                          static_cast<long long>(m.sizeKiB), m.head.constData());
+    // Files summed over their mappings.
+    QMap<QByteArray, qint64> files;
+    for (const Mapping &m : all)
+        if (m.head.contains('/'))
+            files[m.head.mid(m.head.indexOf('/'))] += m.rssKiB;
+    std::fprintf(stderr, "resident KiB per file (%lld KiB or more):\n", static_cast<long long>(minKiB / 4));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it.value() >= minKiB / 4)
+            std::fprintf(stderr, "%8lld  %s\n", static_cast<long long>(it.value()), it.key().constData());
 }
 
 qint64 peakResidentKiB()
@@ -185,6 +197,13 @@ int client(const QString &baseUrl)
                              static_cast<long long>(page->findChildren<QWidget *>().size()),
                              qPrintable(Window::sectionId(section)));
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
+        std::fprintf(stderr, "resident KiB: anonymous %lld, files %lld\n", static_cast<long long>(statusKiB("RssAnon:")),
+                     static_cast<long long>(statusKiB("RssFile:")));
+#if defined(__GLIBC__)
+        const struct mallinfo2 heap = mallinfo2();
+        std::fprintf(stderr, "malloc KiB: in use %zu, free in the heap %zu, mapped blocks %zu (%zu of them)\n",
+                     heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
+#endif
         std::fprintf(stderr, "resident KiB, mapped KiB, mapping (those of 512 KiB or more resident):\n");
         printLargeMappings(512);
     }
