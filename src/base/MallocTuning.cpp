@@ -10,12 +10,13 @@ namespace Lumera {
 void tuneMalloc()
 {
 #if defined(__GLIBC__)
-    // Measured with bench/memory.sh: two arenas hold what the workers map
-    // about as tightly as one, without making them wait on the main thread;
-    // a fixed threshold keeps glibc from raising it after big answers are
-    // freed (which would keep later big blocks in the heap).
+    // Measured with bench/memory.sh: every worker thread took an arena of
+    // its own, which kept the records it mapped and its freed space apart
+    // (about 7 MB more at the peak). Two arenas cost no speed on the big
+    // loads. A fixed mmap threshold saved a little more memory but made the
+    // inbox's live events three times slower (the heap's top was given back
+    // and taken again), so glibc keeps its own.
     mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 

@@ -1,5 +1,4 @@
-// The allocator settings the app starts with: few arenas for many threads,
-// and big blocks mapped on their own however big the earlier ones were.
+// The allocator settings the app starts with: few arenas for many threads.
 #include "base/MallocTuning.h"
 
 #include <cstdlib>
@@ -57,19 +56,5 @@ TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
     for (std::thread &t : threads)
         t.join();
     EXPECT_LE(during, std::max(before, 2)) << before << " before";
-}
-
-TEST(MallocTuning, ABigBlockIsMappedEvenAfterABiggerOneWasFreed)
-{
-    Lumera::tuneMalloc();
-    // Called through these the compiler keeps every call.
-    void *(*volatile allocate)(size_t) = std::malloc;
-    void (*volatile release)(void *) = std::free;
-    // Left alone, glibc raises its threshold to the size of a freed mapped block.
-    release(allocate(4 << 20));
-    const size_t mappedBefore = mallinfo2().hblks;
-    void *block = allocate(1 << 20);
-    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1);
-    release(block);
 }
 #endif
