@@ -3,8 +3,12 @@
 //   memory_probe client <url>    the staff window against the demo school at
 //                                <url>: signed in as staff, every section
 //                                visited and its loads awaited
-// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, the widgets
-// of each section and the answer bytes per path on stderr): the peak resident
+// The client starts as the app's main() does (allocator settings,
+// translations); the bare window stays a plain Qt application.
+// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, on stderr: the
+// resident memory by kind at each stage, the widgets of each built section,
+// the largest mappings, resident memory per file and the answer bytes per
+// path): the peak resident
 // size (VmHWM) in KiB and, for the client, the answer bytes received, the
 // size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
@@ -32,6 +36,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -93,6 +98,21 @@ void printLargeMappings(qint64 minKiB)
 qint64 peakResidentKiB()
 {
     return statusKiB("VmHWM:");
+}
+
+// With LUMERA_MEMORY_VERBOSE: what is resident now, anonymous and from
+// files, and the main arena's use.
+void printResidentParts(const char *stage)
+{
+    if (!qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        return;
+    std::fprintf(stderr, "%s: resident KiB: anonymous %lld, files %lld\n", stage,
+                 static_cast<long long>(statusKiB("RssAnon:")), static_cast<long long>(statusKiB("RssFile:")));
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "%s: main arena KiB: in use %zu, free %zu; mapped blocks %zu KiB (%zu of them)\n", stage,
+                 heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
+#endif
 }
 
 // Runs the event loop until `done` holds or the time is up.
@@ -178,12 +198,14 @@ int client(const QString &baseUrl)
     spin([&] { return !session.loading(); }, 60000);
     settle(traffic, 1000, 30000);
     const qint64 afterLoad = peakResidentKiB();
+    printResidentParts("signed in, loaded");
 
     DashboardView view(session);
     view.resize(1280, 800);
     view.show();
     settle(traffic, 1000, 30000);
     const qint64 afterWindow = peakResidentKiB();
+    printResidentParts("first section");
     for (const Window::Section section : Window::allSections) {
         view.setSection(section);
         view.repaint();
@@ -197,13 +219,7 @@ int client(const QString &baseUrl)
                              static_cast<long long>(page->findChildren<QWidget *>().size()),
                              qPrintable(Window::sectionId(section)));
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
-        std::fprintf(stderr, "resident KiB: anonymous %lld, files %lld\n", static_cast<long long>(statusKiB("RssAnon:")),
-                     static_cast<long long>(statusKiB("RssFile:")));
-#if defined(__GLIBC__)
-        const struct mallinfo2 heap = mallinfo2();
-        std::fprintf(stderr, "malloc KiB: in use %zu, free in the heap %zu, mapped blocks %zu (%zu of them)\n",
-                     heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
-#endif
+        printResidentParts("after the visit");
         std::fprintf(stderr, "resident KiB, mapped KiB, mapping (those of 512 KiB or more resident):\n");
         printLargeMappings(512);
     }
