@@ -890,6 +890,9 @@ void DashboardView::scheduleRelease(Section section)
     }));
 }
 
+// Three pages: the staff go back and forth among a few sections and find
+// them as they left them; each page beyond costs about 2 MB at the peak
+// (bench/memory.sh).
 void DashboardView::dropOldPages()
 {
     // A page built before it was ever shown (the window's first sections)
