@@ -1,6 +1,7 @@
 // The Lumera desktop client.
 #include "base/Config.h"
 #include "base/Desktop.h"
+#include "base/MallocTuning.h"
 #include "root/LumeraApp.h"
 #include "shell/PrivateFiles.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    Lumera::tuneMalloc(); // before any thread starts
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
     QApplication::setOrganizationDomain(QStringLiteral("lumera.ru"));

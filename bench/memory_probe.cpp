@@ -3,14 +3,20 @@
 //   memory_probe client <url>    the staff window against the demo school at
 //                                <url>: signed in as staff, every section
 //                                visited and its loads awaited
-// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, the widgets
-// of each section and the answer bytes per path on stderr): the peak resident
+// The client starts as the app's main() does (allocator settings,
+// translations); the bare window stays a plain Qt application.
+// Prints one line of JSON (and, with LUMERA_MEMORY_VERBOSE set, on stderr: the
+// resident memory by kind at each stage, the widgets of each built section,
+// the largest mappings, resident memory per file and the answer bytes per
+// path): the peak resident
 // size (VmHWM) in KiB and, for the client, the answer bytes received, the
 // size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
 // right after the visit and once the hidden sections have dropped their pages.
 #include "api/Api.h"
 #include "base/Config.h"
+#include "base/Desktop.h"
+#include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 #include "root/DashboardView.h"
@@ -28,7 +34,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,9 +55,64 @@ qint64 statusKiB(const QByteArray &key)
     return -1;
 }
 
+// The mappings of /proc/self/smaps holding at least `minKiB` resident, the
+// largest first: "rss KiB  size KiB  perms  name" (anonymous ones as [anon]).
+void printLargeMappings(qint64 minKiB)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    struct Mapping {
+        QByteArray head;
+        qint64 sizeKiB = 0;
+        qint64 rssKiB = 0;
+    };
+    QList<Mapping> all;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !words.at(0).endsWith(':')) {
+            const QByteArray name = words.size() >= 6 ? words.at(5) : QByteArray("[anon]");
+            all.append({words.at(1) + "  " + name, 0, 0});
+        } else if (!all.isEmpty() && words.value(0) == "Size:") {
+            all.last().sizeKiB = words.value(1).toLongLong();
+        } else if (!all.isEmpty() && words.value(0) == "Rss:") {
+            all.last().rssKiB = words.value(1).toLongLong();
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const Mapping &a, const Mapping &b) { return a.rssKiB > b.rssKiB; });
+    for (const Mapping &m : all)
+        if (m.rssKiB >= minKiB)
+            std::fprintf(stderr, "%8lld %8lld  %s\n", static_cast<long long>(m.rssKiB),
+                         static_cast<long long>(m.sizeKiB), m.head.constData());
+    // Files summed over their mappings.
+    QMap<QByteArray, qint64> files;
+    for (const Mapping &m : all)
+        if (m.head.contains('/'))
+            files[m.head.mid(m.head.indexOf('/'))] += m.rssKiB;
+    std::fprintf(stderr, "resident KiB per file (%lld KiB or more):\n", static_cast<long long>(minKiB / 4));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it.value() >= minKiB / 4)
+            std::fprintf(stderr, "%8lld  %s\n", static_cast<long long>(it.value()), it.key().constData());
+}
+
 qint64 peakResidentKiB()
 {
     return statusKiB("VmHWM:");
+}
+
+// With LUMERA_MEMORY_VERBOSE: what is resident now, anonymous and from
+// files, and the main arena's use.
+void printResidentParts(const char *stage)
+{
+    if (!qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        return;
+    std::fprintf(stderr, "%s: resident KiB: anonymous %lld, files %lld\n", stage,
+                 static_cast<long long>(statusKiB("RssAnon:")), static_cast<long long>(statusKiB("RssFile:")));
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "%s: main arena KiB: in use %zu, free %zu; mapped blocks %zu KiB (%zu of them)\n", stage,
+                 heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
+#endif
 }
 
 // Runs the event loop until `done` holds or the time is up.
@@ -132,12 +198,14 @@ int client(const QString &baseUrl)
     spin([&] { return !session.loading(); }, 60000);
     settle(traffic, 1000, 30000);
     const qint64 afterLoad = peakResidentKiB();
+    printResidentParts("signed in, loaded");
 
     DashboardView view(session);
     view.resize(1280, 800);
     view.show();
     settle(traffic, 1000, 30000);
     const qint64 afterWindow = peakResidentKiB();
+    printResidentParts("first section");
     for (const Window::Section section : Window::allSections) {
         view.setSection(section);
         view.repaint();
@@ -150,6 +218,11 @@ int client(const QString &baseUrl)
                 std::fprintf(stderr, "%6lld widgets  %s\n",
                              static_cast<long long>(page->findChildren<QWidget *>().size()),
                              qPrintable(Window::sectionId(section)));
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
+        printResidentParts("after the visit");
+        std::fprintf(stderr, "resident KiB, mapped KiB, mapping (those of 512 KiB or more resident):\n");
+        printLargeMappings(512);
+    }
     const qint64 peakAfterVisit = peakResidentKiB();
     const qint64 replies = traffic.replies;
     const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
@@ -188,7 +261,13 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    // The client starts as the app's main() does; the bare window stays a plain Qt application.
+    const bool asClient = argc > 1 && qstrcmp(argv[1], "client") == 0;
+    if (asClient)
+        Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    if (asClient)
+        Lumera::installQtTranslations(app);
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(QStringLiteral("lumera-memory"));
 

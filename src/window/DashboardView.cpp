@@ -840,6 +840,8 @@ void DashboardView::syncSections()
                 Ui::restoreKeptState(frame, kept);
         }
         if (s == m_nav.section) {
+            m_shownOrder.removeOne(s);
+            m_shownOrder.prepend(s);
             if (const auto ticket = m_releaseTickets.constFind(s); ticket != m_releaseTickets.cend()) {
                 m_releaseScheduler->cancel(ticket.value());
                 m_releaseTickets.erase(ticket);
@@ -848,6 +850,7 @@ void DashboardView::syncSections()
             scheduleRelease(s);
         }
     }
+    dropOldPages();
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
         if (it.value() && it.key() != m_nav.section)
             parkFocusOutOf(it.value());
@@ -887,6 +890,21 @@ void DashboardView::scheduleRelease(Section section)
     }));
 }
 
+// Three pages: the staff go back and forth among a few sections and find
+// them as they left them; each page beyond costs about 2 MB at the peak
+// (bench/memory.sh).
+void DashboardView::dropOldPages()
+{
+    // A page built before it was ever shown (the window's first sections)
+    // counts as the oldest.
+    const QList<Section> latest = m_shownOrder.first(std::min<qsizetype>(kBuiltSectionsKept, m_shownOrder.size()));
+    const QList<Section> built = m_sectionViews.keys();
+    for (Section s : built) {
+        if (releasable(s) && !latest.contains(s) && m_sectionViews.value(s))
+            releaseSection(s);
+    }
+}
+
 void DashboardView::releaseSection(Section section)
 {
     QWidget *view = m_sectionViews.value(section);
@@ -900,15 +918,24 @@ void DashboardView::releaseSection(Section section)
             return;
         }
     }
+    if (const auto ticket = m_releaseTickets.constFind(section); ticket != m_releaseTickets.cend()) {
+        m_releaseScheduler->cancel(ticket.value());
+        m_releaseTickets.erase(ticket);
+    }
     QWidget *frame = frameOf(view);
     parkFocusOutOf(frame);
     m_state->released.insert(section, Ui::captureKeptState(frame));
     m_sectionViews.remove(section);
-    delete frame; // called from a timer, never from inside the page
+    frame->hide();
+    // Deleted from the event loop: a page may have asked for the navigation
+    // that drops it.
+    QMetaObject::invokeMethod(this, [frame = QPointer<QWidget>(frame)] {
+        delete frame.data();
 #if defined(__GLIBC__)
-    // Hands the freed pages back to the system rather than keeping them in the heap.
-    malloc_trim(0);
+        // Hands the freed pages back to the system rather than keeping them in the heap.
+        malloc_trim(0);
 #endif
+    }, Qt::QueuedConnection);
 }
 
 void DashboardView::syncOverlay()

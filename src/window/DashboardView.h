@@ -58,6 +58,10 @@ public:
     // A section not shown for this long drops its page; what the user set on
     // it is kept (ViewStates::released) and given back when it is shown again.
     static constexpr int kSectionReleaseMs = 5 * 60 * 1000;
+    // Besides, only the pages of the shown section and of the ones shown just
+    // before it stay built (this many in all); an older one is dropped, its
+    // view state kept, when another section is shown.
+    static constexpr int kBuiltSectionsKept = 3;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
@@ -168,6 +172,8 @@ private:
     void syncSections();
     void scheduleRelease(Section section);
     void releaseSection(Section section);
+    // Drops the pages beyond the most recently shown kBuiltSectionsKept.
+    void dropOldPages();
     void syncOverlay();
     void syncSheets();
     void syncToolbar();
@@ -206,6 +212,8 @@ private:
     DelayScheduler *m_releaseScheduler = nullptr;
     int m_releaseDelayMs = kSectionReleaseMs;
     QHash<Section, quint64> m_releaseTickets;
+    // The sections in the order they were last shown, the latest first.
+    QList<Section> m_shownOrder;
     QPointer<QWidget> m_overlayPage;
     QString m_overlayKey;
     ErrorBanner *m_banner = nullptr;

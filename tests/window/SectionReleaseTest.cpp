@@ -5,14 +5,17 @@
 #include "base/BusyAction.h"
 #include "window/DashboardView.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace Window;
@@ -57,19 +60,57 @@ public:
     Lumera::BusyAction *busy;
 };
 
+// What the user set on a page: the filter, the scroll position, the selection.
+struct Marks {
+    QString filter;
+    int rows = 0;
+    int scroll = 0;
+    QStringList selected;
+};
+
+Marks markPage(FilterPage *page)
+{
+    QTest::keyClicks(page->filter, QStringLiteral("1"));
+    QApplication::processEvents();
+    QScrollBar *bar = page->list->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 40);
+    bar->setValue(bar->maximum() / 2);
+    QItemSelection chosen;
+    chosen.select(page->proxy->index(7, 0), page->proxy->index(7, 0));
+    chosen.select(page->proxy->index(9, 0), page->proxy->index(9, 0));
+    page->list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    return Marks{page->filter->text(), page->proxy->rowCount(), bar->value(), page->selectedTexts()};
+}
+
+void expectMarks(FilterPage *page, const Marks &marks)
+{
+    EXPECT_EQ(page->filter->text(), marks.filter);
+    EXPECT_EQ(page->proxy->rowCount(), marks.rows); // the filter ran again
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->list->verticalScrollBar()->value() == marks.scroll; }, 5000))
+        << page->list->verticalScrollBar()->value() << " instead of " << marks.scroll;
+    EXPECT_EQ(page->selectedTexts(), marks.selected);
+}
+
 class SectionRelease : public ::testing::Test {
 protected:
     static constexpr Section kSection = Section::robots;
+    // Sections with light pages to walk through.
+    static constexpr std::array kOthers{Section::atlas, Section::funnel, Section::courses, Section::more};
     static constexpr int kDelayMs = 5000;
 
     void SetUp() override
     {
         Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
-        saved = registry.sectionFactory(kSection);
-        registry.registerSection(kSection, [this](const Nav::SectionContext &c) -> QWidget * {
-            ++built;
-            return new FilterPage(c.parent);
-        });
+        QList<Section> faked{kSection};
+        for (Section s : kOthers)
+            faked << s;
+        for (Section s : faked) {
+            saved.insert(s, registry.sectionFactory(s));
+            registry.registerSection(s, [this, s](const Nav::SectionContext &c) -> QWidget * {
+                ++built[s];
+                return new FilterPage(c.parent);
+            });
+        }
         DashboardOptions options;
         options.defaults = &defaults;
         view = std::make_unique<DashboardView>(session, options);
@@ -82,7 +123,8 @@ protected:
     void TearDown() override
     {
         view.reset();
-        Nav::SectionRegistry::shared().registerSection(kSection, saved);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            Nav::SectionRegistry::shared().registerSection(it.key(), it.value());
     }
 
     FilterPage *page() const { return dynamic_cast<FilterPage *>(view->sectionWidget(kSection)); }
@@ -99,9 +141,18 @@ protected:
     TestSession ts;
     Session &session = ts.session();
     MemoryDefaults defaults;
-    Nav::SectionFactory saved;
+    QHash<Section, Nav::SectionFactory> saved;
     std::unique_ptr<DashboardView> view;
-    int built = 0;
+    QHash<Section, int> built;
+
+    QSet<Section> builtSections() const
+    {
+        QSet<Section> out;
+        for (Section s : Window::allSections)
+            if (view->sectionWidget(s))
+                out.insert(s);
+        return out;
+    }
 };
 
 } // namespace
@@ -138,7 +189,7 @@ TEST_F(SectionRelease, ReturningAfterThePageWasDroppedShowsTheSameFilterScrollAn
     view->setSection(kSection);
     FilterPage *again = page();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(built, 2);
+    EXPECT_EQ(built.value(kSection), 2);
     EXPECT_EQ(again->filter->text(), QStringLiteral("1"));
     EXPECT_EQ(again->proxy->rowCount(), filtered); // the filter ran again
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->list->verticalScrollBar()->value() == scroll; }, 5000))
@@ -174,4 +225,47 @@ TEST_F(SectionRelease, TheInboxKeepsItsPage)
     advance(10 * kDelayMs);
     EXPECT_TRUE(inbox);
     EXPECT_EQ(view->sectionWidget(Section::inbox), inbox.data());
+}
+
+TEST_F(SectionRelease, OnlyTheLatestShownSectionsKeepTheirPagesAndAnOlderOneComesBackAsItWas)
+{
+    static_assert(DashboardView::kBuiltSectionsKept < int(kOthers.size()));
+    view->setSection(kSection);
+    const Marks marks = markPage(page());
+    QPointer<QWidget> gone = page();
+    // The inbox keeps its page whatever the count.
+    view->setSection(Section::inbox);
+    QSet<Section> expected{Section::inbox};
+    for (int i = 0; i < DashboardView::kBuiltSectionsKept; ++i) {
+        view->setSection(kOthers[i]);
+        expected.insert(kOthers[i]);
+    }
+    advance(0);
+    EXPECT_FALSE(gone) << "the oldest page is still built";
+    EXPECT_EQ(builtSections(), expected);
+
+    view->setSection(kSection);
+    FilterPage *again = page();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(built.value(kSection), 2);
+    expectMarks(again, marks);
+    advance(0);
+    // Now the first of the others is the oldest.
+    expected.remove(kOthers[0]);
+    expected.insert(kSection);
+    EXPECT_EQ(builtSections(), expected);
+}
+
+TEST_F(SectionRelease, APageWithAWriteUnderWayOutlivesTheCountUntilItEnds)
+{
+    view->setSection(kSection);
+    QPointer<FilterPage> first = page();
+    auto ticket = first->busy->begin();
+    for (Section s : kOthers)
+        view->setSection(s);
+    advance(0);
+    EXPECT_TRUE(first);
+    ticket.release();
+    advance(kDelayMs);
+    EXPECT_FALSE(first);
 }
