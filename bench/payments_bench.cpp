@@ -123,10 +123,16 @@ struct Sized {
     std::unique_ptr<Payments::PaymentsView> view;
 };
 
-Sized &sized(int count)
+// The views go before the application object does (main clears this).
+std::map<int, std::unique_ptr<Sized>> &allSized()
 {
     static std::map<int, std::unique_ptr<Sized>> all;
-    auto &slot = all[count];
+    return all;
+}
+
+Sized &sized(int count)
+{
+    auto &slot = allSized()[count];
     if (!slot)
         slot = std::make_unique<Sized>(count);
     return *slot;
@@ -204,5 +210,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    allSized().clear();
     return 0;
 }
