@@ -6,6 +6,7 @@
 #include "api/Readers.h"
 #include "base/Numbers.h"
 #include "base/Urls.h"
+#include "records/RecordPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -244,7 +245,20 @@ QString mimeType(const QString &extension)
     return QStringLiteral("application/octet-stream");
 }
 
-QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden)
+namespace {
+
+QList<Models::AdminChatThread> pooledThreads(const QByteArray &body, const std::shared_ptr<Records::RecordPool> &pool)
+{
+    QList<Models::AdminChatThread> threads = Inbox::threads(body);
+    if (pool)
+        pool->share(threads);
+    return threads;
+}
+
+} // namespace
+
+QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden,
+                                                  std::shared_ptr<Records::RecordPool> pool)
 {
     QString path = QStringLiteral("/api/admin/inbox?channel=all&limit=10000");
     if (showHidden)
@@ -252,7 +266,7 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
     Response resp = co_await send(request(path, token));
     ensureOK(resp);
     // The bytes go with the answer to the worker, which maps them in place.
-    auto mapping = mapOffThread(&Inbox::threads, std::move(resp.body));
+    auto mapping = mapOffThread(&pooledThreads, std::move(resp.body), pool);
     co_return co_await mapping;
 }
 

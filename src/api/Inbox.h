@@ -8,13 +8,19 @@
 #include "records/JsonStream.h"
 #include "records/ThreadMessage.h"
 
+#include <memory>
 #include <utility>
+
+namespace Records {
+class RecordPool;
+}
 
 namespace Api {
 
 // GET /api/admin/inbox (up to 10000 dialogs), newest first; hidden dialogs
-// only when showHidden is set.
-QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden);
+// only when showHidden is set. With a pool, the dialogs share the texts it holds.
+QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden,
+                                                  std::shared_ptr<Records::RecordPool> pool = {});
 // GET /api/admin/inbox/<id>/messages (up to 200), in the server's order.
 QCoro::Task<QList<Models::ThreadMessage>> messages(QString threadId, QString token);
 // POST a text reply. Fails with a fixed text for 403, 409, 429 and 501, else

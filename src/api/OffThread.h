@@ -16,26 +16,52 @@
 
 namespace Api {
 
+namespace detail {
+
 template<typename R>
-QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &), QByteArray body)
+struct Outcome {
+    std::optional<R> value;
+    std::exception_ptr failure;
+};
+
+// Starts `map` on a worker; what it returns or throws is kept for the waiter.
+template<typename R, typename F>
+QFuture<Outcome<R>> startMapping(F map)
 {
-    struct Outcome {
-        std::optional<R> value;
-        std::exception_ptr failure;
-    };
-    QFuture<Outcome> future = QtConcurrent::run([map, bytes = std::move(body)] {
-        Outcome outcome;
+    return QtConcurrent::run([map = std::move(map)] {
+        Outcome<R> outcome;
         try {
-            outcome.value.emplace(map(bytes));
+            outcome.value.emplace(map());
         } catch (...) {
             outcome.failure = std::current_exception();
         }
         return outcome;
     });
-    Outcome outcome = co_await future;
+}
+
+template<typename R>
+QCoro::Task<R> awaitMapping(QFuture<Outcome<R>> future)
+{
+    Outcome<R> outcome = co_await future;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
+}
+
+} // namespace detail
+
+template<typename R>
+QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &), QByteArray body)
+{
+    return detail::awaitMapping(detail::startMapping<R>([map, bytes = std::move(body)] { return map(bytes); }));
+}
+
+// The same with one more argument for the mapping, carried to the worker.
+template<typename R, typename Extra>
+QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &, const Extra &), QByteArray body, Extra extra)
+{
+    return detail::awaitMapping(detail::startMapping<R>(
+        [map, bytes = std::move(body), extra = std::move(extra)] { return map(bytes, extra); }));
 }
 
 } // namespace Api

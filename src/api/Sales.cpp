@@ -4,6 +4,7 @@
 #include "api/OffThread.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
+#include "records/RecordPool.h"
 
 #include <QJsonArray>
 #include <string>
@@ -323,8 +324,21 @@ QList<AdminUnpaidItem> unpaidItems(const QByteArray &body)
 
 } // namespace Sales
 
+namespace {
+
+Sales::PaymentsPage pooledPaymentsPage(const QByteArray &body, const std::shared_ptr<Records::RecordPool> &pool)
+{
+    Sales::PaymentsPage page = Sales::paymentsPage(body);
+    if (pool)
+        pool->share(page.payments);
+    return page;
+}
+
+} // namespace
+
 QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<QString> dateFrom,
-                                                  std::optional<QString> dateTo, Cancellation cancel)
+                                                  std::optional<QString> dateTo, Cancellation cancel,
+                                                  std::shared_ptr<Records::RecordPool> pool)
 {
     QList<AdminPayment> out;
     for (int page = 1; page <= Sales::kMaxPages; ++page) {
@@ -344,21 +358,26 @@ QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<Q
         ensureOK(resp);
         // A page holds thousands of payments: it is mapped on a worker, which
         // takes the bytes over.
-        auto mapping = mapOffThread(&Sales::paymentsPage, std::move(resp.body));
+        auto mapping = mapOffThread(&pooledPaymentsPage, std::move(resp.body), pool);
         Sales::PaymentsPage mapped = co_await mapping;
         out.append(std::move(mapped.payments));
         if (mapped.received < Sales::kPageSize)
             break;
     }
+    // The list is kept for the session: no room for more pages.
+    out.squeeze();
     co_return out;
 }
 
-QCoro::Task<QList<Models::AdminUnpaidItem>> unpaid(QString token)
+QCoro::Task<QList<Models::AdminUnpaidItem>> unpaid(QString token, std::shared_ptr<Records::RecordPool> pool)
 {
     const Response resp = co_await send(
         request(QStringLiteral("/api/admin/unpaid?since=90d&source=all&limit=500&showFullJourney=true"), token));
     ensureOK(resp);
-    co_return Sales::unpaidItems(resp.body);
+    QList<AdminUnpaidItem> items = Sales::unpaidItems(resp.body);
+    if (pool)
+        pool->share(items);
+    co_return items;
 }
 
 QCoro::Task<BonusStats> bonusStats(QString token, std::optional<QString> dateFrom, std::optional<QString> dateTo)

@@ -9,6 +9,11 @@
 #include "records/Unpaid.h"
 
 #include <QStringList>
+#include <memory>
+
+namespace Records {
+class RecordPool;
+}
 
 namespace Api {
 
@@ -26,10 +31,12 @@ struct BonusStats {
 // newest payment first. Days are Moscow days "yyyy-MM-dd"; an empty text is
 // still sent. Any failing page fails the whole call. Cancelling aborts the
 // page in flight and asks for no further page (the call throws Cancelled).
+// With a pool, the records share the texts it holds.
 QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<QString> dateFrom,
-                                                  std::optional<QString> dateTo, Cancellation cancel = {});
+                                                  std::optional<QString> dateTo, Cancellation cancel = {},
+                                                  std::shared_ptr<Records::RecordPool> pool = {});
 // GET /api/admin/unpaid for the last 90 days, all sources, with journeys.
-QCoro::Task<QList<Models::AdminUnpaidItem>> unpaid(QString token);
+QCoro::Task<QList<Models::AdminUnpaidItem>> unpaid(QString token, std::shared_ptr<Records::RecordPool> pool = {});
 // GET /api/admin/sales/bonus-stats.
 QCoro::Task<BonusStats> bonusStats(QString token, std::optional<QString> dateFrom, std::optional<QString> dateTo);
 

@@ -1,5 +1,7 @@
 #include "shell/SalesPeriods.h"
 
+#include <algorithm>
+
 #include "base/MoscowTime.h"
 
 namespace Msk = Lumera::Msk;
@@ -178,6 +180,9 @@ DayRange bonusMonthDays(const QDateTime &now)
 
 QList<Models::AdminPayment> successful(const QList<Models::AdminPayment> &payments)
 {
+    // The feed holds only paid deals: the list itself is shared, not copied.
+    if (std::all_of(payments.cbegin(), payments.cend(), [](const Models::AdminPayment &p) { return p.isSuccess(); }))
+        return payments;
     QList<Models::AdminPayment> out;
     for (const Models::AdminPayment &p : payments) {
         if (p.isSuccess())

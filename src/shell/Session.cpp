@@ -262,6 +262,7 @@ void Session::logout()
     setBonusMonth({});
     setFunnel(std::nullopt);
     m_paymentsCache.clear();
+    m_recordPool = std::make_shared<Records::RecordPool>();
     setPaymentsLoading(false);
     m_paymentsLoaded = false;
     m_unpaidLoaded = false;

@@ -12,6 +12,7 @@
 #include "records/Client.h"
 #include "records/Funnel.h"
 #include "records/Payment.h"
+#include "records/RecordPool.h"
 #include "records/Student.h"
 #include "records/Unpaid.h"
 #include "shell/NewItems.h"
@@ -29,6 +30,7 @@
 #include <QTimeZone>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CacheWriter;
@@ -370,6 +372,9 @@ private:
     std::optional<QDateTime> m_lastUpdatedAt;
     Period m_period = Period::thisMonth;
     QHash<QString, PaymentsCacheEntry> m_paymentsCache;
+    // Shared by the payments of every period, the unpaid items and the
+    // dialogs of the account signed in.
+    std::shared_ptr<Records::RecordPool> m_recordPool = std::make_shared<Records::RecordPool>();
     std::optional<Api::Cancellation> m_paymentsLoad; // the load in flight
     bool m_paymentsLoading = false;
     QString m_clientQuery;

@@ -211,7 +211,7 @@ QCoro::Task<void> Session::loadThreads()
     const quint64 generation = ++m_threadsGeneration;
     setLoading(true);
     try {
-        QList<Models::AdminChatThread> list = co_await Api::inbox(*m_token, showHidden);
+        QList<Models::AdminChatThread> list = co_await Api::inbox(*m_token, showHidden, m_recordPool);
         if (!self)
             co_return;
         if (!sameAccount(account)) {
@@ -484,7 +484,7 @@ QCoro::Task<void> Session::checkMessengers()
     const quint64 account = m_account;
     QList<Models::AdminChatThread> answer;
     try {
-        answer = co_await Api::inbox(*m_token, false);
+        answer = co_await Api::inbox(*m_token, false, m_recordPool);
     } catch (...) {
         co_return;
     }

@@ -72,7 +72,7 @@ QCoro::Task<void> Session::reloadPayments(bool force)
 
     std::optional<QList<Models::AdminPayment>> result;
     try {
-        result = co_await Api::payments(token, range.from, range.to, cancel);
+        result = co_await Api::payments(token, range.from, range.to, cancel, m_recordPool);
     } catch (...) {
         result.reset();
     }
@@ -106,7 +106,8 @@ QCoro::Task<void> Session::preloadPopularPeriods()
             continue;
         QList<Models::AdminPayment> list;
         try {
-            list = co_await Api::payments(token, range.from, range.to);
+            auto loading = Api::payments(token, range.from, range.to, Api::Cancellation(), m_recordPool);
+            list = co_await loading;
         } catch (...) {
             if (!self)
                 co_return;
@@ -196,7 +197,7 @@ QCoro::Task<void> Session::fetchUnpaid(QString token, UnpaidFailure failure)
     QPointer<Session> self(this);
     const quint64 account = m_account;
     try {
-        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token);
+        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
         if (!self || !sameAccount(account))
             co_return;
         setUnpaid(std::move(items));
@@ -474,7 +475,8 @@ QCoro::Task<void> Session::loadStats()
     const quint64 account = m_account;
     const DayRange days = SalesStats::statsRequestDays(Lumera::now());
     try {
-        const QList<Models::AdminPayment> list = co_await Api::payments(*m_token, days.from, days.to);
+        auto loading = Api::payments(*m_token, days.from, days.to, Api::Cancellation(), m_recordPool);
+        const QList<Models::AdminPayment> list = co_await loading;
         if (!self)
             co_return;
         if (sameAccount(account))

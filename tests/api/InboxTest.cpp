@@ -8,6 +8,7 @@
 #include "api/Auth.h"
 #include "base/Clock.h"
 #include "api/Inbox.h"
+#include "records/RecordPool.h"
 #include "api/Sales.h"
 
 #include <QDir>
@@ -57,6 +58,27 @@ TEST_F(Inbox, ThreadListQuery)
 
     stub.on("GET", "/api/admin/inbox", StubReply::json("{}", 503));
     EXPECT_EQ(await(Api::inbox(QStringLiteral("tk"), false)).errorText, QStringLiteral("Ошибка сервера (503)"));
+}
+
+TEST_F(Inbox, DialogsThroughAPoolShareNamesAndLabelsWithTheNextLoad)
+{
+    stub.on("GET", "/api/admin/inbox", StubReply::json(R"({"items":[
+        {"id":"ext:tg:1","channel":"tg","clientName":"Анна","lastSnippet":"Здравствуйте","lastAt":"2026-03-01T10:00:00Z",
+         "lastInstanceLabel":"Отдел продаж","tags":["оплата"]},
+        {"id":"ext:wa:2","channel":"wa","clientName":"Анна","lastSnippet":"Добрый день","lastAt":"2026-03-01T09:00:00Z",
+         "lastInstanceLabel":"Отдел продаж","tags":["оплата"]}]})"));
+    const auto plain = await(Api::inbox(QStringLiteral("tk"), false));
+    auto pool = std::make_shared<Records::RecordPool>();
+    const auto first = await(Api::inbox(QStringLiteral("tk"), false, pool));
+    const auto next = await(Api::inbox(QStringLiteral("tk"), false, pool));
+    ASSERT_TRUE(plain.ok() && first.ok() && next.ok());
+    EXPECT_EQ(*first.value, *plain.value) << "the pool changes no value";
+    const auto &a = *first.value;
+    const auto &b = *next.value;
+    ASSERT_EQ(a.size(), 2);
+    EXPECT_EQ(a[0].clientName.constData(), a[1].clientName.constData());
+    EXPECT_EQ(a[0].lastInstanceLabel->constData(), b[1].lastInstanceLabel->constData());
+    EXPECT_EQ(a[0].tags->first().constData(), b[0].tags->first().constData());
 }
 
 TEST_F(Inbox, ThreadMapping)

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "api/Members.h"
 #include "api/Sales.h"
+#include "records/RecordPool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,6 +138,69 @@ TEST_F(Sales, PaymentsFailWholeOnAnyPage)
     const auto broken = await(Api::payments(QStringLiteral("tk"), std::nullopt, std::nullopt));
     EXPECT_TRUE(broken.failedWith<Lumera::JsonError>());
     EXPECT_FALSE(broken.failedWith<Api::ApiError>());
+}
+
+// Two payments of one client carry the same chat; a third client's differs.
+constexpr const char *kPooledPage = R"({"items":[
+  {"id":"d-1","cashAmount":100,"clientId":"cl-1","clientName":"Анна","clientEmail":"anna@example.org",
+   "items":[{"title":"Сон малыша"}],
+   "chat":{"total":2,"messages":[{"id":"m-1","text":"Оплатила","at":"2026-03-01T10:00:00Z","channel":"wa"},
+                                 {"id":"m-2","text":"Спасибо!","at":"2026-03-01T10:05:00Z","out":true,"author":"Отдел продаж"}]}},
+  {"id":"d-2","cashAmount":200,"clientId":"cl-1","clientName":"Анна","clientEmail":"anna@example.org",
+   "chat":{"total":2,"messages":[{"id":"m-1","text":"Оплатила","at":"2026-03-01T10:00:00Z","channel":"wa"},
+                                 {"id":"m-2","text":"Спасибо!","at":"2026-03-01T10:05:00Z","out":true,"author":"Отдел продаж"}]}},
+  {"id":"d-3","cashAmount":300,"clientId":"cl-2","clientName":"Вера",
+   "chat":{"total":1,"messages":[{"id":"m-9","text":"Оплатила","at":"2026-03-02T11:00:00Z","channel":"tg"}]}}
+]})";
+
+TEST_F(Sales, PaymentsThroughAPoolShareTextsAndChatsAcrossLoadsWithoutChangingThem)
+{
+    stub.on("GET", "/api/admin/sales/deals", StubReply::json(kPooledPage));
+    const auto plain = await(Api::payments(QStringLiteral("tk"), std::nullopt, std::nullopt));
+    ASSERT_TRUE(plain.ok()) << plain.errorText.toStdString();
+
+    auto pool = std::make_shared<Records::RecordPool>();
+    auto week = await(Api::payments(QStringLiteral("tk"), QStringLiteral("2026-02-24"), std::nullopt, {}, pool));
+    auto month = await(Api::payments(QStringLiteral("tk"), QStringLiteral("2026-02-01"), std::nullopt, {}, pool));
+    ASSERT_TRUE(week.ok() && month.ok());
+    const QList<AdminPayment> &a = *week.value;
+    const QList<AdminPayment> &b = *month.value;
+    EXPECT_EQ(a, *plain.value) << "the pool changes no value";
+    EXPECT_EQ(b, *plain.value);
+
+    // One client's chat is held once, for both payments and both lists.
+    ASSERT_EQ(a.size(), 3);
+    EXPECT_EQ(a[0].chat->messages.constData(), a[1].chat->messages.constData());
+    EXPECT_EQ(a[0].chat->messages.constData(), b[1].chat->messages.constData());
+    EXPECT_NE(a[0].chat->messages.constData(), a[2].chat->messages.constData());
+    // A text met again is the one held: within a list, across lists and across chats.
+    EXPECT_EQ(a[0].clientName.constData(), a[1].clientName.constData());
+    EXPECT_EQ(a[0].id.constData(), b[0].id.constData());
+    EXPECT_EQ(a[0].clientEmail->constData(), b[1].clientEmail->constData());
+    EXPECT_EQ(a[0].chat->messages[0].text.constData(), a[2].chat->messages[0].text.constData());
+    EXPECT_EQ(a[0].courseTitle->constData(), b[0].courseTitle->constData());
+
+    // An unpaid item with the same chat takes it too.
+    stub.on("GET", "/api/admin/unpaid", StubReply::json(R"({"items":[{"id":"u-1","source":"site","clientName":"Анна",
+        "chat":{"total":2,"messages":[{"id":"m-1","text":"Оплатила","at":"2026-03-01T10:00:00Z","channel":"wa"},
+                 {"id":"m-2","text":"Спасибо!","at":"2026-03-01T10:05:00Z","out":true,"author":"Отдел продаж"}]}}]})"));
+    auto unpaid = await(Api::unpaid(QStringLiteral("tk"), pool));
+    ASSERT_TRUE(unpaid.ok()) << unpaid.errorText.toStdString();
+    ASSERT_EQ(unpaid.value->size(), 1);
+    EXPECT_EQ(unpaid.value->first().chat->messages.constData(), a[0].chat->messages.constData());
+    EXPECT_EQ(unpaid.value->first().clientName.constData(), a[0].clientName.constData());
+
+    // What no record holds any more is let go.
+    EXPECT_GT(pool->textCount(), 0);
+    EXPECT_EQ(pool->chatCount(), 2);
+    week.value.reset();
+    pool->prune();
+    EXPECT_EQ(pool->chatCount(), 2) << "the month's list and the unpaid item still hold them";
+    month.value.reset();
+    unpaid.value.reset();
+    pool->prune();
+    EXPECT_EQ(pool->textCount(), 0);
+    EXPECT_EQ(pool->chatCount(), 0);
 }
 
 TEST_F(Sales, PaymentMapping)

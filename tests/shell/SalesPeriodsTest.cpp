@@ -233,3 +233,16 @@ TEST(RefreshSchedule, TickAndPeriodDecideTheHeavySteps)
     EXPECT_FALSE(tickPlan(7, SalesPeriod::thisMonth).lists);
     EXPECT_TRUE(tickPlan(8, SalesPeriod::today).lists);
 }
+
+TEST(SalesStatsList, SuccessfulKeepsTheFeedsListWhenAllArePaidAndFiltersOtherwise)
+{
+    QList<Models::AdminPayment> paid{paidAt(moscow(2025, 3, 1, 10, 0), 100), paidAt(moscow(2025, 3, 2, 10, 0), 7)};
+    const QList<Models::AdminPayment> kept = SalesStats::successful(paid);
+    EXPECT_EQ(kept, paid);
+    EXPECT_EQ(kept.constData(), paid.constData()) << "no second copy of the records";
+
+    paid[1].status = QStringLiteral("refunded");
+    const QList<Models::AdminPayment> filtered = SalesStats::successful(paid);
+    ASSERT_EQ(filtered.size(), 1);
+    EXPECT_EQ(filtered.first().amount, 100);
+}
