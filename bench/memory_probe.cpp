@@ -163,6 +163,7 @@ int bare()
     w.show();
     w.repaint();
     spin([] { return false; }, 1500);
+    printResidentParts("bare window");
     std::printf("{\"mode\":\"bare\",\"vmhwmKiB\":%lld}\n", static_cast<long long>(peakResidentKiB()));
     return 0;
 }

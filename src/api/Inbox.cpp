@@ -128,6 +128,8 @@ QList<AdminChatThread> threads(const QByteArray &body)
         if (auto t = threadOf(m))
             mapped.append(std::move(*t));
     }
+    // Kept for the session: no room left over from growing.
+    mapped.squeeze();
     return newestFirst(std::move(mapped));
 }
 

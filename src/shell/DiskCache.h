@@ -85,6 +85,8 @@ std::optional<QList<T>> decode(const QJsonArray &array)
     } catch (const std::exception &) {
         return std::nullopt;
     }
+    // Kept for the session: no room left over from growing.
+    out.squeeze();
     return out;
 }
 
@@ -116,6 +118,8 @@ std::optional<QList<T>> readList(const QString &path)
     } catch (const std::exception &) {
         return std::nullopt;
     }
+    // Kept for the session: no room left over from growing.
+    out.squeeze();
     return out;
 }
 
