@@ -103,34 +103,30 @@ QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidIte
     return out;
 }
 
-QDateTime mskDayStart(const QDateTime &moment)
+qint64 mskDayStartMSecs(const QDateTime &moment)
 {
-    // Zone conversions are slow; a feed asks for the same moments on every keystroke.
-    static QHash<qint64, QDateTime> cache;
+    // Zone conversions are slow; a feed asks for the same moments on every
+    // keystroke. One number per moment is kept, never a QDateTime.
+    static QHash<qint64, qint64> memo;
+    if (!moment.isValid())
+        return Lumera::Msk::startOf(QDate()).toMSecsSinceEpoch();
     const qint64 key = moment.toMSecsSinceEpoch();
-    const auto it = cache.constFind(key);
-    if (it != cache.cend())
+    const auto it = memo.constFind(key);
+    if (it != memo.cend())
         return *it;
-    if (cache.size() > 200000)
-        cache.clear();
-    const QDateTime day = Lumera::Msk::startOf(Lumera::Msk::date(moment));
-    cache.insert(key, day);
+    if (memo.size() > 200000)
+        memo.clear();
+    const qint64 day = Lumera::Msk::startOf(Lumera::Msk::date(moment)).toMSecsSinceEpoch();
+    memo.insert(key, day);
     return day;
 }
 
-qint64 mskDayStartMSecs(const QDateTime &moment)
+QDateTime mskDayStart(const QDateTime &moment)
 {
-    // Per keystroke for every row kept: a number, no QDateTime.
-    static QHash<qint64, qint64> cache;
-    const qint64 key = moment.toMSecsSinceEpoch();
-    const auto it = cache.constFind(key);
-    if (it != cache.cend())
-        return *it;
-    if (cache.size() > 200000)
-        cache.clear();
-    const qint64 day = mskDayStart(moment).toMSecsSinceEpoch();
-    cache.insert(key, day);
-    return day;
+    // The day's start in UTC, as the Moscow calendar gives it.
+    if (!moment.isValid())
+        return Lumera::Msk::startOf(QDate());
+    return QDateTime::fromMSecsSinceEpoch(mskDayStartMSecs(moment), Qt::UTC);
 }
 
 SearchIndex::SearchIndex(const QList<Models::AdminPayment> &payments)
