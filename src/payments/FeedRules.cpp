@@ -67,20 +67,24 @@ bool isRussianPhone(const std::optional<QString> &phone)
     return country && *country == QLatin1String("ru");
 }
 
+// Whether the search and the foreign-only filter keep a payment (without an index).
+static bool keepsPayment(const Query &q, const Models::AdminPayment &p, bool foreignOnly)
+{
+    if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
+                          || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
+        return false;
+    return !(foreignOnly && isRussianPhone(p.clientPhone));
+}
+
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const QString &query,
                                              bool foreignOnly)
 {
     const Query q(query);
     QList<Models::AdminPayment> out;
     out.reserve(payments.size());
-    for (const auto &p : payments) {
-        if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
-                              || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
-            continue;
-        if (foreignOnly && isRussianPhone(p.clientPhone))
-            continue;
-        out.append(p);
-    }
+    for (const auto &p : payments)
+        if (keepsPayment(q, p, foreignOnly))
+            out.append(p);
     return out;
 }
 
@@ -189,23 +193,11 @@ bool SearchIndex::matches(qsizetype row, const Query &query) const
 QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                   const QString &query, bool foreignOnly)
 {
-    QList<qsizetype> out;
-    if (index.size() != payments.size()) {
-        const Query q(query);
-        for (qsizetype i = 0; i < payments.size(); ++i) {
-            const auto &p = payments[i];
-            if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
-                                  || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
-                continue;
-            if (foreignOnly && isRussianPhone(p.clientPhone))
-                continue;
-            out.append(i);
-        }
-        return out;
-    }
     const Query q(query);
+    const bool indexed = index.size() == payments.size(); // else an index of another list
+    QList<qsizetype> out;
     for (qsizetype i = 0; i < payments.size(); ++i)
-        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
+        if (indexed ? index.matches(i, q) && !(foreignOnly && index.isRussian(i)) : keepsPayment(q, payments[i], foreignOnly))
             out.append(i);
     return out;
 }
@@ -213,13 +205,9 @@ QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, c
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly)
 {
-    if (index.size() != payments.size())
-        return filteredPayments(payments, query, foreignOnly);
-    const Query q(query);
     QList<Models::AdminPayment> out;
-    for (qsizetype i = 0; i < payments.size(); ++i)
-        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
-            out.append(payments[i]);
+    for (const qsizetype i : matchingPayments(payments, index, query, foreignOnly))
+        out.append(payments[i]);
     return out;
 }
 
