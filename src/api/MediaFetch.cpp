@@ -3,7 +3,9 @@
 #include "api/Api.h"
 #include "api/Transfer.h"
 
+#include <QBuffer>
 #include <QCoroNetworkReply>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -76,6 +78,18 @@ QByteArray decodeDataURL(const QString &text, qint64 maxBytes)
     if (payload.size() > maxBytes)
         throw ApiError(kTooLarge);
     return payload;
+}
+
+QImage decodePicture(const QByteArray &bytes, int coverSide)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (coverSide > 0 && full.isValid() && std::min(full.width(), full.height()) > coverSide)
+        reader.setScaledSize(full.scaled(coverSide, coverSide, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
 }
 
 std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text)

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -32,6 +33,12 @@ bool isDataURL(const QString &text);
 // The bytes a "data:" address carries (base64 or percent-encoded). Throws
 // ApiError when it is malformed or carries more than `maxBytes`.
 QByteArray decodeDataURL(const QString &text, qint64 maxBytes);
+
+// The picture `bytes` hold, or a null image. With `coverSide` above zero, a
+// larger picture is decoded smaller, its aspect kept, to the least size that
+// still covers a square of `coverSide` pixels: all that a picture shown at
+// most that large (an avatar) needs. A picture is never enlarged.
+QImage decodePicture(const QByteArray &bytes, int coverSide = 0);
 
 // The body of `url` (checked and resolved as mediaFetchURL does; a "data:"
 // address decoded locally). Throws ApiError for a refused address, a refused

@@ -4,8 +4,12 @@
 #include "api/MediaFetch.h"
 #include "inbox/MediaFiles.h"
 
+#include <cmath>
+
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace Inbox {
@@ -42,6 +46,16 @@ std::optional<QUrl> AvatarCache::url(const std::optional<QString> &text)
     return Api::mediaFetchURL(text);
 }
 
+int AvatarCache::heldSide()
+{
+    // The sharpest screen decides: a window may move there.
+    qreal ratio = 1;
+    if (qGuiApp)
+        for (const QScreen *screen : QGuiApplication::screens())
+            ratio = std::max(ratio, screen->devicePixelRatio());
+    return int(std::ceil(kLargestShownSide * ratio));
+}
+
 QImage AvatarCache::cached(const QUrl &url) const
 {
     const QImage *image = m_memory.object(url.toString(QUrl::FullyEncoded));
@@ -69,7 +83,9 @@ QCoro::Task<QImage> AvatarCache::fetch(QUrl url, Api::Cancellation cancel)
 {
     // Only a whole 2xx answer is decoded: an error page never becomes a picture.
     try {
-        co_return QImage::fromData(co_await Api::fetchMedia(url, std::nullopt, kMaxImageBytes, cancel, m_network));
+        auto fetched = Api::fetchMedia(url, std::nullopt, kMaxImageBytes, cancel, m_network);
+        const QByteArray bytes = co_await fetched;
+        co_return Api::decodePicture(bytes, heldSide());
     } catch (const std::exception &) {
         co_return QImage();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Client pictures for long lists: decoded images stay in memory (400 of them)
-// for the life of the process, the downloaded bytes in a private disk cache
+// Client pictures for long lists: decoded images, at the size they are shown
+// at, stay in memory (400 of them) for the life of the process, the downloaded bytes in a private disk cache
 // across launches. A stored picture is used whatever its age.
 
 #include "api/Cancel.h"
@@ -27,6 +27,13 @@ public:
     static constexpr qint64 kDiskBytes = 256LL * 1024 * 1024;
     static constexpr int kTimeoutMs = 20000;
     static constexpr qint64 kMaxImageBytes = 8LL * 1024 * 1024;
+    // The largest side an avatar from this cache is shown at (the compact
+    // dialog list). Pictures are held just large enough to cover it at the
+    // screens' pixel ratio, never whole.
+    static constexpr int kLargestShownSide = 44;
+
+    // The side, in pixels, a picture is held at least at (when it is that large).
+    static int heldSide();
 
     static AvatarCache &shared();
     // A cache with its disk part in `diskDir` (tests); the shared one uses

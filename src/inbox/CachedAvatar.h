@@ -2,7 +2,8 @@
 
 // A round picture from the shared avatar cache over a fallback the caller
 // gives: the fallback shows until the picture is there, and again at once
-// when the address changes.
+// when the address changes. The cache holds pictures for sides up to
+// AvatarCache::kLargestShownSide.
 
 #include <QImage>
 #include <QPointer>

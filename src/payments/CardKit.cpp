@@ -93,6 +93,34 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     return label;
 }
 
+void paintRoundedFrame(QPainter &p, const QRect &rect, qreal radius, const QColor &fill, const QColor &stroke)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(fill.isValid() ? QBrush(fill) : Qt::NoBrush);
+    p.setPen(stroke.isValid() ? QPen(stroke, 0.5) : Qt::NoPen);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+std::optional<int> wholePixelRatio(const QWidget &widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    if (ratio != qreal(int(ratio)))
+        return std::nullopt;
+    return int(ratio);
+}
+
+QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    draw(p);
+    p.end();
+    return picture;
+}
+
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -150,13 +178,9 @@ const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor
     if (it == pictures.end()) {
         if (pictures.size() > 256)
             pictures.clear();
-        QPixmap picture(size * dpr);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
-        p.end();
-        it = pictures.insert(key, picture);
+        it = pictures.insert(key, paintedPicture(size, dpr, [&](QPainter &p) {
+                                 drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
+                             }));
     }
     return *it;
 }
@@ -166,9 +190,8 @@ const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor
 void GradientDisc::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const qreal ratio = devicePixelRatioF();
-    if (ratio == qreal(int(ratio))) {
-        p.drawPixmap(0, 0, discPicture(size(), int(ratio), m_from, m_to, m_border));
+    if (const auto ratio = wholePixelRatio(*this)) {
+        p.drawPixmap(0, 0, discPicture(size(), *ratio, m_from, m_to, m_border));
         p.setRenderHint(QPainter::Antialiasing);
     } else {
         drawDisc(p, rect(), m_from, m_to, m_border);
@@ -205,11 +228,7 @@ void CapsuleLabel::paintEvent(QPaintEvent *event)
 {
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-        p.setPen(m_stroke.isValid() ? QPen(m_stroke, 0.5) : Qt::NoPen);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        paintRoundedFrame(p, rect(), (height() - 1) / 2.0, m_fill, m_stroke);
     }
     QLabel::paintEvent(event);
 }
@@ -229,16 +248,7 @@ void TintFrame::setColors(QColor fill, QColor stroke)
 void TintFrame::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(m_fill.isValid() ? QBrush(m_fill) : Qt::NoBrush);
-    p.setPen(m_stroke.isValid() ? QPen(m_stroke, 0.5) : Qt::NoPen);
-    p.drawRoundedRect(r, m_radius, m_radius);
-}
-
-FeedCardFrame::FeedCardFrame(QWidget *parent)
-    : TintFrame(Ui::Theme::surface(), 12, Ui::Theme::quaternaryText(), parent)
-{
+    paintRoundedFrame(p, rect(), m_radius, m_fill, m_stroke);
 }
 
 QWidget *newBadge(QWidget *parent)

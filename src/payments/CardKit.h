@@ -9,8 +9,12 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+class QPainter;
 
 namespace Payments {
 
@@ -24,6 +28,19 @@ void onClick(QWidget *widget, std::function<void()> action);
 // A plain text label (server text is never rich text).
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,
                   bool elide = false);
+
+// A rounded rectangle half a pixel inside `rect`, anti-aliased: filled with
+// `fill` and outlined with a 0.5 px `stroke` line (an invalid colour leaves
+// that part out). The feed's frames, capsules and cards are drawn with it.
+void paintRoundedFrame(QPainter &p, const QRect &rect, qreal radius, const QColor &fill, const QColor &stroke);
+
+// The widget's device pixel ratio when it is whole; nothing when it is not
+// (pictures drawn once are kept for whole ratios only).
+std::optional<int> wholePixelRatio(const QWidget &widget);
+
+// A transparent picture of `size` at the pixel ratio `dpr`, painted once by
+// `draw` in the picture's own coordinates.
+QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw);
 
 // A symbol of the icon registry at a pixel size.
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent = nullptr);
@@ -83,13 +100,6 @@ protected:
 private:
     QColor m_fill, m_stroke;
     qreal m_radius;
-};
-
-// The feed cards' frame: the surface colour, radius 12, a hairline outline.
-class FeedCardFrame : public TintFrame {
-    Q_OBJECT
-public:
-    explicit FeedCardFrame(QWidget *parent = nullptr);
 };
 
 // The NEW capsule and the LOYAL capsule.

@@ -47,10 +47,7 @@ constexpr int kCorner = 14;
 
 void drawCardShape(QPainter &p, const QRect &rect)
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Theme::surface());
-    p.setPen(QPen(Theme::quaternaryText(), 0.5));
-    p.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    paintRoundedFrame(p, rect, kCardRadius, Theme::surface(), Theme::quaternaryText());
 }
 
 // The card's frame drawn once (per device pixel ratio) and cut into its
@@ -71,12 +68,8 @@ const CardFramePieces &cardFramePieces(int dpr)
     auto it = all.find(dpr);
     if (it == all.end() || it->fill != Theme::surface().rgba() || it->stroke != Theme::quaternaryText().rgba()) {
         const int c = kCorner, side = 2 * c + kStrip;
-        QPixmap picture(side * dpr, side * dpr);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        drawCardShape(p, QRect(0, 0, side, side));
-        p.end();
+        const QPixmap picture =
+            paintedPicture(QSize(side, side), dpr, [side](QPainter &p) { drawCardShape(p, QRect(0, 0, side, side)); });
         const auto cut = [&](int x, int y, int w, int h) {
             QPixmap piece = picture.copy(x * dpr, y * dpr, w * dpr, h * dpr);
             piece.setDevicePixelRatio(dpr);
@@ -104,13 +97,13 @@ const CardFramePieces &cardFramePieces(int dpr)
 void FeedCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const qreal ratio = devicePixelRatioF();
+    const auto ratio = wholePixelRatio(*this);
     const int w = width(), h = height(), c = kCorner;
-    if (ratio != qreal(int(ratio)) || w < 2 * c + 1 || h < 2 * c + 1 || Theme::surface().alpha() != 255) {
+    if (!ratio || w < 2 * c + 1 || h < 2 * c + 1 || Theme::surface().alpha() != 255) {
         drawCardShape(p, rect());
         return;
     }
-    const CardFramePieces &f = cardFramePieces(int(ratio));
+    const CardFramePieces &f = cardFramePieces(*ratio);
     const int mw = w - 2 * c, mh = h - 2 * c;
     p.drawPixmap(0, 0, f.corners[0]);
     p.drawPixmap(w - c, 0, f.corners[1]);

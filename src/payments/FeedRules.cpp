@@ -67,20 +67,24 @@ bool isRussianPhone(const std::optional<QString> &phone)
     return country && *country == QLatin1String("ru");
 }
 
+// Whether the search and the foreign-only filter keep a payment (without an index).
+static bool keepsPayment(const Query &q, const Models::AdminPayment &p, bool foreignOnly)
+{
+    if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
+                          || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
+        return false;
+    return !(foreignOnly && isRussianPhone(p.clientPhone));
+}
+
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const QString &query,
                                              bool foreignOnly)
 {
     const Query q(query);
     QList<Models::AdminPayment> out;
     out.reserve(payments.size());
-    for (const auto &p : payments) {
-        if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
-                              || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
-            continue;
-        if (foreignOnly && isRussianPhone(p.clientPhone))
-            continue;
-        out.append(p);
-    }
+    for (const auto &p : payments)
+        if (keepsPayment(q, p, foreignOnly))
+            out.append(p);
     return out;
 }
 
@@ -103,34 +107,30 @@ QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidIte
     return out;
 }
 
-QDateTime mskDayStart(const QDateTime &moment)
+qint64 mskDayStartMSecs(const QDateTime &moment)
 {
-    // Zone conversions are slow; a feed asks for the same moments on every keystroke.
-    static QHash<qint64, QDateTime> cache;
+    // Zone conversions are slow; a feed asks for the same moments on every
+    // keystroke. One number per moment is kept, never a QDateTime.
+    static QHash<qint64, qint64> memo;
+    if (!moment.isValid())
+        return Lumera::Msk::startOf(QDate()).toMSecsSinceEpoch();
     const qint64 key = moment.toMSecsSinceEpoch();
-    const auto it = cache.constFind(key);
-    if (it != cache.cend())
+    const auto it = memo.constFind(key);
+    if (it != memo.cend())
         return *it;
-    if (cache.size() > 200000)
-        cache.clear();
-    const QDateTime day = Lumera::Msk::startOf(Lumera::Msk::date(moment));
-    cache.insert(key, day);
+    if (memo.size() > 200000)
+        memo.clear();
+    const qint64 day = Lumera::Msk::startOf(Lumera::Msk::date(moment)).toMSecsSinceEpoch();
+    memo.insert(key, day);
     return day;
 }
 
-qint64 mskDayStartMSecs(const QDateTime &moment)
+QDateTime mskDayStart(const QDateTime &moment)
 {
-    // Per keystroke for every row kept: a number, no QDateTime.
-    static QHash<qint64, qint64> cache;
-    const qint64 key = moment.toMSecsSinceEpoch();
-    const auto it = cache.constFind(key);
-    if (it != cache.cend())
-        return *it;
-    if (cache.size() > 200000)
-        cache.clear();
-    const qint64 day = mskDayStart(moment).toMSecsSinceEpoch();
-    cache.insert(key, day);
-    return day;
+    // The day's start in UTC, as the Moscow calendar gives it.
+    if (!moment.isValid())
+        return Lumera::Msk::startOf(QDate());
+    return QDateTime::fromMSecsSinceEpoch(mskDayStartMSecs(moment), Qt::UTC);
 }
 
 SearchIndex::SearchIndex(const QList<Models::AdminPayment> &payments)
@@ -193,23 +193,11 @@ bool SearchIndex::matches(qsizetype row, const Query &query) const
 QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                   const QString &query, bool foreignOnly)
 {
-    QList<qsizetype> out;
-    if (index.size() != payments.size()) {
-        const Query q(query);
-        for (qsizetype i = 0; i < payments.size(); ++i) {
-            const auto &p = payments[i];
-            if (!q.isEmpty() && !(q.matchesField(p.clientName) || q.matchesField(p.clientPhone)
-                                  || q.matchesField(p.clientEmail) || q.matchesField(p.courseTitle)))
-                continue;
-            if (foreignOnly && isRussianPhone(p.clientPhone))
-                continue;
-            out.append(i);
-        }
-        return out;
-    }
     const Query q(query);
+    const bool indexed = index.size() == payments.size(); // else an index of another list
+    QList<qsizetype> out;
     for (qsizetype i = 0; i < payments.size(); ++i)
-        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
+        if (indexed ? index.matches(i, q) && !(foreignOnly && index.isRussian(i)) : keepsPayment(q, payments[i], foreignOnly))
             out.append(i);
     return out;
 }
@@ -217,13 +205,9 @@ QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, c
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly)
 {
-    if (index.size() != payments.size())
-        return filteredPayments(payments, query, foreignOnly);
-    const Query q(query);
     QList<Models::AdminPayment> out;
-    for (qsizetype i = 0; i < payments.size(); ++i)
-        if (index.matches(i, q) && !(foreignOnly && index.isRussian(i)))
-            out.append(payments[i]);
+    for (const qsizetype i : matchingPayments(payments, index, query, foreignOnly))
+        out.append(payments[i]);
     return out;
 }
 

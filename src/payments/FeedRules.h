@@ -98,10 +98,11 @@ QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidIte
 QList<Models::AdminUnpaidItem> filteredUnpaid(const QList<Models::AdminUnpaidItem> &items, const QString &query,
                                               bool foreignOnly, const QString &sourceFilter);
 
-// The Moscow start of the calendar day of a moment.
-QDateTime mskDayStart(const QDateTime &moment);
-// The same as milliseconds since the epoch (what groups compare).
+// The Moscow start of the calendar day of a moment, as milliseconds since the
+// epoch (what groups compare; remembered per moment).
 qint64 mskDayStartMSecs(const QDateTime &moment);
+// The same as a moment (in UTC).
+QDateTime mskDayStart(const QDateTime &moment);
 
 template<typename T>
 struct DayGroup {
@@ -117,12 +118,12 @@ QList<DayGroup<T>> groupByDay(const QList<T> &records, DateOf dateOf)
     QList<DayGroup<T>> groups;
     QHash<qint64, qsizetype> index;
     for (const T &record : records) {
-        const QDateTime day = mskDayStart(dateOf(record));
-        const qint64 key = day.toMSecsSinceEpoch();
+        const QDateTime &at = dateOf(record);
+        const qint64 key = mskDayStartMSecs(at);
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.insert(key, groups.size());
-            groups.append(DayGroup<T>{day, {}});
+            groups.append(DayGroup<T>{mskDayStart(at), {}});
         }
         groups[*it].items.append(record);
     }

@@ -5,6 +5,7 @@
 #include "payments/CardKit.h"
 #include "payments/CardLogic.h"
 #include "payments/DetailLogic.h"
+#include "payments/FeedCard.h"
 #include "payments/FeedRules.h"
 #include "shell/Session.h"
 #include "ui/FlowLayout.h"
@@ -65,12 +66,7 @@ void PaymentDetailView::tapClient()
     const auto &p = m_payment;
     if (!p.clientId || p.clientId->isEmpty())
         return;
-    Models::AdminClient c;
-    c.id = *p.clientId;
-    c.firstName = p.clientName;
-    c.phone = p.clientPhone;
-    c.email = p.clientEmail;
-    c.ltv = p.ltv;
+    const Models::AdminClient c = feedClient(*p.clientId, p.clientName, p.clientPhone, p.clientEmail, p.ltv);
     auto open = m_callbacks.openClient; // the sheet may be gone once closed
     close();
     if (open)

@@ -5,6 +5,7 @@
 #include "payments/CardKit.h"
 #include "payments/CardLogic.h"
 #include "payments/DetailLogic.h"
+#include "payments/FeedCard.h"
 #include "platform/ExternalUrl.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -147,12 +148,7 @@ void UnpaidDetailView::tapClient()
 {
     if (!m_item.clientId)
         return;
-    Models::AdminClient c;
-    c.id = *m_item.clientId;
-    c.firstName = m_item.clientName;
-    c.phone = m_item.phone;
-    c.email = m_item.email;
-    c.ltv = m_item.ltv;
+    const Models::AdminClient c = feedClient(*m_item.clientId, m_item.clientName, m_item.phone, m_item.email, m_item.ltv);
     auto open = m_callbacks.openClient;
     close();
     if (open)

@@ -5,6 +5,8 @@
 #include "api/Api.h"
 #include "api/MediaFetch.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -171,4 +173,34 @@ TEST(MediaFetchData, DecodedLocallyUnderTheSameCap)
             EXPECT_TRUE(viaUrl.failedWith<Api::ApiError>());
         }
     }
+}
+
+TEST(MediaFetchPictures, DecodedSmallerOnlyWhenAskedAndNeverEnlarged)
+{
+    const auto encoded = [](QSize size, const char *format) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const struct {
+        QSize size;
+        const char *format;
+        int coverSide;
+        QSize held;
+    } cases[] = {
+        {{1200, 800}, "PNG", 44, {66, 44}},   // covers the square, aspect kept
+        {{800, 1200}, "JPEG", 88, {88, 132}},
+        {{300, 300}, "PNG", 44, {44, 44}},
+        {{30, 20}, "PNG", 44, {30, 20}},      // smaller: as it is
+        {{1200, 800}, "JPEG", 0, {1200, 800}}, // no side: whole
+    };
+    for (const auto &c : cases) {
+        const QImage image = Api::decodePicture(encoded(c.size, c.format), c.coverSide);
+        EXPECT_EQ(image.size(), c.held) << c.size.width() << "x" << c.size.height() << " at " << c.coverSide;
+    }
+    EXPECT_TRUE(Api::decodePicture("<html>no picture</html>", 44).isNull());
 }

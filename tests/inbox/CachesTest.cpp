@@ -31,9 +31,9 @@ ThreadAttachment attachment(const QString &url, std::optional<QString> fileName 
     return a;
 }
 
-QByteArray png(QColor color = Qt::red)
+QByteArray png(QColor color = Qt::red, QSize size = QSize(8, 8))
 {
-    QImage image(8, 8, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -241,4 +241,35 @@ TEST(AvatarCacheTest, CallbackSkippedOnceTheContextIsGone)
     context.reset();
     ASSERT_TRUE(spinUntil([&] { return !cache.cached(url).isNull(); }));
     EXPECT_FALSE(called);
+}
+
+// An avatar is held only as large as it is shown (at the screen's pixel
+// ratio); the same picture sent in a chat keeps its whole size on disk.
+TEST(AvatarCacheTest, ALargeAvatarIsHeldSmallAChatPictureWhole)
+{
+    StubServer stub;
+    const QByteArray large = png(Qt::darkGreen, QSize(1200, 800));
+    stub.on("GET", "/uploads/large.png", bytes(large, 200, "image/png"));
+    stub.makeCurrent();
+    QTemporaryDir dir;
+    QObject context;
+
+    AvatarCache avatars(dir.path() + "/avatars");
+    const int side = AvatarCache::heldSide();
+    EXPECT_GE(side, AvatarCache::kLargestShownSide);
+    const QUrl url = *AvatarCache::url(QStringLiteral("/uploads/large.png"));
+    QImage got;
+    bool called = false;
+    avatars.load(url, &context, [&](const QImage &i) { got = i; called = true; });
+    ASSERT_TRUE(spinUntil([&] { return called; }));
+    EXPECT_EQ(got.size(), QSize(side * 3 / 2, side));
+    EXPECT_EQ(avatars.cached(url).size(), got.size());
+
+    AttachmentCache files(dir.path() + "/files");
+    ThreadAttachment picture = attachment(stub.baseUrl() + "/uploads/large.png", QStringLiteral("photo.png"));
+    picture.type = QStringLiteral("image");
+    files.prefetch(picture);
+    ASSERT_TRUE(waitDownload(files, picture.url));
+    ASSERT_TRUE(files.hasLocalCopy(picture));
+    EXPECT_EQ(QImage(files.localPath(picture)).size(), QSize(1200, 800));
 }
