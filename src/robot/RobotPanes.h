@@ -13,6 +13,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace Ui {
+class LazyRows;
 class Spinner;
 }
 
@@ -26,7 +27,10 @@ class CasesPane : public QWidget {
     Q_OBJECT
 public:
     explicit CasesPane(RobotStore &store, QWidget *parent = nullptr);
+    // The cases listed, and those of them with a widget now (near the visible part).
     int rowCount() const;
+    int builtRowCount() const;
+    Ui::LazyRows *rows() const { return m_rows; }
     bool spinnerShown() const;
 
     void setVisible(bool visible) override;
@@ -38,7 +42,7 @@ private:
     RobotStore &m_store;
     QWidget *m_spinnerBox;
     Ui::Spinner *m_spinner;
-    QVBoxLayout *m_rows;
+    Ui::LazyRows *m_rows;
 };
 
 class LatePane : public QWidget {
