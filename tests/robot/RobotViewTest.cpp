@@ -10,10 +10,16 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "robot/CaseRowView.h"
 #include "robot/RobotView.h"
 #include "ui/Buttons.h"
+#include "ui/LazyRows.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QLabel>
@@ -202,4 +208,65 @@ TEST_F(RobotViewTest, ListsBuildTheirRowsOnlyWhileTheirTabIsShown)
     EXPECT_EQ(view->logPane()->rowCount(), 0);
     view->store().setTab(Tab::log);
     EXPECT_EQ(view->logPane()->rowCount(), 2);
+}
+
+// Two thousand cases: only the rows near the visible part of the page have
+// widgets, the page is as tall as all of them, and the end of the page shows
+// the last case in full, laid out as it is when built alone.
+TEST_F(RobotViewTest, ManyCasesBuildOnlyTheRowsNearTheVisiblePart)
+{
+    constexpr int kCases = 2000;
+    QJsonArray cases;
+    for (int i = 0; i < kCases; ++i) {
+        QJsonObject c{{"name", QStringLiteral("Клиент %1").arg(i)}, {"paymentStatus", "paid"}};
+        if (i % 3 != 0)
+            c.insert("phone", QStringLiteral("+7900%1").arg(i, 7, 10, QLatin1Char('0')));
+        if (i % 4 == 0)
+            c.insert("dealNumbers", QJsonArray{QStringLiteral("D-%1").arg(i)});
+        cases.append(c);
+    }
+    ts.stub().on("GET", kBase + "cases", StubReply::json(QJsonDocument(cases).toJson(QJsonDocument::Compact)));
+    open();
+    QApplication::processEvents();
+    ASSERT_EQ(view->casesPane()->rowCount(), kCases);
+    const auto built = [&] { return int(view->casesPane()->findChildren<CaseRowView *>().size()); };
+    EXPECT_GT(built(), 3);
+    EXPECT_LT(built(), 40);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // Rows of every shape, measured before they are seen: the page is as tall as all rows.
+    Ui::LazyRows *rows = view->casesPane()->rows();
+    const int expectedHeight = rows->rowTop(kCases - 1) + rows->rowHeight(kCases - 1);
+    EXPECT_EQ(rows->height(), expectedHeight);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(built(), 40);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    const CaseRowView *last = nullptr;
+    for (const CaseRowView *row : view->casesPane()->findChildren<CaseRowView *>())
+        if (row->row().name == QStringLiteral("Клиент %1").arg(kCases - 1))
+            last = row;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << inViewport.y() << " " << inViewport.height();
+    EXPECT_EQ(last->height(), last->sizeHint().height());
+    EXPECT_EQ(rows->height(), expectedHeight); // no row turned out taller or shorter than measured
+
+    // Every built row sits where the column says, none overlapping.
+    for (int i = 0; i < kCases; ++i)
+        if (QWidget *w = rows->widgetAt(i)) {
+            EXPECT_EQ(w->y(), rows->rowTop(i)) << i;
+            EXPECT_EQ(w->height(), rows->rowHeight(i)) << i;
+        }
+
+    // Back at the top the first case is built again; the list's scroll comes back.
+    scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_NE(rows->widgetAt(0), nullptr);
+    EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(0))->row().name, QStringLiteral("Клиент 0"));
+    EXPECT_EQ(rows->widgetAt(kCases - 1), nullptr);
 }
