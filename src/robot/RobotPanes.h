@@ -110,15 +110,18 @@ class LogPane : public QWidget {
     Q_OBJECT
 public:
     explicit LogPane(RobotStore &store, QWidget *parent = nullptr);
+    // The entries listed, and those of them with a widget now (near the visible part).
     int rowCount() const;
+    int builtRowCount() const;
 
     void setVisible(bool visible) override;
 
 private:
     void rebuild();
+    QWidget *logRowWidget(int index, QWidget *parent) const;
     bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
-    QVBoxLayout *m_rows;
+    Ui::LazyRows *m_rows;
 };
 
 // Deletes every item of a layout with its widgets and sub-layouts.

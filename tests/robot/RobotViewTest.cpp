@@ -270,3 +270,28 @@ TEST_F(RobotViewTest, ManyCasesBuildOnlyTheRowsNearTheVisiblePart)
     EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(0))->row().name, QStringLiteral("Клиент 0"));
     EXPECT_EQ(rows->widgetAt(kCases - 1), nullptr);
 }
+
+// The log's rows too: two thousand entries, a page of row widgets.
+TEST_F(RobotViewTest, LongLogBuildsOnlyTheRowsNearTheVisiblePart)
+{
+    QJsonArray logs;
+    for (int i = 0; i < 2000; ++i)
+        logs.append(QJsonObject{{"action", i % 5 == 0 ? QStringLiteral("действие с длинным названием, в две строки") : QStringLiteral("a")}});
+    ts.stub().on("GET", kBase + "log", StubReply::json(QJsonDocument(QJsonObject{{"logs", logs}}).toJson(QJsonDocument::Compact)));
+    open();
+    view->store().setTab(Tab::log);
+    QApplication::processEvents();
+    EXPECT_EQ(view->logPane()->rowCount(), 2000);
+    const auto labels = [&] { return int(view->logPane()->findChildren<QLabel *>().size()); };
+    EXPECT_GT(labels(), 4 * 5);
+    EXPECT_LT(labels(), 4 * 60);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const int pageHeight = scroll->widget()->height();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(labels(), 4 * 60);
+    EXPECT_EQ(scroll->widget()->height(), pageHeight); // every row as tall as measured before it was seen
+}
