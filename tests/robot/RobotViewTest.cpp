@@ -13,6 +13,7 @@
 #include "robot/CaseRowView.h"
 #include "robot/RobotView.h"
 #include "ui/Buttons.h"
+#include "ui/KeptState.h"
 #include "ui/LazyRows.h"
 
 #include <QApplication>
@@ -294,4 +295,39 @@ TEST_F(RobotViewTest, LongLogBuildsOnlyTheRowsNearTheVisiblePart)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_LT(labels(), 4 * 60);
     EXPECT_EQ(scroll->widget()->height(), pageHeight); // every row as tall as measured before it was seen
+}
+
+// Leaving the section and coming back: the page built again scrolls back to
+// the same case, deep in a long list, and builds the rows there.
+TEST_F(RobotViewTest, ScrollDeepInTheCasesComesBackOnARebuiltPage)
+{
+    QJsonArray cases;
+    for (int i = 0; i < 2000; ++i)
+        cases.append(QJsonObject{{"name", QStringLiteral("Клиент %1").arg(i)}, {"phone", "+79001234567"}});
+    ts.stub().on("GET", kBase + "cases", StubReply::json(QJsonDocument(cases).toJson(QJsonDocument::Compact)));
+    open();
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(60000);
+    QApplication::processEvents();
+    const int value = scroll->verticalScrollBar()->value();
+    ASSERT_EQ(value, 60000);
+    const QVariantHash kept = Ui::captureKeptState(view.get());
+
+    view.reset();
+    open();
+    Ui::restoreKeptState(view.get(), kept);
+    scroll = view->findChild<QScrollArea *>();
+    ASSERT_TRUE(spinUntil([&] { return scroll->verticalScrollBar()->value() == value; }));
+    QApplication::processEvents();
+    Ui::LazyRows *rows = view->casesPane()->rows();
+    const int inRows = value - rows->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    int seen = -1;
+    for (int i = 0; i < rows->count() && seen < 0; ++i)
+        if (rows->rowTop(i) + rows->rowHeight(i) > inRows)
+            seen = i;
+    ASSERT_GT(seen, 100);
+    ASSERT_NE(rows->widgetAt(seen), nullptr);
+    EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(seen))->row().name, QStringLiteral("Клиент %1").arg(seen));
+    EXPECT_LT(rows->builtCount(), 40);
 }
