@@ -46,7 +46,7 @@ CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_st
         return new CaseRowView(m_store.cases().at(index), parent);
     }, this);
     m_rows->setSpacing(8);
-    m_rows->setShapeOf([this](int index) { return CaseRowView::shapeOf(caseRow(m_store.cases().at(index))); });
+    m_rows->setShapeOf([this](int index, int) { return CaseRowView::shapeOf(caseRow(m_store.cases().at(index))); });
     m_rows->hide();
     column->addWidget(m_rows);
     column->addStretch(1);

@@ -24,7 +24,7 @@ LogPane::LogPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(
     m_rows = new Ui::LazyRows([this](int index, QWidget *parent) { return logRowWidget(index, parent); }, this);
     m_rows->setSpacing(6);
     // The action's wrapped lines set a row's height.
-    m_rows->setShapeOf([this](int index) {
+    m_rows->setShapeOf([this](int index, int) {
         const QFontMetrics metrics(actionFont());
         return metrics.boundingRect(QRect(0, 0, kActionWidth, 100000), Qt::TextWordWrap,
                                     logRow(m_store.logs().at(index)).action).height();

@@ -49,10 +49,13 @@ class LatePane : public QWidget {
     Q_OBJECT
 public:
     explicit LatePane(RobotStore &store, QWidget *parent = nullptr);
-    // The buttons of card `index`.
+    // The buttons of card `index` (null while the card is far from the visible part).
     QPushButton *sendButton(int index) const;
     QPushButton *skipButton(int index) const;
-    int cardCount() const { return static_cast<int>(m_send.size()); }
+    // The proposals listed, and those of them with a card widget now.
+    int cardCount() const;
+    int builtCardCount() const;
+    Ui::LazyRows *cards() const { return m_cards; }
     bool emptyTextShown() const;
 
     void setVisible(bool visible) override;
@@ -60,14 +63,13 @@ public:
 private:
     void rebuild();
     void syncBusy();
+    QWidget *card(int index, QWidget *parent);
+    void syncCard(QWidget *card, const QString &id) const;
     bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QLabel *m_empty;
     QLabel *m_note; // a decision being checked, or why it did not go
-    QVBoxLayout *m_cards;
-    QList<QPushButton *> m_send;
-    QList<QPushButton *> m_skip;
-    QStringList m_ids;
+    Ui::LazyRows *m_cards;
 };
 
 class ConfigPane : public QWidget {

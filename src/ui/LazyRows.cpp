@@ -1,10 +1,12 @@
 #include "ui/LazyRows.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 
 namespace Ui {
 
@@ -43,9 +45,7 @@ void LazyRows::setCount(int count)
     dropAll();
     m_count = std::max(0, count);
     m_heights.assign(size_t(m_count), -1);
-    m_shapes.resize(size_t(m_count));
-    for (int i = 0; i < m_count; ++i)
-        m_shapes[size_t(i)] = m_shapeOf ? m_shapeOf(i) : 0;
+    m_shapes.assign(size_t(m_count), 0);
     m_shapesMeasured = false;
     measureShapes();
     computeOffsets();
@@ -81,6 +81,9 @@ void LazyRows::measureShapes()
     if (m_shapesMeasured || !isVisible())
         return; // not laid out yet: measured once shown at its width
     m_shapesMeasured = true;
+    if (m_shapeOf)
+        for (int i = 0; i < m_count; ++i)
+            m_shapes[size_t(i)] = m_shapeOf(i, width());
     for (int i = 0; i < m_count; ++i) {
         const int shape = shapeOf(i);
         if (m_shapeHeights.contains(shape))
@@ -173,6 +176,7 @@ void LazyRows::relayout()
     measureShapes();
 
     int first = 0, last = -1; // the rows wanted, first..last
+    bool added = false;
     for (int pass = 0; pass < 4; ++pass) {
         computeOffsets();
         const auto [spanTop, spanBottom] = visibleSpan();
@@ -191,6 +195,7 @@ void LazyRows::relayout()
             if (!w) {
                 w = m_factory(i, this);
                 m_built.insert(i, w);
+                added = true;
             }
             const int h = measure(w);
             if (m_heights[size_t(i)] != h) {
@@ -203,8 +208,10 @@ void LazyRows::relayout()
     }
     computeOffsets();
 
+    const QWidget *focus = QApplication::focusWidget();
     for (auto it = m_built.begin(); it != m_built.end();) {
-        if (it.key() < first || it.key() > last) {
+        const bool focused = focus && it.value()->isAncestorOf(focus);
+        if ((it.key() < first || it.key() > last) && !focused) {
             it.value()->hide();
             it.value()->deleteLater();
             it = m_built.erase(it);
@@ -214,9 +221,40 @@ void LazyRows::relayout()
             ++it;
         }
     }
+    if (added)
+        orderFocus();
     if (height() != m_total)
         updateGeometry();
     m_inLayout = false;
+}
+
+void LazyRows::orderFocus()
+{
+    // The rows' widgets that take Tab, by row, each row's in its own order.
+    QHash<const QWidget *, int> rowOf;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        rowOf.insert(it.value(), it.key());
+    std::map<int, QList<QWidget *>> takers;
+    QWidget *start = window();
+    QWidget *w = start;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            for (const QWidget *up = w; up && up != this; up = up->parentWidget())
+                if (const auto row = rowOf.constFind(up); row != rowOf.cend()) {
+                    takers[*row] << w;
+                    break;
+                }
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+
+    QWidget *previous = nullptr;
+    for (const auto &[index, widgets] : takers)
+        for (QWidget *taker : widgets) {
+            if (previous)
+                QWidget::setTabOrder(previous, taker);
+            previous = taker;
+        }
 }
 
 void LazyRows::queueRelayout()

@@ -10,6 +10,10 @@
 // its shape (rows of one shape have one height at a given width, measured on
 // one sample row of that shape), so the column's height is right before the
 // rows are seen and scrolling to the end lands on the last row.
+//
+// The row holding the keyboard focus keeps its widget while scrolled away,
+// and the built rows take the focus in the order of the rows (Tab goes down
+// the list; the scroll area follows the focus, which builds the next rows).
 
 #include <QHash>
 #include <QPointer>
@@ -25,9 +29,10 @@ class LazyRows : public QWidget {
     Q_OBJECT
 public:
     using Factory = std::function<QWidget *(int index, QWidget *parent)>;
-    // Rows of one shape have the same height (for instance: with or without a
-    // third line). Without it every row is of one shape.
-    using ShapeOf = std::function<int(int index)>;
+    // Rows of one shape have the same height at the column's width (for
+    // instance: with or without a third line, the lines a text wraps to).
+    // Without it every row is of one shape.
+    using ShapeOf = std::function<int(int index, int width)>;
 
     explicit LazyRows(Factory factory, QWidget *parent = nullptr);
 
@@ -65,6 +70,7 @@ private:
     void queueRelayout();
     void dropAll();
     void measureShapes();
+    void orderFocus();
     int shapeOf(int index) const { return m_shapes[size_t(index)]; }
     int heightOf(int index) const;
     int measure(QWidget *widget) const;

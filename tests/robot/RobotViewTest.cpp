@@ -331,3 +331,67 @@ TEST_F(RobotViewTest, ScrollDeepInTheCasesComesBackOnARebuiltPage)
     EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(seen))->row().name, QStringLiteral("Клиент %1").arg(seen));
     EXPECT_LT(rows->builtCount(), 40);
 }
+
+// Two thousand proposals: a few cards built; the last one, reached by
+// scrolling, sends its own decision; Tab goes down the cards in order, and
+// the scroll follows it to cards not built before.
+TEST_F(RobotViewTest, ManyProposalsBuildOnlyTheCardsNearTheVisiblePartAndKeepTheirButtons)
+{
+    constexpr int kDrafts = 2000;
+    QJsonArray drafts;
+    for (int i = 0; i < kDrafts; ++i) {
+        QJsonObject d{{"id", QStringLiteral("d%1").arg(i)}, {"name", QStringLiteral("Клиент %1").arg(i)}};
+        if (i % 3 != 0)
+            d.insert("text", QString(QStringLiteral("слово ")).repeated(i % 7 == 0 ? 200 : 5));
+        drafts.append(d);
+    }
+    ts.stub().on("GET", kBase + "late-drafts", StubReply::json(QJsonDocument(drafts).toJson(QJsonDocument::Compact)));
+    ts.stub().on("POST", kBase + "late-drafts/d1999/skip", StubReply::json("{}"));
+    open();
+    view->store().setTab(Tab::late);
+    QApplication::processEvents();
+    LatePane *late = view->latePane();
+    const auto built = [&] { return int(late->findChildren<QPushButton *>(QStringLiteral("send")).size()); };
+    ASSERT_EQ(late->cardCount(), kDrafts);
+    EXPECT_GT(built(), 3);
+    EXPECT_LT(built(), 40);
+
+    // Tab from the first card's buttons walks the cards in order.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    late->skipButton(0)->setFocus(Qt::OtherFocusReason);
+    QStringList order;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        order << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(order[i], i % 2 == 0 ? QStringLiteral("skip") : QStringLiteral("send")) << i;
+    int focused = -1;
+    for (int i = 0; i < kDrafts; ++i)
+        if (QWidget *card = late->cards()->widgetAt(i); card && card->isAncestorOf(QApplication::focusWidget()))
+            focused = i;
+    EXPECT_EQ(focused, 30);
+    EXPECT_EQ(late->cards()->widgetAt(0), nullptr); // scrolled past with the focus
+    EXPECT_LT(built(), 40);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const int pageHeight = scroll->widget()->height();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(built(), 40);
+    EXPECT_EQ(scroll->widget()->height(), pageHeight); // every card as tall as measured before it was seen
+    QPushButton *skip = late->skipButton(kDrafts - 1);
+    ASSERT_NE(skip, nullptr);
+    EXPECT_TRUE(skip->isEnabled());
+    const QRect inViewport(skip->mapTo(scroll->viewport(), QPoint(0, 0)), skip->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport));
+    QTest::mouseClick(skip, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view->store().isDeciding(QStringLiteral("d1999")) && !view->store().loading(); }));
+    EXPECT_EQ(ts.stub().requestsTo(kBase + "late-drafts/d1999/skip").size(), 1);
+}

@@ -43,7 +43,7 @@ protected:
         auto *column = new QVBoxLayout(page);
         column->addWidget(new QLabel(QStringLiteral("Заголовок над строками")));
         rows = new Ui::LazyRows([this](int index, QWidget *parent) { return makeRow(index, parent, &clicked); });
-        rows->setShapeOf([](int index) { return index % 2; });
+        rows->setShapeOf([](int index, int) { return index % 2; });
         column->addWidget(rows);
         column->addStretch(1);
         scroll.setWidgetResizable(true);
@@ -130,4 +130,38 @@ TEST_F(LazyRowsTest, NewCountDropsTheOldRows)
     settle();
     EXPECT_EQ(builtWidgets(), 0);
     EXPECT_EQ(rows->height(), 0);
+}
+
+// Rows built above the ones already there (scrolling up) still take the focus
+// in the order of the rows; the row holding the focus keeps its widget while
+// scrolled away.
+TEST_F(LazyRowsTest, TabGoesDownTheRowsAndTheFocusedRowStays)
+{
+    scroll.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    rows->ensureVisible(300);
+    settle();
+    for (int step = 0; step < 5; ++step) {
+        scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->value() - 150);
+        settle();
+    }
+    int first = -1;
+    for (int i = 0; i < kRows && first < 0; ++i)
+        if (rows->widgetAt(i))
+            first = i;
+    ASSERT_GT(first, 100);
+    rows->widgetAt(first)->findChild<QPushButton *>()->setFocus(Qt::OtherFocusReason);
+    for (int i = first + 1; i < first + 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_NE(rows->widgetAt(i), nullptr) << i;
+        EXPECT_EQ(QApplication::focusWidget(), rows->widgetAt(i)->findChild<QPushButton *>()) << i;
+    }
+
+    const int focused = first + 7;
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    settle();
+    ASSERT_NE(rows->widgetAt(focused), nullptr);
+    EXPECT_TRUE(rows->widgetAt(focused)->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_LT(rows->builtCount(), 60);
 }
