@@ -105,6 +105,11 @@ CaseRowView::CaseRowView(const QJsonObject &item, QWidget *parent) : QWidget(par
     row->addWidget(right, 0, Qt::AlignTop);
 }
 
+int CaseRowView::shapeOf(const CaseRow &row)
+{
+    return (row.phone || row.product ? 1 : 0) | (row.numbers.isEmpty() ? 0 : 2);
+}
+
 void CaseRowView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -15,6 +15,8 @@ class CaseRowView : public QWidget {
 public:
     explicit CaseRowView(const QJsonObject &item, QWidget *parent = nullptr);
     const CaseRow &row() const { return m_row; }
+    // Rows of one shape have one height: the lines they show.
+    static int shapeOf(const CaseRow &row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

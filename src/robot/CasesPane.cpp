@@ -1,6 +1,7 @@
 #include "robot/CaseRowView.h"
 #include "robot/RobotPanes.h"
 #include "robot/RobotStore.h"
+#include "ui/LazyRows.h"
 #include "ui/Spinner.h"
 
 #include <QLayoutItem>
@@ -40,9 +41,14 @@ CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_st
     m_spinner = new Ui::Spinner(20, m_spinnerBox);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addWidget(m_spinnerBox);
-    m_rows = new QVBoxLayout();
+    // A row's widget exists only near the part of the page the user sees.
+    m_rows = new Ui::LazyRows([this](int index, QWidget *parent) -> QWidget * {
+        return new CaseRowView(m_store.cases().at(index), parent);
+    }, this);
     m_rows->setSpacing(8);
-    column->addLayout(m_rows);
+    m_rows->setShapeOf([this](int index, int) { return CaseRowView::shapeOf(caseRow(m_store.cases().at(index))); });
+    m_rows->hide();
+    column->addWidget(m_rows);
     column->addStretch(1);
     connect(&m_store, &RobotStore::dataChanged, this, &CasesPane::rebuild);
     connect(&m_store, &RobotStore::loadingChanged, this, &CasesPane::syncSpinner);
@@ -52,6 +58,11 @@ CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_st
 int CasesPane::rowCount() const
 {
     return m_rows->count();
+}
+
+int CasesPane::builtRowCount() const
+{
+    return m_rows->builtCount();
 }
 
 bool CasesPane::spinnerShown() const
@@ -76,15 +87,16 @@ void CasesPane::setVisible(bool visible)
 void CasesPane::rebuild()
 {
     if (tabHidden(this)) {
-        clearLayout(m_rows);
+        m_rows->setCount(0);
+        m_rows->hide();
         syncSpinner();
         m_stale = true;
         return;
     }
     m_stale = false;
-    clearLayout(m_rows);
-    for (const QJsonObject &item : m_store.cases())
-        m_rows->addWidget(new CaseRowView(item, this));
+    const int count = int(m_store.cases().size());
+    m_rows->setVisible(count > 0); // no rows: no spacing for them either
+    m_rows->setCount(count);
     syncSpinner();
 }
 

@@ -1,6 +1,7 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/LazyRows.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,12 @@
 #include <QVBoxLayout>
 
 namespace Robot {
+
+namespace {
+constexpr int kCardMargin = 10;
+constexpr int kTextLines = 4;
+QFont textFont() { return Ui::Theme::systemFont(12); }
+} // namespace
 
 LatePane::LatePane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
@@ -24,23 +31,45 @@ LatePane::LatePane(RobotStore &store, QWidget *parent) : QWidget(parent), m_stor
     m_note->setWordWrap(true);
     m_note->hide();
     column->addWidget(m_note);
-    m_cards = new QVBoxLayout();
+    // A card's widget exists only near the part of the page the user sees.
+    m_cards = new Ui::LazyRows([this](int index, QWidget *parent) { return card(index, parent); }, this);
     m_cards->setSpacing(8);
-    column->addLayout(m_cards);
+    // The lines the text wraps to (four at most) set a card's height.
+    m_cards->setShapeOf([this](int index, int width) {
+        const Proposal proposal = Robot::proposal(m_store.lateDrafts().at(index));
+        if (proposal.text.isEmpty())
+            return 0;
+        const ClampedText text(proposal.text, textFont(), QColor(), kTextLines);
+        return 1 + int(text.linesAt(width - 2 * kCardMargin).size());
+    });
+    m_cards->hide();
+    column->addWidget(m_cards);
     column->addStretch(1);
     connect(&m_store, &RobotStore::dataChanged, this, &LatePane::rebuild);
     connect(&m_store, &RobotStore::decidingChanged, this, &LatePane::syncBusy);
     rebuild();
 }
 
+int LatePane::cardCount() const
+{
+    return m_cards->count();
+}
+
+int LatePane::builtCardCount() const
+{
+    return m_cards->builtCount();
+}
+
 QPushButton *LatePane::sendButton(int index) const
 {
-    return m_send.value(index);
+    QWidget *card = m_cards->widgetAt(index);
+    return card ? card->findChild<QPushButton *>(QStringLiteral("send")) : nullptr;
 }
 
 QPushButton *LatePane::skipButton(int index) const
 {
-    return m_skip.value(index);
+    QWidget *card = m_cards->widgetAt(index);
+    return card ? card->findChild<QPushButton *>(QStringLiteral("skip")) : nullptr;
 }
 
 bool LatePane::emptyTextShown() const
@@ -57,63 +86,66 @@ void LatePane::setVisible(bool visible)
 
 void LatePane::rebuild()
 {
+    m_empty->setVisible(m_store.lateDrafts().isEmpty());
     if (tabHidden(this)) {
-        clearLayout(m_cards);
-        m_send.clear();
-        m_skip.clear();
-        m_ids.clear();
-        m_empty->setVisible(m_store.lateDrafts().isEmpty());
+        m_cards->setCount(0);
+        m_cards->hide();
         m_stale = true;
         return;
     }
     m_stale = false;
-    clearLayout(m_cards);
-    m_send.clear();
-    m_skip.clear();
-    m_ids.clear();
-    m_empty->setVisible(m_store.lateDrafts().isEmpty());
-    for (const QJsonObject &item : m_store.lateDrafts()) {
-        const Proposal proposal = Robot::proposal(item);
-        auto *card = new Surface(10, Ui::Theme::surface(), this);
-        card->setContentsMargins(10, 10, 10, 10);
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        auto *top = new QHBoxLayout();
-        top->addWidget(plainLabel(proposal.title, Ui::Theme::systemFont(13, QFont::DemiBold), Ui::Theme::primaryText(), card));
-        top->addStretch(1);
-        auto *skip = new QPushButton(QStringLiteral("Пропустить"), card);
-        skip->setFlat(true);
-        auto *send = new QPushButton(QStringLiteral("Отправить"), card);
-        send->setDefault(true);
-        top->addWidget(skip);
-        top->addWidget(send);
-        column->addLayout(top);
-        if (!proposal.text.isEmpty()) {
-            auto *text = new ClampedText(proposal.text, Ui::Theme::systemFont(12), Ui::Theme::secondaryText(), 4, card);
-            column->addWidget(text);
-        }
-        const QString id = proposal.id;
-        connect(send, &QPushButton::clicked, this, [this, id] { m_store.startDecision(id, true); });
-        connect(skip, &QPushButton::clicked, this, [this, id] { m_store.startDecision(id, false); });
-        m_send << send;
-        m_skip << skip;
-        m_ids << id;
-        m_cards->addWidget(card);
-    }
+    const int count = int(m_store.lateDrafts().size());
+    m_cards->setVisible(count > 0); // no cards: no spacing for them either
+    m_cards->setCount(count);
     syncBusy();
+}
+
+QWidget *LatePane::card(int index, QWidget *parent)
+{
+    const Proposal proposal = Robot::proposal(m_store.lateDrafts().at(index));
+    auto *card = new Surface(10, Ui::Theme::surface(), parent);
+    card->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout();
+    top->addWidget(plainLabel(proposal.title, Ui::Theme::systemFont(13, QFont::DemiBold), Ui::Theme::primaryText(), card));
+    top->addStretch(1);
+    auto *skip = new QPushButton(QStringLiteral("Пропустить"), card);
+    skip->setObjectName(QStringLiteral("skip"));
+    skip->setFlat(true);
+    auto *send = new QPushButton(QStringLiteral("Отправить"), card);
+    send->setObjectName(QStringLiteral("send"));
+    send->setDefault(true);
+    top->addWidget(skip);
+    top->addWidget(send);
+    column->addLayout(top);
+    if (!proposal.text.isEmpty()) {
+        auto *text = new ClampedText(proposal.text, textFont(), Ui::Theme::secondaryText(), kTextLines, card);
+        column->addWidget(text);
+    }
+    const QString id = proposal.id;
+    connect(send, &QPushButton::clicked, this, [this, id] { m_store.startDecision(id, true); });
+    connect(skip, &QPushButton::clicked, this, [this, id] { m_store.startDecision(id, false); });
+    syncCard(card, id);
+    return card;
+}
+
+void LatePane::syncCard(QWidget *card, const QString &id) const
+{
+    // A proposal being decided (or one without an id) takes no second decision.
+    const bool enabled = !id.isEmpty() && !m_store.isDeciding(id);
+    for (QPushButton *button : card->findChildren<QPushButton *>())
+        button->setEnabled(enabled);
 }
 
 void LatePane::syncBusy()
 {
     m_note->setText(m_store.decisionNote().value_or(QString()));
     m_note->setVisible(m_store.decisionNote().has_value());
-    // A proposal being decided (or one without an id) takes no second decision.
-    for (int i = 0; i < m_ids.size(); ++i) {
-        const bool enabled = !m_ids[i].isEmpty() && !m_store.isDeciding(m_ids[i]);
-        m_send[i]->setEnabled(enabled);
-        m_skip[i]->setEnabled(enabled);
-    }
+    for (int i = 0; i < m_cards->count(); ++i)
+        if (QWidget *card = m_cards->widgetAt(i))
+            syncCard(card, proposal(m_store.lateDrafts().at(i)).id);
 }
 
 } // namespace Robot

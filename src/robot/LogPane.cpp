@@ -1,21 +1,36 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/LazyRows.h"
 #include "ui/Theme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace Robot {
 
+namespace {
+constexpr int kActionWidth = 150;
+QFont actionFont() { return Ui::Theme::systemFont(11, QFont::DemiBold); }
+} // namespace
+
 LogPane::LogPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_rows = new QVBoxLayout();
+    // A row's widget exists only near the part of the page the user sees.
+    m_rows = new Ui::LazyRows([this](int index, QWidget *parent) { return logRowWidget(index, parent); }, this);
     m_rows->setSpacing(6);
-    column->addLayout(m_rows);
+    // The action's wrapped lines set a row's height.
+    m_rows->setShapeOf([this](int index, int) {
+        const QFontMetrics metrics(actionFont());
+        return metrics.boundingRect(QRect(0, 0, kActionWidth, 100000), Qt::TextWordWrap,
+                                    logRow(m_store.logs().at(index)).action).height();
+    });
+    m_rows->hide();
+    column->addWidget(m_rows);
     column->addStretch(1);
     connect(&m_store, &RobotStore::dataChanged, this, &LogPane::rebuild);
     rebuild();
@@ -24,6 +39,11 @@ LogPane::LogPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(
 int LogPane::rowCount() const
 {
     return m_rows->count();
+}
+
+int LogPane::builtRowCount() const
+{
+    return m_rows->builtCount();
 }
 
 void LogPane::setVisible(bool visible)
@@ -36,34 +56,39 @@ void LogPane::setVisible(bool visible)
 void LogPane::rebuild()
 {
     if (tabHidden(this)) {
-        clearLayout(m_rows);
+        m_rows->setCount(0);
+        m_rows->hide();
         m_stale = true;
         return;
     }
     m_stale = false;
-    clearLayout(m_rows);
+    const int count = int(m_store.logs().size());
+    m_rows->setVisible(count > 0); // no rows: no spacing for them either
+    m_rows->setCount(count);
+}
+
+QWidget *LogPane::logRowWidget(int index, QWidget *parent) const
+{
     const QColor secondary = Ui::Theme::secondaryText();
-    for (const QJsonObject &entry : m_store.logs()) {
-        const LogRow log = logRow(entry);
-        auto *row = new Surface(8, faded(Ui::Theme::quaternaryText(), 0.25), this);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 6, 10, 6);
-        line->setSpacing(8);
-        QLabel *time = plainLabel(log.time, Ui::Theme::monospacedDigits(Ui::Theme::systemFont(10)), secondary, row);
-        time->setFixedWidth(70);
-        QLabel *action = plainLabel(log.action, Ui::Theme::systemFont(11, QFont::DemiBold), Ui::Theme::primaryText(), row);
-        action->setFixedWidth(150);
-        action->setWordWrap(true);
-        QLabel *person = plainLabel(log.person, Ui::Theme::systemFont(11), secondary, row);
-        person->setMinimumWidth(1);
-        person->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel *status = plainLabel(log.status, Ui::Theme::systemFont(9), log.success ? Ui::Theme::green() : secondary, row);
-        line->addWidget(time);
-        line->addWidget(action);
-        line->addWidget(person, 1);
-        line->addWidget(status);
-        m_rows->addWidget(row);
-    }
+    const LogRow log = logRow(m_store.logs().at(index));
+    auto *row = new Surface(8, faded(Ui::Theme::quaternaryText(), 0.25), parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 6, 10, 6);
+    line->setSpacing(8);
+    QLabel *time = plainLabel(log.time, Ui::Theme::monospacedDigits(Ui::Theme::systemFont(10)), secondary, row);
+    time->setFixedWidth(70);
+    QLabel *action = plainLabel(log.action, actionFont(), Ui::Theme::primaryText(), row);
+    action->setFixedWidth(kActionWidth);
+    action->setWordWrap(true);
+    QLabel *person = plainLabel(log.person, Ui::Theme::systemFont(11), secondary, row);
+    person->setMinimumWidth(1);
+    person->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QLabel *status = plainLabel(log.status, Ui::Theme::systemFont(9), log.success ? Ui::Theme::green() : secondary, row);
+    line->addWidget(time);
+    line->addWidget(action);
+    line->addWidget(person, 1);
+    line->addWidget(status);
+    return row;
 }
 
 } // namespace Robot

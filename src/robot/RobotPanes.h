@@ -13,6 +13,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace Ui {
+class LazyRows;
 class Spinner;
 }
 
@@ -26,7 +27,10 @@ class CasesPane : public QWidget {
     Q_OBJECT
 public:
     explicit CasesPane(RobotStore &store, QWidget *parent = nullptr);
+    // The cases listed, and those of them with a widget now (near the visible part).
     int rowCount() const;
+    int builtRowCount() const;
+    Ui::LazyRows *rows() const { return m_rows; }
     bool spinnerShown() const;
 
     void setVisible(bool visible) override;
@@ -38,17 +42,20 @@ private:
     RobotStore &m_store;
     QWidget *m_spinnerBox;
     Ui::Spinner *m_spinner;
-    QVBoxLayout *m_rows;
+    Ui::LazyRows *m_rows;
 };
 
 class LatePane : public QWidget {
     Q_OBJECT
 public:
     explicit LatePane(RobotStore &store, QWidget *parent = nullptr);
-    // The buttons of card `index`.
+    // The buttons of card `index` (null while the card is far from the visible part).
     QPushButton *sendButton(int index) const;
     QPushButton *skipButton(int index) const;
-    int cardCount() const { return static_cast<int>(m_send.size()); }
+    // The proposals listed, and those of them with a card widget now.
+    int cardCount() const;
+    int builtCardCount() const;
+    Ui::LazyRows *cards() const { return m_cards; }
     bool emptyTextShown() const;
 
     void setVisible(bool visible) override;
@@ -56,14 +63,13 @@ public:
 private:
     void rebuild();
     void syncBusy();
+    QWidget *card(int index, QWidget *parent);
+    void syncCard(QWidget *card, const QString &id) const;
     bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QLabel *m_empty;
     QLabel *m_note; // a decision being checked, or why it did not go
-    QVBoxLayout *m_cards;
-    QList<QPushButton *> m_send;
-    QList<QPushButton *> m_skip;
-    QStringList m_ids;
+    Ui::LazyRows *m_cards;
 };
 
 class ConfigPane : public QWidget {
@@ -106,15 +112,18 @@ class LogPane : public QWidget {
     Q_OBJECT
 public:
     explicit LogPane(RobotStore &store, QWidget *parent = nullptr);
+    // The entries listed, and those of them with a widget now (near the visible part).
     int rowCount() const;
+    int builtRowCount() const;
 
     void setVisible(bool visible) override;
 
 private:
     void rebuild();
+    QWidget *logRowWidget(int index, QWidget *parent) const;
     bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
-    QVBoxLayout *m_rows;
+    Ui::LazyRows *m_rows;
 };
 
 // Deletes every item of a layout with its widgets and sub-layouts.

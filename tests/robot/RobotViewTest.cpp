@@ -10,10 +10,17 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "robot/CaseRowView.h"
 #include "robot/RobotView.h"
 #include "ui/Buttons.h"
+#include "ui/KeptState.h"
+#include "ui/LazyRows.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QLabel>
@@ -202,4 +209,189 @@ TEST_F(RobotViewTest, ListsBuildTheirRowsOnlyWhileTheirTabIsShown)
     EXPECT_EQ(view->logPane()->rowCount(), 0);
     view->store().setTab(Tab::log);
     EXPECT_EQ(view->logPane()->rowCount(), 2);
+}
+
+// Two thousand cases: only the rows near the visible part of the page have
+// widgets, the page is as tall as all of them, and the end of the page shows
+// the last case in full, laid out as it is when built alone.
+TEST_F(RobotViewTest, ManyCasesBuildOnlyTheRowsNearTheVisiblePart)
+{
+    constexpr int kCases = 2000;
+    QJsonArray cases;
+    for (int i = 0; i < kCases; ++i) {
+        QJsonObject c{{"name", QStringLiteral("Клиент %1").arg(i)}, {"paymentStatus", "paid"}};
+        if (i % 3 != 0)
+            c.insert("phone", QStringLiteral("+7900%1").arg(i, 7, 10, QLatin1Char('0')));
+        if (i % 4 == 0)
+            c.insert("dealNumbers", QJsonArray{QStringLiteral("D-%1").arg(i)});
+        cases.append(c);
+    }
+    ts.stub().on("GET", kBase + "cases", StubReply::json(QJsonDocument(cases).toJson(QJsonDocument::Compact)));
+    open();
+    QApplication::processEvents();
+    ASSERT_EQ(view->casesPane()->rowCount(), kCases);
+    const auto built = [&] { return int(view->casesPane()->findChildren<CaseRowView *>().size()); };
+    EXPECT_GT(built(), 3);
+    EXPECT_LT(built(), 40);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // Rows of every shape, measured before they are seen: the page is as tall as all rows.
+    Ui::LazyRows *rows = view->casesPane()->rows();
+    const int expectedHeight = rows->rowTop(kCases - 1) + rows->rowHeight(kCases - 1);
+    EXPECT_EQ(rows->height(), expectedHeight);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(built(), 40);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    const CaseRowView *last = nullptr;
+    for (const CaseRowView *row : view->casesPane()->findChildren<CaseRowView *>())
+        if (row->row().name == QStringLiteral("Клиент %1").arg(kCases - 1))
+            last = row;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << inViewport.y() << " " << inViewport.height();
+    EXPECT_EQ(last->height(), last->sizeHint().height());
+    EXPECT_EQ(rows->height(), expectedHeight); // no row turned out taller or shorter than measured
+
+    // Every built row sits where the column says, none overlapping.
+    for (int i = 0; i < kCases; ++i)
+        if (QWidget *w = rows->widgetAt(i)) {
+            EXPECT_EQ(w->y(), rows->rowTop(i)) << i;
+            EXPECT_EQ(w->height(), rows->rowHeight(i)) << i;
+        }
+
+    // Back at the top the first case is built again; the list's scroll comes back.
+    scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_NE(rows->widgetAt(0), nullptr);
+    EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(0))->row().name, QStringLiteral("Клиент 0"));
+    EXPECT_EQ(rows->widgetAt(kCases - 1), nullptr);
+}
+
+// The log's rows too: two thousand entries, a page of row widgets.
+TEST_F(RobotViewTest, LongLogBuildsOnlyTheRowsNearTheVisiblePart)
+{
+    QJsonArray logs;
+    for (int i = 0; i < 2000; ++i)
+        logs.append(QJsonObject{{"action", i % 5 == 0 ? QStringLiteral("действие с длинным названием, в две строки") : QStringLiteral("a")}});
+    ts.stub().on("GET", kBase + "log", StubReply::json(QJsonDocument(QJsonObject{{"logs", logs}}).toJson(QJsonDocument::Compact)));
+    open();
+    view->store().setTab(Tab::log);
+    QApplication::processEvents();
+    EXPECT_EQ(view->logPane()->rowCount(), 2000);
+    const auto labels = [&] { return int(view->logPane()->findChildren<QLabel *>().size()); };
+    EXPECT_GT(labels(), 4 * 5);
+    EXPECT_LT(labels(), 4 * 60);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const int pageHeight = scroll->widget()->height();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(labels(), 4 * 60);
+    EXPECT_EQ(scroll->widget()->height(), pageHeight); // every row as tall as measured before it was seen
+}
+
+// Leaving the section and coming back: the page built again scrolls back to
+// the same case, deep in a long list, and builds the rows there.
+TEST_F(RobotViewTest, ScrollDeepInTheCasesComesBackOnARebuiltPage)
+{
+    QJsonArray cases;
+    for (int i = 0; i < 2000; ++i)
+        cases.append(QJsonObject{{"name", QStringLiteral("Клиент %1").arg(i)}, {"phone", "+79001234567"}});
+    ts.stub().on("GET", kBase + "cases", StubReply::json(QJsonDocument(cases).toJson(QJsonDocument::Compact)));
+    open();
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(60000);
+    QApplication::processEvents();
+    const int value = scroll->verticalScrollBar()->value();
+    ASSERT_EQ(value, 60000);
+    const QVariantHash kept = Ui::captureKeptState(view.get());
+
+    view.reset();
+    open();
+    Ui::restoreKeptState(view.get(), kept);
+    scroll = view->findChild<QScrollArea *>();
+    ASSERT_TRUE(spinUntil([&] { return scroll->verticalScrollBar()->value() == value; }));
+    QApplication::processEvents();
+    Ui::LazyRows *rows = view->casesPane()->rows();
+    const int inRows = value - rows->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    int seen = -1;
+    for (int i = 0; i < rows->count() && seen < 0; ++i)
+        if (rows->rowTop(i) + rows->rowHeight(i) > inRows)
+            seen = i;
+    ASSERT_GT(seen, 100);
+    ASSERT_NE(rows->widgetAt(seen), nullptr);
+    EXPECT_EQ(static_cast<CaseRowView *>(rows->widgetAt(seen))->row().name, QStringLiteral("Клиент %1").arg(seen));
+    EXPECT_LT(rows->builtCount(), 40);
+}
+
+// Two thousand proposals: a few cards built; the last one, reached by
+// scrolling, sends its own decision; Tab goes down the cards in order, and
+// the scroll follows it to cards not built before.
+TEST_F(RobotViewTest, ManyProposalsBuildOnlyTheCardsNearTheVisiblePartAndKeepTheirButtons)
+{
+    constexpr int kDrafts = 2000;
+    QJsonArray drafts;
+    for (int i = 0; i < kDrafts; ++i) {
+        QJsonObject d{{"id", QStringLiteral("d%1").arg(i)}, {"name", QStringLiteral("Клиент %1").arg(i)}};
+        if (i % 3 != 0)
+            d.insert("text", QString(QStringLiteral("слово ")).repeated(i % 7 == 0 ? 200 : 5));
+        drafts.append(d);
+    }
+    ts.stub().on("GET", kBase + "late-drafts", StubReply::json(QJsonDocument(drafts).toJson(QJsonDocument::Compact)));
+    ts.stub().on("POST", kBase + "late-drafts/d1999/skip", StubReply::json("{}"));
+    open();
+    view->store().setTab(Tab::late);
+    QApplication::processEvents();
+    LatePane *late = view->latePane();
+    const auto built = [&] { return int(late->findChildren<QPushButton *>(QStringLiteral("send")).size()); };
+    ASSERT_EQ(late->cardCount(), kDrafts);
+    EXPECT_GT(built(), 3);
+    EXPECT_LT(built(), 40);
+
+    // Tab from the first card's buttons walks the cards in order.
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    late->skipButton(0)->setFocus(Qt::OtherFocusReason);
+    QStringList order;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        order << focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(order[i], i % 2 == 0 ? QStringLiteral("skip") : QStringLiteral("send")) << i;
+    int focused = -1;
+    for (int i = 0; i < kDrafts; ++i)
+        if (QWidget *card = late->cards()->widgetAt(i); card && card->isAncestorOf(QApplication::focusWidget()))
+            focused = i;
+    EXPECT_EQ(focused, 30);
+    EXPECT_EQ(late->cards()->widgetAt(0), nullptr); // scrolled past with the focus
+    EXPECT_LT(built(), 40);
+
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const int pageHeight = scroll->widget()->height();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(built(), 40);
+    EXPECT_EQ(scroll->widget()->height(), pageHeight); // every card as tall as measured before it was seen
+    QPushButton *skip = late->skipButton(kDrafts - 1);
+    ASSERT_NE(skip, nullptr);
+    EXPECT_TRUE(skip->isEnabled());
+    const QRect inViewport(skip->mapTo(scroll->viewport(), QPoint(0, 0)), skip->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport));
+    QTest::mouseClick(skip, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view->store().isDeciding(QStringLiteral("d1999")) && !view->store().loading(); }));
+    EXPECT_EQ(ts.stub().requestsTo(kBase + "late-drafts/d1999/skip").size(), 1);
 }
