@@ -58,13 +58,7 @@ InboxSSE::~InboxSSE()
     m_running = false;
     m_onStatus = nullptr;
     m_onEvent = nullptr;
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        Api::abortIfRunning(reply);
-        reply->deleteLater();
-    }
+    dropReply();
 }
 
 void InboxSSE::start(const QString &token, EventHandler onEvent, StatusHandler onStatus)
@@ -84,9 +78,22 @@ void InboxSSE::stop()
         return;
     m_running = false;
     m_retry.stop();
-    // Finishes the reply: the attempt ends and reports false (a reply that
-    // already failed finishes by itself).
-    Api::abortIfRunning(m_reply);
+    dropReply();
+}
+
+void InboxSSE::dropReply()
+{
+    if (!m_reply)
+        return;
+    // The reply is let go, not aborted: an error the network thread has
+    // already sent for it would reach it after an abort, and Qt would report
+    // the failure twice ("must only be called once"). Deleting it ends the
+    // request all the same; the attempt ends here and reports false.
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    attemptEnded();
 }
 
 void InboxSSE::connectOnce()

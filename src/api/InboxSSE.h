@@ -118,6 +118,7 @@ public:
 private:
     void connectOnce();
     void attemptEnded();
+    void dropReply();
     void onMetaData();
     void onReadyRead();
     void onFinished();
