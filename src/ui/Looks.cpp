@@ -1,7 +1,6 @@
 #include "ui/Looks.h"
 
 #include "ui/StyledLooks.h"
-#include "ui/Theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -185,9 +184,8 @@ const char *const kSlimBars = "lumeraSlimScrollBars";
 
 void slimBar(QScrollBar *bar)
 {
-    static const QString sheet = Theme::scrollBarStyleSheet();
-    if (bar->styleSheet().isEmpty())
-        bar->setStyleSheet(sheet);
+    if (!hasSlimLook(bar))
+        setSlimLook(bar);
 }
 
 bool insideSlimArea(const QWidget *widget)
@@ -216,7 +214,7 @@ public:
             return false;
         }
         auto *bar = qobject_cast<QScrollBar *>(object);
-        if (!bar || !bar->styleSheet().isEmpty())
+        if (!bar || hasSlimLook(bar))
             return false;
         for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
             if (w->property(kSlimBars).toBool()) {

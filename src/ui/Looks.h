@@ -19,7 +19,7 @@ class QWidget;
 namespace Ui {
 
 // Gives the scroll bars of a scroll area, and of every scroll area inside it,
-// the slim, quiet look (Theme::scrollBarStyleSheet). Only the bars carry it,
+// the slim, quiet look (setSlimLook). Only the bars carry it,
 // never the widgets in the area; those keep Qt's standard palette and, unless
 // `standardFont` is false, font (useStandardLook), as they always have.
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);

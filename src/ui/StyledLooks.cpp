@@ -8,8 +8,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <climits>
 
 namespace Ui {
 
@@ -18,6 +23,22 @@ namespace {
 const char *const kLook = "lumeraButtonLook";
 const char *const kFieldLook = "lumeraFieldLook";
 const char *const kBareField = "lumeraBareField";
+const char *const kSlimBar = "lumeraSlimBar";
+
+// The slim scroll bar: 8 pixels across, a handle of at least 28 pixels with
+// corners of 3, set off from the bar's ends by 2 pixels and from its outer
+// side by 1; no arrow buttons, nothing drawn behind the handle. Only a
+// vertical bar's handle darkens under the pointer.
+constexpr int kBarWidth = 8;
+constexpr int kHandleMinimum = 28;
+constexpr int kHandleRadius = 3;
+const QColor kHandle(40, 20, 80, 56);
+const QColor kHoveredHandle(40, 20, 80, 96);
+
+QMargins slimBarMargins(bool horizontal)
+{
+    return horizontal ? QMargins(2, 0, 2, 1) : QMargins(0, 2, 1, 2);
+}
 
 QColor eightBit(const QColor &color)
 {
@@ -47,6 +68,12 @@ public:
             return nullptr;
         const QVariant value = widget->property(kFieldLook);
         return value.isValid() ? static_cast<const FieldLook *>(value.constData()) : nullptr;
+    }
+
+    static const QStyleOptionSlider *slimBarOption(const QStyleOption *option, const QWidget *widget)
+    {
+        return widget && widget->property(kSlimBar).toBool() ? qstyleoption_cast<const QStyleOptionSlider *>(option)
+                                                            : nullptr;
     }
 
     static QMargins fieldBox(const FieldLook &look)
@@ -89,9 +116,91 @@ public:
         return QProxyStyle::subElementRect(element, option, widget);
     }
 
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (widget && widget->property(kSlimBar).toBool()) {
+            // The extent counts the margin at the bar's outer side once more;
+            // the size hint keeps the bar's own width.
+            if (metric == PM_ScrollBarExtent)
+                return kBarWidth + 1;
+            if (metric == PM_ScrollBarSliderMin)
+                return kHandleMinimum;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget) const override
+    {
+        const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
+        if (!bar)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const QRect groove = option->rect.marginsRemoved(slimBarMargins(horizontal));
+        switch (sub) {
+        case SC_ScrollBarGroove:
+            return groove;
+        case SC_ScrollBarSubLine:
+            if (!horizontal)
+                return QRect(groove.topLeft(), QSize(groove.width(), 0));
+            [[fallthrough]];
+        case SC_ScrollBarAddLine:
+            return horizontal ? QRect(groove.x() + groove.width(), groove.y(), 0, groove.height())
+                              : QRect(groove.x(), groove.y() + groove.height(), groove.width(), 0);
+        case SC_ScrollBarSlider:
+        case SC_ScrollBarAddPage:
+        case SC_ScrollBarSubPage:
+            break;
+        default:
+            return QRect();
+        }
+        const int length = horizontal ? groove.width() : groove.height();
+        int handle = length;
+        if (bar->maximum != bar->minimum) {
+            const uint range = uint(bar->maximum - bar->minimum);
+            handle = int((qint64(bar->pageStep) * length) / (range + bar->pageStep));
+            if (handle < kHandleMinimum || range > INT_MAX / 2)
+                handle = kHandleMinimum;
+            handle = std::min(handle, length);
+        }
+        const int start = (horizontal ? groove.left() : groove.top())
+            + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
+        QRect rect = horizontal ? QRect(start, groove.top(), handle, groove.height())
+                                : QRect(groove.left(), start, groove.width(), handle);
+        if (sub == SC_ScrollBarSubPage)
+            rect = QRect(groove.topLeft(), horizontal ? rect.bottomLeft() : rect.topRight());
+        else if (sub == SC_ScrollBarAddPage)
+            rect = QRect(horizontal ? rect.topRight() : rect.bottomLeft(), groove.bottomRight());
+        return visualRect(bar->direction, groove, rect);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
+        if (!bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        if (!(bar->subControls & SC_ScrollBarSlider))
+            return;
+        // A bar with nothing to scroll counts as disabled, and a disabled
+        // handle never darkens.
+        const bool enabled = (bar->state & State_Enabled) && bar->minimum != bar->maximum;
+        const bool hovered = bar->orientation == Qt::Vertical && enabled && (bar->state & State_MouseOver)
+            && (bar->activeSubControls & SC_ScrollBarSlider);
+        paintBox(*painter, proxy()->subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget),
+                 hovered ? kHoveredHandle : kHandle, {}, 0, kHandleRadius);
+    }
+
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override
     {
+        if (type == CT_ScrollBar && slimBarOption(option, widget)) {
+            return static_cast<const QStyleOptionSlider *>(option)->orientation == Qt::Horizontal
+                ? QSize(size.width(), kBarWidth)
+                : QSize(kBarWidth, size.height());
+        }
         if (type == CT_LineEdit) {
             if (const FieldLook *field = fieldLookOf(widget)) {
                 const QMargins box = fieldBox(*field);
@@ -255,6 +364,19 @@ void setFieldLook(QLineEdit *field, const FieldLook &look)
     field->setStyle(kitStyle());
     field->updateGeometry();
     field->update();
+}
+
+void setSlimLook(QScrollBar *bar)
+{
+    bar->setProperty(kSlimBar, true);
+    bar->setStyle(kitStyle());
+    bar->updateGeometry();
+    bar->update();
+}
+
+bool hasSlimLook(const QScrollBar *bar)
+{
+    return bar->property(kSlimBar).toBool() && bar->style() == kitStyle();
 }
 
 ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment, const QMargins &padding)

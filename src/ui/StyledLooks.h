@@ -1,7 +1,7 @@
 #pragma once
 
-// Push buttons and line edits drawn by one shared style instead of a style
-// sheet on each. A button: a fill per state (rounded or square, a brush so
+// Push buttons, line edits and scroll bars drawn by one shared style instead
+// of a style sheet on each. A button: a fill per state (rounded or square, a brush so
 // gradients work), an optional solid border, the text colour per state, the
 // padding around the label, its alignment and a least height. A field: a
 // fill, a border that changes colour with the focus, rounding and padding.
@@ -15,6 +15,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 
 namespace Ui {
 
@@ -68,6 +69,11 @@ struct FieldLook {
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.
 void setFieldLook(QLineEdit *field, const FieldLook &look);
+
+// Draws `bar` slim and quiet from now on: a narrow bar, a rounded handle
+// over nothing, no arrow buttons (and sizes it so).
+void setSlimLook(QScrollBar *bar);
+bool hasSlimLook(const QScrollBar *bar);
 
 } // namespace Ui
 

@@ -1,6 +1,6 @@
-// The kit's fills, text colours and slim scroll bars draw what the style
-// sheets they replace drew, pixel for pixel, without sheets on the widgets
-// inside.
+// The kit's fills, text colours, fields, buttons and slim scroll bars draw
+// what the style sheets they replace drew, pixel for pixel, without sheets on
+// the widgets inside.
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 
@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -78,7 +79,7 @@ TEST(Looks, LabelFillAndTextColourMatchTheSheet)
     EXPECT_EQ(shot(a.host), shot(b.host));
 }
 
-TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
+TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSlimLookButNotItsWidgets)
 {
     QScrollArea area;
     area.resize(300, 200);
@@ -95,14 +96,118 @@ TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
     area.show();
     QApplication::processEvents();
 
-    EXPECT_FALSE(area.verticalScrollBar()->styleSheet().isEmpty());
-    EXPECT_FALSE(area.horizontalScrollBar()->styleSheet().isEmpty());
-    EXPECT_FALSE(list->verticalScrollBar()->styleSheet().isEmpty());
+    for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar(), list->verticalScrollBar()}) {
+        EXPECT_TRUE(Ui::hasSlimLook(bar));
+        EXPECT_FALSE(bar->testAttribute(Qt::WA_StyleSheet));
+    }
     EXPECT_TRUE(area.styleSheet().isEmpty());
     EXPECT_FALSE(label->testAttribute(Qt::WA_StyleSheet));
     EXPECT_FALSE(page->testAttribute(Qt::WA_StyleSheet));
+    EXPECT_FALSE(Ui::hasSlimLook(QListView().verticalScrollBar()));
     EXPECT_EQ(area.verticalScrollBar()->sizeHint().width(), 8);
     EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 8);
+    // The list laid out again around its narrower bar.
+    EXPECT_EQ(list->verticalScrollBar()->width(), 8);
+}
+
+// Puts a scroll bar into a state the way the pointer or the program would.
+void setBarState(QScrollBar *bar, const QString &state)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    if (state == QLatin1String("disabled")) {
+        bar->setEnabled(false);
+        return;
+    }
+    if (state == QLatin1String("normal"))
+        return;
+    bar->setAttribute(Qt::WA_UnderMouse, true);
+    // Off the handle: the far corner of the bar from it.
+    const QPoint point = state == QLatin1String("hover beside") ? QPoint(handle.center().x() > bar->width() / 2 ? 3 : bar->width() - 4,
+                                                                           handle.center().y() > bar->height() / 2 ? 3 : bar->height() - 4)
+                                                                : handle.center();
+    QHoverEvent hover(QEvent::HoverMove, point, bar->mapToGlobal(QPointF(point)), QPointF(-1, -1));
+    QApplication::sendEvent(bar, &hover);
+    if (state == QLatin1String("pressed"))
+        QTest::mousePress(bar, Qt::LeftButton, {}, point);
+}
+
+TEST(Looks, SlimScrollBarsMatchTheSheetInEveryState)
+{
+    const QString sheet = QStringLiteral(
+        "QScrollBar:vertical{background:transparent;width:8px;margin:2px 1px 2px 0;}"
+        "QScrollBar::handle:vertical{background:rgba(40,20,80,56);border-radius:3px;min-height:28px;}"
+        "QScrollBar::handle:vertical:hover{background:rgba(40,20,80,96);}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"
+        "QScrollBar:horizontal{background:transparent;height:8px;margin:0 2px 1px 2px;}"
+        "QScrollBar::handle:horizontal{background:rgba(40,20,80,56);border-radius:3px;min-width:28px;}"
+        "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width:0;}"
+        "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background:transparent;}");
+    struct Case {
+        const char *name;
+        int length;
+        int maximum;
+        int page;
+        int value;
+    };
+    const Case cases[] = {
+        {"handle at its least length", 200, 100, 10, 30},
+        {"handle in proportion", 317, 500, 400, 250},
+        {"at the end", 240, 900, 300, 900},
+        {"at the start", 120, 60, 50, 0},
+        {"nothing to scroll", 150, 0, 20, 0},
+        {"bar shorter than the least handle", 30, 100, 10, 40},
+        {"handle too thin to round", 5, 100, 10, 40},
+    };
+    const QStringList states = {QStringLiteral("normal"), QStringLiteral("hover"), QStringLiteral("hover beside"),
+                                QStringLiteral("pressed"), QStringLiteral("disabled")};
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        for (const Case &c : cases) {
+            for (const QString &state : states) {
+                auto make = [&] {
+                    auto *bar = new QScrollBar(orientation);
+                    bar->setRange(0, c.maximum);
+                    bar->setPageStep(c.page);
+                    bar->setValue(c.value);
+                    return bar;
+                };
+                QScrollBar *old = make();
+                old->setStyleSheet(sheet);
+                old->ensurePolished();
+                QScrollBar *kit = make();
+                Ui::setSlimLook(kit);
+                kit->ensurePolished();
+                const std::string name = std::string(orientation == Qt::Vertical ? "vertical, " : "horizontal, ") + c.name + ", "
+                    + state.toStdString();
+                EXPECT_EQ(old->sizeHint(), kit->sizeHint()) << name;
+                EXPECT_EQ(old->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, old),
+                          kit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kit))
+                    << name;
+                const QSize hint = old->sizeHint();
+                const QSize size = orientation == Qt::Vertical ? QSize(hint.width(), c.length) : QSize(c.length, hint.height());
+                Host a(old, size);
+                Host b(kit, size);
+                a.host.show();
+                b.host.show();
+                QApplication::processEvents();
+                setBarState(old, state);
+                setBarState(kit, state);
+                EXPECT_EQ(old->value(), kit->value()) << name;
+                EXPECT_EQ(shot(a.host), shot(b.host)) << name;
+                EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+            }
+        }
+    }
 }
 
 TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
