@@ -3,6 +3,7 @@
 // the widgets inside.
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -143,16 +144,8 @@ void setBarState(QScrollBar *bar, const QString &state)
 
 TEST(Looks, SlimScrollBarsMatchTheSheetInEveryState)
 {
-    const QString sheet = QStringLiteral(
-        "QScrollBar:vertical{background:transparent;width:8px;margin:2px 1px 2px 0;}"
-        "QScrollBar::handle:vertical{background:rgba(40,20,80,56);border-radius:3px;min-height:28px;}"
-        "QScrollBar::handle:vertical:hover{background:rgba(40,20,80,96);}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
-        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"
-        "QScrollBar:horizontal{background:transparent;height:8px;margin:0 2px 1px 2px;}"
-        "QScrollBar::handle:horizontal{background:rgba(40,20,80,56);border-radius:3px;min-width:28px;}"
-        "QScrollBar::add-line:horizontal,QScrollBar::sub-line:horizontal{width:0;}"
-        "QScrollBar::add-page:horizontal,QScrollBar::sub-page:horizontal{background:transparent;}");
+    // The sheet every slim bar carried before.
+    const QString sheet = Ui::Theme::scrollBarStyleSheet();
     struct Case {
         const char *name;
         int length;
