@@ -5,14 +5,13 @@
 // fills, text colours and the slim scroll bars are set here instead, drawn
 // exactly as the sheets drew them.
 
+#include "ui/StyledLooks.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPalette>
 
 class QAbstractScrollArea;
-class QBrush;
-class QPainter;
-class QRect;
 class QProgressBar;
 class QWidget;
 
@@ -30,8 +29,6 @@ void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
 // have always been drawn in them: the window's own palette and font reach
 // only the window's frame.
 void useStandardLook(QWidget *widget);
-// Only the palette of useStandardLook; fonts pass on from the parents.
-void useStandardPalette(QWidget *widget);
 
 // Fills the widget's rectangle before it paints itself: with rounded corners
 // of `radius` when both sides are at least twice the radius, square otherwise.
@@ -43,9 +40,6 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 // the border and `padding` take inside it.
 void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
                 const QMargins &padding = {});
-// Paints in `rect` what a style sheet's background, solid border and radius
-// paint: the fill within the rounded outline, then the border over it.
-void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
 
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).

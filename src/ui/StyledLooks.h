@@ -1,12 +1,12 @@
 #pragma once
 
 // Push buttons, line edits and scroll bars drawn by one shared style instead
-// of a style sheet on each. A button: a fill per state (rounded or square, a brush so
-// gradients work), an optional solid border, the text colour per state, the
-// padding around the label, its alignment and a least height. A field: a
-// fill, a border that changes colour with the focus, rounding and padding.
-// Sizes and painting are those a sheet with the same values gave, so the
-// widget looks and lays out as before.
+// of a style sheet on each. A button: a fill per state (rounded or square, a
+// brush so gradients work), an optional solid border, the text colour per
+// state, the padding around the label, its alignment and a least height. A
+// field: a fill, a border that changes colour with the focus, rounding and
+// padding. A scroll bar: the slim look. Sizes and painting are those a sheet
+// with the same values gave, so the widget looks and lays out as before.
 
 #include <QBrush>
 #include <QColor>
@@ -14,10 +14,21 @@
 #include <QMetaType>
 
 class QLineEdit;
+class QPainter;
 class QPushButton;
+class QRect;
 class QScrollBar;
+class QWidget;
 
 namespace Ui {
+
+// Paints in `rect` what a style sheet's background, solid border and radius
+// paint: the fill within the rounded outline, then the border over it.
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
+
+// The widget and everything inside it take Qt's standard palette instead of
+// the one an ancestor carries; fonts pass on from the parents as usual.
+void useStandardPalette(QWidget *widget);
 
 struct ButtonLook {
     QBrush fill;            // no brush: nothing is filled
