@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -209,6 +210,9 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         const char *name;
         QString sheet;
         std::function<QWidget *()> make;
+        // What is made see-through: the widget, and for a sheet that reaches
+        // every widget inside, the area's page too.
+        bool page = false;
     };
     const auto field = [](bool frame) {
         return [frame]() -> QWidget * {
@@ -227,6 +231,25 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         scroll->setFrameShape(QFrame::NoFrame);
         return scroll;
     };
+    // A strip of pictures and captions that paint themselves.
+    const auto strip = []() -> QWidget * {
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *row = new QWidget(scroll);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *picture = new QFrame;
+        picture->setFixedSize(40, 40);
+        Ui::paintFill(picture, QColor(200, 40, 40), 8);
+        layout->addWidget(picture);
+        layout->addWidget(new QLabel(QStringLiteral("фото")));
+        layout->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+        return scroll;
+    };
     const auto list = []() -> QWidget * {
         auto *view = new QListView;
         view->setFrameShape(QFrame::NoFrame);
@@ -238,6 +261,7 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         {"frameless field", QStringLiteral("QLineEdit { background: transparent; }"), field(false)},
         {"scroll area", QStringLiteral("QScrollArea { background: transparent; }"), area},
         {"list view", QStringLiteral("QListView { background: transparent; }"), list},
+        {"strip, everything in it", QStringLiteral("background: transparent;"), strip, true},
     };
     for (const Case &c : cases) {
         QWidget *sheet = c.make();
@@ -248,6 +272,8 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         if (auto *scroll = qobject_cast<QScrollArea *>(kit)) {
             // A page placed after the look was given.
             scroll->setWidget(scroll->takeWidget());
+            if (c.page)
+                Ui::seeThrough(scroll->widget());
         }
         kit->ensurePolished();
         EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
