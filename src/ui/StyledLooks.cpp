@@ -1,6 +1,7 @@
 #include "ui/StyledLooks.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,7 @@ const char *const kLook = "lumeraButtonLook";
 const char *const kFieldLook = "lumeraFieldLook";
 const char *const kBareField = "lumeraBareField";
 const char *const kSlimBar = "lumeraSlimBar";
+const char *const kFramePadding = "lumeraFramePadding";
 
 // The slim scroll bar: 8 pixels across, a handle of at least 28 pixels with
 // corners of 3, set off from the bar's ends by 2 pixels and from its outer
@@ -192,6 +194,12 @@ public:
         if (element == SE_LineEditContents) {
             if (const FieldLook *look = fieldLookOf(widget))
                 return visualRect(option->direction, option->rect, option->rect.marginsRemoved(fieldBox(*look)));
+        }
+        if ((element == SE_ShapedFrameContents || element == SE_FrameContents) && widget) {
+            // The padding stands in for the frame, whatever frame is set.
+            const QVariant padding = widget->property(kFramePadding);
+            if (padding.isValid())
+                return visualRect(option->direction, option->rect, option->rect.marginsRemoved(padding.value<QMargins>()));
         }
         return QProxyStyle::subElementRect(element, option, widget);
     }
@@ -496,6 +504,12 @@ void setSlimLook(QScrollBar *bar)
 {
     bar->setProperty(kSlimBar, true);
     useKitStyle(bar);
+}
+
+void setFramePadding(QFrame *frame, const QMargins &padding)
+{
+    frame->setProperty(kFramePadding, QVariant::fromValue(padding));
+    useKitStyle(frame);
 }
 
 bool hasSlimLook(const QScrollBar *bar)

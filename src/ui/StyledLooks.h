@@ -13,6 +13,7 @@
 #include <QMargins>
 #include <QMetaType>
 
+class QFrame;
 class QLineEdit;
 class QPainter;
 class QPushButton;
@@ -85,6 +86,11 @@ void setFieldLook(QLineEdit *field, const FieldLook &look);
 // over nothing, no arrow buttons (and sizes it so).
 void setSlimLook(QScrollBar *bar);
 bool hasSlimLook(const QScrollBar *bar);
+
+// The frame's contents (a scroll area's viewport and bars) stand `padding`
+// inside its edges in place of the frame's own width, as under a sheet's
+// padding on a frame without a border.
+void setFramePadding(QFrame *frame, const QMargins &padding);
 
 } // namespace Ui
 

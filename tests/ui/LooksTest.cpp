@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QListView>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -210,9 +211,9 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         const char *name;
         QString sheet;
         std::function<QWidget *()> make;
-        // What is made see-through: the widget, and for a sheet that reaches
-        // every widget inside, the area's page too.
-        bool page = false;
+        // What more is given besides the see-through look: for a sheet that
+        // reaches every widget inside, the area's page is made see-through too.
+        std::function<void(QWidget *)> more = {};
     };
     const auto field = [](bool frame) {
         return [frame]() -> QWidget * {
@@ -250,6 +251,15 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         scroll->setWidgetResizable(true);
         return scroll;
     };
+    const auto longList = []() -> QWidget * {
+        auto *view = new QListWidget;
+        view->setFrameShape(QFrame::NoFrame);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (int i = 0; i < 30; ++i)
+            view->addItem(QStringLiteral("раздел %1").arg(i));
+        view->setCurrentRow(2);
+        return view;
+    };
     const auto list = []() -> QWidget * {
         auto *view = new QListView;
         view->setFrameShape(QFrame::NoFrame);
@@ -261,7 +271,15 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         {"frameless field", QStringLiteral("QLineEdit { background: transparent; }"), field(false)},
         {"scroll area", QStringLiteral("QScrollArea { background: transparent; }"), area},
         {"list view", QStringLiteral("QListView { background: transparent; }"), list},
-        {"strip, everything in it", QStringLiteral("background: transparent;"), strip, true},
+        {"strip, everything in it", QStringLiteral("background: transparent;"), strip,
+         [](QWidget *w) { Ui::seeThrough(static_cast<QScrollArea *>(w)->widget()); }},
+        {"padded list with slim bars", QStringLiteral("QListView { background: transparent; padding-top: 4px; }") + Ui::Theme::scrollBarStyleSheet(),
+         longList, [](QWidget *w) {
+             auto *view = static_cast<QListView *>(w);
+             Ui::setFramePadding(view, {0, 4, 0, 0});
+             Ui::setSlimLook(view->verticalScrollBar());
+             Ui::setSlimLook(view->horizontalScrollBar());
+         }},
     };
     for (const Case &c : cases) {
         QWidget *sheet = c.make();
@@ -272,9 +290,9 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         if (auto *scroll = qobject_cast<QScrollArea *>(kit)) {
             // A page placed after the look was given.
             scroll->setWidget(scroll->takeWidget());
-            if (c.page)
-                Ui::seeThrough(scroll->widget());
         }
+        if (c.more)
+            c.more(kit);
         kit->ensurePolished();
         EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
         EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
