@@ -214,6 +214,15 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius)
     install(widget);
 }
 
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding)
+{
+    useStandardPalette(area);
+    area->setFrameShape(QFrame::NoFrame);
+    setFramePadding(area, padding);
+    paintFill(area, fill, radius);
+    area->viewport()->setAutoFillBackground(false);
+}
+
 void paintNothing(QWidget *widget)
 {
     widget->setProperty(kBlank, true);

@@ -41,6 +41,12 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
                 const QMargins &padding = {});
 
+// A scroll area (a text editor) drawn as a sheet with a fill, rounding and
+// padding and no border draws it: no frame, the area filled with `fill` of
+// its palette, rounded by `radius`, the viewport `padding` inside and left
+// unfilled. The area takes Qt's standard palette.
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding);
+
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).
 void paintNothing(QWidget *widget);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QListView>
@@ -653,6 +654,44 @@ TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
                 setState(sheet, state);
             setState(kit, state);
             EXPECT_EQ(shot(a.host), shot(b.host)) << c.name << " " << state.toStdString();
+            EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+        }
+    }
+}
+
+TEST(Looks, PlainTextEditorsMatchTheirSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        std::function<void(QPlainTextEdit *)> give;
+    };
+    const Case cases[] = {
+        {"rounded, padded, base fill", QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 8px; padding: 4px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 8, {4, 4, 4, 4}); }},
+        {"a tall one", QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 14px; padding: 9px 4px 2px 6px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 14, {6, 9, 4, 2}); }},
+    };
+    for (const Case &c : cases) {
+        for (const QString &text : {QString(), QStringLiteral("Ответ ученице\nвторая строка")}) {
+            auto make = [&text] {
+                auto *edit = new QPlainTextEdit(text);
+                edit->setPlaceholderText(QStringLiteral("Ответ ученице…"));
+                edit->setFocusPolicy(Qt::NoFocus);
+                return edit;
+            };
+            QPlainTextEdit *sheet = make();
+            sheet->setStyleSheet(c.sheet);
+            sheet->ensurePolished();
+            QPlainTextEdit *kit = make();
+            c.give(kit);
+            kit->ensurePolished();
+            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
+            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const QSize size(220, 70);
+            Host a(sheet, size);
+            Host b(kit, size);
+            EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
             EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
         }
     }
