@@ -47,6 +47,22 @@ struct Host {
     }
 };
 
+// The same widget twice: one under `sheet`, one given the kit's look, both
+// polished and with the same size hints.
+template <typename Widget, typename Make, typename Give>
+std::pair<Widget *, Widget *> sheetAndKit(const Make &make, const QString &sheet, const Give &give, const char *name)
+{
+    Widget *old = make();
+    old->setStyleSheet(sheet);
+    old->ensurePolished();
+    Widget *kit = make();
+    give(kit);
+    kit->ensurePolished();
+    EXPECT_EQ(old->sizeHint(), kit->sizeHint()) << name;
+    EXPECT_EQ(old->minimumSizeHint(), kit->minimumSizeHint()) << name;
+    return {old, kit};
+}
+
 TEST(Looks, RoundedAndSquareFillsMatchTheSheets)
 {
     struct Case {
@@ -468,14 +484,8 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
                     edit->setEchoMode(QLineEdit::Password);
                 return edit;
             };
-            QLineEdit *sheet = make();
-            sheet->setStyleSheet(c.sheet);
-            sheet->ensurePolished();
-            QLineEdit *kit = make();
-            Ui::setFieldLook(kit, c.look);
-            kit->ensurePolished();
-            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
-            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const auto [sheet, kit] =
+                sheetAndKit<QLineEdit>(make, c.sheet, [&c](QLineEdit *edit) { Ui::setFieldLook(edit, c.look); }, c.name);
             const QSize size = sheet->sizeHint() + QSize(40, 0);
             Host a(sheet, size);
             Host b(kit, size);
@@ -680,14 +690,7 @@ TEST(Looks, PlainTextEditorsMatchTheirSheets)
                 edit->setFocusPolicy(Qt::NoFocus);
                 return edit;
             };
-            QPlainTextEdit *sheet = make();
-            sheet->setStyleSheet(c.sheet);
-            sheet->ensurePolished();
-            QPlainTextEdit *kit = make();
-            c.give(kit);
-            kit->ensurePolished();
-            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
-            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const auto [sheet, kit] = sheetAndKit<QPlainTextEdit>(make, c.sheet, c.give, c.name);
             const QSize size(220, 70);
             Host a(sheet, size);
             Host b(kit, size);
