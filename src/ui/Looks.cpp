@@ -214,11 +214,19 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius)
     install(widget);
 }
 
-void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding)
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding,
+                 const QColor &border, int borderWidth)
 {
     useStandardPalette(area);
     area->setFrameShape(QFrame::NoFrame);
-    setFramePadding(area, padding);
+    setFramePadding(area, padding + QMargins(borderWidth, borderWidth, borderWidth, borderWidth));
+    area->setProperty(kBorder, eightBit(border));
+    area->setProperty(kBorderWidth, borderWidth);
+    if (fill == QPalette::NoRole) {
+        // The viewport keeps its own fill.
+        paintFill(area, QColor(Qt::transparent), radius);
+        return;
+    }
     paintFill(area, fill, radius);
     area->viewport()->setAutoFillBackground(false);
 }

@@ -41,11 +41,14 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
                 const QMargins &padding = {});
 
-// A scroll area (a text editor) drawn as a sheet with a fill, rounding and
-// padding and no border draws it: no frame, the area filled with `fill` of
-// its palette, rounded by `radius`, the viewport `padding` inside and left
-// unfilled. The area takes Qt's standard palette.
-void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding);
+// A scroll area (a text editor) drawn as a sheet with a fill, rounding,
+// padding and a solid border draws it: no frame, the area filled with `fill`
+// of its palette (NoRole: nothing) and rounded by `radius`, the border over
+// the fill's edge, the viewport `padding` inside the border, left unfilled
+// over a fill and filled as always without one. The area takes Qt's standard
+// palette.
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding,
+                 const QColor &border = {}, int borderWidth = 0);
 
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).

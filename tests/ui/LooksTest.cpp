@@ -681,6 +681,8 @@ TEST(Looks, PlainTextEditorsMatchTheirSheets)
          [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 8, {4, 4, 4, 4}); }},
         {"a tall one", QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 14px; padding: 9px 4px 2px 6px; }"),
          [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 14, {6, 9, 4, 2}); }},
+        {"bordered, no fill", QStringLiteral("QPlainTextEdit { border: 1px solid rgba(230,126,0,128); border-radius: 8px; padding: 6px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::NoRole, 8, {6, 6, 6, 6}, QColor(230, 126, 0, 128), 1); }},
     };
     for (const Case &c : cases) {
         for (const QString &text : {QString(), QStringLiteral("Ответ ученице\nвторая строка")}) {
