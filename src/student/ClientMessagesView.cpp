@@ -295,15 +295,15 @@ void ClientChatPane::render()
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *bubble = new BubbleLabel(m.content, row);
         bubble->setFont(Ui::Theme::font(Ui::TextStyle::body));
-        Ui::useStandardPalette(bubble);
         Ui::setLabelColor(bubble, own ? QColor(Qt::white) : Ui::Theme::primaryText());
         bubble->setWordWrap(true);
         bubble->setMaximumWidth(420);
         bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (own)
-            Ui::paintFrame(bubble, Ui::Style::brand(), {}, 0, 14, {12, 8, 12, 8});
-        else
-            Ui::paintFrame(bubble, Ui::Theme::surface(), Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.08), 1, 14, {12, 8, 12, 8});
+        bubble->setStyleSheet(own ? QStringLiteral("background: %1; border-radius: 14px; padding: 8px 12px; color: white;")
+                                        .arg(Ui::Style::brand().name())
+                                  : QStringLiteral("background: %1; border: 1px solid %2; border-radius: 14px; padding: 8px 12px;")
+                                        .arg(Ui::Theme::surface().name(),
+                                             Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.08).name(QColor::HexArgb)));
         if (own) {
             rowLayout->addSpacing(48);
             rowLayout->addStretch(1);
