@@ -514,7 +514,7 @@ void setFramePadding(QFrame *frame, const QMargins &padding)
 
 bool hasSlimLook(const QScrollBar *bar)
 {
-    return bar->property(kSlimBar).toBool() && bar->style() == kitStyle();
+    return bar->property(kSlimBar).toBool();
 }
 
 ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment, const QMargins &padding)
