@@ -68,7 +68,7 @@ void DraftCard::rebuild()
             editor->setAccessibleName(QStringLiteral("Текст черновика"));
             editor->setMinimumHeight(70);
             editor->setTextIfDifferent(m_store.nyufaEditText());
-            editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid rgba(230,126,0,128); border-radius: 8px; padding: 6px; }"));
+            Ui::roundedArea(editor, QPalette::NoRole, 8, {6, 6, 6, 6}, QColor(230, 126, 0, 128), 1);
             // In the editor Return breaks the line; sending is the button's.
             connect(editor, &GrowingTextEdit::submitted, editor, [editor] { editor->insertPlainText(QStringLiteral("\n")); });
             connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {

@@ -122,7 +122,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     m_composer->setMinimumHeight(line + 20);
     m_composer->setMaximumHeight(line * 6 + 20);
     m_composer->setFixedHeight(line * 2 + 20);
-    m_composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 8px; padding: 4px; }"));
+    Ui::roundedArea(m_composer, QPalette::Base, 8, {4, 4, 4, 4});
     m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         updateSendEnabled();

@@ -139,13 +139,14 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     channelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     channelScroll->setWidgetResizable(true);
     channelScroll->setFixedHeight(32);
-    channelScroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_channelRow = channelScroll;
     auto *channelHost = new QWidget(channelScroll);
     m_channelLayout = new QHBoxLayout(channelHost);
     m_channelLayout->setContentsMargins(16, 0, 16, 0);
     m_channelLayout->setSpacing(8);
     channelScroll->setWidget(channelHost);
+    Ui::seeThrough(channelScroll);
+    Ui::seeThrough(channelHost);
     controls->addWidget(channelScroll);
     QStringList titles;
     for (Filter f : kFilters)

@@ -4,6 +4,7 @@
 #include "student/AssignmentSheetModel.h"
 #include "student/RemotePicture.h"
 #include "student/StudentWidgets.h"
+#include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
@@ -30,7 +31,6 @@ QWidget *photoStrip(const QList<Models::AssignmentAttachment> &attachments, QWid
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(88);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *row = new QWidget(scroll);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,6 +43,8 @@ QWidget *photoStrip(const QList<Models::AssignmentAttachment> &attachments, QWid
     layout->addStretch(1);
     scroll->setWidget(row);
     scroll->setWidgetResizable(true);
+    Ui::seeThrough(scroll);
+    Ui::seeThrough(row);
     return scroll;
 }
 

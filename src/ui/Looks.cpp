@@ -1,8 +1,5 @@
 #include "ui/Looks.h"
 
-#include "ui/StyledLooks.h"
-#include "ui/Theme.h"
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -11,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QWidget>
@@ -31,88 +27,6 @@ const char *const kBorderWidth = "lumeraBorderWidth";
 QColor eightBit(const QColor &color)
 {
     return color.isValid() ? QColor::fromRgba(color.rgba()) : color;
-}
-
-// The outline the fill takes: the rectangle with quarter-ellipse corners,
-// drawn along the middle of a border of `border` pixels.
-QPainterPath outline(const QRectF &rect, qreal r, qreal border)
-{
-    const qreal half = border / 2;
-    QPainterPath path;
-    qreal y = rect.y() + half;
-    path.moveTo(rect.x() + r, y);
-    path.lineTo(rect.right() - r, y);
-    qreal x = rect.right() - half;
-    path.arcTo(x - 2 * r + border, y, 2 * r - border, 2 * r - border, 90, -90);
-    path.lineTo(x, rect.bottom() - r);
-    y = rect.bottom() - half;
-    path.arcTo(x - 2 * r + border, y - 2 * r + border, 2 * r - border, 2 * r - border, 0, -90);
-    path.lineTo(rect.x() + r, y);
-    x = rect.left() + half;
-    path.arcTo(x, rect.bottom() - 2 * r + half, 2 * r - border, 2 * r - border, 270, -90);
-    path.lineTo(x, rect.top() + r);
-    path.arcTo(x, rect.top() + half, 2 * r - border, 2 * r - border, 180, -90);
-    path.closeSubpath();
-    return path;
-}
-
-// Two 45-degree arcs of a corner pair, drawn by the edge between them.
-void cornerArcs(QPainter &p, const QRectF &first, int firstStart, int firstSpan, const QRectF &second, int secondStart,
-                int secondSpan)
-{
-    p.drawArc(first, firstStart * 16, firstSpan * 16);
-    p.drawArc(second, secondStart * 16, secondSpan * 16);
-}
-
-// A solid border of one width and colour: each edge as a band, then its
-// halves of the rounded corners, bottom, right, left and top in turn.
-void drawBorder(QPainter &p, const QRect &rect, int width, const QColor &color, int r)
-{
-    const QRectF br(rect);
-    const qreal w = width;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QBrush(color), w, Qt::SolidLine, Qt::SquareCap);
-    const qreal h = w / 2;
-    const qreal d = 2 * r - w;
-    auto band = [&](const QRectF &edge) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRect(edge);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
-    };
-    // Bottom.
-    {
-        const qreal x1 = br.x() + r, y1 = br.y() + br.height() - w, x2 = br.x() + br.width() - r, y2 = br.y() + br.height();
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 - r + h, y2 - 2 * r + h, d, d), -90, -45, QRectF(x2 - r + h, y2 - 2 * r + h, d, d), -90,
-                       45);
-    }
-    // Right.
-    {
-        const qreal x1 = br.x() + br.width() - w, y1 = br.y() + r, x2 = br.x() + br.width(), y2 = br.y() + br.height() - r;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x2 - 2 * r + h, y1 - r + h, d, d), 45, -45, QRectF(x2 - 2 * r + h, y2 - r + h, d, d), 315,
-                       45);
-    }
-    // Left.
-    {
-        const qreal x1 = br.x(), y1 = br.y() + r, x2 = br.x() + w, y2 = br.y() + br.height() - r;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 + h, y1 - r + h, d, d), 135, 45, QRectF(x1 + h, y2 - r + h, d, d), 180, 45);
-    }
-    // Top.
-    {
-        const qreal x1 = br.x() + r, y1 = br.y(), x2 = br.left() + br.width() - r, y2 = br.y() + w;
-        band(QRectF(x1, y1, x2 - x1, y2 - y1));
-        if (r)
-            cornerArcs(p, QRectF(x1 - r + h, y1 + h, d, d), 135, -45, QRectF(x2 - r + h, y1 + h, d, d), 45, 45);
-    }
-    p.restore();
 }
 
 // One filter for every filled widget: paints the fill when the widget's own
@@ -185,9 +99,8 @@ const char *const kSlimBars = "lumeraSlimScrollBars";
 
 void slimBar(QScrollBar *bar)
 {
-    static const QString sheet = Theme::scrollBarStyleSheet();
-    if (bar->styleSheet().isEmpty())
-        bar->setStyleSheet(sheet);
+    if (!hasSlimLook(bar))
+        setSlimLook(bar);
 }
 
 bool insideSlimArea(const QWidget *widget)
@@ -216,7 +129,7 @@ public:
             return false;
         }
         auto *bar = qobject_cast<QScrollBar *>(object);
-        if (!bar || !bar->styleSheet().isEmpty())
+        if (!bar || hasSlimLook(bar))
             return false;
         for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
             if (w->property(kSlimBars).toBool()) {
@@ -238,25 +151,6 @@ public:
 };
 
 } // namespace
-
-void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius)
-{
-    if (rect.isEmpty())
-        return;
-    const bool rounded = radius > 0 && 2 * radius <= rect.width() && 2 * radius <= rect.height();
-    if (fill.style() != Qt::NoBrush && !(fill.style() == Qt::SolidPattern && fill.color().alpha() == 0)) {
-        if (rounded) {
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(outline(QRectF(rect), radius, borderWidth), fill);
-            painter.restore();
-        } else {
-            painter.fillRect(rect, fill);
-        }
-    }
-    if (borderWidth > 0 && border.isValid() && border.alpha() > 0)
-        drawBorder(painter, rect, borderWidth, border, rounded ? int(radius) : 0);
-}
 
 void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
                 const QMargins &padding)
@@ -304,25 +198,6 @@ void useStandardLook(QWidget *widget)
     widget->setFont(font);
 }
 
-void useStandardPalette(QWidget *widget)
-{
-    static const QPalette standard = [] {
-        // Every role set, so nothing is taken from the parents.
-        QPalette palette = QApplication::palette();
-        for (int group = 0; group < QPalette::NColorGroups; ++group) {
-            for (int role = 0; role < QPalette::NColorRoles; ++role) {
-                if (role == QPalette::NoRole)
-                    continue;
-                const auto g = QPalette::ColorGroup(group);
-                const auto r = QPalette::ColorRole(role);
-                palette.setBrush(g, r, palette.brush(g, r));
-            }
-        }
-        return palette;
-    }();
-    widget->setPalette(standard);
-}
-
 void paintFill(QWidget *widget, const QColor &fill, qreal radius)
 {
     widget->setProperty(kFill, eightBit(fill));
@@ -337,6 +212,23 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius)
     widget->setProperty(kFillRole, int(role));
     widget->setProperty(kRadius, radius);
     install(widget);
+}
+
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding,
+                 const QColor &border, int borderWidth)
+{
+    useStandardPalette(area);
+    area->setFrameShape(QFrame::NoFrame);
+    setFramePadding(area, padding + QMargins(borderWidth, borderWidth, borderWidth, borderWidth));
+    area->setProperty(kBorder, eightBit(border));
+    area->setProperty(kBorderWidth, borderWidth);
+    if (fill == QPalette::NoRole) {
+        // The viewport keeps its own fill.
+        paintFill(area, QColor(Qt::transparent), radius);
+        return;
+    }
+    paintFill(area, fill, radius);
+    area->viewport()->setAutoFillBackground(false);
 }
 
 void paintNothing(QWidget *widget)

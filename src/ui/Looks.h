@@ -5,21 +5,20 @@
 // fills, text colours and the slim scroll bars are set here instead, drawn
 // exactly as the sheets drew them.
 
+#include "ui/StyledLooks.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPalette>
 
 class QAbstractScrollArea;
-class QBrush;
-class QPainter;
-class QRect;
 class QProgressBar;
 class QWidget;
 
 namespace Ui {
 
 // Gives the scroll bars of a scroll area, and of every scroll area inside it,
-// the slim, quiet look (Theme::scrollBarStyleSheet). Only the bars carry it,
+// the slim, quiet look (setSlimLook). Only the bars carry it,
 // never the widgets in the area; those keep Qt's standard palette and, unless
 // `standardFont` is false, font (useStandardLook), as they always have.
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
@@ -30,8 +29,6 @@ void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
 // have always been drawn in them: the window's own palette and font reach
 // only the window's frame.
 void useStandardLook(QWidget *widget);
-// Only the palette of useStandardLook; fonts pass on from the parents.
-void useStandardPalette(QWidget *widget);
 
 // Fills the widget's rectangle before it paints itself: with rounded corners
 // of `radius` when both sides are at least twice the radius, square otherwise.
@@ -43,9 +40,15 @@ void paintFill(QWidget *widget, QPalette::ColorRole role, qreal radius = 0);
 // the border and `padding` take inside it.
 void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int borderWidth, qreal radius,
                 const QMargins &padding = {});
-// Paints in `rect` what a style sheet's background, solid border and radius
-// paint: the fill within the rounded outline, then the border over it.
-void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
+
+// A scroll area (a text editor) drawn as a sheet with a fill, rounding,
+// padding and a solid border draws it: no frame, the area filled with `fill`
+// of its palette (NoRole: nothing) and rounded by `radius`, the border over
+// the fill's edge, the viewport `padding` inside the border, left unfilled
+// over a fill and filled as always without one. The area takes Qt's standard
+// palette.
+void roundedArea(QAbstractScrollArea *area, QPalette::ColorRole fill, qreal radius, const QMargins &padding,
+                 const QColor &border = {}, int borderWidth = 0);
 
 // The widget draws nothing of its own (a splitter's handle that only takes
 // the mouse).

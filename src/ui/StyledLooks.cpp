@@ -1,15 +1,19 @@
 #include "ui/StyledLooks.h"
 
-#include "ui/Looks.h"
-
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <climits>
 
 namespace Ui {
 
@@ -18,6 +22,23 @@ namespace {
 const char *const kLook = "lumeraButtonLook";
 const char *const kFieldLook = "lumeraFieldLook";
 const char *const kBareField = "lumeraBareField";
+const char *const kSlimBar = "lumeraSlimBar";
+const char *const kFramePadding = "lumeraFramePadding";
+
+// The slim scroll bar: 8 pixels across, a handle of at least 28 pixels with
+// corners of 3, set off from the bar's ends by 2 pixels and from its outer
+// side by 1; no arrow buttons, nothing drawn behind the handle. Only a
+// vertical bar's handle darkens under the pointer.
+constexpr int kBarWidth = 8;
+constexpr int kHandleMinimum = 28;
+constexpr int kHandleRadius = 3;
+const QColor kHandle(40, 20, 80, 56);
+const QColor kHoveredHandle(40, 20, 80, 96);
+
+QMargins slimBarMargins(bool horizontal)
+{
+    return horizontal ? QMargins(2, 0, 2, 1) : QMargins(0, 2, 1, 2);
+}
 
 QColor eightBit(const QColor &color)
 {
@@ -29,6 +50,88 @@ QBrush eightBit(const QBrush &brush)
     if (brush.style() != Qt::SolidPattern)
         return brush;
     return QBrush(eightBit(brush.color()));
+}
+
+// The outline the fill takes: the rectangle with quarter-ellipse corners,
+// drawn along the middle of a border of `border` pixels.
+QPainterPath outline(const QRectF &rect, qreal r, qreal border)
+{
+    const qreal half = border / 2;
+    QPainterPath path;
+    qreal y = rect.y() + half;
+    path.moveTo(rect.x() + r, y);
+    path.lineTo(rect.right() - r, y);
+    qreal x = rect.right() - half;
+    path.arcTo(x - 2 * r + border, y, 2 * r - border, 2 * r - border, 90, -90);
+    path.lineTo(x, rect.bottom() - r);
+    y = rect.bottom() - half;
+    path.arcTo(x - 2 * r + border, y - 2 * r + border, 2 * r - border, 2 * r - border, 0, -90);
+    path.lineTo(rect.x() + r, y);
+    x = rect.left() + half;
+    path.arcTo(x, rect.bottom() - 2 * r + half, 2 * r - border, 2 * r - border, 270, -90);
+    path.lineTo(x, rect.top() + r);
+    path.arcTo(x, rect.top() + half, 2 * r - border, 2 * r - border, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+// Two 45-degree arcs of a corner pair, drawn by the edge between them.
+void cornerArcs(QPainter &p, const QRectF &first, int firstStart, int firstSpan, const QRectF &second, int secondStart,
+                int secondSpan)
+{
+    p.drawArc(first, firstStart * 16, firstSpan * 16);
+    p.drawArc(second, secondStart * 16, secondSpan * 16);
+}
+
+// A solid border of one width and colour: each edge as a band, then its
+// halves of the rounded corners, bottom, right, left and top in turn.
+void drawBorder(QPainter &p, const QRect &rect, int width, const QColor &color, int r)
+{
+    const QRectF br(rect);
+    const qreal w = width;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QBrush(color), w, Qt::SolidLine, Qt::SquareCap);
+    const qreal h = w / 2;
+    const qreal d = 2 * r - w;
+    auto band = [&](const QRectF &edge) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(edge);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+    };
+    // Bottom.
+    {
+        const qreal x1 = br.x() + r, y1 = br.y() + br.height() - w, x2 = br.x() + br.width() - r, y2 = br.y() + br.height();
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 - r + h, y2 - 2 * r + h, d, d), -90, -45, QRectF(x2 - r + h, y2 - 2 * r + h, d, d), -90,
+                       45);
+    }
+    // Right.
+    {
+        const qreal x1 = br.x() + br.width() - w, y1 = br.y() + r, x2 = br.x() + br.width(), y2 = br.y() + br.height() - r;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x2 - 2 * r + h, y1 - r + h, d, d), 45, -45, QRectF(x2 - 2 * r + h, y2 - r + h, d, d), 315,
+                       45);
+    }
+    // Left.
+    {
+        const qreal x1 = br.x(), y1 = br.y() + r, x2 = br.x() + w, y2 = br.y() + br.height() - r;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 + h, y1 - r + h, d, d), 135, 45, QRectF(x1 + h, y2 - r + h, d, d), 180, 45);
+    }
+    // Top.
+    {
+        const qreal x1 = br.x() + r, y1 = br.y(), x2 = br.left() + br.width() - r, y2 = br.y() + w;
+        band(QRectF(x1, y1, x2 - x1, y2 - y1));
+        if (r)
+            cornerArcs(p, QRectF(x1 - r + h, y1 + h, d, d), 135, -45, QRectF(x2 - r + h, y1 + h, d, d), 45, 45);
+    }
+    p.restore();
 }
 
 class KitStyle : public QProxyStyle {
@@ -47,6 +150,12 @@ public:
             return nullptr;
         const QVariant value = widget->property(kFieldLook);
         return value.isValid() ? static_cast<const FieldLook *>(value.constData()) : nullptr;
+    }
+
+    static const QStyleOptionSlider *slimBarOption(const QStyleOption *option, const QWidget *widget)
+    {
+        return widget && widget->property(kSlimBar).toBool() ? qstyleoption_cast<const QStyleOptionSlider *>(option)
+                                                            : nullptr;
     }
 
     static QMargins fieldBox(const FieldLook &look)
@@ -86,12 +195,100 @@ public:
             if (const FieldLook *look = fieldLookOf(widget))
                 return visualRect(option->direction, option->rect, option->rect.marginsRemoved(fieldBox(*look)));
         }
+        if ((element == SE_ShapedFrameContents || element == SE_FrameContents) && widget) {
+            // The padding stands in for the frame, whatever frame is set.
+            const QVariant padding = widget->property(kFramePadding);
+            if (padding.isValid())
+                return visualRect(option->direction, option->rect, option->rect.marginsRemoved(padding.value<QMargins>()));
+        }
         return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (widget && widget->property(kSlimBar).toBool()) {
+            // The extent counts the margin at the bar's outer side once more;
+            // the size hint keeps the bar's own width.
+            if (metric == PM_ScrollBarExtent)
+                return kBarWidth + 1;
+            if (metric == PM_ScrollBarSliderMin)
+                return kHandleMinimum;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                         const QWidget *widget) const override
+    {
+        const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
+        if (!bar)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const QRect groove = option->rect.marginsRemoved(slimBarMargins(horizontal));
+        switch (sub) {
+        case SC_ScrollBarGroove:
+            return groove;
+        case SC_ScrollBarSubLine:
+            if (!horizontal)
+                return QRect(groove.topLeft(), QSize(groove.width(), 0));
+            [[fallthrough]];
+        case SC_ScrollBarAddLine:
+            return horizontal ? QRect(groove.x() + groove.width(), groove.y(), 0, groove.height())
+                              : QRect(groove.x(), groove.y() + groove.height(), groove.width(), 0);
+        case SC_ScrollBarSlider:
+        case SC_ScrollBarAddPage:
+        case SC_ScrollBarSubPage:
+            break;
+        default:
+            return QRect();
+        }
+        const int length = horizontal ? groove.width() : groove.height();
+        int handle = length;
+        if (bar->maximum != bar->minimum) {
+            const uint range = uint(bar->maximum - bar->minimum);
+            handle = int((qint64(bar->pageStep) * length) / (range + bar->pageStep));
+            if (handle < kHandleMinimum || range > INT_MAX / 2)
+                handle = kHandleMinimum;
+            handle = std::min(handle, length);
+        }
+        const int start = (horizontal ? groove.left() : groove.top())
+            + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
+        QRect rect = horizontal ? QRect(start, groove.top(), handle, groove.height())
+                                : QRect(groove.left(), start, groove.width(), handle);
+        if (sub == SC_ScrollBarSubPage)
+            rect = QRect(groove.topLeft(), horizontal ? rect.bottomLeft() : rect.topRight());
+        else if (sub == SC_ScrollBarAddPage)
+            rect = QRect(horizontal ? rect.topRight() : rect.bottomLeft(), groove.bottomRight());
+        return visualRect(bar->direction, groove, rect);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
+        if (!bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        if (!(bar->subControls & SC_ScrollBarSlider))
+            return;
+        // A bar with nothing to scroll counts as disabled, and a disabled
+        // handle never darkens.
+        const bool enabled = (bar->state & State_Enabled) && bar->minimum != bar->maximum;
+        const bool hovered = bar->orientation == Qt::Vertical && enabled && (bar->state & State_MouseOver)
+            && (bar->activeSubControls & SC_ScrollBarSlider);
+        paintBox(*painter, proxy()->subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget),
+                 hovered ? kHoveredHandle : kHandle, {}, 0, kHandleRadius);
     }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                            const QWidget *widget) const override
     {
+        if (type == CT_ScrollBar && slimBarOption(option, widget)) {
+            return static_cast<const QStyleOptionSlider *>(option)->orientation == Qt::Horizontal
+                ? QSize(size.width(), kBarWidth)
+                : QSize(kBarWidth, size.height());
+        }
         if (type == CT_LineEdit) {
             if (const FieldLook *field = fieldLookOf(widget)) {
                 const QMargins box = fieldBox(*field);
@@ -200,7 +397,62 @@ KitStyle *kitStyle()
     return style;
 }
 
+// From now on the kit style draws and sizes `widget`.
+void useKitStyle(QWidget *widget)
+{
+    widget->setStyle(kitStyle());
+    widget->updateGeometry();
+    widget->update();
+}
+
+// Keeps `look` under `key` for the kit style to read; the widget takes Qt's
+// standard palette unless a palette of its own was set.
+void keepLook(QWidget *widget, const char *key, const QVariant &look)
+{
+    widget->setProperty(key, look);
+    if (!widget->testAttribute(Qt::WA_SetPalette))
+        useStandardPalette(widget);
+}
+
 } // namespace
+
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius)
+{
+    if (rect.isEmpty())
+        return;
+    const bool rounded = radius > 0 && 2 * radius <= rect.width() && 2 * radius <= rect.height();
+    if (fill.style() != Qt::NoBrush && !(fill.style() == Qt::SolidPattern && fill.color().alpha() == 0)) {
+        if (rounded) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(outline(QRectF(rect), radius, borderWidth), fill);
+            painter.restore();
+        } else {
+            painter.fillRect(rect, fill);
+        }
+    }
+    if (borderWidth > 0 && border.isValid() && border.alpha() > 0)
+        drawBorder(painter, rect, borderWidth, border, rounded ? int(radius) : 0);
+}
+
+void useStandardPalette(QWidget *widget)
+{
+    static const QPalette standard = [] {
+        // Every role set, so nothing is taken from the parents.
+        QPalette palette = QApplication::palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                if (role == QPalette::NoRole)
+                    continue;
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                palette.setBrush(g, r, palette.brush(g, r));
+            }
+        }
+        return palette;
+    }();
+    widget->setPalette(standard);
+}
 
 void setButtonLook(QPushButton *button, const ButtonLook &look)
 {
@@ -213,21 +465,16 @@ void setButtonLook(QPushButton *button, const ButtonLook &look)
     kept.disabledText = eightBit(look.disabledText);
     kept.border = eightBit(look.border);
     kept.disabledBorder = eightBit(look.disabledBorder);
-    button->setProperty(kLook, QVariant::fromValue(kept));
-    if (!button->testAttribute(Qt::WA_SetPalette))
-        useStandardPalette(button);
+    keepLook(button, kLook, QVariant::fromValue(kept));
     if (look.minimumHeight > 0)
         button->setMinimumHeight(look.minimumHeight + look.padding.top() + look.padding.bottom() + 2 * look.borderWidth);
-    button->setStyle(kitStyle());
-    button->updateGeometry();
-    button->update();
+    useKitStyle(button);
 }
 
 void keepTextLineHeight(QLineEdit *field)
 {
     field->setProperty(kBareField, true);
-    field->setStyle(kitStyle());
-    field->updateGeometry();
+    useKitStyle(field);
 }
 
 void setFieldLook(QLineEdit *field, const FieldLook &look)
@@ -236,9 +483,7 @@ void setFieldLook(QLineEdit *field, const FieldLook &look)
     kept.fill = eightBit(look.fill);
     kept.border = eightBit(look.border);
     kept.focusBorder = eightBit(look.focusBorder);
-    field->setProperty(kFieldLook, QVariant::fromValue(kept));
-    if (!field->testAttribute(Qt::WA_SetPalette))
-        useStandardPalette(field);
+    keepLook(field, kFieldLook, QVariant::fromValue(kept));
     if (look.text.isValid() || look.selection.isValid()) {
         QPalette palette = field->palette();
         if (look.text.isValid()) {
@@ -252,9 +497,24 @@ void setFieldLook(QLineEdit *field, const FieldLook &look)
             palette.setColor(QPalette::Highlight, eightBit(look.selection));
         field->setPalette(palette);
     }
-    field->setStyle(kitStyle());
-    field->updateGeometry();
-    field->update();
+    useKitStyle(field);
+}
+
+void setSlimLook(QScrollBar *bar)
+{
+    bar->setProperty(kSlimBar, true);
+    useKitStyle(bar);
+}
+
+void setFramePadding(QFrame *frame, const QMargins &padding)
+{
+    frame->setProperty(kFramePadding, QVariant::fromValue(padding));
+    useKitStyle(frame);
+}
+
+bool hasSlimLook(const QScrollBar *bar)
+{
+    return bar->property(kSlimBar).toBool();
 }
 
 ButtonLook flatTextLook(const QColor &color, Qt::Alignment alignment, const QMargins &padding)

@@ -1,22 +1,35 @@
 #pragma once
 
-// Push buttons and line edits drawn by one shared style instead of a style
-// sheet on each. A button: a fill per state (rounded or square, a brush so
-// gradients work), an optional solid border, the text colour per state, the
-// padding around the label, its alignment and a least height. A field: a
-// fill, a border that changes colour with the focus, rounding and padding.
-// Sizes and painting are those a sheet with the same values gave, so the
-// widget looks and lays out as before.
+// Push buttons, line edits and scroll bars drawn by one shared style instead
+// of a style sheet on each. A button: a fill per state (rounded or square, a
+// brush so gradients work), an optional solid border, the text colour per
+// state, the padding around the label, its alignment and a least height. A
+// field: a fill, a border that changes colour with the focus, rounding and
+// padding. A scroll bar: the slim look. Sizes and painting are those a sheet
+// with the same values gave, so the widget looks and lays out as before.
 
 #include <QBrush>
 #include <QColor>
 #include <QMargins>
 #include <QMetaType>
 
+class QFrame;
 class QLineEdit;
+class QPainter;
 class QPushButton;
+class QRect;
+class QScrollBar;
+class QWidget;
 
 namespace Ui {
+
+// Paints in `rect` what a style sheet's background, solid border and radius
+// paint: the fill within the rounded outline, then the border over it.
+void paintBox(QPainter &painter, const QRect &rect, const QBrush &fill, const QColor &border, int borderWidth, qreal radius);
+
+// The widget and everything inside it take Qt's standard palette instead of
+// the one an ancestor carries; fonts pass on from the parents as usual.
+void useStandardPalette(QWidget *widget);
 
 struct ButtonLook {
     QBrush fill;            // no brush: nothing is filled
@@ -68,6 +81,16 @@ struct FieldLook {
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.
 void setFieldLook(QLineEdit *field, const FieldLook &look);
+
+// Draws `bar` slim and quiet from now on: a narrow bar, a rounded handle
+// over nothing, no arrow buttons (and sizes it so).
+void setSlimLook(QScrollBar *bar);
+bool hasSlimLook(const QScrollBar *bar);
+
+// The frame's contents (a scroll area's viewport and bars) stand `padding`
+// inside its edges in place of the frame's own width, as under a sheet's
+// padding on a frame without a border.
+void setFramePadding(QFrame *frame, const QMargins &padding);
 
 } // namespace Ui
 

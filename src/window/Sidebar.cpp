@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Looks.h"
 #include "ui/Theme.h"
 
 #include <QDropEvent>
@@ -154,10 +155,11 @@ Sidebar::Sidebar(QWidget *parent) : QWidget(parent)
     m_list->setMouseTracking(true);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setItemDelegate(new SectionDelegate(m_list));
-    m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListWidget{background:transparent;padding-top:4px;}")
-                          + Ui::Theme::scrollBarStyleSheet());
+    Ui::seeThrough(m_list);
+    Ui::setFramePadding(m_list, {0, 4, 0, 0});
+    Ui::setSlimLook(m_list->verticalScrollBar());
+    Ui::setSlimLook(m_list->horizontalScrollBar());
     layout->addWidget(m_list, 1);
 
     m_bottom = new QWidget(this);

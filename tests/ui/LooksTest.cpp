@@ -1,8 +1,9 @@
-// The kit's fills, text colours and slim scroll bars draw what the style
-// sheets they replace drew, pixel for pixel, without sheets on the widgets
-// inside.
+// The kit's fills, text colours, fields, buttons and slim scroll bars draw
+// what the style sheets they replace drew, pixel for pixel, without sheets on
+// the widgets inside.
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -10,12 +11,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QListView>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,6 +46,22 @@ struct Host {
         child->resize(size);
     }
 };
+
+// The same widget twice: one under `sheet`, one given the kit's look, both
+// polished and with the same size hints.
+template <typename Widget, typename Make, typename Give>
+std::pair<Widget *, Widget *> sheetAndKit(const Make &make, const QString &sheet, const Give &give, const char *name)
+{
+    Widget *old = make();
+    old->setStyleSheet(sheet);
+    old->ensurePolished();
+    Widget *kit = make();
+    give(kit);
+    kit->ensurePolished();
+    EXPECT_EQ(old->sizeHint(), kit->sizeHint()) << name;
+    EXPECT_EQ(old->minimumSizeHint(), kit->minimumSizeHint()) << name;
+    return {old, kit};
+}
 
 TEST(Looks, RoundedAndSquareFillsMatchTheSheets)
 {
@@ -78,7 +99,7 @@ TEST(Looks, LabelFillAndTextColourMatchTheSheet)
     EXPECT_EQ(shot(a.host), shot(b.host));
 }
 
-TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
+TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSlimLookButNotItsWidgets)
 {
     QScrollArea area;
     area.resize(300, 200);
@@ -95,14 +116,110 @@ TEST(Looks, SlimAreaGivesItsBarsAndInnerBarsTheSheetButNotItsWidgets)
     area.show();
     QApplication::processEvents();
 
-    EXPECT_FALSE(area.verticalScrollBar()->styleSheet().isEmpty());
-    EXPECT_FALSE(area.horizontalScrollBar()->styleSheet().isEmpty());
-    EXPECT_FALSE(list->verticalScrollBar()->styleSheet().isEmpty());
+    for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar(), list->verticalScrollBar()}) {
+        EXPECT_TRUE(Ui::hasSlimLook(bar));
+        EXPECT_FALSE(bar->testAttribute(Qt::WA_StyleSheet));
+    }
     EXPECT_TRUE(area.styleSheet().isEmpty());
     EXPECT_FALSE(label->testAttribute(Qt::WA_StyleSheet));
     EXPECT_FALSE(page->testAttribute(Qt::WA_StyleSheet));
+    EXPECT_FALSE(Ui::hasSlimLook(QListView().verticalScrollBar()));
     EXPECT_EQ(area.verticalScrollBar()->sizeHint().width(), 8);
     EXPECT_EQ(list->verticalScrollBar()->sizeHint().width(), 8);
+    // The list laid out again around its narrower bar.
+    EXPECT_EQ(list->verticalScrollBar()->width(), 8);
+}
+
+// Puts a scroll bar into a state the way the pointer or the program would.
+void setBarState(QScrollBar *bar, const QString &state)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    if (state == QLatin1String("disabled")) {
+        bar->setEnabled(false);
+        return;
+    }
+    if (state == QLatin1String("normal"))
+        return;
+    bar->setAttribute(Qt::WA_UnderMouse, true);
+    // Off the handle: the far corner of the bar from it.
+    const QPoint point = state == QLatin1String("hover beside") ? QPoint(handle.center().x() > bar->width() / 2 ? 3 : bar->width() - 4,
+                                                                           handle.center().y() > bar->height() / 2 ? 3 : bar->height() - 4)
+                                                                : handle.center();
+    QHoverEvent hover(QEvent::HoverMove, point, bar->mapToGlobal(QPointF(point)), QPointF(-1, -1));
+    QApplication::sendEvent(bar, &hover);
+    if (state == QLatin1String("pressed"))
+        QTest::mousePress(bar, Qt::LeftButton, {}, point);
+}
+
+TEST(Looks, SlimScrollBarsMatchTheSheetInEveryState)
+{
+    // The sheet every slim bar carried before.
+    const QString sheet = Ui::Theme::scrollBarStyleSheet();
+    struct Case {
+        const char *name;
+        int length;
+        int maximum;
+        int page;
+        int value;
+    };
+    const Case cases[] = {
+        {"handle at its least length", 200, 100, 10, 30},
+        {"handle in proportion", 317, 500, 400, 250},
+        {"at the end", 240, 900, 300, 900},
+        {"at the start", 120, 60, 50, 0},
+        {"nothing to scroll", 150, 0, 20, 0},
+        {"bar shorter than the least handle", 30, 100, 10, 40},
+        {"handle too thin to round", 5, 100, 10, 40},
+    };
+    const QStringList states = {QStringLiteral("normal"), QStringLiteral("hover"), QStringLiteral("hover beside"),
+                                QStringLiteral("pressed"), QStringLiteral("disabled")};
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        for (const Case &c : cases) {
+            for (const QString &state : states) {
+                auto make = [&] {
+                    auto *bar = new QScrollBar(orientation);
+                    bar->setRange(0, c.maximum);
+                    bar->setPageStep(c.page);
+                    bar->setValue(c.value);
+                    return bar;
+                };
+                QScrollBar *old = make();
+                old->setStyleSheet(sheet);
+                old->ensurePolished();
+                QScrollBar *kit = make();
+                Ui::setSlimLook(kit);
+                kit->ensurePolished();
+                const std::string name = std::string(orientation == Qt::Vertical ? "vertical, " : "horizontal, ") + c.name + ", "
+                    + state.toStdString();
+                EXPECT_EQ(old->sizeHint(), kit->sizeHint()) << name;
+                EXPECT_EQ(old->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, old),
+                          kit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, kit))
+                    << name;
+                const QSize hint = old->sizeHint();
+                const QSize size = orientation == Qt::Vertical ? QSize(hint.width(), c.length) : QSize(c.length, hint.height());
+                Host a(old, size);
+                Host b(kit, size);
+                a.host.show();
+                b.host.show();
+                QApplication::processEvents();
+                setBarState(old, state);
+                setBarState(kit, state);
+                EXPECT_EQ(old->value(), kit->value()) << name;
+                EXPECT_EQ(shot(a.host), shot(b.host)) << name;
+                EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+            }
+        }
+    }
 }
 
 TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
@@ -111,6 +228,9 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         const char *name;
         QString sheet;
         std::function<QWidget *()> make;
+        // What more is given besides the see-through look: for a sheet that
+        // reaches every widget inside, the area's page is made see-through too.
+        std::function<void(QWidget *)> more = {};
     };
     const auto field = [](bool frame) {
         return [frame]() -> QWidget * {
@@ -129,6 +249,34 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         scroll->setFrameShape(QFrame::NoFrame);
         return scroll;
     };
+    // A strip of pictures and captions that paint themselves.
+    const auto strip = []() -> QWidget * {
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *row = new QWidget(scroll);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *picture = new QFrame;
+        picture->setFixedSize(40, 40);
+        Ui::paintFill(picture, QColor(200, 40, 40), 8);
+        layout->addWidget(picture);
+        layout->addWidget(new QLabel(QStringLiteral("фото")));
+        layout->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+        return scroll;
+    };
+    const auto longList = []() -> QWidget * {
+        auto *view = new QListWidget;
+        view->setFrameShape(QFrame::NoFrame);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (int i = 0; i < 30; ++i)
+            view->addItem(QStringLiteral("раздел %1").arg(i));
+        view->setCurrentRow(2);
+        return view;
+    };
     const auto list = []() -> QWidget * {
         auto *view = new QListView;
         view->setFrameShape(QFrame::NoFrame);
@@ -140,6 +288,15 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
         {"frameless field", QStringLiteral("QLineEdit { background: transparent; }"), field(false)},
         {"scroll area", QStringLiteral("QScrollArea { background: transparent; }"), area},
         {"list view", QStringLiteral("QListView { background: transparent; }"), list},
+        {"strip, everything in it", QStringLiteral("background: transparent;"), strip,
+         [](QWidget *w) { Ui::seeThrough(static_cast<QScrollArea *>(w)->widget()); }},
+        {"padded list with slim bars", QStringLiteral("QListView { background: transparent; padding-top: 4px; }") + Ui::Theme::scrollBarStyleSheet(),
+         longList, [](QWidget *w) {
+             auto *view = static_cast<QListView *>(w);
+             Ui::setFramePadding(view, {0, 4, 0, 0});
+             Ui::setSlimLook(view->verticalScrollBar());
+             Ui::setSlimLook(view->horizontalScrollBar());
+         }},
     };
     for (const Case &c : cases) {
         QWidget *sheet = c.make();
@@ -151,6 +308,8 @@ TEST(Looks, SeeThroughWidgetsMatchTheirTransparentSheets)
             // A page placed after the look was given.
             scroll->setWidget(scroll->takeWidget());
         }
+        if (c.more)
+            c.more(kit);
         kit->ensurePolished();
         EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
         EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
@@ -325,14 +484,8 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
                     edit->setEchoMode(QLineEdit::Password);
                 return edit;
             };
-            QLineEdit *sheet = make();
-            sheet->setStyleSheet(c.sheet);
-            sheet->ensurePolished();
-            QLineEdit *kit = make();
-            Ui::setFieldLook(kit, c.look);
-            kit->ensurePolished();
-            EXPECT_EQ(sheet->sizeHint(), kit->sizeHint()) << c.name;
-            EXPECT_EQ(sheet->minimumSizeHint(), kit->minimumSizeHint()) << c.name;
+            const auto [sheet, kit] =
+                sheetAndKit<QLineEdit>(make, c.sheet, [&c](QLineEdit *edit) { Ui::setFieldLook(edit, c.look); }, c.name);
             const QSize size = sheet->sizeHint() + QSize(40, 0);
             Host a(sheet, size);
             Host b(kit, size);
@@ -511,6 +664,39 @@ TEST(Looks, ButtonLooksMatchTheirSheetsInEveryState)
                 setState(sheet, state);
             setState(kit, state);
             EXPECT_EQ(shot(a.host), shot(b.host)) << c.name << " " << state.toStdString();
+            EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
+        }
+    }
+}
+
+TEST(Looks, PlainTextEditorsMatchTheirSheets)
+{
+    struct Case {
+        const char *name;
+        QString sheet;
+        std::function<void(QPlainTextEdit *)> give;
+    };
+    const Case cases[] = {
+        {"rounded, padded, base fill", QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 8px; padding: 4px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 8, {4, 4, 4, 4}); }},
+        {"a tall one", QStringLiteral("QPlainTextEdit { background: palette(base); border-radius: 14px; padding: 9px 4px 2px 6px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::Base, 14, {6, 9, 4, 2}); }},
+        {"bordered, no fill", QStringLiteral("QPlainTextEdit { border: 1px solid rgba(230,126,0,128); border-radius: 8px; padding: 6px; }"),
+         [](QPlainTextEdit *edit) { Ui::roundedArea(edit, QPalette::NoRole, 8, {6, 6, 6, 6}, QColor(230, 126, 0, 128), 1); }},
+    };
+    for (const Case &c : cases) {
+        for (const QString &text : {QString(), QStringLiteral("Ответ ученице\nвторая строка")}) {
+            auto make = [&text] {
+                auto *edit = new QPlainTextEdit(text);
+                edit->setPlaceholderText(QStringLiteral("Ответ ученице…"));
+                edit->setFocusPolicy(Qt::NoFocus);
+                return edit;
+            };
+            const auto [sheet, kit] = sheetAndKit<QPlainTextEdit>(make, c.sheet, c.give, c.name);
+            const QSize size(220, 70);
+            Host a(sheet, size);
+            Host b(kit, size);
+            EXPECT_EQ(shot(a.host), shot(b.host)) << c.name;
             EXPECT_FALSE(kit->testAttribute(Qt::WA_StyleSheet));
         }
     }
