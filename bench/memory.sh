@@ -30,6 +30,9 @@ ninja -C "$build" memory_probe lumera-demo >/dev/null
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
 work="$(mktemp -d)"
+# Qt wants a private runtime folder; without one it warns on every run.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 log="$work/demo.log"
 "$build/demo/lumera-demo" --port 0 >"$log" 2>/dev/null &
 demo_pid=$!
