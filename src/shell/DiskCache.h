@@ -85,8 +85,6 @@ std::optional<QList<T>> decode(const QJsonArray &array)
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    // Kept for the session: no room left over from growing.
-    out.squeeze();
     return out;
 }
 
@@ -118,8 +116,6 @@ std::optional<QList<T>> readList(const QString &path)
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    // Kept for the session: no room left over from growing.
-    out.squeeze();
     return out;
 }
 
