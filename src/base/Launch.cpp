@@ -39,21 +39,8 @@ void launch(QCoro::Task<void> task, const char *what)
 }
 
 namespace detail {
-QCoro::Task<void> deliverVoid(QPointer<QObject> context, QCoro::Task<void> task, std::function<void()> done,
-                              std::function<void(QString)> failed, const char *what)
-{
-    try {
-        co_await std::move(task);
-        if (context && done)
-            done();
-    } catch (const std::exception &e) {
-        logFailure(what);
-        if (context && failed)
-            failed(failureText(e));
-    } catch (...) {
-        logFailure(what);
-    }
-}
+template QCoro::Task<void> deliver<void>(QPointer<QObject>, QCoro::Task<void>, std::function<void()>,
+                                         std::function<void(QString)>, const char *);
 } // namespace detail
 
 } // namespace Lumera

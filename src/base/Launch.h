@@ -28,13 +28,28 @@ void logFailure(const char *what);
 
 namespace detail {
 template<typename T>
-QCoro::Task<void> deliver(QPointer<QObject> context, QCoro::Task<T> task, std::function<void(T)> done,
+struct Done {
+    using type = std::function<void(T)>;
+};
+template<>
+struct Done<void> {
+    using type = std::function<void()>;
+};
+
+template<typename T>
+QCoro::Task<void> deliver(QPointer<QObject> context, QCoro::Task<T> task, typename Done<T>::type done,
                           std::function<void(QString)> failed, const char *what)
 {
     try {
-        T value = co_await std::move(task);
-        if (context && done)
-            done(std::move(value));
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            if (context && done)
+                done();
+        } else {
+            T value = co_await std::move(task);
+            if (context && done)
+                done(std::move(value));
+        }
     } catch (const std::exception &e) {
         logFailure(what);
         if (context && failed)
@@ -44,8 +59,9 @@ QCoro::Task<void> deliver(QPointer<QObject> context, QCoro::Task<T> task, std::f
     }
 }
 
-QCoro::Task<void> deliverVoid(QPointer<QObject> context, QCoro::Task<void> task, std::function<void()> done,
-                              std::function<void(QString)> failed, const char *what);
+// Most launches deliver no value: that one is built once, in Launch.cpp.
+extern template QCoro::Task<void> deliver<void>(QPointer<QObject>, QCoro::Task<void>, std::function<void()>,
+                                                std::function<void(QString)>, const char *);
 } // namespace detail
 
 template<typename T>
@@ -59,7 +75,7 @@ void launch(QObject *context, QCoro::Task<T> task, std::function<void(T)> done, 
 inline void launch(QObject *context, QCoro::Task<void> task, std::function<void()> done, const char *what,
                    std::function<void(QString)> failed = {})
 {
-    launch(detail::deliverVoid(QPointer<QObject>(context), std::move(task), std::move(done), std::move(failed), what),
+    launch(detail::deliver<void>(QPointer<QObject>(context), std::move(task), std::move(done), std::move(failed), what),
            what);
 }
 
