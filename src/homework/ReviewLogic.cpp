@@ -1,28 +1,16 @@
 #include "homework/ReviewLogic.h"
 
 #include "base/Error.h"
+#include "base/TextFold.h"
 
 namespace Homework {
 
 using Models::AssignmentAttachment;
 using Models::AssignmentReviewItem;
 
-namespace {
-QString trimSpacesAndTabs(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(s.at(from)))
-        ++from;
-    while (to > from && blank(s.at(to - 1)))
-        --to;
-    return s.mid(from, to - from);
-}
-} // namespace
-
 QList<AssignmentReviewItem> filtered(const QList<AssignmentReviewItem> &items, bool onlyPending, const QString &query)
 {
-    const QString q = trimSpacesAndTabs(query).toLower();
+    const QString q = Lumera::trimSpacesAndTabs(query).toLower();
     QList<AssignmentReviewItem> out;
     for (const AssignmentReviewItem &i : items) {
         if (onlyPending && i.status != QStringLiteral("submitted"))

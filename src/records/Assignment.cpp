@@ -1,6 +1,7 @@
 #include "records/Assignment.h"
 
 #include "base/Config.h"
+#include "base/TextFold.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -329,17 +330,6 @@ std::optional<QJsonValue> value(const QJsonObject &answers, const QString &quest
 
 namespace {
 
-QString trimSpacesAndTabs(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(s.at(from)))
-        ++from;
-    while (to > from && blank(s.at(to - 1)))
-        --to;
-    return s.mid(from, to - from);
-}
-
 QString numberText(const QJsonValue &v)
 {
     // Integers that JSON carried exactly keep every digit.
@@ -371,7 +361,7 @@ QString text(const QJsonObject &answers, const AssignmentMaskQuestion &question)
         QStringList out;
         for (const QJsonValue &e : arr) {
             const QString id = e.toString();
-            out << trimSpacesAndTabs(optionText.value(id, id));
+            out << Lumera::trimSpacesAndTabs(optionText.value(id, id));
         }
         return out.join(QStringLiteral(", "));
     }

@@ -68,6 +68,7 @@ TEST(ReviewLogic, OnlyPendingAndSearch)
         {false, "марафон", {"4", "5"}},
         {false, "без имени", {}},        // a report without a student is found only by title or subtitle
         {true, "\nанна", {}},           // line breaks are not trimmed
+        {true, "\u00a0анна\u2009", {"1"}}, // so are the no-break and thin spaces
         {false, "СОН", {"2", "3"}},
     };
     for (const auto &k : cases) {

@@ -227,11 +227,13 @@ TEST(AssignmentRecords, MaskAnswersText)
     q.options = QList<AssignmentMaskOption>{{QStringLiteral("a"), QStringLiteral(" Альфа\t")},
                                             {QStringLiteral("b"), QStringLiteral("Бета")},
                                             {QStringLiteral("b"), QStringLiteral("Второй бета")},
-                                            {QStringLiteral("e"), QString()}};
+                                            {QStringLiteral("e"), QString()},
+                                            {QStringLiteral("n"), QStringLiteral("\u00a0Эн\u2009")}};
     struct Case { QByteArray answers; QString expected; };
     const Case cases[] = {
         {R"({"q":{"value":["b","a","z"]}})", QStringLiteral("Бета, Альфа, z")},
         {R"({"q":["b","e","a"]})", QStringLiteral("Бета, , Альфа")},
+        {R"({"q":["n"]})", QStringLiteral("Эн")}, // no-break and thin spaces are trimmed too
         {R"({"q":{"value":[]}})", QString()},
         {R"({"q":{"value":""}})", QString()},
         {R"({"q":{"value":"  свободно \n"}})", QStringLiteral("  свободно \n")},
