@@ -203,21 +203,28 @@ void PasswordResetModel::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
-QCoro::Task<void> PasswordResetModel::send()
+QCoro::Task<bool> PasswordResetModel::succeeded(QCoro::Task<void> call)
 {
     QPointer<PasswordResetModel> self(this);
+    try {
+        co_await std::move(call);
+    } catch (const std::exception &failure) {
+        if (self) {
+            setError(Lumera::describe(failure));
+            setBusy(false);
+        }
+        co_return false;
+    }
+    co_return !self.isNull();
+}
+
+QCoro::Task<void> PasswordResetModel::send()
+{
     setBusy(true);
     setError(std::nullopt);
-    try {
-        co_await Api::requestPasswordReset(SignInRules::trimResetEmail(email()));
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setError(Lumera::describe(failure));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
+    QCoro::Task<void> request = Api::requestPasswordReset(SignInRules::trimResetEmail(email()));
+    QCoro::Task<bool> outcome = succeeded(std::move(request));
+    if (!co_await std::move(outcome))
         co_return;
     m_sent = true;
     emit sentChanged();
@@ -227,23 +234,15 @@ QCoro::Task<void> PasswordResetModel::send()
 
 QCoro::Task<void> PasswordResetModel::save()
 {
-    QPointer<PasswordResetModel> self(this);
     setError(std::nullopt);
     if (auto problem = SignInRules::checkNewPassword(m_newPassword, m_confirmPassword)) {
         setError(*problem);
         co_return;
     }
     setBusy(true);
-    try {
-        co_await Api::resetPassword(SignInRules::trimResetEmail(email()), m_code, m_newPassword);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        setError(Lumera::describe(failure));
-        setBusy(false);
-        co_return;
-    }
-    if (!self)
+    QCoro::Task<void> request = Api::resetPassword(SignInRules::trimResetEmail(email()), m_code, m_newPassword);
+    QCoro::Task<bool> outcome = succeeded(std::move(request));
+    if (!co_await std::move(outcome))
         co_return;
     if (m_login)
         m_login->resetFinished();

@@ -113,6 +113,9 @@ signals:
 private:
     void setBusy(bool busy);
     void setError(std::optional<QString> error);
+    // Awaits one call of the sheet. A failure is shown and lowers the busy
+    // flag; true when the call went through and the model still lives.
+    QCoro::Task<bool> succeeded(QCoro::Task<void> call);
 
     QPointer<LoginModel> m_login;
     bool m_sent = false;
