@@ -2,6 +2,7 @@
 
 #include "base/Launch.h"
 #include "ui/Buttons.h"
+#include "ui/CardParts.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/FlowLayout.h"
@@ -82,9 +83,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     m_error = new QLabel(m_content);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    QPalette ep = m_error->palette();
-    ep.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
-    m_error->setPalette(ep);
+    Ui::setLabelColor(m_error, Ui::Theme::secondaryText());
 
     m_model = new CoursesTableModel(this);
     m_table = new QTableView(m_content);
@@ -160,19 +159,11 @@ void CoursesView::render()
     }
     m_model->setRows(m_store->rows());
 
-    const bool empty = m_store->courses().isEmpty();
-    if (m_store->loading() && empty) {
-        m_content->setCurrentIndex(0);
-        m_spinner->setRunning(true);
-        return;
-    }
-    m_spinner->setRunning(false);
-    if (m_store->errorText() && empty) {
+    const Lumera::ListStore::Page page = m_store->page();
+    m_spinner->setRunning(page == Lumera::ListStore::Page::spinner);
+    if (page == Lumera::ListStore::Page::failed)
         m_error->setText(*m_store->errorText());
-        m_content->setCurrentIndex(1);
-        return;
-    }
-    m_content->setCurrentIndex(2);
+    m_content->setCurrentIndex(int(page));
 }
 
 } // namespace Courses

@@ -13,9 +13,6 @@ class QLineEdit;
 class QStackedWidget;
 class QTableView;
 
-namespace Nav {
-class Navigator;
-}
 namespace Ui {
 class Spinner;
 class StatBox;

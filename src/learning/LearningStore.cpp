@@ -1,7 +1,6 @@
 #include "learning/LearningStore.h"
 
 #include "api/Learning.h"
-#include "shell/ListLoad.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
@@ -36,7 +35,7 @@ void LearningStore::setCacheReader(CacheReader reader)
 }
 
 LearningStore::LearningStore(Session &session, Fetch fetch, QObject *parent)
-    : QObject(parent), m_session(&session), m_fetch(std::move(fetch))
+    : ListStore(session, parent), m_fetch(std::move(fetch))
 {
     if (!m_fetch)
         m_fetch = [](QString token) { return Api::learningStudents(std::move(token)); };
@@ -70,14 +69,6 @@ void LearningStore::signedOut()
     emit changed();
 }
 
-void LearningStore::setQuery(const QString &query)
-{
-    if (query == m_query)
-        return;
-    m_query = query;
-    emit changed();
-}
-
 void LearningStore::setSort(SortMode sort)
 {
     if (sort == m_sort)
@@ -98,23 +89,20 @@ QList<Models::LearningStudent> LearningStore::filtered() const
 
 QCoro::Task<void> LearningStore::load()
 {
-    if (!m_session)
-        co_return;
-    const std::optional<QString> token = m_session->token();
+    const std::optional<QString> token = signedInToken();
     if (!token)
         co_return;
     const Lumera::LoadGuard guard(this, *m_session, m_loads);
     if (m_students.isEmpty() && !m_cacheRead)
         startCacheRead();
     m_loading = m_students.isEmpty();
-    co_await Lumera::loadList(
-        guard, m_loading, m_errorText, [this, &token] { return m_fetch(*token); },
+    co_await loadList(
+        guard, [this, &token] { return m_fetch(*token); },
         [this](QList<Models::LearningStudent> list) {
             m_students = std::move(list);
             ++m_listSet;
             DiskCache::save(m_students, kCacheKey);
-        },
-        [this] { emit changed(); });
+        });
 }
 
 void LearningStore::startCacheRead()

@@ -5,18 +5,15 @@
 // search and order the user chose.
 
 #include "learning/LearningLogic.h"
-#include "shell/LoadGuard.h"
-#include "shell/Session.h"
+#include "shell/ListStore.h"
 
 #include <QCoroTask>
-#include <QObject>
-#include <QPointer>
 #include <functional>
 #include <optional>
 
 namespace Learning {
 
-class LearningStore : public QObject {
+class LearningStore : public Lumera::ListStore {
     Q_OBJECT
 public:
     using Fetch = std::function<QCoro::Task<QList<Models::LearningStudent>>(QString token)>;
@@ -41,12 +38,8 @@ public:
     static void clearCacheOnSignOut(Session &session);
 
     const QList<Models::LearningStudent> &students() const { return m_students; }
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    const QString &query() const { return m_query; }
     SortMode sort() const { return m_sort; }
 
-    void setQuery(const QString &query);
     void setSort(SortMode sort);
 
     LtvMap ltvById() const;
@@ -62,23 +55,18 @@ public:
     bool readingCache() const { return m_cacheRead != nullptr; }
 
 signals:
-    void changed();
     // The cache read ended (whether its list was taken or not).
     void cacheReadEnded();
 
 private:
+    bool listEmpty() const override { return m_students.isEmpty(); }
     void signedOut();
     void startCacheRead();
 
-    QPointer<Session> m_session;
     Fetch m_fetch;
-    Lumera::Generation m_loads;
     QList<Models::LearningStudent> m_students;
     quint64 m_listSet = 0; // counts the list set by a load or a sign-out
     QObject *m_cacheRead = nullptr;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
-    QString m_query;
     SortMode m_sort = SortMode::coursesDesc;
 };
 

@@ -4,6 +4,7 @@
 #include "learning/LearningRowDelegate.h"
 #include "nav/Navigator.h"
 #include "ui/Buttons.h"
+#include "ui/CardParts.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/StatBox.h"
@@ -79,9 +80,7 @@ LearningView::LearningView(Session &session, Nav::Navigator &navigator, Learning
     m_error->setMinimumHeight(200);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    QPalette ep = m_error->palette();
-    ep.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
-    m_error->setPalette(ep);
+    Ui::setLabelColor(m_error, Ui::Theme::secondaryText());
 
     m_model = new LearningListModel(this);
     m_list = new QListView(m_content);
@@ -161,19 +160,11 @@ void LearningView::render()
     m_studentsBox->setValue(QString::number(filtered.size()));
     m_model->setStudents(filtered, m_store->ltvById());
 
-    const bool empty = m_store->students().isEmpty();
-    if (m_store->loading() && empty) {
-        m_content->setCurrentIndex(0);
-        m_spinner->setRunning(true);
-        return;
-    }
-    m_spinner->setRunning(false);
-    if (m_store->errorText() && empty) {
+    const Lumera::ListStore::Page page = m_store->page();
+    m_spinner->setRunning(page == Lumera::ListStore::Page::spinner);
+    if (page == Lumera::ListStore::Page::failed)
         m_error->setText(*m_store->errorText());
-        m_content->setCurrentIndex(1);
-        return;
-    }
-    m_content->setCurrentIndex(2);
+    m_content->setCurrentIndex(int(page));
 }
 
 } // namespace Learning

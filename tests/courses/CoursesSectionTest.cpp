@@ -22,6 +22,7 @@ TEST(CoursesStoreTest, LoadsAndKeepsTheListOnAFailedRefresh)
     TestSession ts;
     CoursesStore store(ts.session());
     EXPECT_TRUE(store.loading());
+    EXPECT_EQ(store.page(), CoursesStore::Page::spinner);
     ts.stub().on("GET", kPath, StubReply::json(kTwo));
     ASSERT_TRUE(await(store.load()).finished);
     EXPECT_FALSE(store.loading());
@@ -34,6 +35,7 @@ TEST(CoursesStoreTest, LoadsAndKeepsTheListOnAFailedRefresh)
     EXPECT_EQ(store.courses().size(), 2);
     EXPECT_EQ(store.errorText(), QStringLiteral("Не удалось загрузить: Ошибка сервера (500)"));
     EXPECT_FALSE(store.loading());
+    EXPECT_EQ(store.page(), CoursesStore::Page::list); // the list stays over the failure
 }
 
 TEST(CoursesStoreTest, FailedFirstLoadThenRetry)
@@ -45,10 +47,12 @@ TEST(CoursesStoreTest, FailedFirstLoadThenRetry)
     EXPECT_TRUE(store.courses().isEmpty());
     ASSERT_TRUE(store.errorText());
     EXPECT_TRUE(store.errorText()->startsWith(QStringLiteral("Не удалось загрузить: ")));
+    EXPECT_EQ(store.page(), CoursesStore::Page::failed);
     ts.stub().on("GET", kPath, StubReply::json(kTwo));
     ASSERT_TRUE(await(store.load()).finished);
     EXPECT_FALSE(store.errorText());
     EXPECT_EQ(store.courses().size(), 2);
+    EXPECT_EQ(store.page(), CoursesStore::Page::list);
 }
 
 TEST(CoursesStoreTest, WithoutATokenNothingHappens)

@@ -169,6 +169,7 @@ TEST_F(LearningStoreTest, FailureWithoutAListShowsTheMessage)
     ASSERT_TRUE(store.errorText());
     EXPECT_TRUE(store.errorText()->startsWith(QStringLiteral("Не удалось загрузить: ")));
     EXPECT_FALSE(store.loading());
+    EXPECT_EQ(store.page(), LearningStore::Page::failed);
 }
 
 TEST_F(LearningStoreTest, TheCacheIsReadOnAWorkerAndALateOneNeverOverwritesWhatCameSince)
