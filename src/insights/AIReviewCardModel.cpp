@@ -130,6 +130,29 @@ std::function<void(QString)> AIReviewCardModel::stageShower()
     };
 }
 
+void AIReviewCardModel::failRun(const QString &text)
+{
+    m_errorText = text;
+    m_stage.clear();
+    m_running = false;
+    emit changed();
+}
+
+template<typename T>
+QCoro::Task<std::optional<T>> AIReviewCardModel::runStep(QCoro::Task<T> step)
+{
+    QPointer<AIReviewCardModel> self(this);
+    try {
+        T value = co_await std::move(step);
+        if (self)
+            co_return std::optional<T>(std::move(value));
+    } catch (const std::exception &e) {
+        if (self)
+            failRun(Lumera::failureText(e));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> AIReviewCardModel::run()
 {
     if (m_running)
@@ -141,30 +164,24 @@ QCoro::Task<void> AIReviewCardModel::run()
 
     QPointer<AIReviewCardModel> self(this);
     const Lumera::LoadGuard guard(this, &m_session);
-    auto fail = [&](const QString &text) {
-        m_errorText = text;
-        m_stage.clear();
-        m_running = false;
-        emit changed();
-    };
     auto onStage = stageShower();
 
     const AIReviewDossier dossier = co_await AIReviewDossier::build(m_client, token(), onStage);
     if (!self)
         co_return;
     if (!guard) {
-        fail(QString());
+        failRun(QString());
         m_errorText.reset();
         co_return;
     }
     // A review made without part of the material would be wrong and could be
     // posted: a failed load stops the run and says which one failed.
     if (!dossier.failures.isEmpty()) {
-        fail(dossier.failureText());
+        failRun(dossier.failureText());
         co_return;
     }
     if (dossier.messages.isEmpty() && dossier.comments.isEmpty() && dossier.payments.isEmpty()) {
-        fail(AIReviewError::emptyDossier().description());
+        failRun(AIReviewError::emptyDossier().description());
         co_return;
     }
 
@@ -174,33 +191,23 @@ QCoro::Task<void> AIReviewCardModel::run()
     const AIReviewModel model = m_model;
     const QString userText = AIReviewPrompt::user(dossier, instructions());
 
-    DeepSeekClient::ChatAnswer answer;
-    try {
-        answer = co_await DeepSeekClient::chat(AIReviewPrompt::system(), userText, model, true);
-    } catch (const std::exception &e) {
-        if (self)
-            fail(Lumera::failureText(e));
-        co_return;
-    }
-    if (!self)
+    QCoro::Task<DeepSeekClient::ChatAnswer> chat = DeepSeekClient::chat(AIReviewPrompt::system(), userText, model, true);
+    QCoro::Task<std::optional<DeepSeekClient::ChatAnswer>> asked = runStep(std::move(chat));
+    std::optional<DeepSeekClient::ChatAnswer> answer = co_await std::move(asked);
+    if (!answer)
         co_return;
 
     m_stage = QStringLiteral("Разбираю ответ…");
     emit changed();
-    AIReviewResult review;
-    try {
-        review = co_await AIReviewPrompt::parseOffThread(std::move(answer.text));
-    } catch (const std::exception &e) {
-        if (self)
-            fail(Lumera::failureText(e));
-        co_return;
-    }
-    if (!self)
+    QCoro::Task<AIReviewResult> parse = AIReviewPrompt::parseOffThread(std::move(answer->text));
+    QCoro::Task<std::optional<AIReviewResult>> parsed = runStep(std::move(parse));
+    const std::optional<AIReviewResult> review = co_await std::move(parsed);
+    if (!review)
         co_return;
 
     const QDateTime now = Lumera::now();
-    putOnShow(review, Meta{answer.model, now});
-    AIReviewHistoryStore::save(AIReviewHistoryEntry::make(answer.model, review, now), m_client.id);
+    putOnShow(*review, Meta{answer->model, now});
+    AIReviewHistoryStore::save(AIReviewHistoryEntry::make(answer->model, *review, now), m_client.id);
     m_history = AIReviewHistoryStore::load(m_client.id);
     m_stage.clear();
     m_running = false;

@@ -84,6 +84,12 @@ private:
     void refreshKey();
     // Shows the stage a dossier build reports, while this model lives.
     std::function<void(QString)> stageShower();
+    // Ends the run with this failure text.
+    void failRun(const QString &text);
+    // Awaits one step of the run: its value while this model lives; a
+    // failure ends the run with its text and gives none.
+    template<typename T>
+    QCoro::Task<std::optional<T>> runStep(QCoro::Task<T> step);
 
     Models::AdminClient m_client;
     Session &m_session;
