@@ -79,22 +79,16 @@ void ForecastColumn::mouseReleaseEvent(QMouseEvent *event)
 
 RevenueBlock::RevenueBlock(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 14, 20, 0);
-    column->setSpacing(10);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(headingLabel(QStringLiteral("ДЕНЕЖНАЯ ВЫРУЧКА")));
-    header->addWidget(elidedNote(QStringLiteral("· бонусы и депозит сюда не входят"), this), 1);
-    header->addStretch(1);
+    const BlockTop top =
+        blockTop(this, QStringLiteral("ДЕНЕЖНАЯ ВЫРУЧКА"), QStringLiteral("· бонусы и депозит сюда не входят"));
+    QVBoxLayout *column = top.column;
+    QHBoxLayout *header = top.header;
     m_layoutSwitch = new Ui::IconButton(QStringLiteral("person.text.rectangle"), this);
     m_layoutSwitch->setIconSize(12);
     m_foreignSwitch = new Ui::IconButton(QStringLiteral("globe"), this);
     m_foreignSwitch->setIconSize(12);
     header->addWidget(m_layoutSwitch);
     header->addWidget(m_foreignSwitch);
-    column->addLayout(header);
     connect(m_layoutSwitch, &QAbstractButton::clicked, this,
             [this] { emit payLayoutRequested(toggledPayLayout(m_payLayout)); });
     connect(m_foreignSwitch, &QAbstractButton::clicked, this, [this] { emit foreignOnlyRequested(!m_foreignOnly); });

@@ -213,4 +213,18 @@ QLabel *elidedNote(const QString &text, QWidget *parent)
     return label;
 }
 
+BlockTop blockTop(QWidget *block, const QString &heading, const QString &note)
+{
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(20, 14, 20, 0);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(Ui::headingLabel(heading));
+    header->addWidget(elidedNote(note, block), 1);
+    header->addStretch(1);
+    column->addLayout(header);
+    return {column, header};
+}
+
 } // namespace Sales

@@ -9,7 +9,9 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace Ui {
 class CardSurface;
@@ -94,5 +96,14 @@ private:
 
 // The small grey note beside a block's heading; cut with "…" when narrow.
 QLabel *elidedNote(const QString &text, QWidget *parent);
+
+// The top of a money block: the block's column (20 left and right, 14 on
+// top) and in it the heading row, the capitals heading and its note; a
+// control added to the row goes after the note, at the trailing end.
+struct BlockTop {
+    QVBoxLayout *column;
+    QHBoxLayout *header;
+};
+BlockTop blockTop(QWidget *block, const QString &heading, const QString &note);
 
 } // namespace Sales

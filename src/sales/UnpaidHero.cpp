@@ -1,7 +1,6 @@
 #include "sales/UnpaidHero.h"
 
 #include "base/Clock.h"
-#include "ui/CardParts.h"
 #include "sales/RevenueBlock.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
@@ -14,19 +13,11 @@
 
 namespace Sales {
 
-using Ui::headingLabel;
-
 UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 14, 20, 0);
-    column->setSpacing(10);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(6);
-    header->addWidget(headingLabel(QStringLiteral("НЕДОПОЛУЧЕНО · ДЕНЬГИ")));
-    header->addWidget(elidedNote(QStringLiteral("· не оплачено и провалившиеся оплаты"), this), 1);
-    header->addStretch(1);
-    column->addLayout(header);
+    QVBoxLayout *column =
+        blockTop(this, QStringLiteral("НЕДОПОЛУЧЕНО · ДЕНЬГИ"), QStringLiteral("· не оплачено и провалившиеся оплаты"))
+            .column;
     auto *cards = new QHBoxLayout;
     cards->setSpacing(12);
     m_today = new StatCard(this);
