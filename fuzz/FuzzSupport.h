@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,18 +41,27 @@ inline std::optional<QJsonObject> objectOf(const QByteArray &body)
     }
 }
 
-// Points the service settings at a local demo school, once per run: the
+// The local demo school the service settings point at.
+inline const QString kDemoService = QStringLiteral("http://127.0.0.1:8765");
+
+// Points the service settings at the demo school, once per run: the
 // addresses the targets check are made against it.
 inline void useDemoService()
 {
     static const bool configured = [] {
         Lumera::Config c;
-        c.baseURL = QStringLiteral("http://127.0.0.1:8765");
+        c.baseURL = kDemoService;
         c.schoolSlug = QStringLiteral("demo");
         Lumera::Config::set(c);
         return true;
     }();
     (void)configured;
+}
+
+// An address made from a server path lands on the demo school.
+inline bool onDemoService(const QUrl &url)
+{
+    return url.host() == QUrl(kDemoService).host();
 }
 
 // The record's cache form must read back, and written again give the same

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(url->scheme() == QLatin1String("http") || url->scheme() == QLatin1String("https"));
         FUZZ_CHECK(!url->host().isEmpty());
         if (text.startsWith(u'/'))
-            FUZZ_CHECK(url->host() == QLatin1String("127.0.0.1"));
+            FUZZ_CHECK(Fuzz::onDemoService(*url));
     }
     return 0;
 }

@@ -23,13 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(Lumera::safeFileName(name, fallback) == name);
 
     const QString absolute = Lumera::absoluteURL(text);
+    const QString demoRoot = Fuzz::kDemoService + u'/';
     if (!text.isEmpty() && !text.startsWith(QLatin1String("http")) && !text.startsWith(QLatin1String("data:"))
         && !text.startsWith(QLatin1String("blob:")))
-        FUZZ_CHECK(absolute.startsWith(QLatin1String("http://127.0.0.1:8765/")));
+        FUZZ_CHECK(absolute.startsWith(demoRoot));
     if (const auto url = Api::mediaURL(text)) {
         FUZZ_CHECK(url->isValid());
         if (text.trimmed().startsWith(u'/'))
-            FUZZ_CHECK(url->host() == QLatin1String("127.0.0.1"));
+            FUZZ_CHECK(Fuzz::onDemoService(*url));
     }
     return 0;
 }
