@@ -412,8 +412,10 @@ QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, Q
         co_return false;
     const Ticket ticket = self->take(self->m_bundleCounter);
     auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
-    if (!self || !bundle || !self->current(ticket, self->m_bundleCounter))
+    if (!self)
         co_return false;
+    if (!bundle || !self->current(ticket, self->m_bundleCounter))
+        Api::checkUnanswered();
     // The comment that was not on the card before, with the same text, no
     // older than the send.
     bool found = false;
@@ -528,8 +530,10 @@ QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QSt
         co_return false;
     auto reloading = self->reloadChat(thread);
     const auto messages = co_await std::move(reloading);
-    if (!self || !messages)
+    if (!self)
         co_return false;
+    if (!messages)
+        Api::checkUnanswered();
     bool found = false;
     for (const Models::ThreadMessage &m : *messages)
         found = found
@@ -544,8 +548,10 @@ QCoro::Task<bool> ClientCardStore::draftDecided(QPointer<ClientCardStore> self, 
         co_return false;
     const Ticket ticket = self->take(self->m_draftsCounter);
     auto drafts = co_await attempt(Api::nyufaDrafts(clientId, token));
-    if (!self || !drafts)
+    if (!self)
         co_return false;
+    if (!drafts)
+        Api::checkUnanswered();
     // A decided draft leaves the list of drafts waiting for a decision.
     const bool gone = std::none_of(drafts->cbegin(), drafts->cend(),
                                    [&](const Api::NyufaDraft &d) { return d.id == draftId; });

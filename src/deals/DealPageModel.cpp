@@ -192,29 +192,23 @@ QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, int b
 {
     if (!self || before < 0)
         co_return false;
-    try {
-        const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
-        co_return self && matchingPayments(deal.payments, amount, method) > before;
-    } catch (const std::exception &) {
-        co_return false;
-    }
+    // A failed load throws: the check could not tell.
+    const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
+    co_return self && matchingPayments(deal.payments, amount, method) > before;
 }
 
 QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int before, QString text)
 {
     if (!self)
         co_return false;
-    try {
-        auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
-        if (!self)
-            co_return false;
-        const bool found = matchingComments(comments, text) > before;
-        self->m_comments = std::move(comments);
-        emit self->changed();
-        co_return found;
-    } catch (const std::exception &) {
+    // A failed load throws: the check could not tell.
+    auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
+    if (!self)
         co_return false;
-    }
+    const bool found = matchingComments(comments, text) > before;
+    self->m_comments = std::move(comments);
+    emit self->changed();
+    co_return found;
 }
 
 int DealPageModel::matchingComments(const QList<Api::DealComment> &comments, const QString &text)

@@ -293,8 +293,10 @@ QCoro::Task<bool> RobotStore::draftDecided(QPointer<RobotStore> self, QString dr
         co_return false;
     self->m_lateDraftsLoaded = false;
     co_await self->reloadAll();
-    if (!self || !self->m_lateDraftsLoaded)
+    if (!self)
         co_return false;
+    if (!self->m_lateDraftsLoaded)
+        Api::checkUnanswered();
     // A decided proposal leaves the list of proposals waiting for one.
     co_return std::none_of(self->m_lateDrafts.cbegin(), self->m_lateDrafts.cend(), [&](const QJsonObject &d) {
         return d.value(QLatin1String("id")).toString() == draftId;

@@ -40,8 +40,10 @@ QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetMode
     const QString taskId = self->m_task.id;
     const QString token = self->m_token;
     const auto detail = co_await AssignmentsApi::detail(taskId, token);
-    if (!self || !detail)
+    if (!self)
         co_return false;
+    if (!detail)
+        Api::checkUnanswered();
     bool found = false;
     for (const QString &key : reportKeys(detail))
         found = found || !before.contains(key);

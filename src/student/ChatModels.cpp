@@ -93,8 +93,12 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     if (trimmed.isEmpty())
         co_return false;
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        // Nothing is sent while the last message's outcome is unknown: its
+        // check runs again now instead.
+        Api::recheckWrites();
         co_return false;
+    }
     QPointer<ChatPaneModel> self(this);
     QSet<QString> known;
     for (const Api::ClientMessage &m : m_messages)
@@ -139,8 +143,10 @@ QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, QStri
     if (!self)
         co_return false;
     auto messages = co_await Api::clientMessagesChecked(self->m_chatId, self->m_token);
-    if (!self || !messages)
+    if (!self)
         co_return false;
+    if (!messages)
+        Api::checkUnanswered();
     // Hers, with the same text, not shown before and no older than the send.
     bool found = false;
     for (const Api::ClientMessage &m : *messages)

@@ -115,8 +115,10 @@ QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> sel
         co_return false;
     const QString token = self->m_token;
     auto comments = co_await Api::threadCommentsChecked(threadId, token, self->newestFirst());
-    if (!self || !comments)
+    if (!self)
         co_return false;
+    if (!comments)
+        Api::checkUnanswered();
     // A comment has no id until the service answers: it is the new one when
     // it carries the same text under the same parent, is not one shown
     // before, and is no older than the send.
