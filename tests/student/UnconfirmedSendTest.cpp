@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -253,6 +254,43 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_TRUE(pane->errorLabel()->isHidden());
+}
+
+TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/messages/chats/ch1/messages", [this](const Httpd::Request &r) {
+        stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("content")).toString();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/messages/chats/ch1/messages", hangs, [this](const Httpd::Request &) {
+        QByteArray body = R"([{"id":"m1","senderId":"staff","content":"Здравствуйте"})";
+        for (int i = 0; i < stored.size(); ++i)
+            body += (R"(,{"id":"s)" + QString::number(i) + R"(","senderId":"u1","content":")" + stored[i]
+                     + R"(","createdAt":")" + nowIso() + R"("})")
+                        .toUtf8();
+        return StubReply::json(body + ']');
+    });
+    int presses = 0;
+    QObject::connect(pane->model(), &ChatPaneModel::noteChanged, pane.get(), [&] {
+        EXPECT_NE(pane->model()->note(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+    });
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, pane.get(), [&] {
+        if (pane->model()->note() != Api::kUnconfirmedText)
+            return;
+        ++presses;
+        pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+        pane->send(); // pressed again: checks, sends nothing
+    });
+    presser.start(50);
+    pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return *hangs == 0 && !pane->model()->sending(); }));
+    presser.stop();
+    EXPECT_GE(presses, 1);
+    EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
+    EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
+    EXPECT_FALSE(pane->model()->note().has_value());
 }
 
 TEST_F(UnconfirmedChat, NotStoredTakesTheBubbleBackAndAllowsAResend)
