@@ -364,8 +364,10 @@ ClientCardStore::SendSlot ClientCardStore::sendSlot(Sender sender)
 std::optional<QString> ClientCardStore::beginSend(Sender sender, const QString &typed)
 {
     const SendSlot slot = sendSlot(sender);
-    if (this->*slot.busy)
+    if (this->*slot.busy) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         return std::nullopt;
+    }
     const auto text = trimmedMessage(typed);
     if (!text)
         return std::nullopt;
@@ -575,8 +577,10 @@ void ClientCardStore::cancelEditing()
 
 QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text)
 {
-    if (m_nyufaBusy.contains(draft.id))
+    if (m_nyufaBusy.contains(draft.id)) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return;
+    }
     QPointer self(this);
     m_nyufaBusy.insert(draft.id);
     emit nyufaChanged();

@@ -109,8 +109,10 @@ QCoro::Task<void> DealPageModel::load()
 QCoro::Task<void> DealPageModel::setStatus(QString key)
 {
     auto ticket = m_statusChange.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // one status change at a time
+    }
     QPointer<DealPageModel> self(this);
     const QString dealId = m_dealId;
     m_error.reset();
@@ -136,8 +138,10 @@ QCoro::Task<void> DealPageModel::addPayment()
     if (!body)
         co_return;
     auto ticket = m_paymentCreation.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // a double click records one payment
+    }
     QPointer<DealPageModel> self(this);
     m_error.reset();
     emit changed();
@@ -226,8 +230,10 @@ QCoro::Task<void> DealPageModel::sendComment()
     if (text.isEmpty())
         co_return;
     auto ticket = m_commentSending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // a second Return while sending sends nothing
+    }
     QPointer<DealPageModel> self(this);
     const int before = matchingComments(m_comments, text);
     // Started, then awaited (see Api::confirmWrite).

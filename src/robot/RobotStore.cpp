@@ -240,6 +240,8 @@ QCoro::Task<void> RobotStore::saveConfig()
 QCoro::Task<void> RobotStore::decideLateDraft(QString draftId, bool approve)
 {
     const QString token = currentToken();
+    if (m_deciding.contains(draftId))
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
     if (token.isEmpty() || draftId.isEmpty() || m_deciding.contains(draftId))
         co_return;
 

@@ -127,8 +127,10 @@ QCoro::Task<void> AssignmentSheetModel::load()
 QCoro::Task<void> AssignmentSheetModel::submit()
 {
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return;
+    }
     m_errorText.reset();
     m_missingShown = false;
     if (auto missing = Homework::missingRequired(m_questions, m_form, m_detail)) {

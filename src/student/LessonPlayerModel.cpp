@@ -63,8 +63,10 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     if (trimmed.isEmpty() || !m_threadId)
         co_return false;
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return false;
+    }
     QPointer<LessonPlayerModel> self(this);
     const QString threadId = *m_threadId;
     const QString token = m_token;
