@@ -111,13 +111,17 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     auto confirming = Api::confirmWrite(
         this, Api::sendClientMessage(m_chatId, trimmed, m_token),
         [self, trimmed, known, startedAt = pending.createdAt] { return findMessage(self, trimmed, known, startedAt); },
-        [self] {
-            if (self)
-                self->setNote(Api::kUnconfirmedText);
+        [self, id = pending.id] {
+            if (!self)
+                return;
+            self->m_unconfirmedId = id;
+            self->setNote(Api::kUnconfirmedText);
+            emit self->messagesChanged();
         });
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return result.sent;
+    m_unconfirmedId.clear();
     setNote(std::nullopt);
     if (!result.sent) {
         m_messages.removeIf([&](const Api::ClientMessage &m) { return m.id == pending.id; });

@@ -271,6 +271,11 @@ TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
         return StubReply::json(body + ']');
     });
     int presses = 0;
+    int marked = 0;
+    QObject::connect(pane->model(), &ChatPaneModel::messagesChanged, pane.get(), [&] {
+        for (const Api::ClientMessage &m : pane->model()->messages())
+            marked += pane->model()->isUnconfirmed(m.id) ? 1 : 0;
+    });
     QObject::connect(pane->model(), &ChatPaneModel::noteChanged, pane.get(), [&] {
         EXPECT_NE(pane->model()->note(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
     });
@@ -288,6 +293,8 @@ TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
     ASSERT_TRUE(spinUntil([&] { return *hangs == 0 && !pane->model()->sending(); }));
     presser.stop();
     EXPECT_GE(presses, 1);
+    EXPECT_GE(marked, 1) << "the bubble was shown as being checked";
+    EXPECT_TRUE(pane->findChildren<QLabel *>(QStringLiteral("unconfirmed")).isEmpty()) << "and is sent now";
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_FALSE(pane->model()->note().has_value());
