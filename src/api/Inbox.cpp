@@ -1,4 +1,5 @@
 #include "api/Inbox.h"
+#include "api/Transfer.h"
 
 #include "base/Clock.h"
 #include "api/Members.h"
@@ -323,7 +324,8 @@ QCoro::Task<void> uploadMedia(QString threadId, QString filePath, QString captio
     filePart.setRawHeader("Content-Disposition",
                           "form-data; name=\"file\"; filename=\"" + Inbox::quotedFileName(info.fileName()) + '"');
     filePart.setRawHeader("Content-Type", mimeType(info.suffix()).toLatin1());
-    filePart.setBodyDevice(file.get());
+    // Read once: Qt must not send the upload a second time by itself.
+    filePart.setBodyDevice(readOnce(file.get(), multipart.get()));
     file.release()->setParent(multipart.get());
     multipart->append(filePart);
 

@@ -7,6 +7,7 @@
 #include "api/WriteCheck.h"
 #include "base/PercentEncoding.h"
 
+#include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QIODevice>
@@ -132,24 +133,78 @@ QNetworkRequest makeNetworkRequest(const Request &r, const QUrl &url)
     return nr;
 }
 
+// Reads are safe to repeat; everything else changes something on the server.
+bool isWrite(const QByteArray &method)
+{
+    return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
+// See readOnce(): rewinding is refused, whatever was read so far.
+class ReadOnceBody final : public QIODevice {
+public:
+    ReadOnceBody(QIODevice *inner, QObject *parent)
+        : QIODevice(parent), m_inner(inner), m_size(std::max<qint64>(0, inner->size() - inner->pos()))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool reset() override { return false; }
+    bool seek(qint64 to) override { return to == pos() && QIODevice::seek(to); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 left = m_size - pos();
+        if (left <= 0)
+            return 0;
+        return m_inner->read(data, std::min(maxSize, left));
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice *m_inner;
+    const qint64 m_size;
+};
+
 QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const QByteArray &body,
                      QIODevice *device, QHttpMultiPart *multipart)
 {
     QNetworkAccessManager &nam = network();
-    if (multipart)
+    if (multipart) // its parts are read once (uploads build them with readOnce)
         return nam.sendCustomRequest(nr, method, multipart);
-    if (device)
-        return nam.sendCustomRequest(nr, method, device);
-    if (method == "GET")
-        return nam.get(nr);
-    if (method == "DELETE" && body.isEmpty())
-        return nam.deleteResource(nr);
-    return nam.sendCustomRequest(nr, method, body);
+    if (!isWrite(method)) {
+        if (method == "GET")
+            return nam.get(nr);
+        return nam.sendCustomRequest(nr, method, body);
+    }
+    // A write goes out with a body that cannot be sent twice, an empty one too.
+    QIODevice *once = nullptr;
+    if (device) {
+        once = readOnce(device, nullptr);
+    } else {
+        auto *buffer = new QBuffer();
+        buffer->setData(body);
+        buffer->open(QIODevice::ReadOnly);
+        once = readOnce(buffer, nullptr);
+        buffer->setParent(once);
+    }
+    QNetworkReply *reply = nam.sendCustomRequest(nr, method, once);
+    if (reply)
+        once->setParent(reply);
+    else
+        delete once;
+    return reply;
 }
 
 constexpr int kMaxRedirects = 10;
 
 } // namespace
+
+QIODevice *readOnce(QIODevice *inner, QObject *parent)
+{
+    return new ReadOnceBody(inner, parent);
+}
 
 bool isTransportFailure(const QNetworkReply &reply)
 {
@@ -191,6 +246,10 @@ Lumera::TransportError transportFailure(const QNetworkReply &reply)
     // before this); any other abort is the transfer time-out's.
     if (code == QNetworkReply::OperationCanceledError)
         code = QNetworkReply::TimeoutError;
+    // A write's body refused to be sent again (see readOnce): the connection
+    // closed after the request went out and before any byte of the answer.
+    if (code == QNetworkReply::ContentReSendError)
+        code = QNetworkReply::RemoteHostClosedError;
     return Lumera::TransportError::fromNetwork(code, reply.errorString());
 }
 

@@ -10,7 +10,9 @@
 #include <QtGlobal>
 #include <memory>
 
+class QIODevice;
 class QNetworkReply;
+class QObject;
 
 namespace Api {
 
@@ -28,6 +30,16 @@ Lumera::TransportError transportFailure(const QNetworkReply &reply);
 void abortIfRunning(QNetworkReply *reply);
 // Aborts `reply` (as abortIfRunning) when `cancel` is cancelled; returns the hook id.
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
+
+// A request body that the network layer can read once and never rewind.
+// Qt's HTTP layer sends a request again by itself, once, when its
+// connection closes before any byte of the answer arrived; before that it
+// rewinds the body, and a body that refuses to rewind ends the reply with
+// ContentReSendError instead. Every write goes out with such a body, so a
+// write stored by the service is never sent a second time by Qt: the close
+// becomes an unknown outcome for the write check. `inner` is read from its
+// current position to its end; it must have a size (not sequential).
+QIODevice *readOnce(QIODevice *inner, QObject *parent);
 
 // What the limits watched by limitReply() ended (both false while within them).
 struct ReplyLimits {

@@ -5,7 +5,9 @@
 // well have stored the write: its outcome is unknown, not failed. Such a write
 // is checked by reloading what it changes; it counts as sent when the new item
 // is there, and only when it is not does the user get the failure (and a
-// resend).
+// resend). A check that cannot reach the server proves nothing: the outcome
+// stays unknown and the check is tried again, a few seconds later at first,
+// then every 30 s, until the server answers it.
 //
 //     auto confirming = Api::confirmWrite(
 //         this, Api::sendThing(...),
@@ -16,7 +18,8 @@
 // The call is started into a variable and then awaited: written inside the
 // co_await expression, its lambda temporaries corrupted the heap with g++ 12.
 // The caller keeps its busy ticket across the whole call, so a second press
-// while the outcome is being checked sends nothing.
+// while the outcome is being checked sends nothing; it calls recheckWrites(),
+// so the check runs again at once instead of sending.
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -45,11 +48,26 @@ struct WriteResult {
 // Awaits `write`. A failure with an unknown outcome calls `checking` (the UI
 // says kUnconfirmedText), then awaits `verify`, which reloads what the write
 // changes and tells whether the write is there. Found counts as sent; not
-// found, or a check that fails itself, gives the write's own failure. While
-// `context` is gone nothing is called and the result is the failure.
+// found gives the write's own failure. A `verify` that could not get the
+// server's answer throws (see checkUnanswered()): the outcome is still
+// unknown and `verify` runs again after a wait (recheckDelayMs), or at once
+// on recheckWrites(). Once `context` is gone nothing is called any more and
+// the result is the failure.
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
                                       std::function<QCoro::Task<bool>()> verify,
                                       std::function<void()> checking = {});
+
+// Thrown by a write's check when the reload it needs did not get the
+// server's answer.
+[[noreturn]] void checkUnanswered();
+
+// Wakes every check waiting to be tried again (the user pressed the write
+// again while its outcome is unknown).
+void recheckWrites();
+
+// The wait before the check's try number `attempt` (1, 2, ...) after the
+// previous try could not reach the server: 2, 4, 8, 16 s, then 30 s.
+int recheckDelayMs(int attempt);
 
 // A text written just now by this user, as a reloaded list shows it: the same
 // text (white space at both ends aside) and a time no earlier than a little
@@ -57,7 +75,8 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
 bool matchesRecentText(const QString &written, const QDateTime &startedAt, const QString &candidate,
                        const QDateTime &candidateAt);
 
-// Tests only: every request's idle time-out is at most `ms` (0: no cap).
+// Tests only: every request's idle time-out and every wait before a check
+// is tried again are at most `ms` (0: no cap).
 void setTimeoutCapForTests(int ms);
 // The idle time-out a request asking for `ms` gets.
 int effectiveTimeout(int ms);

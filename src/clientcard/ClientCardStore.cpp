@@ -364,8 +364,10 @@ ClientCardStore::SendSlot ClientCardStore::sendSlot(Sender sender)
 std::optional<QString> ClientCardStore::beginSend(Sender sender, const QString &typed)
 {
     const SendSlot slot = sendSlot(sender);
-    if (this->*slot.busy)
+    if (this->*slot.busy) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         return std::nullopt;
+    }
     const auto text = trimmedMessage(typed);
     if (!text)
         return std::nullopt;
@@ -412,8 +414,10 @@ QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, Q
         co_return false;
     const Ticket ticket = self->take(self->m_bundleCounter);
     auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
-    if (!self || !bundle || !self->current(ticket, self->m_bundleCounter))
+    if (!self)
         co_return false;
+    if (!bundle || !self->current(ticket, self->m_bundleCounter))
+        Api::checkUnanswered();
     // The comment that was not on the card before, with the same text, no
     // older than the send.
     bool found = false;
@@ -528,8 +532,10 @@ QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QSt
         co_return false;
     auto reloading = self->reloadChat(thread);
     const auto messages = co_await std::move(reloading);
-    if (!self || !messages)
+    if (!self)
         co_return false;
+    if (!messages)
+        Api::checkUnanswered();
     bool found = false;
     for (const Models::ThreadMessage &m : *messages)
         found = found
@@ -544,8 +550,10 @@ QCoro::Task<bool> ClientCardStore::draftDecided(QPointer<ClientCardStore> self, 
         co_return false;
     const Ticket ticket = self->take(self->m_draftsCounter);
     auto drafts = co_await attempt(Api::nyufaDrafts(clientId, token));
-    if (!self || !drafts)
+    if (!self)
         co_return false;
+    if (!drafts)
+        Api::checkUnanswered();
     // A decided draft leaves the list of drafts waiting for a decision.
     const bool gone = std::none_of(drafts->cbegin(), drafts->cend(),
                                    [&](const Api::NyufaDraft &d) { return d.id == draftId; });
@@ -569,8 +577,10 @@ void ClientCardStore::cancelEditing()
 
 QCoro::Task<void> ClientCardStore::nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text)
 {
-    if (m_nyufaBusy.contains(draft.id))
+    if (m_nyufaBusy.contains(draft.id)) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return;
+    }
     QPointer self(this);
     m_nyufaBusy.insert(draft.id);
     emit nyufaChanged();

@@ -109,8 +109,10 @@ QCoro::Task<void> DealPageModel::load()
 QCoro::Task<void> DealPageModel::setStatus(QString key)
 {
     auto ticket = m_statusChange.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // one status change at a time
+    }
     QPointer<DealPageModel> self(this);
     const QString dealId = m_dealId;
     m_error.reset();
@@ -136,8 +138,10 @@ QCoro::Task<void> DealPageModel::addPayment()
     if (!body)
         co_return;
     auto ticket = m_paymentCreation.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // a double click records one payment
+    }
     QPointer<DealPageModel> self(this);
     m_error.reset();
     emit changed();
@@ -192,29 +196,23 @@ QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, int b
 {
     if (!self || before < 0)
         co_return false;
-    try {
-        const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
-        co_return self && matchingPayments(deal.payments, amount, method) > before;
-    } catch (const std::exception &) {
-        co_return false;
-    }
+    // A failed load throws: the check could not tell.
+    const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
+    co_return self && matchingPayments(deal.payments, amount, method) > before;
 }
 
 QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int before, QString text)
 {
     if (!self)
         co_return false;
-    try {
-        auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
-        if (!self)
-            co_return false;
-        const bool found = matchingComments(comments, text) > before;
-        self->m_comments = std::move(comments);
-        emit self->changed();
-        co_return found;
-    } catch (const std::exception &) {
+    // A failed load throws: the check could not tell.
+    auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
+    if (!self)
         co_return false;
-    }
+    const bool found = matchingComments(comments, text) > before;
+    self->m_comments = std::move(comments);
+    emit self->changed();
+    co_return found;
 }
 
 int DealPageModel::matchingComments(const QList<Api::DealComment> &comments, const QString &text)
@@ -232,8 +230,10 @@ QCoro::Task<void> DealPageModel::sendComment()
     if (text.isEmpty())
         co_return;
     auto ticket = m_commentSending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // a second Return while sending sends nothing
+    }
     QPointer<DealPageModel> self(this);
     const int before = matchingComments(m_comments, text);
     // Started, then awaited (see Api::confirmWrite).

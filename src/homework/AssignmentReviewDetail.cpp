@@ -257,8 +257,10 @@ void AssignmentReviewDetail::setError(const std::optional<QString> &error)
 
 QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
 {
-    if (m_saving)
+    if (m_saving) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return; // one grade at a time, also while an unanswered one is checked
+    }
     setSaving(true);
     setError(std::nullopt);
     m_result->hide();

@@ -202,6 +202,11 @@ void ChatPaneModel::retry(const QString &messageId)
     // status change below rebuilds.
     const QString id = messageId;
     for (const ThreadMessage &m : std::as_const(m_local)) {
+        if (m.id == id && m.status == ThreadMessage::Status::unconfirmed) {
+            // Not sent again while the server may have it: ask it now.
+            Api::recheckWrites();
+            return;
+        }
         if (m.id == id && m.status == ThreadMessage::Status::failed) {
             const QString text = m.text;
             setStatus(id, ThreadMessage::Status::sending);
@@ -216,7 +221,7 @@ QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
 {
     QPointer<ChatPaneModel> self(this);
     // Started, then awaited (see Api::confirmWrite).
-    auto sending = sendChecked(Api::reply(m_thread.id, text, m_token), text, false);
+    auto sending = sendChecked(Api::reply(m_thread.id, text, m_token), text, false, localId);
     const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
@@ -238,7 +243,8 @@ QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
     co_await load(false);
 }
 
-QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write, QString text, bool withFile)
+QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write, QString text, bool withFile,
+                                                         QString localId)
 {
     QPointer<ChatPaneModel> self(this);
     const QSet<QString> known = serverIds();
@@ -247,9 +253,12 @@ QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write
     auto confirming = Api::confirmWrite(
         this, std::move(write),
         [self, known, text, withFile, startedAt] { return findOutbound(self, known, text, withFile, startedAt); },
-        [self] {
-            if (self)
-                self->setSendError(Api::kUnconfirmedText);
+        [self, localId] {
+            if (!self)
+                return;
+            self->setSendError(Api::kUnconfirmedText);
+            if (!localId.isEmpty())
+                self->setStatus(localId, ThreadMessage::Status::unconfirmed);
         });
     const Api::WriteResult result = co_await std::move(confirming);
     co_return result;
@@ -269,8 +278,10 @@ QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, QSet
     if (!self)
         co_return false;
     const bool loaded = co_await self->load(false);
-    if (!self || !loaded)
+    if (!self)
         co_return false;
+    if (!loaded)
+        Api::checkUnanswered();
     // The school's message that was not in the list before the send, with
     // the same text (a file's caption) and no older than the send.
     for (const ThreadMessage &m : std::as_const(self->m_server))
@@ -316,7 +327,7 @@ QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clea
     QPointer<ChatPaneModel> self(this);
     const QString draftAtStart = m_draft;
     // Started, then awaited (see Api::confirmWrite).
-    auto sending = sendChecked(Api::uploadMedia(m_thread.id, path, caption, m_token), caption, true);
+    auto sending = sendChecked(Api::uploadMedia(m_thread.id, path, caption, m_token), caption, true, QString());
     const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
@@ -344,8 +355,10 @@ void ChatPaneModel::sendVoice()
     // Taken before anything is awaited: a second press (the button, Return)
     // finds the action busy and sends nothing.
     auto ticket = m_voiceSending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // the earlier one may be waiting for its check
         return;
+    }
     Lumera::launch(voice(std::move(ticket)), "sending a voice message");
 }
 

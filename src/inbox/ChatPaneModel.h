@@ -91,7 +91,8 @@ private:
     QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
     // Awaits a reply or upload; when its answer never came, says so, reloads
     // the dialog and looks for the school's new message there.
-    QCoro::Task<Api::WriteResult> sendChecked(QCoro::Task<void> write, QString text, bool withFile);
+    // `localId`: the reply's bubble, shown as unconfirmed while it is checked.
+    QCoro::Task<Api::WriteResult> sendChecked(QCoro::Task<void> write, QString text, bool withFile, QString localId);
     QSet<QString> serverIds() const;
     // After a reply or upload whose answer never came: reloads the dialog
     // and tells whether the school's new message is in it.

@@ -1,5 +1,6 @@
 #include "inbox/MessageBubble.h"
 
+#include "api/WriteCheck.h"
 #include "base/DateText.h"
 #include "inbox/AttachmentRow.h"
 #include "inbox/MessageText.h"
@@ -34,6 +35,8 @@ QString MessageBubble::statusSymbol(ThreadMessage::Status status)
         return QStringLiteral("clock");
     case ThreadMessage::Status::sent:
         return QStringLiteral("checkmark");
+    case ThreadMessage::Status::unconfirmed:
+        return QStringLiteral("arrow.clockwise");
     case ThreadMessage::Status::failed:
         break;
     }
@@ -75,8 +78,9 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
         auto *icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("status"));
         icon->setPixmap(Ui::Icons::pixmap(statusSymbol(message.status), metaColor, 11, devicePixelRatioF()));
-        icon->setToolTip(message.status == ThreadMessage::Status::failed ? QStringLiteral("Не отправлено")
-                                                                          : QString());
+        icon->setToolTip(message.status == ThreadMessage::Status::failed          ? QStringLiteral("Не отправлено")
+                         : message.status == ThreadMessage::Status::unconfirmed ? Api::kUnconfirmedText
+                                                                                : QString());
         meta->addWidget(icon);
     }
     if (outbound && message.status == ThreadMessage::Status::failed) {

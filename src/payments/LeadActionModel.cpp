@@ -54,6 +54,8 @@ bool LeadActionModel::canSave(LeadActionKind kind) const
 QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadActionKind kind)
 {
     const auto token = m_session.token();
+    if (m_saving)
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
     if (!token || m_saving)
         co_return;
     const QString id = rawLeadId(item.id);

@@ -35,6 +35,7 @@ struct ThreadMessage {
         sending, // typed here, the reply call has not returned
         sent,    // delivered to the server (every message read from it)
         failed,  // the reply call failed
+        unconfirmed, // the reply call got no answer; the server is asked whether it has it
     };
 
     QString id;

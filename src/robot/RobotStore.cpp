@@ -240,6 +240,8 @@ QCoro::Task<void> RobotStore::saveConfig()
 QCoro::Task<void> RobotStore::decideLateDraft(QString draftId, bool approve)
 {
     const QString token = currentToken();
+    if (m_deciding.contains(draftId))
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
     if (token.isEmpty() || draftId.isEmpty() || m_deciding.contains(draftId))
         co_return;
 
@@ -293,8 +295,10 @@ QCoro::Task<bool> RobotStore::draftDecided(QPointer<RobotStore> self, QString dr
         co_return false;
     self->m_lateDraftsLoaded = false;
     co_await self->reloadAll();
-    if (!self || !self->m_lateDraftsLoaded)
+    if (!self)
         co_return false;
+    if (!self->m_lateDraftsLoaded)
+        Api::checkUnanswered();
     // A decided proposal leaves the list of proposals waiting for one.
     co_return std::none_of(self->m_lateDrafts.cbegin(), self->m_lateDrafts.cend(), [&](const QJsonObject &d) {
         return d.value(QLatin1String("id")).toString() == draftId;

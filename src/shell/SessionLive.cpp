@@ -384,7 +384,7 @@ QCoro::Task<bool> Session::findReply(QString threadId, QString parentId, QString
     // no older than the send.
     const auto comments = co_await Api::threadCommentsChecked(threadId, token, true);
     if (!comments)
-        co_return false;
+        Api::checkUnanswered();
     co_return std::any_of(comments->cbegin(), comments->cend(), [&](const Api::LessonComment &c) {
         return c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt);
     });

@@ -40,8 +40,10 @@ QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetMode
     const QString taskId = self->m_task.id;
     const QString token = self->m_token;
     const auto detail = co_await AssignmentsApi::detail(taskId, token);
-    if (!self || !detail)
+    if (!self)
         co_return false;
+    if (!detail)
+        Api::checkUnanswered();
     bool found = false;
     for (const QString &key : reportKeys(detail))
         found = found || !before.contains(key);
@@ -125,8 +127,10 @@ QCoro::Task<void> AssignmentSheetModel::load()
 QCoro::Task<void> AssignmentSheetModel::submit()
 {
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return;
+    }
     m_errorText.reset();
     m_missingShown = false;
     if (auto missing = Homework::missingRequired(m_questions, m_form, m_detail)) {

@@ -93,8 +93,12 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     if (trimmed.isEmpty())
         co_return false;
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        // Nothing is sent while the last message's outcome is unknown: its
+        // check runs again now instead.
+        Api::recheckWrites();
         co_return false;
+    }
     QPointer<ChatPaneModel> self(this);
     QSet<QString> known;
     for (const Api::ClientMessage &m : m_messages)
@@ -107,13 +111,17 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     auto confirming = Api::confirmWrite(
         this, Api::sendClientMessage(m_chatId, trimmed, m_token),
         [self, trimmed, known, startedAt = pending.createdAt] { return findMessage(self, trimmed, known, startedAt); },
-        [self] {
-            if (self)
-                self->setNote(Api::kUnconfirmedText);
+        [self, id = pending.id] {
+            if (!self)
+                return;
+            self->m_unconfirmedId = id;
+            self->setNote(Api::kUnconfirmedText);
+            emit self->messagesChanged();
         });
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return result.sent;
+    m_unconfirmedId.clear();
     setNote(std::nullopt);
     if (!result.sent) {
         m_messages.removeIf([&](const Api::ClientMessage &m) { return m.id == pending.id; });
@@ -139,8 +147,10 @@ QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, QStri
     if (!self)
         co_return false;
     auto messages = co_await Api::clientMessagesChecked(self->m_chatId, self->m_token);
-    if (!self || !messages)
+    if (!self)
         co_return false;
+    if (!messages)
+        Api::checkUnanswered();
     // Hers, with the same text, not shown before and no older than the send.
     bool found = false;
     for (const Api::ClientMessage &m : *messages)

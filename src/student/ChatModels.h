@@ -63,6 +63,9 @@ public:
     bool failed() const { return m_failed; }
     // Set while a send whose answer never came is being checked.
     const std::optional<QString> &note() const { return m_note; }
+    // Her message whose send got no answer while the service is asked
+    // whether it has it: neither sent nor failed yet.
+    bool isUnconfirmed(const QString &messageId) const { return !messageId.isEmpty() && messageId == m_unconfirmedId; }
 
     void load();
     // False when nothing went (empty text, a send under way) or the service
@@ -88,6 +91,7 @@ private:
     bool m_loading = true;
     Lumera::BusyAction m_sending;
     std::optional<QString> m_note;
+    QString m_unconfirmedId;
     bool m_failed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "student/ClientMessagesView.h"
 
+#include "api/WriteCheck.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
 #include "student/StudentWidgets.h"
@@ -307,6 +308,15 @@ void ClientChatPane::render()
         if (own) {
             rowLayout->addSpacing(48);
             rowLayout->addStretch(1);
+            if (m_model->isUnconfirmed(m.id)) {
+                // Neither sent nor failed: the service is being asked.
+                auto *mark = new QLabel(row);
+                mark->setObjectName(QStringLiteral("unconfirmed"));
+                mark->setPixmap(Ui::Icons::pixmap(QStringLiteral("arrow.clockwise"), Ui::Theme::secondaryText(), 13,
+                                                  devicePixelRatioF()));
+                mark->setToolTip(Api::kUnconfirmedText);
+                rowLayout->addWidget(mark, 0, Qt::AlignBottom);
+            }
             rowLayout->addWidget(bubble);
         } else {
             rowLayout->addWidget(bubble);

@@ -63,8 +63,10 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     if (trimmed.isEmpty() || !m_threadId)
         co_return false;
     auto ticket = m_sending.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return false;
+    }
     QPointer<LessonPlayerModel> self(this);
     const QString threadId = *m_threadId;
     const QString token = m_token;
@@ -115,8 +117,10 @@ QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> sel
         co_return false;
     const QString token = self->m_token;
     auto comments = co_await Api::threadCommentsChecked(threadId, token, self->newestFirst());
-    if (!self || !comments)
+    if (!self)
         co_return false;
+    if (!comments)
+        Api::checkUnanswered();
     // A comment has no id until the service answers: it is the new one when
     // it carries the same text under the same parent, is not one shown
     // before, and is no older than the send.

@@ -99,6 +99,57 @@ TEST(WriteCheck, OnlyAnUnknownOutcomeIsChecked)
     EXPECT_EQ(checks, 2);
 }
 
+TEST(WriteCheck, ACheckWithoutTheServersAnswerLeavesTheOutcomeUnknownAndIsTriedAgain)
+{
+    ShortTimeouts shortTimeouts(20);
+    QObject context;
+    struct Case {
+        int unanswered; // tries that get no answer from the server first
+        bool found;     // what the answering try finds
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{4, true}, Case{3, false}}) {
+        int checks = 0;
+        int checking = 0;
+        auto verify = [&checks, c]() -> QCoro::Task<bool> {
+            if (checks++ < c.unanswered)
+                Api::checkUnanswered();
+            return answer(c.found);
+        };
+        auto result = await(Api::confirmWrite(&context, failTransport(QNetworkReply::TimeoutError), verify,
+                                              [&checking] { ++checking; }));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(checks, c.unanswered + 1) << c.unanswered;
+        EXPECT_EQ(checking, 1) << "one note for the whole check";
+        EXPECT_EQ(result.value->sent, c.found) << c.unanswered;
+        EXPECT_TRUE(result.value->checked);
+        EXPECT_EQ(result.value->error, c.found ? QString() : QStringLiteral("Сервер не отвечает"));
+    }
+}
+
+TEST(WriteCheck, ATryAgainWaitsAFewSecondsAtFirstThenAtMostHalfAMinute)
+{
+    const int expected[] = {2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    for (int attempt = 1; attempt <= 7; ++attempt)
+        EXPECT_EQ(Api::recheckDelayMs(attempt), expected[attempt - 1]) << attempt;
+    EXPECT_EQ(Api::recheckDelayMs(1000), 30000);
+}
+
+TEST(WriteCheck, AContextGoneWhileTheCheckWaitsEndsItAsTheFailure)
+{
+    ShortTimeouts shortTimeouts(20);
+    auto context = std::make_unique<QObject>();
+    int checks = 0;
+    auto verify = [&checks, &context]() -> QCoro::Task<bool> {
+        ++checks;
+        context.reset();
+        Api::checkUnanswered();
+    };
+    auto result = await(Api::confirmWrite(context.get(), failTransport(QNetworkReply::TimeoutError), verify));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(result.value->sent);
+}
+
 TEST(WriteCheck, RecentTextMatch)
 {
     const QDateTime start(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace TestSupport;
 using Deals::DealPageModel;
@@ -22,14 +24,7 @@ protected:
     void SetUp() override
     {
         stub.makeCurrent();
-        stub.on("GET", "/api/deals/d1", [this](const Httpd::Request &) {
-            QJsonArray rows{QJsonObject{{"id", "p0"}, {"amount", 500}, {"method", "cash"}}};
-            for (const QJsonObject &p : std::as_const(payments))
-                rows.append(p);
-            return StubReply::json(
-                QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", "new"}, {"Payment", rows}}}})
-                    .toJson());
-        });
+        stub.on("GET", "/api/deals/d1", [this](const Httpd::Request &) { return dealReply(); });
         stub.on("GET", "/api/deals/d1/comments", [this](const Httpd::Request &) {
             QJsonArray rows;
             for (const QString &text : std::as_const(comments))
@@ -37,6 +32,14 @@ protected:
             return StubReply::json(QJsonDocument(rows).toJson());
         });
         ASSERT_TRUE(await(model.load()).ok());
+    }
+    StubReply dealReply() const
+    {
+        QJsonArray rows{QJsonObject{{"id", "p0"}, {"amount", 500}, {"method", "cash"}}};
+        for (const QJsonObject &p : std::as_const(payments))
+            rows.append(p);
+        return StubReply::json(
+            QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", "new"}, {"Payment", rows}}}}).toJson());
     }
     int posts(const QByteArray &path) const
     {
@@ -54,6 +57,32 @@ protected:
 };
 
 } // namespace
+
+TEST_F(UnconfirmedDeal, APaymentWhoseCheckGetsNoAnswerKeepsCheckingAndPressesRecordNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/payments", [this](const Httpd::Request &r) {
+        payments << QJsonDocument::fromJson(r.body).object();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/deals/d1", hangs, [this](const Httpd::Request &) { return dealReply(); });
+    std::vector<QCoro::Task<void>> presses;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(model.addPayment()); // pressed again while checking
+    });
+    model.setShowAddPayment(true);
+    model.setPayAmount(QStringLiteral("500"));
+    ASSERT_TRUE(await(model.addPayment()).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &press : presses)
+        ASSERT_TRUE(await(std::move(press)).ok());
+    EXPECT_EQ(posts("/api/deals/d1/payments"), 1);
+    EXPECT_FALSE(model.error().has_value());
+    ASSERT_TRUE(model.deal());
+    EXPECT_EQ(model.deal()->payments.size(), 2);
+}
 
 TEST_F(UnconfirmedDeal, AStoredPaymentShowsOnce)
 {

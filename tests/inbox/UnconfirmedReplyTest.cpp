@@ -33,23 +33,25 @@ protected:
         StaffStubFixture::SetUp();
         thread.id = QStringLiteral("t1");
         thread.channel = Models::AdminChatChannel::wa;
-        stub.on("GET", base + "/messages", [this](const Httpd::Request &) {
-            QJsonArray list{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"},
-                                        {"createdAt", "2025-03-01T10:00:00Z"}}};
-            for (int i = 0; i < stored.size(); ++i) {
-                QJsonObject m{{"id", QStringLiteral("s%1").arg(i)}, {"text", stored[i]}, {"direction", "outbound"},
-                              {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
-                if (storedFile[i])
-                    m.insert("attachments", QJsonArray{QJsonObject{{"type", "file"}, {"url", "/files/a.txt"},
-                                                                   {"fileName", "a.txt"}}});
-                list.append(m);
-            }
-            return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
-        });
+        stub.on("GET", base + "/messages", [this](const Httpd::Request &) { return messagesReply(); });
         pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
         pane->setPollIntervalMs(3600000);
         pane->start();
         ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
+    }
+    StubReply messagesReply() const
+    {
+        QJsonArray list{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"},
+                                    {"createdAt", "2025-03-01T10:00:00Z"}}};
+        for (int i = 0; i < stored.size(); ++i) {
+            QJsonObject m{{"id", QStringLiteral("s%1").arg(i)}, {"text", stored[i]}, {"direction", "outbound"},
+                          {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+            if (storedFile[i])
+                m.insert("attachments", QJsonArray{QJsonObject{{"type", "file"}, {"url", "/files/a.txt"},
+                                                               {"fileName", "a.txt"}}});
+            list.append(m);
+        }
+        return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
     }
     int posts(const QByteArray &path) const { return int(stub.requestsTo(base + path).size()); }
     // An upload the service stores before it hangs: busy while it is
@@ -118,6 +120,46 @@ TEST_F(UnconfirmedReply, AStoredReplyShowsAsSentOnce)
                                        && pane->messages().last().id == QStringLiteral("s0"); }));
     EXPECT_EQ(posts("/reply"), 1);
     EXPECT_EQ(pane->messages().size(), 2);
+}
+
+TEST_F(UnconfirmedReply, AReplyStaysUnconfirmedWhileItsCheckGetsNoAnswerAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", base + "/reply", [this](const Httpd::Request &r) {
+        stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+        storedFile << false;
+    });
+    // The check's reloads hang past the time-out too, then the server is back.
+    int hangingReloads = 3;
+    stub.onRaw("GET", base + "/messages", [&](const Httpd::Request &, Httpd::Responder *responder) {
+        if (hangingReloads > 0) {
+            --hangingReloads;
+            return;
+        }
+        const StubReply reply = messagesReply();
+        responder->send(reply.status, reply.body, {}, reply.contentType);
+    });
+    int failedShown = 0;
+    int presses = 0;
+    QObject::connect(pane.get(), &ChatPaneModel::messagesChanged, pane.get(), [&] {
+        for (const ThreadMessage &m : pane->messages()) {
+            failedShown += m.status == ThreadMessage::Status::failed ? 1 : 0;
+            if (m.status == ThreadMessage::Status::unconfirmed) {
+                ++presses;
+                pane->retry(m.id); // asks the server again, sends nothing
+            }
+        }
+    });
+    pane->setDraft(QStringLiteral("Ответ"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return pane->messages().last().status == ThreadMessage::Status::unconfirmed; }));
+    EXPECT_EQ(pane->sendError(), Api::kUnconfirmedText);
+    ASSERT_TRUE(spinUntil([&] { return pane->messages().last().id == QStringLiteral("s0"); }));
+    EXPECT_EQ(hangingReloads, 0);
+    EXPECT_GE(presses, 1);
+    EXPECT_EQ(failedShown, 0) << "never shown as failed while the outcome was unknown";
+    EXPECT_FALSE(pane->sendError().has_value());
+    EXPECT_EQ(posts("/reply"), 1);
+    EXPECT_EQ(shown(QStringLiteral("Ответ")), 1);
 }
 
 TEST_F(UnconfirmedReply, AReplyNotStoredFailsWithARetry)

@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTcpServer>
+#include <QTimer>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -62,14 +64,16 @@ protected:
     void SetUp() override
     {
         Unconfirmed::SetUp();
-        stub.on("GET", "/api/assignments/t1", [this](const Httpd::Request &) {
-            if (!stored)
-                return StubReply::json(R"({"id":"t1","title":"Задание","userResponse":null})");
-            return StubReply::json((R"({"id":"t1","title":"Задание","userResponse":{"id":"r1","status":"submitted",)"
-                                    R"("submittedAt":")" + nowIso() + R"("}})").toUtf8());
-        });
+        stub.on("GET", "/api/assignments/t1", [this](const Httpd::Request &) { return detailReply(); });
         stub.on("GET", "/api/assignments/t1/mask-config",
                 StubReply::json(R"({"questions":[{"id":"q1","type":"text","order":1,"questionText":"Текст"}]})"));
+    }
+    StubReply detailReply() const
+    {
+        if (!stored)
+            return StubReply::json(R"({"id":"t1","title":"Задание","userResponse":null})");
+        return StubReply::json((R"({"id":"t1","title":"Задание","userResponse":{"id":"r1","status":"submitted",)"
+                                R"("submittedAt":")" + nowIso() + R"("}})").toUtf8());
     }
     bool stored = false;
     Models::AssignmentTask task{QStringLiteral("t1"), QStringLiteral("Задание"), {}, {}, {}};
@@ -90,6 +94,31 @@ TEST_F(UnconfirmedReport, StoredThenHungShowsAsSentOnce)
     ASSERT_TRUE(await(model.submit()).ok());
     ASSERT_TRUE(second);
     ASSERT_TRUE(await(std::move(*second)).ok());
+    EXPECT_EQ(count(stub, "POST", "/api/assignments/t1/submit"), 1);
+    EXPECT_FALSE(model.errorText().has_value());
+    EXPECT_EQ(model.status(), QStringLiteral("submitted"));
+    EXPECT_FALSE(model.isSubmitting());
+}
+
+TEST_F(UnconfirmedReport, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/assignments/t1/submit", [this](const Httpd::Request &) { stored = true; });
+    AssignmentSheetModel model(task, QStringLiteral("tk"));
+    ASSERT_TRUE(await(model.load()).ok());
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/assignments/t1", hangs, [this](const Httpd::Request &) { return detailReply(); });
+    model.setText(QStringLiteral("q1"), QStringLiteral("Ответ"));
+    std::vector<QCoro::Task<void>> presses;
+    QObject::connect(&model, &AssignmentSheetModel::formChanged, &model, [&] {
+        EXPECT_NE(model.errorText(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (model.errorText() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(model.submit()); // pressed again while checking
+    });
+    ASSERT_TRUE(await(model.submit()).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &press : presses)
+        ASSERT_TRUE(await(std::move(press)).ok());
     EXPECT_EQ(count(stub, "POST", "/api/assignments/t1/submit"), 1);
     EXPECT_FALSE(model.errorText().has_value());
     EXPECT_EQ(model.status(), QStringLiteral("submitted"));
@@ -124,21 +153,23 @@ protected:
         stub.on("GET", "/api/lessons/l1/video/access", StubReply::json("{}", 404));
         stub.on("GET", "/api/lessons/l1/thread", StubReply::json(R"({"id":"t1"})"));
         stub.on("POST", "/api/lesson-progress/l1/complete", StubReply::json(R"({"ok":true})"));
-        stub.on("GET", "/api/threads/t1/comments", [this](const Httpd::Request &) {
-            QByteArray body = R"([{"id":"c1","body":"Привет","authorName":"Вера","createdAt":"2024-01-01T10:00:00Z")";
-            body += '}';
-            for (const QString &text : std::as_const(comments))
-                body += (R"(,{"id":"n)" + QString::number(comments.indexOf(text)) + R"(","body":")" + text
-                         + R"(","authorName":"Аня","createdAt":")" + nowIso() + R"("})")
-                            .toUtf8();
-            return StubReply::json(body + ']');
-        });
+        stub.on("GET", "/api/threads/t1/comments", [this](const Httpd::Request &) { return commentsReply(); });
         model = std::make_unique<LessonPlayerModel>(lesson, QStringLiteral("tok"), QStringLiteral("u1"));
         section = std::make_unique<CommentsSection>(model.get());
         QSignalSpy finished(model.get(), &LessonPlayerModel::runFinished);
         model->start();
         ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
         ASSERT_EQ(model->threadId(), QStringLiteral("t1"));
+    }
+    StubReply commentsReply() const
+    {
+        QByteArray body = R"([{"id":"c1","body":"Привет","authorName":"Вера","createdAt":"2024-01-01T10:00:00Z")";
+        body += '}';
+        for (const QString &text : std::as_const(comments))
+            body += (R"(,{"id":"n)" + QString::number(comments.indexOf(text)) + R"(","body":")" + text
+                     + R"(","authorName":"Аня","createdAt":")" + nowIso() + R"("})")
+                        .toUtf8();
+        return StubReply::json(body + ']');
     }
     QStringList comments;
     Models::ClientLesson lesson{QStringLiteral("l1"), QStringLiteral("Урок"), true, 1};
@@ -172,6 +203,31 @@ TEST_F(UnconfirmedComment, StoredThenHungShowsAsSentOnce)
     EXPECT_FALSE(model->sendNote().has_value());
     EXPECT_TRUE(section->sendNote()->isHidden());
     EXPECT_TRUE(section->composer()->toPlainText().isEmpty()) << "what went is cleared";
+}
+
+TEST_F(UnconfirmedComment, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/threads/t1/comments", [this](const Httpd::Request &r) {
+        comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/threads/t1/comments", hangs,
+                       [this](const Httpd::Request &) { return commentsReply(); });
+    std::vector<QCoro::Task<bool>> presses;
+    QObject::connect(model.get(), &LessonPlayerModel::sendNoteChanged, section.get(), [&] {
+        EXPECT_NE(model->sendNote(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (model->sendNote() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(model->sendComment(QStringLiteral("Вопрос"), std::nullopt)); // pressed again
+    });
+    section->composer()->setPlainText(QStringLiteral("Вопрос"));
+    section->send();
+    ASSERT_TRUE(spinUntil([&] { return *hangs == 0 && !presses.empty() && !model->sending(); }));
+    for (QCoro::Task<bool> &press : presses)
+        EXPECT_FALSE(await(std::move(press)).value.value_or(true)) << "nothing sent by a press";
+    EXPECT_EQ(count(stub, "POST", "/api/threads/t1/comments"), 1);
+    ASSERT_EQ(model->comments().size(), 2);
+    EXPECT_EQ(model->comments().last().body, QStringLiteral("Вопрос"));
+    EXPECT_FALSE(model->sendNote().has_value());
 }
 
 TEST_F(UnconfirmedComment, NotStoredKeepsTheTextWithTheFailure)
@@ -253,6 +309,50 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_TRUE(pane->errorLabel()->isHidden());
+}
+
+TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/messages/chats/ch1/messages", [this](const Httpd::Request &r) {
+        stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("content")).toString();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/messages/chats/ch1/messages", hangs, [this](const Httpd::Request &) {
+        QByteArray body = R"([{"id":"m1","senderId":"staff","content":"Здравствуйте"})";
+        for (int i = 0; i < stored.size(); ++i)
+            body += (R"(,{"id":"s)" + QString::number(i) + R"(","senderId":"u1","content":")" + stored[i]
+                     + R"(","createdAt":")" + nowIso() + R"("})")
+                        .toUtf8();
+        return StubReply::json(body + ']');
+    });
+    int presses = 0;
+    int marked = 0;
+    QObject::connect(pane->model(), &ChatPaneModel::messagesChanged, pane.get(), [&] {
+        for (const Api::ClientMessage &m : pane->model()->messages())
+            marked += pane->model()->isUnconfirmed(m.id) ? 1 : 0;
+    });
+    QObject::connect(pane->model(), &ChatPaneModel::noteChanged, pane.get(), [&] {
+        EXPECT_NE(pane->model()->note(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+    });
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, pane.get(), [&] {
+        if (pane->model()->note() != Api::kUnconfirmedText)
+            return;
+        ++presses;
+        pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+        pane->send(); // pressed again: checks, sends nothing
+    });
+    presser.start(50);
+    pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return *hangs == 0 && !pane->model()->sending(); }));
+    presser.stop();
+    EXPECT_GE(presses, 1);
+    EXPECT_GE(marked, 1) << "the bubble was shown as being checked";
+    EXPECT_TRUE(pane->findChildren<QLabel *>(QStringLiteral("unconfirmed")).isEmpty()) << "and is sent now";
+    EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
+    EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
+    EXPECT_FALSE(pane->model()->note().has_value());
 }
 
 TEST_F(UnconfirmedChat, NotStoredTakesTheBubbleBackAndAllowsAResend)

@@ -12,6 +12,7 @@
 #include "api/WriteCheck.h"
 
 #include <functional>
+#include <memory>
 
 namespace TestSupport {
 
@@ -29,6 +30,22 @@ inline void hangAfterStoring(StubServer &stub, const QByteArray &method, const Q
     stub.onRaw(method, path, [store](const Httpd::Request &request, Httpd::Responder *) {
         if (store)
             store(request);
+    });
+}
+
+// A reload that gets no answer for a while: the first `hangs` requests to the
+// path are left without an answer (the client's time-out ends them), then
+// `answer` answers each one. `hangs` counts down as they come.
+inline void answerAfterHanging(StubServer &stub, const QByteArray &method, const QByteArray &path,
+                               std::shared_ptr<int> hangs, StubServer::Script answer)
+{
+    stub.onRaw(method, path, [hangs, answer](const Httpd::Request &request, Httpd::Responder *responder) {
+        if (*hangs > 0) {
+            --*hangs;
+            return;
+        }
+        const StubReply reply = answer(request);
+        responder->send(reply.status, reply.body, reply.headers, reply.contentType);
     });
 }
 
