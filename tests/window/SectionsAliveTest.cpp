@@ -1,19 +1,24 @@
-// A section left for a while drops its page and, shown again, looks as it
-// did: the same filter, scroll position and selection.
-#include "ManualScheduler.h"
+// Every section once shown lives as long as the window: left for any number
+// of other sections and for any time, it comes back as the same widget, with
+// its rows, filter, scroll and selection, and without loading again.
+#include "Await.h"
 #include "TestSession.h"
-#include "base/BusyAction.h"
+#include "robot/RobotPanes.h"
+#include "robot/RobotView.h"
 #include "window/DashboardView.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
-#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringListModel>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <gtest/gtest.h>
@@ -22,6 +27,8 @@ using namespace Window;
 using namespace TestSupport;
 
 namespace {
+
+const QByteArray kRobotBase = "/api/crm/lead-follow-up/";
 
 // A page with what most sections have: a filter field over a long list.
 class FilterPage : public QWidget {
@@ -42,7 +49,6 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(filter);
         layout->addWidget(list);
-        busy = new Lumera::BusyAction(this);
     }
 
     QStringList selectedTexts() const
@@ -57,53 +63,25 @@ public:
     QSortFilterProxyModel *proxy;
     QLineEdit *filter;
     QListView *list;
-    Lumera::BusyAction *busy;
 };
 
-// What the user set on a page: the filter, the scroll position, the selection.
-struct Marks {
-    QString filter;
-    int rows = 0;
-    int scroll = 0;
-    QStringList selected;
-};
-
-Marks markPage(FilterPage *page)
-{
-    QTest::keyClicks(page->filter, QStringLiteral("1"));
-    QApplication::processEvents();
-    QScrollBar *bar = page->list->verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 40);
-    bar->setValue(bar->maximum() / 2);
-    QItemSelection chosen;
-    chosen.select(page->proxy->index(7, 0), page->proxy->index(7, 0));
-    chosen.select(page->proxy->index(9, 0), page->proxy->index(9, 0));
-    page->list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
-    return Marks{page->filter->text(), page->proxy->rowCount(), bar->value(), page->selectedTexts()};
-}
-
-void expectMarks(FilterPage *page, const Marks &marks)
-{
-    EXPECT_EQ(page->filter->text(), marks.filter);
-    EXPECT_EQ(page->proxy->rowCount(), marks.rows); // the filter ran again
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->list->verticalScrollBar()->value() == marks.scroll; }, 5000))
-        << page->list->verticalScrollBar()->value() << " instead of " << marks.scroll;
-    EXPECT_EQ(page->selectedTexts(), marks.selected);
-}
-
-class SectionRelease : public ::testing::Test {
+class SectionsAlive : public ::testing::Test {
 protected:
-    static constexpr Section kSection = Section::robots;
-    // Sections with light pages to walk through.
-    static constexpr std::array kOthers{Section::atlas, Section::funnel, Section::courses, Section::more};
-    static constexpr int kDelayMs = 5000;
+    // Six light sections to walk through, more than any bound on kept pages.
+    static constexpr std::array kOthers{Section::atlas,   Section::funnel,      Section::courses,
+                                        Section::more,    Section::assignments, Section::individual};
 
     void SetUp() override
     {
+        auto &stub = ts.stub();
+        QJsonArray cases;
+        for (int i = 0; i < 300; ++i)
+            cases.append(QJsonObject{{"name", QStringLiteral("Клиент %1").arg(i)}, {"phone", "+79001234567"}});
+        stub.on("GET", kRobotBase + "cases", StubReply::json(QJsonDocument(cases).toJson(QJsonDocument::Compact)));
+
         Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
-        QList<Section> faked{kSection};
-        for (Section s : kOthers)
-            faked << s;
+        QList<Section> faked(kOthers.begin(), kOthers.end());
+        faked << Section::clients;
         for (Section s : faked) {
             saved.insert(s, registry.sectionFactory(s));
             registry.registerSection(s, [this, s](const Nav::SectionContext &c) -> QWidget * {
@@ -114,7 +92,6 @@ protected:
         DashboardOptions options;
         options.defaults = &defaults;
         view = std::make_unique<DashboardView>(session, options);
-        view->setSectionRelease(&clock, kDelayMs);
         view->resize(1280, 800);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -127,145 +104,87 @@ protected:
             Nav::SectionRegistry::shared().registerSection(it.key(), it.value());
     }
 
-    FilterPage *page() const { return dynamic_cast<FilterPage *>(view->sectionWidget(kSection)); }
-
-    // Moves the clock and lets the dropped page go.
-    void advance(int ms)
+    // Walks through every other section, then lets the event loop run past
+    // any timer a hidden page might be waiting on.
+    void visitTheOthers()
     {
-        clock.advance(ms);
+        for (Section s : kOthers) {
+            view->setSection(s);
+            QApplication::processEvents();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        QApplication::processEvents();
     }
 
-    ManualScheduler clock;
     TestSession ts;
     Session &session = ts.session();
     MemoryDefaults defaults;
     QHash<Section, Nav::SectionFactory> saved;
     std::unique_ptr<DashboardView> view;
     QHash<Section, int> built;
-
-    QSet<Section> builtSections() const
-    {
-        QSet<Section> out;
-        for (Section s : Window::allSections)
-            if (view->sectionWidget(s))
-                out.insert(s);
-        return out;
-    }
 };
 
 } // namespace
 
-TEST_F(SectionRelease, ReturningAfterThePageWasDroppedShowsTheSameFilterScrollAndSelection)
+TEST_F(SectionsAlive, ARealSectionLeftForSixOthersIsTheSameWidgetWithItsRowsAndLoadsNothingAgain)
 {
-    view->setSection(kSection);
-    FilterPage *first = page();
-    ASSERT_NE(first, nullptr);
-    QTest::keyClicks(first->filter, QStringLiteral("1"));
-    ASSERT_LT(first->proxy->rowCount(), 400);
-    ASSERT_GT(first->proxy->rowCount(), 100);
-    const int filtered = first->proxy->rowCount();
+    view->setSection(Section::robots);
+    QPointer<QWidget> robots = view->sectionWidget(Section::robots);
+    ASSERT_TRUE(robots);
+    auto *console = dynamic_cast<Robot::RobotView *>(robots.data());
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return console->casesPane()->rowCount() == 300 && !console->store().loading(); }));
+    const int caseLoads = ts.calls(kRobotBase + "cases");
+    ASSERT_EQ(caseLoads, 1);
+
+    visitTheOthers();
+    for (Section s : kOthers)
+        EXPECT_NE(view->sectionWidget(s), nullptr) << qPrintable(sectionId(s));
+    ASSERT_TRUE(robots) << "a hidden section's page was dropped";
+
+    view->setSection(Section::robots);
+    EXPECT_EQ(view->sectionWidget(Section::robots), robots.data());
+    EXPECT_EQ(console->casesPane()->rowCount(), 300);
+    EXPECT_EQ(ts.calls(kRobotBase + "cases"), caseLoads);
+}
+
+TEST_F(SectionsAlive, ReturningShowsTheSameFilterScrollAndSelection)
+{
+    view->setSection(Section::clients);
+    QPointer<FilterPage> page = dynamic_cast<FilterPage *>(view->sectionWidget(Section::clients));
+    ASSERT_TRUE(page);
+    QTest::keyClicks(page->filter, QStringLiteral("1"));
+    const int filtered = page->proxy->rowCount();
+    ASSERT_LT(filtered, 400);
     QApplication::processEvents();
-    QScrollBar *bar = first->list->verticalScrollBar();
+    QScrollBar *bar = page->list->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 40);
     bar->setValue(bar->maximum() / 2);
     const int scroll = bar->value();
     QItemSelection chosen;
-    chosen.select(first->proxy->index(7, 0), first->proxy->index(7, 0));
-    chosen.select(first->proxy->index(9, 0), first->proxy->index(9, 0));
-    first->list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
-    const QStringList selected = first->selectedTexts();
-    ASSERT_EQ(selected.size(), 2);
+    chosen.select(page->proxy->index(7, 0), page->proxy->index(7, 0));
+    chosen.select(page->proxy->index(9, 0), page->proxy->index(9, 0));
+    page->list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    const QStringList selected = page->selectedTexts();
 
-    QPointer<QWidget> gone = first;
-    view->setSection(Section::atlas);
-    advance(kDelayMs - 1);
-    EXPECT_TRUE(gone) << "dropped before its time";
-    advance(1);
-    EXPECT_FALSE(gone) << "kept after its time";
-    EXPECT_EQ(view->sectionWidget(kSection), nullptr);
-
-    view->setSection(kSection);
-    FilterPage *again = page();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(built.value(kSection), 2);
-    EXPECT_EQ(again->filter->text(), QStringLiteral("1"));
-    EXPECT_EQ(again->proxy->rowCount(), filtered); // the filter ran again
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again->list->verticalScrollBar()->value() == scroll; }, 5000))
-        << again->list->verticalScrollBar()->value() << " instead of " << scroll;
-    EXPECT_EQ(again->selectedTexts(), selected);
-    EXPECT_FALSE(view->state().released.contains(kSection));
-
-    // Shown, the page stays however long.
-    advance(10 * kDelayMs);
-    EXPECT_EQ(page(), again);
+    visitTheOthers();
+    view->setSection(Section::clients);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(view->sectionWidget(Section::clients), page.data());
+    EXPECT_EQ(built.value(Section::clients), 1);
+    EXPECT_EQ(page->filter->text(), QStringLiteral("1"));
+    EXPECT_EQ(page->proxy->rowCount(), filtered);
+    EXPECT_EQ(page->list->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(page->selectedTexts(), selected);
 }
 
-TEST_F(SectionRelease, APageWithAWriteUnderWayStaysUntilItEnds)
+TEST_F(SectionsAlive, EverySectionShownStaysBuiltWhileTheWindowLives)
 {
-    view->setSection(kSection);
-    QPointer<FilterPage> first = page();
-    ASSERT_TRUE(first);
-    auto ticket = first->busy->begin();
-    view->setSection(Section::atlas);
-    advance(3 * kDelayMs);
-    EXPECT_TRUE(first);
-    ticket.release();
-    advance(kDelayMs);
-    EXPECT_FALSE(first);
-}
-
-TEST_F(SectionRelease, TheInboxKeepsItsPage)
-{
-    view->setSection(Section::inbox);
-    QPointer<QWidget> inbox = view->sectionWidget(Section::inbox);
-    ASSERT_TRUE(inbox);
-    view->setSection(Section::atlas);
-    advance(10 * kDelayMs);
-    EXPECT_TRUE(inbox);
-    EXPECT_EQ(view->sectionWidget(Section::inbox), inbox.data());
-}
-
-TEST_F(SectionRelease, OnlyTheLatestShownSectionsKeepTheirPagesAndAnOlderOneComesBackAsItWas)
-{
-    static_assert(DashboardView::kBuiltSectionsKept < int(kOthers.size()));
-    view->setSection(kSection);
-    const Marks marks = markPage(page());
-    QPointer<QWidget> gone = page();
-    // The inbox keeps its page whatever the count.
-    view->setSection(Section::inbox);
-    QSet<Section> expected{Section::inbox};
-    for (int i = 0; i < DashboardView::kBuiltSectionsKept; ++i) {
-        view->setSection(kOthers[i]);
-        expected.insert(kOthers[i]);
-    }
-    advance(0);
-    EXPECT_FALSE(gone) << "the oldest page is still built";
-    EXPECT_EQ(builtSections(), expected);
-
-    view->setSection(kSection);
-    FilterPage *again = page();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(built.value(kSection), 2);
-    expectMarks(again, marks);
-    advance(0);
-    // Now the first of the others is the oldest.
-    expected.remove(kOthers[0]);
-    expected.insert(kSection);
-    EXPECT_EQ(builtSections(), expected);
-}
-
-TEST_F(SectionRelease, APageWithAWriteUnderWayOutlivesTheCountUntilItEnds)
-{
-    view->setSection(kSection);
-    QPointer<FilterPage> first = page();
-    auto ticket = first->busy->begin();
-    for (Section s : kOthers)
+    for (Section s : Window::allSections)
         view->setSection(s);
-    advance(0);
-    EXPECT_TRUE(first);
-    ticket.release();
-    advance(kDelayMs);
-    EXPECT_FALSE(first);
+    visitTheOthers();
+    for (Section s : Window::allSections)
+        EXPECT_NE(view->sectionWidget(s), nullptr) << qPrintable(sectionId(s));
+    for (Section s : kOthers)
+        EXPECT_EQ(built.value(s), 1) << qPrintable(sectionId(s));
 }
