@@ -152,7 +152,7 @@ TEST_F(LearningStoreTest, SignOutEmptiesTheListAndKeepsTheCache)
     const QByteArray saved = cacheBytes();
     ts.session().logout();
     EXPECT_EQ(cacheBytes(), saved);
-    EXPECT_EQ(DiskCache::load<Models::LearningStudent>(LearningStore::kCacheKey).size(), 1);
+    EXPECT_EQ(DiskCache::load<Models::LearningStudent>(LearningStore::kCacheKey).value_or(QList<Models::LearningStudent>()).size(), 1);
 }
 
 TEST_F(LearningStoreTest, AnswerForASignedOutAccountIsDropped)

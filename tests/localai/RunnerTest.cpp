@@ -270,6 +270,7 @@ TEST(VelorixRun, TimeoutTerminatesThenKillsAndFailsWithTheStatus)
         const char *name;
         QByteArray body;
         int status;
+        const char *errors;
     };
     const Case cases[] = {
         // Stops on TERM (plain sleep dies by the signal).
@@ -325,7 +326,7 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
     };
     const Case cases[] = {
         {"endless", "exec yes aaaaaaaaaaaaaaaa\n", 15},
-        {"ignores the stop, killed after the grace", "trap '' TERM\nyes aaaaaaaaaaaaaaaa\n", 9},
+        {"ignores the stop, killed after the grace", "trap '' TERM\nexec yes aaaaaaaaaaaaaaaa\n", 9},
         {"ends, but too much", "head -c 1048577 /dev/zero | tr '\\0' 'a'\n", std::nullopt},
         {"too much, then an error", "head -c 3000000 /dev/zero | tr '\\0' 'a'; exit 1\n", std::nullopt},
     };
@@ -339,8 +340,9 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
         const RunError error = runError(out);
         EXPECT_EQ(error.kind(), RunError::Kind::failed);
         EXPECT_NE(error.exitStatus(), 0);
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(error.exitStatus(), *c.status);
+        }
         EXPECT_EQ(error.errorText(), tooLong);
         EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI завершился с ошибкой (%1): ").arg(error.exitStatus()) + tooLong);
     }

@@ -4,6 +4,7 @@
 #include "Await.h"
 #include "TestSession.h"
 #include "robot/RobotPanes.h"
+#include "robot/RobotStore.h"
 #include "robot/RobotView.h"
 #include "window/DashboardView.h"
 
