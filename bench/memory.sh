@@ -12,8 +12,6 @@
 #     first section          the window shown on its first section
 #     all sections           after every section was visited (the figure the goal is about)
 #     resident after visit   what is resident right after the visit (not a peak)
-#     resident, released     what is resident once the hidden sections dropped their pages
-#                            (the probe sets the release to 30 s and waits for it)
 #     data received          the answer bytes of the run (the larger of them and the disk caches)
 #
 # Heap by holder: with MEMORY_HEAPTRACK=1 (and heaptrack installed) one more
@@ -45,8 +43,8 @@ field() { sed -n "s/.*\"$2\":\([0-9-]*\).*/\1/p" <<<"$1"; }
 # min and median of the numbers on stdin
 stats() { sort -n | awk '{v[NR]=$1} END {m = (NR % 2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2); printf "%8d %8d", v[1], m}'; }
 
-: >"$work/bare" ; : >"$work/load" ; : >"$work/first" ; : >"$work/all" ; : >"$work/end" ; : >"$work/released" ; : >"$work/data" ; : >"$work/goal"
-printf '%-4s %9s %9s %9s %9s %9s %9s %9s %9s  %s\n' run bare loaded first all resident released data goal 'KiB'
+: >"$work/bare" ; : >"$work/load" ; : >"$work/first" ; : >"$work/all" ; : >"$work/end" ; : >"$work/data" ; : >"$work/goal"
+printf '%-4s %9s %9s %9s %9s %9s %9s %9s  %s\n' run bare loaded first all resident data goal 'KiB'
 for run in $(seq "$runs"); do
   bare="$("$build/bench/memory_probe" bare)"
   client="$("$build/bench/memory_probe" client "$url")"
@@ -61,12 +59,11 @@ for run in $(seq "$runs"); do
   field "$client" afterFirstSectionKiB >>"$work/first"
   echo "$all_kib" >>"$work/all"
   field "$client" vmrssKiB >>"$work/end"
-  field "$client" releasedKiB >>"$work/released"
   echo "$data_max" >>"$work/data"
   echo "$goal_kib" >>"$work/goal"
-  printf '%-4s %9d %9d %9d %9d %9d %9d %9d %9d  %s (%s sections, %s answers)\n' "$run" "$bare_kib" \
+  printf '%-4s %9d %9d %9d %9d %9d %9d %9d  %s (%s sections, %s answers)\n' "$run" "$bare_kib" \
     "$(field "$client" afterLoadKiB)" "$(field "$client" afterFirstSectionKiB)" "$all_kib" \
-    "$(field "$client" vmrssKiB)" "$(field "$client" releasedKiB)" "$data_max" "$goal_kib" \
+    "$(field "$client" vmrssKiB)" "$data_max" "$goal_kib" \
     "$([ "$all_kib" -le "$goal_kib" ] && echo met || echo missed)" \
     "$(field "$client" sections)" "$(field "$client" replies)"
 done
@@ -78,7 +75,6 @@ printf '%-36s %s\n' 'signed in, data loaded, no window' "$(stats <"$work/load")"
 printf '%-36s %s\n' 'window on its first section' "$(stats <"$work/first")"
 printf '%-36s %s\n' 'after all sections (peak)' "$(stats <"$work/all")"
 printf '%-36s %s\n' 'resident after the visit' "$(stats <"$work/end")"
-printf '%-36s %s\n' 'resident, hidden sections released' "$(stats <"$work/released")"
 printf '%-36s %s\n' 'data received' "$(stats <"$work/data")"
 printf '%-36s %s\n' 'goal 2 x bare + data' "$(stats <"$work/goal")"
 all_med="$(stats <"$work/all" | awk '{print $2}')"

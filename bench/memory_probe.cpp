@@ -12,7 +12,7 @@
 // size (VmHWM) in KiB and, for the client, the answer bytes received, the
 // size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
-// right after the visit and once the hidden sections have dropped their pages.
+// right after the visit, every visited section still alive.
 #include "api/Api.h"
 #include "base/Config.h"
 #include "base/Desktop.h"
@@ -168,8 +168,6 @@ int bare()
     return 0;
 }
 
-constexpr int kReleaseMs = 30 * 1000;
-
 int client(const QString &baseUrl)
 {
     Lumera::Config config;
@@ -227,12 +225,7 @@ int client(const QString &baseUrl)
     const qint64 peakAfterVisit = peakResidentKiB();
     const qint64 replies = traffic.replies;
     const qint64 received = traffic.bytes; // the refreshes while waiting below not counted
-    // The hidden sections drop their pages once they have not been shown for a
-    // while (here 30 s rather than the window's few minutes).
     const qint64 visitRss = statusKiB("VmRSS:");
-    view.setSectionRelease(nullptr, kReleaseMs);
-    spin([] { return false; }, kReleaseMs + 1500);
-    const qint64 releasedRss = statusKiB("VmRSS:");
 
     const qint64 cache = folderBytes(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                          + folderBytes(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
@@ -240,13 +233,11 @@ int client(const QString &baseUrl)
         for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
             std::fprintf(stderr, "%10lld  %s\n", static_cast<long long>(it.value()), qPrintable(it.key()));
     std::printf("{\"mode\":\"client\",\"vmhwmKiB\":%lld,\"replies\":%lld,\"receivedBytes\":%lld,\"cacheBytes\":%lld,"
-                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld,"
-                "\"releasedKiB\":%lld}\n",
+                "\"sections\":%d,\"afterLoadKiB\":%lld,\"afterFirstSectionKiB\":%lld,\"vmrssKiB\":%lld}\n",
                 static_cast<long long>(peakAfterVisit), static_cast<long long>(replies),
                 static_cast<long long>(received), static_cast<long long>(cache),
                 static_cast<int>(Window::allSections.size()), static_cast<long long>(afterLoad),
-                static_cast<long long>(afterWindow), static_cast<long long>(visitRss),
-                static_cast<long long>(releasedRss));
+                static_cast<long long>(afterWindow), static_cast<long long>(visitRss));
     return 0;
 }
 

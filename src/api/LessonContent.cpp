@@ -140,7 +140,6 @@ std::optional<QString> stripHTML(const std::optional<QString> &html)
     static const RE styles(QStringLiteral("<style[\\s\\S]*?</style>"), RE::CaseInsensitiveOption);
     static const RE scripts(QStringLiteral("<script[\\s\\S]*?</script>"), RE::CaseInsensitiveOption);
     static const RE tags(QStringLiteral("<[^>]+>"), RE::CaseInsensitiveOption);
-    static const RE listItems(QStringLiteral("<li(?:\\s[^>]*)?>"), RE::CaseInsensitiveOption);
     static const RE blankRuns(QStringLiteral("\n[ \t]*\n[ \t]*\n+"), RE::CaseInsensitiveOption);
 
     QString s = *html;
@@ -152,7 +151,6 @@ std::optional<QString> stripHTML(const std::optional<QString> &html)
     s.replace(QLatin1String("</p>"), QLatin1String("\n\n"), Qt::CaseInsensitive);
     s.replace(QLatin1String("</div>"), QLatin1String("\n"), Qt::CaseInsensitive);
     s.replace(QLatin1String("</li>"), QLatin1String("\n"), Qt::CaseInsensitive);
-    s.replace(listItems, QStringLiteral("\u2022 ")); // a list item keeps its bullet
     s.remove(tags);
     s.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
     s.replace(QLatin1String("&amp;"), QLatin1String("&"));

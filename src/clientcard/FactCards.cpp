@@ -331,8 +331,8 @@ void fillBonus(QVBoxLayout *content, ClientCardStore &store)
 {
     const auto &bonus = store.bonus();
     if (!bonus) {
-        content->addWidget(store.failed(ClientCardStore::Part::bonus) ? reloadLine(store)
-                                                                      : stubText(QStringLiteral("Бонусы не загрузились")));
+        // The card's own failure text: a failed load leaves no bonus.
+        content->addWidget(stubText(QStringLiteral("Бонусы не загрузились")));
         return;
     }
     content->addWidget(textLabel(Lumera::rub(bonus->balance), Ui::TextStyle::title3, brandColor(), nullptr, QFont::Bold));

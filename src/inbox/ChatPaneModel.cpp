@@ -56,9 +56,8 @@ QCoro::Task<void> ChatPaneModel::firstLoad()
     const bool ok = co_await load(true);
     if (!self)
         co_return;
-    // Read only once the messages were really shown.
-    if (ok)
-        m_session.markThreadRead(m_thread.id);
+    // Read once the first load has ended, whether it succeeded or not.
+    m_session.markThreadRead(m_thread.id);
     emit firstLoadEnded(ok);
 }
 

@@ -7,7 +7,6 @@
 #include "inbox/ThreadDelegate.h"
 #include "inbox/ThreadListModel.h"
 #include "inbox/VoiceRecorder.h"
-#include "nav/ViewState.h"
 #include "api/Inbox.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
@@ -219,10 +218,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
         syncSelection();
         syncPane();
     });
-    connect(&m_session, &Session::clientQueryChanged, this, [this] {
-        if (!m_search)
-            setQuery(m_session.clientQuery());
-    });
+    connect(&m_session, &Session::clientQueryChanged, this, [this] { setQuery(m_session.clientQuery()); });
 
     setQuery(m_session.clientQuery());
     onThreads();
@@ -237,16 +233,6 @@ void InboxView::setQuery(const QString &query)
     m_model->setQuery(query);
     m_syncing = false;
     syncSelection();
-}
-
-void InboxView::followSearch(Nav::InboxViewState &state)
-{
-    m_search = &state;
-    connect(&state, &Nav::InboxViewState::queryChanged, this, [this] {
-        if (m_search)
-            setQuery(m_search->query());
-    });
-    setQuery(state.query());
 }
 
 QString InboxView::title() const

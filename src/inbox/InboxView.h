@@ -15,10 +15,6 @@ class QMenu;
 class QStackedWidget;
 class Session;
 
-namespace Nav {
-class InboxViewState;
-}
-
 namespace Ui {
 class IconButton;
 class Spinner;
@@ -51,9 +47,6 @@ public:
     QString title() const;
     // The menu of a dialog's row, as built for it.
     QMenu *contextMenuFor(const QString &threadId);
-    // Filters the dialog list by the inbox's own search text instead of the
-    // session's shared one (the main window hands its kept state).
-    void followSearch(Nav::InboxViewState &state);
     // Replaces the voice source of panes made from now on (tests).
     void setVoiceFactory(std::function<std::unique_ptr<VoiceBackend>()> factory) { m_voiceFactory = std::move(factory); }
 
@@ -82,7 +75,6 @@ private:
     bool m_compact = false;
     bool m_syncing = false;
     bool m_loadedOnce = false;
-    QPointer<Nav::InboxViewState> m_search;
     // While a row is pressed the list keeps its order: a new list waits for
     // the release, and the dialog opened is the one pressed.
     bool m_pointerDown = false;

@@ -5,9 +5,7 @@ void registerInboxSection(Nav::SectionRegistry &registry)
 {
     registry.registerSection(Nav::Section::inbox, [](const Nav::SectionContext &c) -> QWidget * {
         Nav::Navigator *navigator = &c.navigator; // the window's, alive as long as the section
-        auto *view = new Inbox::InboxView(
+        return new Inbox::InboxView(
             c.session, [navigator](const Models::AdminClient &client) { navigator->openClient(client); }, c.parent);
-        view->followSearch(c.viewStates.inbox);
-        return view;
     });
 }

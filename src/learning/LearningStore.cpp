@@ -39,23 +39,10 @@ LearningStore::LearningStore(Session &session, Fetch fetch, QObject *parent)
 {
     if (!m_fetch)
         m_fetch = [](QString token) { return Api::learningStudents(std::move(token)); };
-    clearCacheOnSignOut(session);
     connect(&session, &Session::clientsChanged, this, &LearningStore::changed);
     connect(&session, &Session::tokenChanged, this, [this] {
         if (m_session && !m_session->token())
             signedOut();
-    });
-}
-
-void LearningStore::clearCacheOnSignOut(Session &session)
-{
-    static const char *const kWatched = "lumeraLearningCacheWatched";
-    if (session.property(kWatched).toBool())
-        return;
-    session.setProperty(kWatched, true);
-    QObject::connect(&session, &Session::tokenChanged, &session, [s = &session] {
-        if (!s->token())
-            DiskCache::remove(kCacheKey);
     });
 }
 

@@ -32,11 +32,6 @@ public:
     // `fetch` empty: Api::learningStudents.
     explicit LearningStore(Session &session, Fetch fetch = {}, QObject *parent = nullptr);
 
-    // The cached list holds the account's personal data: it goes when the
-    // session signs out (token gone), whether or not a section view still
-    // lives. Connects once per session.
-    static void clearCacheOnSignOut(Session &session);
-
     const QList<Models::LearningStudent> &students() const { return m_students; }
     SortMode sort() const { return m_sort; }
 

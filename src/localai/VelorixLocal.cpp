@@ -71,8 +71,10 @@ struct Captured {
     QByteArray errors;
     bool errorsFull = false;
     bool tooLarge = false;
-    bool timedOut = false;
 };
+
+// The terminate request the runner sends, as the status of a tool it stopped.
+constexpr int kTerminateSignal = 15;
 
 // Waits until the process has ended (its output is read by QProcess meanwhile).
 QCoro::Task<void> waitForEnd(QProcess &process)
@@ -115,28 +117,6 @@ RunError RunError::failed(int status, const QString &errorText)
 RunError RunError::emptyOutput()
 {
     return RunError(Kind::emptyOutput, QStringLiteral("Claude CLI вернул пустой ответ (таймаут или не выполнен вход)."));
-}
-
-RunError RunError::timedOut(double seconds, int status)
-{
-    return RunError(Kind::timedOut,
-                    QStringLiteral("Claude CLI не ответил за %1 с и был остановлен.").arg(qRound64(seconds)), status);
-}
-
-RunError RunError::outputTooLarge(qint64 bytes)
-{
-    return RunError(Kind::outputTooLarge,
-                    QStringLiteral("Claude CLI выдал слишком длинный ответ (больше %1 МБ) и был остановлен.")
-                        .arg(std::max<qint64>(1, bytes / (1024 * 1024))));
-}
-
-RunError RunError::promptTooLong(qsizetype bytes)
-{
-    return RunError(Kind::promptTooLong,
-                    QStringLiteral("Задание слишком длинное для Claude CLI: %1 КБ при пределе %2 КБ на один аргумент "
-                                   "командной строки.")
-                        .arg((bytes + 1023) / 1024)
-                        .arg(Velorix::kMaxArgumentBytes / 1024));
 }
 
 // ---- environment
@@ -240,7 +220,10 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     const QString prompt = composePrompt(system, user);
     const qsizetype promptBytes = prompt.toUtf8().size();
     if (promptBytes + 1 > kMaxArgumentBytes) // with its terminating NUL
-        throw RunError::promptTooLong(promptBytes);
+        throw RunError::launchFailed(
+            QStringLiteral("задание слишком длинное для одного аргумента командной строки (%1 байт, можно не больше %2).")
+                .arg(promptBytes)
+                .arg(kMaxArgumentBytes - 1));
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(*tool);
@@ -249,15 +232,16 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     process->setProcessEnvironment(childEnvironment(environment.environment));
     process->setWorkingDirectory(environment.workingDirectory.isEmpty() ? QDir::tempPath()
                                                                         : environment.workingDirectory);
-    // The streams are read as they arrive and bounded: past the cap the
-    // answer is dropped and the tool stopped; the error stream keeps its start.
+    // Both streams are read as they arrive, to their ends, whatever they
+    // carry: past the cap the answer is dropped and the tool stopped; of the
+    // error stream the start is kept and the rest read and dropped.
     QProcess *raw = process.get();
     const auto grace = environment.grace;
     const qint64 maxOutput = environment.maxOutputBytes;
     auto captured = std::make_shared<Captured>();
     auto readOutput = [raw, captured, maxOutput, grace] {
         const QByteArray chunk = raw->readAllStandardOutput();
-        if (captured->tooLarge)
+        if (captured->tooLarge || chunk.isEmpty())
             return;
         if (captured->output.size() + chunk.size() > maxOutput) {
             captured->tooLarge = true;
@@ -269,7 +253,7 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     };
     auto readErrors = [raw, captured] {
         const QByteArray chunk = raw->readAllStandardError();
-        if (captured->errorsFull)
+        if (captured->errorsFull || chunk.isEmpty())
             return;
         const qsizetype room = kMaxToolErrorBytes - captured->errors.size();
         captured->errors += chunk.left(room);
@@ -291,15 +275,11 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
         throw RunError::launchFailed(description);
     }
 
-    // The watchdog: at the time-out ask the tool to stop, kill it after the grace period.
+    // The watchdog: at the time-out ask the tool to stop, kill it after the
+    // grace period. A tool so stopped ends like any other: its status decides.
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, raw, [raw, grace, captured] {
-        if (raw->state() == QProcess::NotRunning)
-            return;
-        captured->timedOut = true;
-        stopProcess(raw, grace);
-    });
+    QObject::connect(&watchdog, &QTimer::timeout, raw, [raw, grace] { stopProcess(raw, grace); });
     const double ms = std::clamp(timeout * 1000.0, 0.0, double(std::numeric_limits<int>::max()));
     watchdog.start(int(ms));
     co_await waitForEnd(*process);
@@ -307,17 +287,19 @@ QCoro::Task<RunResult> run(QString system, QString user, double timeout, RunnerE
     readOutput();
     readErrors();
 
-    if (captured->tooLarge)
-        throw RunError::outputTooLarge(maxOutput);
-    const QString answer = trimmedText(decodeUtf8(captured->output).value_or(QString()));
-    const QString errorText = decodeUtf8(captured->errors).value_or(QString());
     // An end by a signal reports the signal number as its status.
     const int status = process->exitCode();
-    if (process->exitStatus() == QProcess::CrashExit || status != 0) {
-        if (captured->timedOut)
-            throw RunError::timedOut(timeout, status);
-        throw RunError::failed(status, errorText);
+    if (captured->tooLarge) {
+        // Stopped by the runner: the status it gave the tool (the terminate
+        // request when the tool had ended by itself meanwhile).
+        throw RunError::failed(status != 0 ? status : kTerminateSignal,
+                               QStringLiteral("ответ слишком длинный (больше %1 МБ), Claude CLI остановлен.")
+                                   .arg(std::max<qint64>(1, maxOutput / (1024 * 1024))));
     }
+    const QString answer = trimmedText(decodeUtf8(captured->output).value_or(QString()));
+    const QString errorText = decodeUtf8(captured->errors).value_or(QString());
+    if (process->exitStatus() == QProcess::CrashExit || status != 0)
+        throw RunError::failed(status, errorText);
     if (answer.isEmpty())
         throw RunError::emptyOutput();
     co_return RunResult{answer, modelOf(environment)};

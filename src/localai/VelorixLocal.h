@@ -27,17 +27,12 @@ struct RunResult {
 
 class RunError : public Lumera::Error {
 public:
-    enum class Kind { cliNotFound, launchFailed, failed, emptyOutput, promptTooLong, timedOut, outputTooLarge };
+    enum class Kind { cliNotFound, launchFailed, failed, emptyOutput };
 
     static RunError cliNotFound(const QString &tool);
     static RunError launchFailed(const QString &description);
     static RunError failed(int status, const QString &errorText);
     static RunError emptyOutput();
-    static RunError promptTooLong(qsizetype bytes);
-    // Stopped by the watchdog after `seconds` (and not ending well by itself).
-    static RunError timedOut(double seconds, int status);
-    // Stopped because its answer grew past `bytes`.
-    static RunError outputTooLarge(qint64 bytes);
 
     Kind kind() const noexcept { return m_kind; }
     int exitStatus() const noexcept { return m_status; }
@@ -51,9 +46,10 @@ private:
 };
 
 // The answer expected is one JSON object of advice: far below this. What the
-// tool writes past it is not kept, and the tool is stopped.
+// tool writes past it is not kept, the tool is stopped and the run fails.
 inline constexpr qint64 kMaxToolOutputBytes = 4 * 1024 * 1024;
-// Of the tool's error stream only the start is kept (the message shows 400 characters).
+// Of the tool's error stream only the start is kept (the message shows 400
+// characters); the rest is read and dropped, so the tool never blocks on it.
 inline constexpr qint64 kMaxToolErrorBytes = 64 * 1024;
 
 // Where and how a run happens. The defaults are the real ones; tests replace

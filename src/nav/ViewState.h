@@ -1,16 +1,13 @@
 #pragma once
 
-// The view state of the sections that the window keeps while it lives (a
-// section's page may be rebuilt, its state stays), one struct per section,
+// The view state of the sections that the window keeps while it lives, one struct per section,
 // with the two values that persist in user defaults.
 
 #include "nav/Section.h"
 #include "nav/UserDefaults.h"
 #include "records/Unpaid.h"
 
-#include <QHash>
 #include <QObject>
-#include <QVariantHash>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -27,28 +24,6 @@ struct ClientsViewState {
     // The search text the shown client list was loaded with ("" for the
     // whole list); typing alone does not change it.
     QString appliedSearch;
-};
-
-// The inbox's own search text: the dialog list filters by it, and no other
-// section reads or changes it.
-class InboxViewState : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    const QString &query() const { return m_query; }
-    void setQuery(const QString &query)
-    {
-        if (query == m_query)
-            return;
-        m_query = query;
-        emit queryChanged();
-    }
-
-signals:
-    void queryChanged();
-
-private:
-    QString m_query;
 };
 
 class PaymentsViewState {
@@ -96,13 +71,8 @@ struct ViewStates {
     explicit ViewStates(UserDefaults &defaults) : payments(defaults), sales(defaults) {}
 
     ClientsViewState clients;
-    InboxViewState inbox;
     PaymentsViewState payments;
     SalesViewState sales;
-    // The widget state of sections whose pages were dropped while not shown
-    // (scroll positions, filter texts, choices, selected rows), given back to
-    // the page built on the next visit.
-    QHash<Section, QVariantHash> released;
 };
 
 } // namespace Nav

@@ -95,10 +95,8 @@ Session::Session(QObject *parent)
     // whose token the service turned away ends her session. (The staff
     // window ends it through record().)
     connect(&Api::TokenRejections::instance(), &Api::TokenRejections::rejected, this, [this](const QString &token) {
-        if (m_token && *m_token == token && !isStaff()) {
+        if (m_token && *m_token == token && !isStaff())
             logout();
-            setError(sessionExpiredText());
-        }
     });
 }
 
@@ -145,11 +143,6 @@ void Session::restoreCaches()
             return CachedLists();
         }
     }));
-}
-
-QString Session::sessionExpiredText()
-{
-    return QStringLiteral("Сессия истекла — войдите снова");
 }
 
 Session::~Session()
@@ -241,9 +234,10 @@ void Session::logout()
     setClientDashboard(std::nullopt);
     setError(std::nullopt);
 
-    // What the account loaded into memory, and where it stood (searches,
-    // filters, the open dialog or client), is not shown to whoever signs in
-    // next. The disk caches and the seen-item bookkeeping (ids only) stay.
+    // What the account loaded into memory, its search text and the dialog or
+    // client it had open are not shown to whoever signs in next. The view
+    // choices (periods, the hidden switch), the disk caches and the seen-item
+    // bookkeeping (ids only) stay.
     setThreads({});
     Lumera::DialogFolds::shared().clear();
     setFavoriteIds({});
@@ -251,9 +245,6 @@ void Session::logout()
     setSelectedThreadId(std::nullopt);
     setPendingOpenThreadId(std::nullopt);
     setClientQuery(QString());
-    setShowHidden(false);
-    setPeriod(Period::thisMonth);
-    setFunnelPeriod(QStringLiteral("7d"));
     setEcItems({});
     setEcTriageEnabled(false);
     setEcLoading(false);
@@ -284,8 +275,7 @@ void Session::record(const std::exception &failure)
 void Session::record(const QString &text)
 {
     setError(text);
-    if (text.contains(QStringLiteral("401"))) {
+    // The sign-out clears the text again: the user simply sees the sign-in screen.
+    if (text.contains(QStringLiteral("401")))
         logout();
-        setError(sessionExpiredText());
-    }
 }

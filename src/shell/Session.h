@@ -87,12 +87,9 @@ public:
     // loaded data, deletes the stored token and identity keys. Caches stay.
     void logout();
     // Records a loader failure: its text goes to error(); a text containing
-    // "401" signs the user out, and error() then says the session expired.
+    // "401" signs the user out, which clears error() again.
     void record(const std::exception &failure);
     void record(const QString &text);
-
-    // What the sign-in screen says after a rejected token ended the session.
-    static QString sessionExpiredText();
 
     bool isSignedIn() const { return m_token.has_value(); }
     // Changes at every sign-out: a load started for another account drops its answer.

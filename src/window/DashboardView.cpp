@@ -1,14 +1,13 @@
 #include "window/DashboardView.h"
 
-#include "base/BusyAction.h"
 #include "base/RefreshCaption.h"
 #include "ui/Buttons.h"
-#include "ui/KeptState.h"
 #include "ui/RefreshControl.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/ApiPreferencesBackend.h"
 #include "clients/ClientsStore.h"
+#include "inbox/InboxLogic.h"
 #include "shell/Session.h"
 #include "shell/UpdateController.h"
 #include "window/CommandPalette.h"
@@ -25,6 +24,7 @@
 #include "ui/Looks.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -33,9 +33,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace Window {
 
@@ -63,14 +60,6 @@ QWidget *frameOf(QWidget *view)
 {
     auto *frame = qobject_cast<QScrollArea *>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr);
     return frame && frame->objectName() == QLatin1String("sectionFrame") ? frame : view;
-}
-
-// Sections whose pages may be dropped while hidden. The inbox and the
-// comments keep theirs: a composer holds more than text (attachments, a
-// recording, a reply under way).
-bool releasable(Section section)
-{
-    return section != Section::inbox && section != Section::comments;
 }
 } // namespace
 
@@ -251,12 +240,12 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     });
 
     // --- search field ---
-    // In the inbox the field edits the dialog list's own search text; in
-    // every other section the client search.
+    // One search text for the whole window, the Session's: the inbox filters
+    // its dialogs by it, Return elsewhere searches the clients with it.
     SearchField *search = m_headerBar->searchField();
-    search->setText(shownSearchText());
-    connect(search, &SearchField::textEdited, this, [this](const QString &text) { editSearch(text); });
-    connect(search, &SearchField::cleared, this, [this] { editSearch(QString()); });
+    search->setText(m_session.clientQuery());
+    connect(search, &SearchField::textEdited, this, [this](const QString &text) { m_session.setClientQuery(text); });
+    connect(search, &SearchField::cleared, this, [this] { m_session.setClientQuery(QString()); });
     connect(search, &SearchField::submitted, this, [this] {
         if (!SearchText::submitSearchesClients(m_nav.section))
             return;
@@ -264,10 +253,6 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         m_state->clients.appliedSearch = m_session.clientQuery();
         setSection(Section::clients);
         Lumera::launch(m_session.reloadClients(), "searching the clients");
-    });
-    connect(&m_state->inbox, &Nav::InboxViewState::queryChanged, this, [this] {
-        if (m_nav.section == Section::inbox)
-            m_headerBar->searchField()->setText(shownSearchText());
     });
 
     // --- layout preferences ---
@@ -314,8 +299,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         placeFloating();
     });
     connect(&m_session, &Session::clientQueryChanged, this, [this] {
-        if (m_nav.section != Section::inbox)
-            m_headerBar->searchField()->setText(shownSearchText());
+        m_headerBar->searchField()->setText(m_session.clientQuery());
         // A client search cleared: the whole list comes back.
         if (m_session.clientQuery().isEmpty() && !m_state->clients.appliedSearch.isEmpty()) {
             m_state->clients.appliedSearch.clear();
@@ -348,8 +332,6 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
 
 DashboardView::~DashboardView()
 {
-    for (auto it = m_releaseTickets.cbegin(); it != m_releaseTickets.cend(); ++it)
-        m_releaseScheduler->cancel(it.value());
     if (m_editor)
         delete m_editor.data();
 }
@@ -362,26 +344,27 @@ void DashboardView::navigate(F &&change)
     emit navigationChanged();
 }
 
-QString DashboardView::shownSearchText() const
+// A dialog asked for by name is shown whatever the search text is: a text
+// that would hide it from the inbox list is cleared, any other stays.
+void DashboardView::revealThread(const QString &threadId)
 {
-    return m_nav.section == Section::inbox ? m_state->inbox.query() : m_session.clientQuery();
-}
-
-void DashboardView::editSearch(const QString &text)
-{
-    if (m_nav.section == Section::inbox)
-        m_state->inbox.setQuery(text);
-    else
-        m_session.setClientQuery(text);
+    const QString query = m_session.clientQuery();
+    if (query.isEmpty())
+        return;
+    const QList<Models::AdminChatThread> &threads = m_session.threads();
+    const auto it = std::find_if(threads.cbegin(), threads.cend(),
+                                 [&](const Models::AdminChatThread &t) { return t.id == threadId; });
+    if (it != threads.cend() && !Inbox::filtered({*it}, QStringLiteral("all"), query).isEmpty())
+        return;
+    m_session.setClientQuery(QString());
 }
 
 void DashboardView::applyEffects(const SessionEffects &effects)
 {
-    // A dialog asked for by name is shown whatever the inbox was searching for.
-    if (effects.selectThreadId)
-        m_state->inbox.setQuery(QString());
-    if (effects.selectThreadId)
+    if (effects.selectThreadId) {
+        revealThread(*effects.selectThreadId);
         m_session.setSelectedThreadId(effects.selectThreadId);
+    }
     if (effects.clearPendingThread)
         m_session.setPendingOpenThreadId(std::nullopt);
     if (effects.clearOpenClient)
@@ -824,33 +807,20 @@ void DashboardView::buildSectionsNow()
 
 void DashboardView::syncSections()
 {
+    // A section's page, once built, lives as long as the window: hidden, it
+    // keeps its state and whatever work it started.
     for (Section s : m_nav.stackSections()) {
         if (m_sectionsAfterPaint)
             break;
         if (!m_sectionViews.value(s)) {
-            if (s != m_nav.section && m_state->released.contains(s))
-                continue; // dropped while hidden: built again when shown
             QWidget *view = sectionView(s, sectionContext(m_stack));
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
             view->setProperty("lumeraSection", sectionId(s));
             auto *frame = new SectionFrame(view, m_stack);
             frame->setGeometry(m_stack->rect());
             m_sectionViews.insert(s, view);
-            if (const QVariantHash kept = m_state->released.take(s); !kept.isEmpty())
-                Ui::restoreKeptState(frame, kept);
-        }
-        if (s == m_nav.section) {
-            m_shownOrder.removeOne(s);
-            m_shownOrder.prepend(s);
-            if (const auto ticket = m_releaseTickets.constFind(s); ticket != m_releaseTickets.cend()) {
-                m_releaseScheduler->cancel(ticket.value());
-                m_releaseTickets.erase(ticket);
-            }
-        } else if (m_sectionViews.value(s)) {
-            scheduleRelease(s);
         }
     }
-    dropOldPages();
     for (auto it = m_sectionViews.cbegin(); it != m_sectionViews.cend(); ++it) {
         if (it.value() && it.key() != m_nav.section)
             parkFocusOutOf(it.value());
@@ -863,79 +833,6 @@ void DashboardView::syncSections()
     }
     // With an overlay page open the stack keeps its state but is not shown.
     m_stack->setVisible(m_nav.sectionStackInteractive());
-}
-
-void DashboardView::setSectionRelease(DelayScheduler *scheduler, int delayMs)
-{
-    for (auto it = m_releaseTickets.cbegin(); it != m_releaseTickets.cend(); ++it)
-        m_releaseScheduler->cancel(it.value());
-    m_releaseTickets.clear();
-    m_releaseScheduler = scheduler;
-    m_releaseDelayMs = delayMs;
-    syncSections();
-}
-
-void DashboardView::scheduleRelease(Section section)
-{
-    if (!releasable(section) || m_releaseTickets.contains(section))
-        return;
-    if (!m_releaseScheduler) {
-        if (!m_ownReleaseScheduler)
-            m_ownReleaseScheduler = std::make_unique<TimerScheduler>();
-        m_releaseScheduler = m_ownReleaseScheduler.get();
-    }
-    m_releaseTickets.insert(section, m_releaseScheduler->schedule(m_releaseDelayMs, [this, section] {
-        m_releaseTickets.remove(section);
-        releaseSection(section);
-    }));
-}
-
-// Three pages: the staff go back and forth among a few sections and find
-// them as they left them; each page beyond costs about 2 MB at the peak
-// (bench/memory.sh).
-void DashboardView::dropOldPages()
-{
-    // A page built before it was ever shown (the window's first sections)
-    // counts as the oldest.
-    const QList<Section> latest = m_shownOrder.first(std::min<qsizetype>(kBuiltSectionsKept, m_shownOrder.size()));
-    const QList<Section> built = m_sectionViews.keys();
-    for (Section s : built) {
-        if (releasable(s) && !latest.contains(s) && m_sectionViews.value(s))
-            releaseSection(s);
-    }
-}
-
-void DashboardView::releaseSection(Section section)
-{
-    QWidget *view = m_sectionViews.value(section);
-    if (!view || section == m_nav.section)
-        return;
-    // A write under way keeps its page until it ends.
-    const QList<Lumera::BusyAction *> actions = view->findChildren<Lumera::BusyAction *>();
-    for (const Lumera::BusyAction *action : actions) {
-        if (action->isBusy()) {
-            scheduleRelease(section);
-            return;
-        }
-    }
-    if (const auto ticket = m_releaseTickets.constFind(section); ticket != m_releaseTickets.cend()) {
-        m_releaseScheduler->cancel(ticket.value());
-        m_releaseTickets.erase(ticket);
-    }
-    QWidget *frame = frameOf(view);
-    parkFocusOutOf(frame);
-    m_state->released.insert(section, Ui::captureKeptState(frame));
-    m_sectionViews.remove(section);
-    frame->hide();
-    // Deleted from the event loop: a page may have asked for the navigation
-    // that drops it.
-    QMetaObject::invokeMethod(this, [frame = QPointer<QWidget>(frame)] {
-        delete frame.data();
-#if defined(__GLIBC__)
-        // Hands the freed pages back to the system rather than keeping them in the heap.
-        malloc_trim(0);
-#endif
-    }, Qt::QueuedConnection);
 }
 
 void DashboardView::syncOverlay()
@@ -1083,7 +980,7 @@ void DashboardView::syncToolbar()
 {
     m_headerBar->setTokens(m_prefs->headerLayout(), m_nav.section, m_header.headerEditMode);
     m_headerBar->searchField()->setPlaceholder(SearchText::placeholder(m_nav.section));
-    m_headerBar->searchField()->setText(shownSearchText());
+    m_headerBar->searchField()->setText(m_session.clientQuery());
 }
 
 void DashboardView::syncSidebar()

@@ -2,8 +2,8 @@
 
 // The staff main window: the sidebar of sections, the toolbar with the
 // header buttons and the global search, the stack of visited sections (each
-// kept once shown, its page dropped after a while hidden), one overlay page (deal over client card over
-// education page), three sheets, the error banner and the command palette.
+// kept alive once shown, as long as the window lives), one overlay page (deal
+// over client card over education page), three sheets, the error banner and the command palette.
 // Navigation is the window's own state (NavigationState); screens ask for it
 // through the operations below.
 
@@ -29,7 +29,6 @@ class RefreshControl;
 
 namespace Window {
 
-class DelayScheduler;
 class ErrorBanner;
 class HeaderBar;
 class HeaderLayoutEditor;
@@ -37,7 +36,6 @@ class PaletteSlot;
 class SearchField;
 class SheetHost;
 class Sidebar;
-class TimerScheduler;
 class WindowNavigator;
 class ContentArea;
 
@@ -55,13 +53,6 @@ public:
     using PaymentsTab = Window::PaymentsTab;
     static constexpr int kMinimumWidth = 480;
     static constexpr int kMinimumHeight = 360;
-    // A section not shown for this long drops its page; what the user set on
-    // it is kept (ViewStates::released) and given back when it is shown again.
-    static constexpr int kSectionReleaseMs = 5 * 60 * 1000;
-    // Besides, only the pages of the shown section and of the ones shown just
-    // before it stay built (this many in all); an older one is dropped, its
-    // view state kept, when another section is shown.
-    static constexpr int kBuiltSectionsKept = 3;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
@@ -145,11 +136,8 @@ public:
     HeaderLayoutEditor *layoutEditor() const;
     QSplitter *splitter() const { return m_split; }
     QWidget *sectionStack() const;
-    // The kept view of a section; nullptr before its first visit and while dropped.
+    // The kept view of a section; nullptr before its first visit.
     QWidget *sectionWidget(Section section) const;
-    // When hidden sections drop their pages (tests and benches; `scheduler`
-    // null: the event loop's timers).
-    void setSectionRelease(DelayScheduler *scheduler, int delayMs);
     QWidget *overlayPageWidget() const;
 
 signals:
@@ -165,15 +153,10 @@ private:
     template<typename F>
     void navigate(F &&change);
     void applyEffects(const SessionEffects &effects);
-    // The search field's text in the current section, and an edit of it.
-    QString shownSearchText() const;
-    void editSearch(const QString &text);
+    // Clears the search text when it would hide the dialog from the inbox list.
+    void revealThread(const QString &threadId);
     void sync();
     void syncSections();
-    void scheduleRelease(Section section);
-    void releaseSection(Section section);
-    // Drops the pages beyond the most recently shown kBuiltSectionsKept.
-    void dropOldPages();
     void syncOverlay();
     void syncSheets();
     void syncToolbar();
@@ -208,12 +191,6 @@ private:
     ContentArea *m_content = nullptr;
     QWidget *m_stack = nullptr;
     QHash<Section, QPointer<QWidget>> m_sectionViews;
-    std::unique_ptr<TimerScheduler> m_ownReleaseScheduler;
-    DelayScheduler *m_releaseScheduler = nullptr;
-    int m_releaseDelayMs = kSectionReleaseMs;
-    QHash<Section, quint64> m_releaseTickets;
-    // The sections in the order they were last shown, the latest first.
-    QList<Section> m_shownOrder;
     QPointer<QWidget> m_overlayPage;
     QString m_overlayKey;
     ErrorBanner *m_banner = nullptr;

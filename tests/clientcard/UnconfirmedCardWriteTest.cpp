@@ -210,16 +210,18 @@ TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
     ASSERT_TRUE(store.bonus());
     EXPECT_EQ(store.bonus()->balance, 150);
 
-    // Nothing shown before: the failure with "Повторить", never the empty state.
+    // Nothing shown before: the failure with "Повторить", never the empty state;
+    // the bonus card says it in its own words.
     ClientCardStore fresh{cardClient(), [] { return QStringLiteral("tk"); }};
     fresh.toggleAccessHistory();
     ASSERT_TRUE(await(fresh.load()).ok());
     ClientCard::ActivityColumn activity(fresh, {});
     ClientCard::FactsColumn facts(fresh, {});
     EXPECT_EQ(failureLines(activity), 1) << "the robot drafts";
-    EXPECT_EQ(failureLines(facts), 2) << "the bonus and the access links";
-    for (const char *empty : {"Бонусы не загрузились", "Нет работающих ссылок", "0 активных ссылок · 0 всего",
-                              "История ссылок (0)"})
+    EXPECT_EQ(failureLines(facts), 1) << "the access links";
+    EXPECT_FALSE(fresh.bonus());
+    EXPECT_TRUE(labelTexts(facts).contains(QStringLiteral("Бонусы не загрузились")));
+    for (const char *empty : {"Нет работающих ссылок", "0 активных ссылок · 0 всего", "История ссылок (0)"})
         EXPECT_FALSE(labelTexts(facts).contains(QString::fromUtf8(empty))) << empty;
 
     // "Повторить" loads again; an empty answer is the empty state.

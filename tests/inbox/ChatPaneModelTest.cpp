@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace TestSupport;
 using Inbox::ChatPaneModel;
@@ -210,27 +211,34 @@ protected:
     Models::AdminChatThread thread;
 };
 
-TEST_F(ChatStub, MarkedReadOnlyAfterASuccessfulLoad)
+TEST_F(ChatStub, MarkedReadOnceTheFirstLoadEndedWhetherItSucceededOrNot)
 {
     const QByteArray messages = "/api/admin/inbox/ext:wa:79990001122/messages";
     const QByteArray read = "/api/admin/inbox/ext:wa:79990001122/read";
-    stub.on("GET", messages, StubReply::json(R"({"message":"boom"})", 500));
     stub.on("POST", read, StubReply::json("{}"));
-    {
+    struct Case {
+        const char *name;
+        StubReply answer;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"failed", StubReply::json(R"({"message":"boom"})", 500), false},
+        {"not JSON", StubReply::json("<html>", 200), false},
+        {"loaded", StubReply::json(R"({"messages":[{"id":"m1","text":"hi","createdAt":"2025-03-01T10:00:00Z"}]})"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.on("GET", messages, c.answer);
+        const qsizetype readsBefore = stub.requestsTo(read).size();
         ChatPaneModel pane(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
-        bool ended = false;
-        QObject::connect(&pane, &ChatPaneModel::firstLoadEnded, [&] { ended = true; });
+        std::optional<bool> ended;
+        QObject::connect(&pane, &ChatPaneModel::firstLoadEnded, [&](bool ok) { ended = ok; });
         pane.start();
-        ASSERT_TRUE(spinUntil([&] { return ended; }));
-        EXPECT_EQ(*pane.error(), QStringLiteral("Ошибка сервера (500)"));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(stub.requestsTo(read).isEmpty()) << "never read when nothing was shown";
+        ASSERT_TRUE(spinUntil([&] { return ended.has_value(); }));
+        EXPECT_EQ(*ended, c.ok);
+        EXPECT_EQ(pane.error().has_value(), !c.ok);
+        EXPECT_TRUE(spinUntil([&] { return stub.requestsTo(read).size() == readsBefore + 1; }));
     }
-    stub.on("GET", messages, StubReply::json(R"({"messages":[{"id":"m1","text":"hi","createdAt":"2025-03-01T10:00:00Z"}]})"));
-    ChatPaneModel pane(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
-    pane.start();
-    ASSERT_TRUE(spinUntil([&] { return !stub.requestsTo(read).isEmpty(); }));
-    EXPECT_EQ(pane.messages().size(), 1);
 }
 
 TEST_F(ChatStub, SendingStaysOnUntilTheLastUploadEnds)

@@ -96,19 +96,17 @@ TEST_F(InboxPointer, ADialogLeavingTheListChoosesNoOtherOne)
     EXPECT_EQ(session->selectedThreadId(), QStringLiteral("b"));
 }
 
-TEST_F(InboxPointer, TheListFiltersByItsOwnSearchNotTheClientSearch)
+TEST_F(InboxPointer, TheListFiltersByTheWindowsOneSearchText)
 {
-    Nav::InboxViewState search;
-    view->followSearch(search);
-    session->setClientQuery(QStringLiteral("inbox.ru"));
-    EXPECT_EQ(view->model().rowCount(), 4);
-    search.setQuery(QStringLiteral("Клиентка a"));
+    session->setClientQuery(QStringLiteral("Клиентка a"));
     EXPECT_EQ(view->model().rowCount(), 1);
+    session->setClientQuery(QString());
+    EXPECT_EQ(view->model().rowCount(), 4);
 
     // A search that leaves the open dialog out chooses no other one.
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, rowCenter(0));
     ASSERT_EQ(session->selectedThreadId(), QStringLiteral("a"));
-    search.setQuery(QStringLiteral("Клиентка d"));
+    session->setClientQuery(QStringLiteral("Клиентка d"));
     EXPECT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(session->selectedThreadId(), QStringLiteral("a"));
 }

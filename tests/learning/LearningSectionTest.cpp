@@ -128,23 +128,31 @@ TEST_F(LearningStoreTest, CachedListFirstThenTheServersAndTheCacheReplaced)
     EXPECT_EQ(DiskCache::load<Models::LearningStudent>(LearningStore::kCacheKey), QList<Models::LearningStudent>());
 }
 
-TEST_F(LearningStoreTest, SignOutRemovesTheCacheAndTheList)
+// The cache file is no account's: it outlives sign-out, with or without a
+// section view alive; the list shown goes.
+TEST_F(LearningStoreTest, SignOutEmptiesTheListAndKeepsTheCache)
 {
     TestSession ts;
     ts.stub().on("GET", kPath, StubReply::json(kTwo));
+    const auto cacheBytes = [&] {
+        QFile f(cacheFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     {
         LearningStore store(ts.session());
         ASSERT_TRUE(await(store.load()).finished);
-        ASSERT_TRUE(QFile::exists(cacheFile()));
+        const QByteArray written = cacheBytes();
+        ASSERT_FALSE(written.isEmpty());
         ts.session().logout();
-        EXPECT_FALSE(QFile::exists(cacheFile()));
+        EXPECT_EQ(cacheBytes(), written);
         EXPECT_TRUE(store.students().isEmpty());
     }
-    // The section view is gone (the window closed) but the cache still goes at sign-out.
     ts.session().setToken(QStringLiteral("tok2"));
     DiskCache::save(QList<Models::LearningStudent>{cached("x")}, LearningStore::kCacheKey);
+    const QByteArray saved = cacheBytes();
     ts.session().logout();
-    EXPECT_FALSE(QFile::exists(cacheFile()));
+    EXPECT_EQ(cacheBytes(), saved);
+    EXPECT_EQ(DiskCache::load<Models::LearningStudent>(LearningStore::kCacheKey).value_or(QList<Models::LearningStudent>()).size(), 1);
 }
 
 TEST_F(LearningStoreTest, AnswerForASignedOutAccountIsDropped)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace LocalAI;
 using TestSupport::await;
@@ -259,7 +260,9 @@ TEST(VelorixRun, NotFoundAndLaunchFailed)
     EXPECT_TRUE(launch.errorText.startsWith(QStringLiteral("Не удалось запустить Claude CLI: "))) << launch.errorText.toStdString();
 }
 
-TEST(VelorixRun, TimeoutTerminatesThenKillsAndSaysItTimedOut)
+// Stopped by the watchdog, the tool fails like any other: with the status it
+// ended with and its own error text.
+TEST(VelorixRun, TimeoutTerminatesThenKillsAndFailsWithTheStatus)
 {
     Home home;
     RunnerEnvironment env = home.environment();
@@ -267,25 +270,27 @@ TEST(VelorixRun, TimeoutTerminatesThenKillsAndSaysItTimedOut)
         const char *name;
         QByteArray body;
         int status;
+        const char *errors;
     };
     const Case cases[] = {
         // Stops on TERM (plain sleep dies by the signal).
-        {"stops on the request", "exec sleep 30\n", 15},
-        {"ignores the request, killed after the grace", "trap '' TERM\nsleep 30 & wait; sleep 30\n", 9},
-        {"leaves with an error of its own on the request", "trap 'exit 3' TERM\nsleep 30 & wait\n", 3},
+        {"stops on the request", "exec sleep 30\n", 15, ""},
+        {"ignores the request, killed after the grace", "trap '' TERM\nsleep 30 & wait; sleep 30\n", 9, ""},
+        {"leaves with an error of its own on the request",
+         "trap 'echo \"прервано\" >&2; exit 3' TERM\nsleep 30 & wait\n", 3, "прервано\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env.configuredPath = home.script(QStringLiteral("slow.sh"), c.body);
         auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
         ASSERT_TRUE(out.error);
-        EXPECT_EQ(runError(out).kind(), RunError::Kind::timedOut);
+        EXPECT_EQ(runError(out).kind(), RunError::Kind::failed);
         EXPECT_EQ(runError(out).exitStatus(), c.status);
-        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI не ответил за 0 с и был остановлен."));
+        EXPECT_EQ(runError(out).errorText(), QString::fromUtf8(c.errors));
+        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI завершился с ошибкой (%1): %2")
+                                     .arg(c.status)
+                                     .arg(QString::fromUtf8(c.errors)));
     }
-    env.configuredPath = home.script(QStringLiteral("slow.sh"), "exec sleep 30\n");
-    auto minutes = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 1.4, env), 10000);
-    EXPECT_EQ(minutes.errorText, QStringLiteral("Claude CLI не ответил за 1 с и был остановлен."));
 
     // A tool that catches the request and leaves with 0 and an answer is a success.
     env.configuredPath = home.script(QStringLiteral("polite.sh"),
@@ -307,6 +312,8 @@ TEST(VelorixRun, HugeOutputOnBothStreams)
     EXPECT_EQ(result.value->text.size(), 1048576);
 }
 
+// Past the cap the tool is stopped and the run fails with the status the
+// runner gave it and a text saying the answer was too long.
 TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
 {
     Home home;
@@ -315,20 +322,29 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
     struct Case {
         const char *name;
         QByteArray body;
+        std::optional<int> status; // unset: whichever came first, the tool's own end or the stop
     };
     const Case cases[] = {
-        {"endless", "exec yes aaaaaaaaaaaaaaaa\n"},
-        {"ends, but too much", "head -c 1048577 /dev/zero | tr '\\0' 'a'\n"},
-        {"too much, then an error", "head -c 3000000 /dev/zero | tr '\\0' 'a'; exit 1\n"},
+        {"endless", "exec yes aaaaaaaaaaaaaaaa\n", 15},
+        {"ignores the stop, killed after the grace", "trap '' TERM\nexec yes aaaaaaaaaaaaaaaa\n", 9},
+        {"ends, but too much", "head -c 1048577 /dev/zero | tr '\\0' 'a'\n", std::nullopt},
+        {"too much, then an error", "head -c 3000000 /dev/zero | tr '\\0' 'a'; exit 1\n", std::nullopt},
     };
+    const QString tooLong = QStringLiteral("ответ слишком длинный (больше 1 МБ), Claude CLI остановлен.");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env.configuredPath = home.script(QStringLiteral("loud.sh"), c.body);
         auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
         ASSERT_TRUE(out.finished);
         ASSERT_TRUE(out.error);
-        EXPECT_EQ(runError(out).kind(), RunError::Kind::outputTooLarge);
-        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI выдал слишком длинный ответ (больше 1 МБ) и был остановлен."));
+        const RunError error = runError(out);
+        EXPECT_EQ(error.kind(), RunError::Kind::failed);
+        EXPECT_NE(error.exitStatus(), 0);
+        if (c.status) {
+            EXPECT_EQ(error.exitStatus(), *c.status);
+        }
+        EXPECT_EQ(error.errorText(), tooLong);
+        EXPECT_EQ(out.errorText, QStringLiteral("Claude CLI завершился с ошибкой (%1): ").arg(error.exitStatus()) + tooLong);
     }
     // Exactly the cap is an answer.
     env.configuredPath = home.script(QStringLiteral("loud.sh"), "head -c 1048576 /dev/zero | tr '\\0' 'a'\n");
@@ -338,16 +354,36 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
     EXPECT_EQ(kMaxToolOutputBytes, 4 * 1024 * 1024);
 }
 
-TEST(VelorixRun, AnEndlessErrorStreamKeepsItsStart)
+// A tool that floods its error stream and then fails is reported with its
+// own status and the start of its text: the runner keeps draining the stream
+// past what it keeps, so the tool never waits on a full pipe for the watchdog.
+TEST(VelorixRun, AFloodedErrorStreamKeepsItsStartAndTheToolsOwnStatus)
 {
     Home home;
     RunnerEnvironment env = home.environment();
-    env.configuredPath = home.script(QStringLiteral("noisy.sh"),
-                                     "head -c 5000000 /dev/zero | tr '\\0' 'e' >&2; exit 4\n");
-    auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
-    ASSERT_TRUE(out.error);
-    EXPECT_EQ(runError(out).kind(), RunError::Kind::failed);
-    EXPECT_EQ(runError(out).errorText().size(), kMaxToolErrorBytes);
+    struct Case {
+        const char *name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"one write", "head -c 5000000 /dev/zero | tr '\\0' 'e' >&2; exit 4\n"},
+        {"line by line, then more output", "yes eeeeeeeeeeeeeee | head -c 3000000 >&2; echo done; exit 4\n"},
+        {"both streams at once",
+         "head -c 3000000 /dev/zero | tr '\\0' 'e' >&2 &\nhead -c 300000 /dev/zero | tr '\\0' 'o'\nwait; exit 4\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        env.configuredPath = home.script(QStringLiteral("noisy.sh"), c.body);
+        // The watchdog would stop a blocked tool long before the hang guard.
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 20, env), 60000);
+        ASSERT_TRUE(out.error);
+        const RunError error = runError(out);
+        EXPECT_EQ(error.kind(), RunError::Kind::failed);
+        EXPECT_EQ(error.exitStatus(), 4);
+        EXPECT_EQ(error.errorText().size(), kMaxToolErrorBytes);
+        EXPECT_TRUE(error.errorText().startsWith(QStringLiteral("eeee")));
+        EXPECT_TRUE(out.errorText.startsWith(QStringLiteral("Claude CLI завершился с ошибкой (4): eeee")));
+    }
 }
 
 TEST(VelorixRun, PromptLengthLimit)
@@ -365,8 +401,9 @@ TEST(VelorixRun, PromptLengthLimit)
     const QString tooLong = fits + QLatin1Char('x');
     auto refused = await(Velorix::run(QString(), tooLong, 30, env), 15000);
     ASSERT_TRUE(refused.error);
-    EXPECT_EQ(runError(refused).kind(), RunError::Kind::promptTooLong);
-    EXPECT_TRUE(refused.errorText.startsWith(QStringLiteral("Задание слишком длинное для Claude CLI")));
+    EXPECT_EQ(runError(refused).kind(), RunError::Kind::launchFailed);
+    EXPECT_EQ(refused.errorText, QStringLiteral("Не удалось запустить Claude CLI: задание слишком длинное для одного "
+                                                "аргумента командной строки (131072 байт, можно не больше 131071)."));
 }
 
 TEST(VelorixLookup, WithoutShellVariableTheDefaultShellIsAsked)

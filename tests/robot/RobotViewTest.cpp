@@ -13,7 +13,6 @@
 #include "robot/CaseRowView.h"
 #include "robot/RobotView.h"
 #include "ui/Buttons.h"
-#include "ui/KeptState.h"
 #include "ui/LazyRows.h"
 
 #include <QApplication>
@@ -297,9 +296,9 @@ TEST_F(RobotViewTest, LongLogBuildsOnlyTheRowsNearTheVisiblePart)
     EXPECT_EQ(scroll->widget()->height(), pageHeight); // every row as tall as measured before it was seen
 }
 
-// Leaving the section and coming back: the page built again scrolls back to
-// the same case, deep in a long list, and builds the rows there.
-TEST_F(RobotViewTest, ScrollDeepInTheCasesComesBackOnARebuiltPage)
+// Leaving the section and coming back: the page, hidden meanwhile, is still
+// at the same case deep in a long list, with the rows there built.
+TEST_F(RobotViewTest, ScrollDeepInTheCasesStaysWhileThePageIsHidden)
 {
     QJsonArray cases;
     for (int i = 0; i < 2000; ++i)
@@ -312,12 +311,9 @@ TEST_F(RobotViewTest, ScrollDeepInTheCasesComesBackOnARebuiltPage)
     QApplication::processEvents();
     const int value = scroll->verticalScrollBar()->value();
     ASSERT_EQ(value, 60000);
-    const QVariantHash kept = Ui::captureKeptState(view.get());
-
-    view.reset();
-    open();
-    Ui::restoreKeptState(view.get(), kept);
-    scroll = view->findChild<QScrollArea *>();
+    view->hide();
+    QApplication::processEvents();
+    view->show();
     ASSERT_TRUE(spinUntil([&] { return scroll->verticalScrollBar()->value() == value; }));
     QApplication::processEvents();
     Ui::LazyRows *rows = view->casesPane()->rows();

@@ -287,7 +287,7 @@ TEST_F(Loaders, FunnelFailureShowsTheBannerAndKeepsTheLastFunnel)
     stub.on("GET", "/api/landings-v2/sales-funnel", StubReply::json("{}", 401));
     ASSERT_TRUE(await(session->loadFunnel()).ok());
     EXPECT_FALSE(session->isSignedIn());
-    EXPECT_EQ(session->error(), QStringLiteral("Сессия истекла — войдите снова")) << "the sign-in screen says why";
+    EXPECT_EQ(session->error(), std::nullopt) << "the sign-in screen shows no text";
 }
 
 TEST_F(Loaders, ASlowFunnelAnswerForAnEarlierPeriodIsDropped)

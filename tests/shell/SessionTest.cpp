@@ -302,6 +302,7 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     session.setSelectedThreadId(QStringLiteral("t1"));
     session.setPendingOpenThreadId(QStringLiteral("t2"));
     session.setShowHidden(true);
+    session.setFunnelPeriod(QStringLiteral("90d"));
     session.setSeenPaymentIds({QStringLiteral("p1")});
     session.setDidSeed(true);
     session.setInboxTick(5);
@@ -337,14 +338,15 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     EXPECT_TRUE(session.statsPayments().isEmpty());
     EXPECT_TRUE(session.paymentsCache().isEmpty());
 
-    // Where the account stood goes with it: searches, filters, the open dialog.
-    EXPECT_EQ(session.period(), Session::Period::thisMonth);
+    // Its search text and open dialog go with it.
     EXPECT_TRUE(session.clientQuery().isEmpty());
     EXPECT_FALSE(session.selectedThreadId());
     EXPECT_FALSE(session.pendingOpenThreadId());
-    EXPECT_FALSE(session.showHidden());
 
-    // Kept.
+    // Kept: the view choices, which are no account's data.
+    EXPECT_EQ(session.period(), Session::Period::days7);
+    EXPECT_EQ(session.funnelPeriod(), QStringLiteral("90d"));
+    EXPECT_TRUE(session.showHidden());
     EXPECT_EQ(session.avatarUrl(), QStringLiteral("https://x/a.png"));
     EXPECT_EQ(session.seenPaymentIds(), QSet<QString>{QStringLiteral("p1")});
     EXPECT_TRUE(session.didSeed());
@@ -370,12 +372,12 @@ TEST_F(SessionStore, RecordedFailuresContaining401SignOut)
     };
     const Case cases[] = {
         {"status 401", [](Session &s) { s.record(Api::ApiError(QStringLiteral("Ошибка сервера (401)"))); }, true,
-         QStringLiteral("Сессия истекла — войдите снова")},
+         std::nullopt},
         {"status 500", [](Session &s) { s.record(Api::ApiError(QStringLiteral("Ошибка сервера (500)"))); }, false,
          QStringLiteral("Ошибка сервера (500)")},
         {"401 inside an order number",
          [](Session &s) { s.record(Api::ApiError(QStringLiteral("Заказ 14012 не найден"))); }, true,
-         QStringLiteral("Сессия истекла — войдите снова")},
+         std::nullopt},
         {"foreign exception", [](Session &s) { s.record(std::runtime_error("disk full")); }, false,
          QStringLiteral("disk full")},
         {"transport failure",
@@ -395,7 +397,7 @@ TEST_F(SessionStore, RecordedFailuresContaining401SignOut)
     }
 }
 
-TEST_F(SessionStore, ARejectedTokenEndsTheStudentSessionAndSaysWhy)
+TEST_F(SessionStore, ARejectedTokenEndsTheStudentSessionAndLeavesNoText)
 {
     // The service forgot every token: each call answers 401.
     StubServer stub;
@@ -414,7 +416,7 @@ TEST_F(SessionStore, ARejectedTokenEndsTheStudentSessionAndSaysWhy)
         else
             ASSERT_TRUE(await(session.loadClientDashboard()).ok());
         EXPECT_TRUE(spinUntil([&] { return !session.isSignedIn(); }, 3000));
-        EXPECT_EQ(session.error(), QStringLiteral("Сессия истекла — войдите снова"));
+        EXPECT_EQ(session.error(), std::nullopt);
         EXPECT_FALSE(storedToken().has_value());
         EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_role")));
     }

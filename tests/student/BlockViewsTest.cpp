@@ -169,7 +169,7 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
 }
 
-TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)
+TEST(StudentBlocks, ListItemsInLessonTextEndWithOneLineBreak)
 {
     Api::LessonBlock block;
     block.type = QStringLiteral("text");
@@ -177,7 +177,7 @@ TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)
     QWidget parent;
     auto *label = qobject_cast<QLabel *>(blockView(block, &parent));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\n• белок\n• железо и фолаты"));
+    EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\nбелок\nжелезо и фолаты"));
 }
 
 TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)

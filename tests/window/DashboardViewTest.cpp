@@ -226,49 +226,57 @@ TEST_F(DashboardFixture, SearchFieldEditsTheSharedQueryAndReturnSearchesClients)
     EXPECT_EQ(view->section(), Section::clients);
     EXPECT_EQ(ts.clientReloads(), 2);
 
-    // The inbox has its own search: the clients' text neither shows nor filters there.
+    // The inbox shows and filters by the same text.
     view->setSection(Section::inbox);
     auto *inbox = qobject_cast<Inbox::InboxView *>(view->sectionWidget(Section::inbox));
     ASSERT_NE(inbox, nullptr);
     // The list the inbox asked for on showing (the stub has none) comes first.
     ASSERT_TRUE(spinUntil([&] { return !session.loading(); }));
     QTest::qWait(50);
-    session.setThreads({makeThread(QStringLiteral("t1"), QStringLiteral("Анна"), QStringLiteral("привет")),
+    session.setThreads({makeThread(QStringLiteral("t1"), QStringLiteral("Anna"), QStringLiteral("привет")),
                         makeThread(QStringLiteral("t9"), QStringLiteral("Вера"), QStringLiteral("79 рублей"))});
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("Поиск по диалогам…"));
-    EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(inbox->model().rowCount(), 2);
+    EXPECT_EQ(edit->text(), QStringLiteral("79"));
+    EXPECT_EQ(inbox->model().rowCount(), 1);
+    edit->clear();
     QTest::keyClicks(edit, QStringLiteral("anna"));
-    EXPECT_EQ(inbox->model().rowCount(), 0);
-    EXPECT_EQ(session.clientQuery(), QStringLiteral("79"));
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("anna"));
+    EXPECT_EQ(inbox->model().rowCount(), 1);
+    const int reloads = ts.clientReloads();
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(view->section(), Section::inbox);
-    EXPECT_EQ(ts.clientReloads(), 2);
+    EXPECT_EQ(ts.clientReloads(), reloads);
 
-    ASSERT_TRUE(view->searchField()->clearButton()->isVisible());
-    QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(inbox->model().rowCount(), 2);
-    EXPECT_EQ(session.clientQuery(), QStringLiteral("79"));
-    EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(ts.clientReloads(), 2);
-
-    // Each section shows its own text again.
-    QTest::keyClicks(edit, QStringLiteral("hi"));
+    // Changing the section keeps the text, in the field and in the list.
     view->setSection(Section::clients);
-    EXPECT_EQ(edit->text(), QStringLiteral("79"));
-    session.setClientQuery(QStringLiteral("из сессии"));
-    EXPECT_EQ(edit->text(), QStringLiteral("из сессии"));
+    EXPECT_EQ(edit->text(), QStringLiteral("anna"));
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("Поиск: клиент, телефон, оплата…"));
     view->setSection(Section::inbox);
-    EXPECT_EQ(edit->text(), QStringLiteral("hi"));
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("anna"));
+    EXPECT_EQ(edit->text(), QStringLiteral("anna"));
+    EXPECT_EQ(inbox->model().rowCount(), 1);
 
-    // A dialog chosen in the palette shows, whatever the inbox searched for.
+    // A dialog chosen by name that the text shows keeps the text.
+    view->setSection(Section::payments);
+    view->paletteChoseThread(QStringLiteral("t1"));
+    EXPECT_EQ(view->section(), Section::inbox);
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("anna"));
+    // One it would hide clears it, so the chosen row shows.
     view->setSection(Section::payments);
     view->paletteChoseThread(QStringLiteral("t9"));
     EXPECT_EQ(view->section(), Section::inbox);
     EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(session.clientQuery(), QString());
     EXPECT_EQ(session.selectedThreadId(), QStringLiteral("t9"));
     EXPECT_GE(inbox->model().rowOf(QStringLiteral("t9")), 0);
     EXPECT_EQ(inbox->list()->currentIndex().row(), inbox->model().rowOf(QStringLiteral("t9")));
+
+    // The clear button empties the one text everywhere.
+    QTest::keyClicks(edit, QStringLiteral("vera"));
+    ASSERT_TRUE(view->searchField()->clearButton()->isVisible());
+    QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(session.clientQuery(), QString());
+    EXPECT_EQ(inbox->model().rowCount(), 2);
 }
 
 TEST_F(DashboardFixture, HeaderButtonsSwitchSectionsExceptInEditMode)

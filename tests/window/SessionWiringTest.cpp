@@ -108,6 +108,7 @@ TEST_F(OnRealSession, SignOutFromTheSidebarClearsTheToken)
     EXPECT_FALSE(session->token().has_value());
 }
 
+// The view choices stay: they are no account's data.
 TEST_F(OnRealSession, SignOutLeavesNoDialogClientOrSearchForTheNextAccount)
 {
     session->setToken(QStringLiteral("admin-token"));
@@ -127,7 +128,7 @@ TEST_F(OnRealSession, SignOutLeavesNoDialogClientOrSearchForTheNextAccount)
     view = std::make_unique<DashboardView>(*session);
     view->setSection(Section::inbox);
     EXPECT_FALSE(session->selectedThreadId().has_value()) << "the admin's dialog is not open";
-    EXPECT_FALSE(session->showHidden());
+    EXPECT_TRUE(session->showHidden());
     EXPECT_FALSE(view->navigation().detailClient.has_value());
     EXPECT_EQ(view->searchField()->lineEdit()->text(), QString());
     view->setSection(Section::clients);
