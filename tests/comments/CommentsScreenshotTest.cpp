@@ -60,7 +60,7 @@ TEST(CommentsScreenshot, InboxWithAThread)
     view.show();
     view.setSelectedId(QStringLiteral("c1"));
     view.list()->setFocus();
-    QTest::qWait(50);
+    settle();
     QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("comments-inbox.png"))));

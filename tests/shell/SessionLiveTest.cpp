@@ -111,9 +111,9 @@ TEST_F(Live, TheLoopTicksUntilSignOut)
     EXPECT_EQ(session->lastUpdatedAt(), now);
 
     session->logout();
-    spinUntil([] { return false; }, 100); // what was on its way arrives
+    settle(); // what was on its way arrives
     stub.clear();
-    spinUntil([] { return false; }, 300);
+    settle();
     QStringList sent;
     for (const auto &r : stub.requests())
         sent << QString::fromLatin1(r.path);

@@ -32,11 +32,6 @@ using namespace Student;
 
 namespace {
 
-void settle(int ms = 50)
-{
-    spinUntil([] { return false; }, ms);
-}
-
 QByteArray jpeg()
 {
     QImage image(32, 24, QImage::Format_RGB32);

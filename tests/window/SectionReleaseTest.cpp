@@ -86,7 +86,7 @@ void expectMarks(FilterPage *page, const Marks &marks)
 {
     EXPECT_EQ(page->filter->text(), marks.filter);
     EXPECT_EQ(page->proxy->rowCount(), marks.rows); // the filter ran again
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->list->verticalScrollBar()->value() == marks.scroll; }, 5000))
+    EXPECT_TRUE(TestSupport::spinUntil([&] { return page->list->verticalScrollBar()->value() == marks.scroll; }))
         << page->list->verticalScrollBar()->value() << " instead of " << marks.scroll;
     EXPECT_EQ(page->selectedTexts(), marks.selected);
 }
@@ -192,7 +192,7 @@ TEST_F(SectionRelease, ReturningAfterThePageWasDroppedShowsTheSameFilterScrollAn
     EXPECT_EQ(built.value(kSection), 2);
     EXPECT_EQ(again->filter->text(), QStringLiteral("1"));
     EXPECT_EQ(again->proxy->rowCount(), filtered); // the filter ran again
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again->list->verticalScrollBar()->value() == scroll; }, 5000))
+    EXPECT_TRUE(TestSupport::spinUntil([&] { return again->list->verticalScrollBar()->value() == scroll; }))
         << again->list->verticalScrollBar()->value() << " instead of " << scroll;
     EXPECT_EQ(again->selectedTexts(), selected);
     EXPECT_FALSE(view->state().released.contains(kSection));
