@@ -110,7 +110,9 @@ TEST_F(Live, TheLoopTicksUntilSignOut)
     ASSERT_TRUE(spinUntil([&] { return session->lastUpdatedAt().has_value(); }));
     EXPECT_EQ(session->lastUpdatedAt(), now);
 
+    const TaskHandle loop = *session->pollTask();
     session->logout();
+    EXPECT_TRUE(loop.cancelled()) << "sign-out ends the loop";
     settle(); // what was on its way arrives
     stub.clear();
     settle();
