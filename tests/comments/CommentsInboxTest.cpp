@@ -104,7 +104,7 @@ TEST_F(Inbox, OneKeyPressSendsOneReplyAndReturnAloneNothing)
     composer->setFocus();
     composer->insertPlainText(QStringLiteral("Спасибо"));
     QTest::keyClick(composer, Qt::Key_Return);
-    settle();
+    waitUntilIdle();
     EXPECT_EQ(ts.callsNow("/api/threads/th-a/comments"), 0);
     EXPECT_EQ(composer->toPlainText(), QStringLiteral("Спасибо\n"));
 
@@ -177,7 +177,7 @@ TEST_F(Inbox, KeysOnTheEmptyListDoNothing)
     ASSERT_TRUE(emptyPage->isVisible());
     QTest::keyClick(emptyPage, 'e');
     QTest::keyClick(emptyPage, 'j');
-    settle();
+    waitUntilIdle();
     EXPECT_EQ(ts.callsNow("/api/lms/education-center/comments/a/mark-read"), 0);
     EXPECT_FALSE(ts.session().ecItems()[0].readByTeacher);
     EXPECT_EQ(view->selectedId(), QStringLiteral("a"));

@@ -120,7 +120,7 @@ TEST_F(CommsModels, AnOldPeriodsAnswerNeverLandsUnderTheNewChip)
     ASSERT_TRUE(spinUntil([&] { return overviewCalls() == 1; }));
     model.setPeriod(QStringLiteral("week"));
     ASSERT_TRUE(spinUntil([&] { return model.data().has_value(); }));
-    settle(); // the late "today" answer arrives and is dropped
+    waitUntilIdle(); // the late "today" answer arrives and is dropped
     EXPECT_EQ(model.data()->period.key, QStringLiteral("week"));
     EXPECT_FALSE(model.loading());
 
@@ -131,7 +131,7 @@ TEST_F(CommsModels, AnOldPeriodsAnswerNeverLandsUnderTheNewChip)
     model.setPeriod(QStringLiteral("month"));
     ASSERT_TRUE(spinUntil([&] { return overviewCalls() == beforeMonth + 1; }));
     model.setPeriod(QStringLiteral("yesterday"));
-    settle();
+    waitUntilIdle();
     EXPECT_FALSE(model.errorText()) << model.errorText()->toStdString();
     EXPECT_EQ(model.data()->period.key, QStringLiteral("yesterday"));
 
@@ -187,7 +187,7 @@ TEST_F(CommsModels, NothingWithoutAToken)
     CommsCenterModel model(ts.session(), timers());
     model.setShown(true);
     model.refresh();
-    settle();
+    waitUntilIdle();
     EXPECT_FALSE(model.loading());
     EXPECT_FALSE(model.errorText());
     EXPECT_EQ(overviewCalls(), 0);

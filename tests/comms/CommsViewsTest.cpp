@@ -67,7 +67,7 @@ TEST_F(CommsDemo, MainScreenChannelAndNumber)
     view.findChildren<CommsSourceRow *>().first()->toggle();
     view.model().refresh();
     ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
-    settle();
+    waitUntilIdle();
     EXPECT_TRUE(view.findChildren<CommsSourceRow *>().first()->isExpanded());
 
     // A click anywhere on the WhatsApp card opens its screen.

@@ -185,7 +185,7 @@ TEST_F(FunnelLoad, OnlyTheLastPickedPeriodShows)
     ASSERT_TRUE(spinUntil([&] { return !model.loading() && model.data(); }));
     ASSERT_TRUE(model.data());
     EXPECT_EQ(model.data()->funnelLeads, 2);
-    settle(); // the late answer arrives and is dropped
+    waitUntilIdle(); // the late answer arrives and is dropped
     EXPECT_EQ(stub.requestsTo("/api/analytics/sales-funnel").size(), 2);
     EXPECT_EQ(model.data()->funnelLeads, 2);
     EXPECT_FALSE(model.loading());

@@ -96,7 +96,7 @@ protected:
 
     void settle(int = 0)
     {
-        TestSupport::settle();
+        TestSupport::waitUntilIdle();
     }
 
     QString save(const QString &name)

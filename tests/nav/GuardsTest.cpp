@@ -137,6 +137,6 @@ TEST(LaunchTest, TheResultReachesOnlyALivingContext)
     Lumera::launch<int>(gone.get(), slowNumber(100, 30), [&](int v) { delivered += v; }, "a test task");
     gone.reset();
     ASSERT_TRUE(spinUntil([&] { return slowNumbersDone == before + 2; }));
-    settle();
+    waitUntilIdle();
     EXPECT_EQ(delivered, 7);
 }

@@ -97,7 +97,7 @@ TEST(CardAvatars, ThePictureFromTheCacheOrTheNumberedDisc)
                 EXPECT_TRUE(spinUntil([&] { return avatar->hasImage(); }));
                 EXPECT_TRUE(disc->isHidden());
             } else {
-                settle();
+                waitUntilIdle();
                 EXPECT_FALSE(avatar->hasImage());
                 EXPECT_TRUE(disc->isVisible());
             }

@@ -113,9 +113,9 @@ TEST_F(Live, TheLoopTicksUntilSignOut)
     const TaskHandle loop = *session->pollTask();
     session->logout();
     EXPECT_TRUE(loop.cancelled()) << "sign-out ends the loop";
-    settle(); // what was on its way arrives
+    waitUntilIdle(); // what was on its way arrives
     stub.clear();
-    settle();
+    waitUntilIdle();
     QStringList sent;
     for (const auto &r : stub.requests())
         sent << QString::fromLatin1(r.path);

@@ -441,7 +441,7 @@ TEST_F(SessionStore, A401ToAnotherTokenOrTheStaffWindowsReadsLeavesTheSessionAlo
         Session session;
         const auto out = await(Api::send(Api::request(QStringLiteral("/api/x"), c.tokenSent)));
         ASSERT_TRUE(out.ok());
-        settle();
+        waitUntilIdle();
         EXPECT_TRUE(session.isSignedIn());
         EXPECT_EQ(session.error(), std::nullopt);
     }

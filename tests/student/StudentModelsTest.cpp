@@ -127,7 +127,7 @@ TEST_F(StudentModels, AStoppedListDropsLateAnswers)
     model.stop();
     spinUntil([&] { return stub.requests().size() >= 1; }, 2000);
     QCoreApplication::processEvents();
-    settle();
+    waitUntilIdle();
     EXPECT_TRUE(model.access().isEmpty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(LessonScreen, ALessonLeftEarlyIsNotCompleted)
     model.start();
     ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
     model.stop();
-    settle();
+    waitUntilIdle();
     EXPECT_EQ(stub.requestsTo("/api/lesson-progress/l1/complete").size(), 0);
 }
 

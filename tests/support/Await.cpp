@@ -21,7 +21,7 @@ bool requestsInFlight()
     return false;
 }
 
-void settle(std::source_location where)
+void waitUntilIdle(std::source_location where)
 {
     const int limit = deadlineMs();
     QElapsedTimer clock;

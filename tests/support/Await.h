@@ -145,6 +145,6 @@ bool requestsInFlight();
 // for "what was on its way has arrived". Timers not yet due are not waited
 // for: work behind a timer is driven by the test's clock or waited for by
 // its own event.
-void settle(std::source_location where = std::source_location::current());
+void waitUntilIdle(std::source_location where = std::source_location::current());
 
 } // namespace TestSupport

@@ -51,7 +51,7 @@ int TestSession::callsNow(const QByteArray &path) const
 
 int TestSession::calls(const QByteArray &path)
 {
-    settle();
+    waitUntilIdle();
     return callsNow(path);
 }
 

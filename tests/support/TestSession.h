@@ -27,7 +27,7 @@ public:
     StubServer &stub() { return m_stub; }
 
     // Requests whose path (without query) is `path`, once every request
-    // under way has been answered (TestSupport::settle).
+    // under way has been answered (TestSupport::waitUntilIdle).
     int calls(const QByteArray &path);
     // Full client-list loads (Session::reloadClients; the favourites and the
     // deferred filter ask the same path with a tag), after waiting.

@@ -221,7 +221,7 @@ protected:
     // Saves the picture of `w` and records what is broken in it.
     void check(QWidget *w, const QString &name, int = 0)
     {
-        settle();
+        waitUntilIdle();
         const QSize size = w->window()->size();
         if (w->window() == walked && size != walkSize)
             faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
@@ -294,7 +294,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
         view.resize(size);
-        settle();
+        waitUntilIdle();
         ASSERT_EQ(view.size(), size);
         for (Section s : Window::allSections) {
             view.setSection(s);
@@ -371,7 +371,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             if (!registry.hasSheet(request.kind))
                 continue;
             view.showSheet(request);
-            settle();
+            waitUntilIdle();
             Window::SheetHost *host = view.sheetHost();
             ASSERT_TRUE(host->isVisible()) << name.toStdString();
             ASSERT_TRUE(host->content()) << name.toStdString();
@@ -381,7 +381,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                 << name.toStdString() << " at " << size.width() << "×" << size.height();
             check(host, name, 0);
             view.closeSheet();
-            settle();
+            waitUntilIdle();
         }
     }
     expectNoFaults();
@@ -423,7 +423,7 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
         window.resize(size);
-        settle();
+        waitUntilIdle();
         ASSERT_EQ(window.size(), size);
         for (Student::CSection s : Student::allSections()) {
             window.setSection(s);
@@ -438,12 +438,12 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
         auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
-        settle();
+        waitUntilIdle();
         EXPECT_LE(sheet->width(), size.width()) << size.width();
         EXPECT_LE(sheet->height(), size.height()) << size.height();
         check(sheet, QStringLiteral("student-answer-sheet"), 0);
         sheet->close();
-        settle();
+        waitUntilIdle();
     }
     expectNoFaults();
 }
