@@ -40,12 +40,6 @@ protected:
         session->setToken(token);
         settleRounds = 10;
     }
-
-    template<typename Done>
-    bool spinUntil(Done done, int ms = 8000)
-    {
-        return TestSupport::spinUntil(done, ms);
-    }
 };
 
 } // namespace
