@@ -217,7 +217,8 @@ TEST_F(Hostile, AServerGoingDownFailsOnceWithoutQtReportingTwice)
     auto waiting = getObject(QStringLiteral("/api/wait"));
     auto half = getObject(QStringLiteral("/api/half"));
     ASSERT_TRUE(spinUntil([&] { return stub->requests().size() == 2; }));
-    waitUntilIdle();
+    for (int i = 0; i < 5; ++i) // the half answer's bytes on their way (one request never ends: no idle wait)
+        QCoreApplication::processEvents();
     stub.reset(); // the service goes down
     const auto first = await(std::move(waiting));
     const auto second = await(std::move(half));

@@ -125,9 +125,7 @@ TEST_F(StudentModels, AStoppedListDropsLateAnswers)
     LessonsModel model(course(std::nullopt), QStringLiteral("tok"), QStringLiteral("u1"));
     model.start();
     model.stop();
-    spinUntil([&] { return stub.requests().size() >= 1; }, 2000);
-    QCoreApplication::processEvents();
-    waitUntilIdle();
+    waitUntilIdle(); // whatever had left is answered and dropped
     EXPECT_TRUE(model.access().isEmpty());
 }
 
