@@ -1,6 +1,7 @@
 // The review list at 1440×900 with a report open: text, checkbox and number
 // answers, a question's photos and the general block; saved under
 // <build>/screenshots/.
+#include "Await.h"
 #include "TestSession.h"
 
 #include "homework/AssignmentReviewDetail.h"

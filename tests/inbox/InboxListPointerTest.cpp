@@ -2,6 +2,7 @@
 // under a pressed pointer nor chooses a dialog the user did not press, and
 // the list filters by the inbox's own search text.
 #include "../shell/ShellFixture.h"
+#include "Await.h"
 #include "Fixtures.h"
 #include "inbox/AttachmentCache.h"
 #include "inbox/InboxView.h"
