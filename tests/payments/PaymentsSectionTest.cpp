@@ -2,6 +2,7 @@
 // paid feed, the unpaid money block over the unpaid feed, the block's
 // switches driving the feed, and the refresh line in the title row.
 #include "FakeNavigator.h"
+#include "Await.h"
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"

@@ -1,6 +1,7 @@
 // A section left for a while drops its page and, shown again, looks as it
 // did: the same filter, scroll position and selection.
 #include "ManualScheduler.h"
+#include "Await.h"
 #include "TestSession.h"
 #include "base/BusyAction.h"
 #include "window/DashboardView.h"
