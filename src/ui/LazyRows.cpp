@@ -146,22 +146,31 @@ void LazyRows::findScrollArea()
             break;
         }
     }
-    if (found == m_area)
+    QWidget *viewport = found ? found->viewport() : nullptr;
+    QScrollBar *scrollBar = found ? found->verticalScrollBar() : nullptr;
+    if (viewport == m_viewport && scrollBar == m_bar)
         return;
-    if (m_area) {
-        m_area->viewport()->removeEventFilter(this);
-        disconnect(m_area->verticalScrollBar(), nullptr, this, nullptr);
-    }
-    m_area = found;
-    if (found) {
-        found->viewport()->installEventFilter(this);
-        connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyRows::relayout);
-    }
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    if (m_bar)
+        disconnect(m_bar, nullptr, this, nullptr);
+    m_viewport = viewport;
+    m_bar = scrollBar;
+    if (viewport)
+        viewport->installEventFilter(this);
+    if (scrollBar)
+        connect(scrollBar, &QScrollBar::valueChanged, this, &LazyRows::relayout);
+}
+
+QScrollBar *LazyRows::bar() const
+{
+    // Null once the bar is being destroyed (it is no longer a QScrollBar then).
+    return qobject_cast<QScrollBar *>(m_bar.data());
 }
 
 std::pair<int, int> LazyRows::visibleSpan() const
 {
-    const QWidget *frame = m_area ? m_area->viewport() : window();
+    const QWidget *frame = m_viewport ? m_viewport.data() : window();
     if (!frame || !frame->isAncestorOf(this))
         return {0, height()};
     const int top = mapFrom(frame, QPoint(0, 0)).y();
@@ -280,8 +289,8 @@ void LazyRows::ensureVisible(int index)
         delta = top - spanTop;
     else if (bottom > spanBottom)
         delta = std::min(top - spanTop, bottom - spanBottom);
-    if (delta != 0 && m_area)
-        m_area->verticalScrollBar()->setValue(m_area->verticalScrollBar()->value() + delta);
+    if (QScrollBar *scrollBar = bar(); delta != 0 && scrollBar)
+        scrollBar->setValue(scrollBar->value() + delta);
     relayout();
 }
 
@@ -315,7 +324,7 @@ void LazyRows::showEvent(QShowEvent *event)
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
         queueRelayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QScrollBar;
 
 namespace Ui {
 
@@ -91,7 +92,12 @@ private:
     std::vector<int> m_offsets;       // per row: its top
     int m_total = 0;
     QHash<int, QWidget *> m_built;    // row -> its widget
-    QPointer<QAbstractScrollArea> m_area;
+    // The scroll area's viewport and vertical bar, held as plain widgets: a
+    // scroll area being destroyed still sends its viewport's events here
+    // after it has stopped being a QAbstractScrollArea.
+    QPointer<QWidget> m_viewport;
+    QPointer<QWidget> m_bar;
+    QScrollBar *bar() const;
     bool m_inLayout = false;
     bool m_queued = false;
 };

@@ -217,13 +217,14 @@ TEST_F(Hostile, AServerGoingDownFailsOnceWithoutQtReportingTwice)
     auto waiting = getObject(QStringLiteral("/api/wait"));
     auto half = getObject(QStringLiteral("/api/half"));
     ASSERT_TRUE(spinUntil([&] { return stub->requests().size() == 2; }));
-    spinUntil([] { return false; }, 100);
+    for (int i = 0; i < 5; ++i) // the half answer's bytes on their way (one request never ends: no idle wait)
+        QCoreApplication::processEvents();
     stub.reset(); // the service goes down
     const auto first = await(std::move(waiting));
     const auto second = await(std::move(half));
     EXPECT_TRUE(first.failedWith<Lumera::TransportError>()) << first.errorText.toStdString();
     EXPECT_TRUE(second.failedWith<Lumera::TransportError>()) << second.errorText.toStdString();
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
     EXPECT_EQ(log.count(QStringLiteral("must only be called once")), 0);
     EXPECT_EQ(log.count(QStringLiteral("[api] transport failure")), 2);
 }
@@ -271,7 +272,7 @@ TEST_F(Hostile, CancellationBeforeSendingSendsNothing)
     const auto out = await(Api::send(r));
     EXPECT_TRUE(out.failedWith<Api::Cancelled>());
     EXPECT_EQ(out.errorText, QStringLiteral("Запрос отменён"));
-    spinUntil([] { return false; }, 100);
+    waitUntilIdle();
     EXPECT_TRUE(stub->requests().isEmpty());
 
     // A default handle is never cancelled; copies share the flag.
@@ -315,7 +316,7 @@ TEST_F(Hostile, CancelledPaymentsAskForNoFurtherPage)
     cancel.cancel();
     const auto out = await(std::move(task), 1000);
     EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();
-    spinUntil([] { return false; }, 200);
+    waitUntilIdle();
     ASSERT_EQ(stub->requests().size(), 2);
     EXPECT_EQ(stub->requests()[1].queryValue("page"), "2");
 }

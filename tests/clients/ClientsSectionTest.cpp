@@ -220,7 +220,7 @@ TEST_F(ClientsFixture, OnlyTheLastDeferredPressIsKept)
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // on: slow fetch
     QTest::mouseClick(clients->deferredSwitch(), Qt::LeftButton); // off: reload
     EXPECT_EQ(ts.clientReloads(), 1);
-    spinUntil([] { return false; }, 600); // the slow answer arrives meanwhile
+    waitUntilIdle(); // the slow answer arrives meanwhile
     EXPECT_EQ(rowIds(), (QStringList{"c1", "c2", "c3"}));
 }
 

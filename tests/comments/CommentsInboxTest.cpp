@@ -8,7 +8,11 @@
 #include "comments/CommentThreadPane.h"
 #include "comments/CommentsInboxView.h"
 
+#include "api/Api.h"
+
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -77,9 +81,19 @@ TEST_F(Inbox, KeysWalkAndMarkDone)
     EXPECT_EQ(view->selectedId(), QStringLiteral("c"));
     key('e'); // last of several: the one before
     EXPECT_EQ(view->selectedId(), QStringLiteral("b"));
-    ASSERT_TRUE(spinUntil([&] { return ts.session().ecItems()[2].readByTeacher; }));
+    // The request itself is waited for, to its answer: the list shows the
+    // change at once, the service's word comes later.
+    const QByteArray markRead = "/api/lms/education-center/comments/c/mark-read";
+    std::optional<QNetworkReply::NetworkError> answered;
+    QObject::connect(&Api::network(), &QNetworkAccessManager::finished, view.get(), [&](QNetworkReply *reply) {
+        if (reply->url().path().toUtf8() == markRead)
+            answered = reply->error();
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered.has_value(); }));
+    EXPECT_EQ(*answered, QNetworkReply::NoError);
+    EXPECT_TRUE(ts.session().ecItems()[2].readByTeacher);
     EXPECT_EQ(view->filtered().size(), 2);
-    EXPECT_EQ(ts.calls("/api/lms/education-center/comments/c/mark-read"), 1);
+    EXPECT_EQ(ts.callsNow(markRead), 1);
 }
 
 TEST_F(Inbox, OneKeyPressSendsOneReplyAndReturnAloneNothing)
@@ -90,7 +104,7 @@ TEST_F(Inbox, OneKeyPressSendsOneReplyAndReturnAloneNothing)
     composer->setFocus();
     composer->insertPlainText(QStringLiteral("Спасибо"));
     QTest::keyClick(composer, Qt::Key_Return);
-    QTest::qWait(50);
+    waitUntilIdle();
     EXPECT_EQ(ts.callsNow("/api/threads/th-a/comments"), 0);
     EXPECT_EQ(composer->toPlainText(), QStringLiteral("Спасибо\n"));
 
@@ -163,7 +177,7 @@ TEST_F(Inbox, KeysOnTheEmptyListDoNothing)
     ASSERT_TRUE(emptyPage->isVisible());
     QTest::keyClick(emptyPage, 'e');
     QTest::keyClick(emptyPage, 'j');
-    QTest::qWait(50);
+    waitUntilIdle();
     EXPECT_EQ(ts.callsNow("/api/lms/education-center/comments/a/mark-read"), 0);
     EXPECT_FALSE(ts.session().ecItems()[0].readByTeacher);
     EXPECT_EQ(view->selectedId(), QStringLiteral("a"));

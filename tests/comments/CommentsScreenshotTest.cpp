@@ -1,5 +1,6 @@
 // The comments inbox at 1440×900 with a thread open; saved under
 // <build>/screenshots/.
+#include "Await.h"
 #include "TestSession.h"
 
 #include "comments/CommentsInboxView.h"
@@ -60,7 +61,7 @@ TEST(CommentsScreenshot, InboxWithAThread)
     view.show();
     view.setSelectedId(QStringLiteral("c1"));
     view.list()->setFocus();
-    QTest::qWait(50);
+    waitUntilIdle();
     QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("comments-inbox.png"))));

@@ -97,7 +97,7 @@ TEST_F(CommsModels, PollWaitsFifteenSecondsAfterTheLoadEnded)
     ManualTimer &timer = *made[0];
     model.setShown(true);
     EXPECT_TRUE(model.loading());
-    QTest::qWait(100);
+    ASSERT_TRUE(spinUntil([&] { return overviewCalls() == 1; }));
     EXPECT_FALSE(timer.isActive()); // not while the load runs
     ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
     ASSERT_TRUE(model.data());
@@ -117,20 +117,21 @@ TEST_F(CommsModels, AnOldPeriodsAnswerNeverLandsUnderTheNewChip)
     delays["today"] = 400;
     CommsCenterModel model(ts.session(), timers());
     model.setShown(true);
-    QTest::qWait(50);
+    ASSERT_TRUE(spinUntil([&] { return overviewCalls() == 1; }));
     model.setPeriod(QStringLiteral("week"));
     ASSERT_TRUE(spinUntil([&] { return model.data().has_value(); }));
-    QTest::qWait(600); // the late "today" answer arrives and is dropped
+    waitUntilIdle(); // the late "today" answer arrives and is dropped
     EXPECT_EQ(model.data()->period.key, QStringLiteral("week"));
     EXPECT_FALSE(model.loading());
 
     // A stale failure does not set the error line either.
     failPeriods.insert(QStringLiteral("month"));
     delays["month"] = 300;
+    const int beforeMonth = overviewCalls();
     model.setPeriod(QStringLiteral("month"));
-    QTest::qWait(50);
+    ASSERT_TRUE(spinUntil([&] { return overviewCalls() == beforeMonth + 1; }));
     model.setPeriod(QStringLiteral("yesterday"));
-    QTest::qWait(600);
+    waitUntilIdle();
     EXPECT_FALSE(model.errorText()) << model.errorText()->toStdString();
     EXPECT_EQ(model.data()->period.key, QStringLiteral("yesterday"));
 
@@ -186,7 +187,7 @@ TEST_F(CommsModels, NothingWithoutAToken)
     CommsCenterModel model(ts.session(), timers());
     model.setShown(true);
     model.refresh();
-    QTest::qWait(100);
+    waitUntilIdle();
     EXPECT_FALSE(model.loading());
     EXPECT_FALSE(model.errorText());
     EXPECT_EQ(overviewCalls(), 0);

@@ -40,12 +40,6 @@ protected:
         session->setToken(token);
         settleRounds = 10;
     }
-
-    template<typename Done>
-    bool spinUntil(Done done, int ms = 8000)
-    {
-        return TestSupport::spinUntil(done, ms);
-    }
 };
 
 } // namespace
@@ -67,7 +61,7 @@ TEST_F(CommsDemo, MainScreenChannelAndNumber)
     view.findChildren<CommsSourceRow *>().first()->toggle();
     view.model().refresh();
     ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
-    QTest::qWait(50);
+    waitUntilIdle();
     EXPECT_TRUE(view.findChildren<CommsSourceRow *>().first()->isExpanded());
 
     // A click anywhere on the WhatsApp card opens its screen.

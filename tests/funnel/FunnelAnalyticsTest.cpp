@@ -182,11 +182,10 @@ TEST_F(FunnelLoad, OnlyTheLastPickedPeriodShows)
     FunnelAnalyticsModel model(*session);
     model.selectPeriod(SalesPeriod::days7);
     model.selectPeriod(SalesPeriod::today);
-    for (int i = 0; i < 200 && (model.loading() || !model.data()); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(spinUntil([&] { return !model.loading() && model.data(); }));
     ASSERT_TRUE(model.data());
     EXPECT_EQ(model.data()->funnelLeads, 2);
-    QTest::qWait(450); // the late answer arrives and is dropped
+    waitUntilIdle(); // the late answer arrives and is dropped
     EXPECT_EQ(stub.requestsTo("/api/analytics/sales-funnel").size(), 2);
     EXPECT_EQ(model.data()->funnelLeads, 2);
     EXPECT_FALSE(model.loading());

@@ -1,6 +1,7 @@
 // The review list at 1440×900 with a report open: text, checkbox and number
 // answers, a question's photos and the general block; saved under
 // <build>/screenshots/.
+#include "Await.h"
 #include "TestSession.h"
 
 #include "homework/AssignmentReviewDetail.h"
@@ -74,17 +75,12 @@ TEST(ReviewScreenshot, ListWithAReportOpen)
     Homework::AdminAssignmentsReviewView view(ts.session());
     view.resize(1440, 900);
     view.show();
-    for (int i = 0; i < 300 && view.loading(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(spinUntil([&] { return !view.loading(); }));
     view.select(QStringLiteral("s1"));
     ASSERT_TRUE(view.detail());
     const auto cells = view.detail()->findChildren<Homework::PhotoCell *>();
     EXPECT_EQ(cells.size(), 3); // two under the question, one in the general block; no PDF
-    for (int i = 0; i < 300; ++i) {
-        if (std::all_of(cells.begin(), cells.end(), [](auto *c) { return c->loaded(); }))
-            break;
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(spinUntil([&] { return std::all_of(cells.begin(), cells.end(), [](auto *c) { return c->loaded(); }); }));
     QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("homework-review.png"))));

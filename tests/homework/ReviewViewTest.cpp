@@ -139,7 +139,7 @@ TEST(ReviewView, ASlowerEarlierAnswerNeverReplacesANewerOne)
     ASSERT_TRUE(await(view.load()).ok()); // the newer one ends first
     EXPECT_TRUE(view.filtered().isEmpty());
     EXPECT_FALSE(view.loading());
-    QTest::qWait(700); // the older answer has come and gone
+    waitUntilIdle(); // the older answer has come and gone
     EXPECT_EQ(ts.stub().requests().size(), 2);
     EXPECT_TRUE(view.filtered().isEmpty());
     EXPECT_EQ(view.list()->count(), 0);

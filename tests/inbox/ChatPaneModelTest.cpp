@@ -280,11 +280,11 @@ TEST_F(ChatStub, AVoiceMessageWaitingForASilentRecorderEndsWithTheChat)
     pane->recorder().start();
     ASSERT_TRUE(pane->recorder().isRecording());
     pane->sendVoice();
-    spinUntil([] { return false; }, 50);
+    waitUntilIdle();
     EXPECT_TRUE(pane->sending() || !pane->recorder().isRecording());
     const QString path = pane->recorder().filePath().value_or(QString());
     pane.reset();
-    spinUntil([] { return false; }, 200);
+    waitUntilIdle();
     EXPECT_TRUE(stub.requestsTo("/api/admin/inbox/ext:wa:79990001122/media").isEmpty());
     if (!path.isEmpty())
         QFile::remove(path);

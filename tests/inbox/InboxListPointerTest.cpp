@@ -2,6 +2,7 @@
 // under a pressed pointer nor chooses a dialog the user did not press, and
 // the list filters by the inbox's own search text.
 #include "../shell/ShellFixture.h"
+#include "Await.h"
 #include "Fixtures.h"
 #include "inbox/AttachmentCache.h"
 #include "inbox/InboxView.h"
@@ -78,7 +79,7 @@ TEST_F(InboxPointer, ALiveResortWaitsForTheReleaseAndThePressedDialogOpens)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     EXPECT_EQ(session->selectedThreadId(), QStringLiteral("c"));
     // Released: the new order shows, the chosen dialog still chosen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return idAt(rowCenter(0)) == QStringLiteral("d"); }, 2000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return idAt(rowCenter(0)) == QStringLiteral("d"); }));
     EXPECT_EQ(view->list()->currentIndex().data(ThreadListModel::IdRole).toString(), QStringLiteral("c"));
     EXPECT_EQ(session->selectedThreadId(), QStringLiteral("c"));
 }

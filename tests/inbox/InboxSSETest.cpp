@@ -107,7 +107,7 @@ TEST(InboxStream, LinesSplitAcrossChunksAndTheTokenIsEncoded)
     InboxSSE sse;
     sse.start(QStringLiteral("a+b&c=d e%"), rec.onEvent(), rec.onStatus());
     ASSERT_TRUE(spinUntil([&] { return rec.events.size() >= 2; }, 5000));
-    spinUntil([] { return false; }, 150);
+    waitUntilIdle();
     ASSERT_EQ(rec.events.size(), 2);
     EXPECT_FALSE(rec.events[0].first);
     EXPECT_EQ(rec.events[1].first, QStringLiteral("ext:tg:9"));
@@ -123,7 +123,7 @@ TEST(InboxStream, LinesSplitAcrossChunksAndTheTokenIsEncoded)
     sse.stop();
     ASSERT_TRUE(spinUntil([&] { return rec.statuses.size() == 2; }));
     EXPECT_EQ(rec.statuses, (QList<bool>{true, false}));
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
     EXPECT_EQ(stub.requests().size(), 1) << "no attempt after stop";
     EXPECT_FALSE(sse.running());
 }
@@ -155,7 +155,7 @@ TEST(InboxStream, ReconnectsAfterEveryEndOrRefusalUntilStopped)
     EXPECT_EQ(rec.events.size(), 1);
     sse.stop();
     const int attempts = attempt;
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
     EXPECT_EQ(attempt, attempts);
 }
 
@@ -175,7 +175,7 @@ TEST(InboxStream, ConnectionRefusedIsRetriedAndStartReplacesTheStream)
     ASSERT_TRUE(spinUntil([&] { return first.statuses.contains(true); }));
     sse.start(QStringLiteral("two"), second.onEvent(), second.onStatus());
     ASSERT_TRUE(spinUntil([&] { return second.statuses.contains(true); }));
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
     EXPECT_EQ(opened, 2) << "exactly one loop runs";
     EXPECT_EQ(first.statuses.back(), false);
     EXPECT_EQ(stub.requests().back().queryValue(QStringLiteral("access_token")), QStringLiteral("two"));
@@ -268,7 +268,7 @@ TEST(InboxSSE, ErrorAnswersOfAServiceGoingDownAreNotReportedTwice)
         sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
         spinUntil([&] { return attempts >= 12; });
         sse.stop();
-        spinUntil([] { return false; }, 100);
+        waitUntilIdle();
     }
     // Then the server itself goes away mid-stream.
     std::optional<StubServer> down;
@@ -286,7 +286,7 @@ TEST(InboxSSE, ErrorAnswersOfAServiceGoingDownAreNotReportedTwice)
         down.reset();
         spinUntil([&] { return live.statuses.size() >= 4; });
         sse.stop();
-        spinUntil([] { return false; }, 100);
+        waitUntilIdle();
     }
     qInstallMessageHandler(previous);
     EXPECT_GE(attempts, 12);

@@ -94,9 +94,9 @@ protected:
         return out;
     }
 
-    void settle(int ms = 50)
+    void settle(int = 0)
     {
-        QTest::qWait(ms);
+        TestSupport::waitUntilIdle();
     }
 
     QString save(const QString &name)

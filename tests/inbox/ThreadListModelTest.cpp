@@ -1,5 +1,6 @@
 // The dialog list model: filtered by chip and search, updated by id so that
 // a live event keeps the selection and rows are never reset.
+#include "Await.h"
 #include "inbox/ThreadListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -156,7 +157,7 @@ TEST(ThreadListModelTest, LongListsArePreparedOffTheGuiThreadAndAppliedById)
     model.prepareThreads(next);
     EXPECT_EQ(prepared.count(), 0); // not on this thread
     EXPECT_EQ(shown(model), ids(base));
-    ASSERT_TRUE(prepared.wait(10000));
+    ASSERT_TRUE(prepared.wait(TestSupport::deadlineMs()));
     EXPECT_EQ(changed.count(), 0);
     model.applyPrepared();
     EXPECT_EQ(changed.count(), 1);
@@ -169,7 +170,7 @@ TEST(ThreadListModelTest, LongListsArePreparedOffTheGuiThreadAndAppliedById)
     third.removeAt(5);
     model.prepareThreads(third);
     model.setChipFilter(QStringLiteral("t1"));
-    ASSERT_TRUE(prepared.wait(10000));
+    ASSERT_TRUE(prepared.wait(TestSupport::deadlineMs()));
     model.applyPrepared();
     EXPECT_EQ(shown(model), ids(third, QStringLiteral("t1")));
     EXPECT_EQ(model.chipCounts().value(QStringLiteral("all")), n - 1);

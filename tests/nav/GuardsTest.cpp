@@ -51,12 +51,16 @@ public:
     Lumera::BusyAction sending;
 };
 
+// How many slowNumber tasks have come to their end.
+int slowNumbersDone = 0;
+
 QCoro::Task<int> slowNumber(int value, int ms)
 {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
+    ++slowNumbersDone;
     co_return value;
 }
 
@@ -126,11 +130,13 @@ TEST(LoadGuardTest, DropsAnswersForAGoneOwnerAnotherAccountOrANewerLoad)
 TEST(LaunchTest, TheResultReachesOnlyALivingContext)
 {
     int delivered = 0;
+    const int before = slowNumbersDone;
     auto context = std::make_unique<QObject>();
     Lumera::launch<int>(context.get(), slowNumber(7, 30), [&](int v) { delivered += v; }, "a test task");
     auto gone = std::make_unique<QObject>();
     Lumera::launch<int>(gone.get(), slowNumber(100, 30), [&](int v) { delivered += v; }, "a test task");
     gone.reset();
-    spinUntil([] { return false; }, 150);
+    ASSERT_TRUE(spinUntil([&] { return slowNumbersDone == before + 2; }));
+    waitUntilIdle();
     EXPECT_EQ(delivered, 7);
 }

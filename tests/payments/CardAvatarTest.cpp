@@ -97,7 +97,7 @@ TEST(CardAvatars, ThePictureFromTheCacheOrTheNumberedDisc)
                 EXPECT_TRUE(spinUntil([&] { return avatar->hasImage(); }));
                 EXPECT_TRUE(disc->isHidden());
             } else {
-                spinUntil([] { return false; }, 150);
+                waitUntilIdle();
                 EXPECT_FALSE(avatar->hasImage());
                 EXPECT_TRUE(disc->isVisible());
             }

@@ -2,6 +2,7 @@
 // paid feed, the unpaid money block over the unpaid feed, the block's
 // switches driving the feed, and the refresh line in the title row.
 #include "FakeNavigator.h"
+#include "Await.h"
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
@@ -119,7 +120,7 @@ TEST_F(AssembledSection, EachFeedHasItsMoneyBlockOnTop)
     EXPECT_EQ(hero->todayCard()->countText(), QStringLiteral("3 не оплачено"));
     view->setTab(PaymentsTab::unpaid);
     // The tab change reloads the unpaid items; the stub answers with none.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.unpaid().isEmpty(); }, 5000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return session.unpaid().isEmpty(); }));
     settle();
     EXPECT_FALSE(revenue->isVisible());
     EXPECT_TRUE(hero->isVisible());
@@ -254,7 +255,7 @@ TEST_F(AssembledSection, RefreshLineEndsTheTitleRow)
     EXPECT_NEAR(line.center().y(), tabs.center().y(), 2);
     // Both tabs keep it.
     view->setTab(PaymentsTab::unpaid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.unpaid().isEmpty(); }, 5000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return session.unpaid().isEmpty(); }));
     settle();
     EXPECT_TRUE(refresh->isVisible());
 
@@ -263,7 +264,7 @@ TEST_F(AssembledSection, RefreshLineEndsTheTitleRow)
     session.setRole(QStringLiteral("admin"));   // staff only
     const auto before = stub.requestsTo("/api/admin/unpaid").size();
     QTest::mouseClick(refresh->button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stub.requestsTo("/api/admin/unpaid").size() > before; }, 5000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return stub.requestsTo("/api/admin/unpaid").size() > before; }));
 }
 
 TEST_F(AssembledSection, SourceChipsSitOnTheHeaderBackground)

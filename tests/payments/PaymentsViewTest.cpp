@@ -66,9 +66,9 @@ TEST_F(PaymentsSection, ShowingLoadsNothingATabChangeReloads)
     QTest::mouseClick(view->tabSwitch(), Qt::LeftButton, {}, view->tabSwitch()->tabRect(PaymentsTab::unpaid).center());
     EXPECT_EQ(states.payments.paymentsTab, PaymentsTab::unpaid);
     ASSERT_EQ(spy.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/admin/unpaid") == 1; }, 5000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return requestsTo("/api/admin/unpaid") == 1; }));
     view->setTab(PaymentsTab::paid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/api/admin/sales/deals") >= 1; }, 5000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return requestsTo("/api/admin/sales/deals") >= 1; }));
     EXPECT_EQ(spy.size(), 2);
 }
 

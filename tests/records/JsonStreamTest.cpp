@@ -86,7 +86,7 @@ const Case kCases[] = {
     {"null at the top", "null"},
     {"garbage after", "[] x"},
     {"second document", "[][]"},
-    {"nul after", bytes(std::string_view("[]\0", 3)).toStdString()},
+    {"nul after", std::string_view("[]\0", 3)},
     {"extra close", "[1]]"},
     {"trailing comma in array", "[1,]"},
     {"leading comma", "[,1]"},
@@ -150,7 +150,7 @@ const Case kCases[] = {
     {"escape splits a sequence", "[\"\\\xC3\xA9\"]"},
     {"backslash at the end", "[\"\\"},
     {"raw control characters", "[\"a\x01" "b\",\"a\tb\",\"a\x7F" "b\"]"},
-    {"raw nul", bytes(std::string_view("[\"a\0b\"]", 7)).toStdString()},
+    {"raw nul", std::string_view("[\"a\0b\"]", 7)},
     {"unterminated string", "[\"abc"},
     {"unterminated key", "{\"a"},
     // UTF-8.

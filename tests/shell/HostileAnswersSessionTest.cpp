@@ -154,7 +154,7 @@ TEST_F(HostileSession, AReplacedPaymentsLoadAsksForNoFurtherPage)
     session->setPeriod(Session::Period::yesterday);
     ASSERT_TRUE(await(session->reloadPayments(true)).ok());
     ASSERT_TRUE(await(std::move(today)).ok());
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
 
     EXPECT_EQ(pagesOfToday(), (QStringList{"1", "2"}));
     ASSERT_EQ(session->payments().size(), 1);

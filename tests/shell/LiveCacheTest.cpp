@@ -76,7 +76,7 @@ TEST_F(LiveCache, ABurstOfEventsIsServedByAtMostTwoReloadsAndEndsAtTheServersLis
     streams.first()->writeChunk(burst);
     ASSERT_TRUE(spinUntil([&] { return session->inboxTick() == 20; }));
     ASSERT_TRUE(spinUntil([&] { return idsOf(session->threads()) == QStringList{"t3", "t2", "t1"}; }));
-    spinUntil([] { return false; }, 300); // a third reload would have started by now
+    waitUntilIdle(); // every reload under way has ended; a third would have started meanwhile
     EXPECT_LE(countTo("/api/admin/inbox"), 2);
     EXPECT_EQ(countTo("/api/admin/inbox"), countTo("/api/lms/education-center/comments"));
     EXPECT_EQ(idsOf(session->threads()), (QStringList{"t3", "t2", "t1"}));

@@ -110,10 +110,12 @@ TEST_F(Live, TheLoopTicksUntilSignOut)
     ASSERT_TRUE(spinUntil([&] { return session->lastUpdatedAt().has_value(); }));
     EXPECT_EQ(session->lastUpdatedAt(), now);
 
+    const TaskHandle loop = *session->pollTask();
     session->logout();
-    spinUntil([] { return false; }, 100); // what was on its way arrives
+    EXPECT_TRUE(loop.cancelled()) << "sign-out ends the loop";
+    waitUntilIdle(); // what was on its way arrives
     stub.clear();
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle();
     QStringList sent;
     for (const auto &r : stub.requests())
         sent << QString::fromLatin1(r.path);

@@ -443,7 +443,7 @@ TEST_F(SessionStore, A401ToAnotherTokenOrTheStaffWindowsReadsLeavesTheSessionAlo
         Session session;
         const auto out = await(Api::send(Api::request(QStringLiteral("/api/x"), c.tokenSent)));
         ASSERT_TRUE(out.ok());
-        spinUntil([] { return false; }, 100);
+        waitUntilIdle();
         EXPECT_TRUE(session.isSignedIn());
         EXPECT_EQ(session.error(), std::nullopt);
     }

@@ -32,11 +32,6 @@ using namespace Student;
 
 namespace {
 
-void settle(int ms = 50)
-{
-    spinUntil([] { return false; }, ms);
-}
-
 QByteArray jpeg()
 {
     QImage image(32, 24, QImage::Format_RGB32);
@@ -70,7 +65,7 @@ TEST(StudentGallery, FortyPicturesLoadOnlyAsTheirCellsComeIntoView)
     scroll.resize(780, 400); // four columns, about three rows in view
     scroll.show();
     ASSERT_TRUE(spinUntil([&] { return gallery->builtCount() > 0 && stub.requests().size() >= gallery->builtCount(); }));
-    settle();
+    waitUntilIdle();
     const int built = gallery->builtCount();
     EXPECT_LE(built, 16);
     EXPECT_EQ(stub.requests().size(), built) << "only the cells in view load";
@@ -81,7 +76,7 @@ TEST(StudentGallery, FortyPicturesLoadOnlyAsTheirCellsComeIntoView)
 
     scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
     ASSERT_TRUE(spinUntil([&] { return gallery->cell(39) != nullptr; }));
-    settle();
+    waitUntilIdle();
     EXPECT_LT(gallery->builtCount(), 40) << "the middle rows were never in view";
     EXPECT_EQ(stub.requests().size(), gallery->builtCount());
     EXPECT_TRUE(spinUntil([&] { return gallery->cell(39)->hasPicture(); }));
@@ -95,7 +90,7 @@ TEST(StudentGallery, DataPicturesAreShown)
     gallery.show();
     ASSERT_TRUE(spinUntil([&] { return gallery.builtCount() == 2; }));
     EXPECT_TRUE(spinUntil([&] { return gallery.cell(0)->hasPicture(); }));
-    settle();
+    waitUntilIdle();
     EXPECT_FALSE(gallery.cell(1)->hasPicture()) << "a broken one keeps its placeholder";
 }
 

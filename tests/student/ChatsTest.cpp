@@ -115,7 +115,7 @@ TEST_F(ChatPane, AFailedSendKeepsTheTextAndSaysSo)
     pane->composer()->setPlainText(QStringLiteral("Не дойдёт"));
     pane->sendButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
-    spinUntil([] { return false; }, 100);
+    waitUntilIdle();
     EXPECT_EQ(pane->composer()->toPlainText(), QStringLiteral("Не дойдёт"));
     EXPECT_FALSE(pane->errorLabel()->isHidden());
     EXPECT_EQ(pane->errorLabel()->text(), kNotSentText);

@@ -160,7 +160,7 @@ TEST_F(ThreadScreen, AFailedSendKeepsDraftAndTarget)
     section->composer()->setPlainText(QStringLiteral("Не уйдёт"));
     section->send();
     ASSERT_TRUE(spinUntil([&] { return !model->sending(); }));
-    spinUntil([] { return false; }, 100);
+    waitUntilIdle();
     EXPECT_EQ(section->composer()->toPlainText(), QStringLiteral("Не уйдёт"));
     ASSERT_TRUE(section->replyTo().has_value());
     EXPECT_EQ(section->replyTo()->id, QStringLiteral("c1"));

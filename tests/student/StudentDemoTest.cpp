@@ -37,11 +37,6 @@ using namespace Student;
 
 namespace {
 
-void settle(int ms = 50)
-{
-    spinUntil([] { return false; }, ms);
-}
-
 class StudentDemo : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,7 +53,7 @@ protected:
     }
     void save(QWidget &w, const QString &name)
     {
-        settle(300);
+        waitUntilIdle();
         const QPixmap pm = w.grab();
         EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
         EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
@@ -147,7 +142,7 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     // The video widget draws through a native surface that grab() cannot
     // read offscreen: the picture it shows (its sink's current frame) is
     // painted into its place on the screenshot.
-    settle(300);
+    waitUntilIdle();
     QPixmap shot = window.grab();
     QVideoWidget *video = player->videoPane()->videoWidget();
     const QImage frame = video->videoSink()->videoFrame().toImage();
@@ -179,7 +174,7 @@ TEST_F(StudentDemo, AClosedScreenNeverStartsPlayback)
     EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState);
     model.retryVideo();
     ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::ready; }, 30000));
-    settle(300);
+    waitUntilIdle();
     EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState) << "a retry after leaving does not play";
 }
 

@@ -125,9 +125,7 @@ TEST_F(StudentModels, AStoppedListDropsLateAnswers)
     LessonsModel model(course(std::nullopt), QStringLiteral("tok"), QStringLiteral("u1"));
     model.start();
     model.stop();
-    spinUntil([&] { return stub.requests().size() >= 1; }, 2000);
-    QCoreApplication::processEvents();
-    spinUntil([] { return false; }, 300);
+    waitUntilIdle(); // whatever had left is answered and dropped
     EXPECT_TRUE(model.access().isEmpty());
 }
 
@@ -219,7 +217,7 @@ TEST_F(LessonScreen, ALessonLeftEarlyIsNotCompleted)
     model.start();
     ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
     model.stop();
-    spinUntil([] { return false; }, 1500);
+    waitUntilIdle();
     EXPECT_EQ(stub.requestsTo("/api/lesson-progress/l1/complete").size(), 0);
 }
 

@@ -361,7 +361,7 @@ TEST_F(UnconfirmedChat, NotStoredTakesTheBubbleBackAndAllowsAResend)
     pane->composer()->setPlainText(QStringLiteral("Вопрос"));
     pane->send();
     ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
-    spinUntil([] { return false; }, 50);
+    waitUntilIdle();
     EXPECT_EQ(pane->errorLabel()->text(), kNotSentText);
     EXPECT_EQ(pane->composer()->toPlainText(), QStringLiteral("Вопрос"));
     EXPECT_EQ(pane->bubbles(), QStringList{QStringLiteral("Здравствуйте")});

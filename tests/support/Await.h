@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 #include <QtGlobal>
+#include <cstdio>
+#include <source_location>
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,32 +81,70 @@ inline int timeScale()
     return scale;
 }
 
-template<typename T>
-Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
+// The one deadline every wait of the suite shares. It only guards against a
+// hang: a wait ends on the event it waits for, and on a machine three times
+// oversubscribed that event still comes long before this. A longer limit
+// asked by a caller stands; a shorter one is raised to this.
+inline constexpr int kDeadlineMs = 90000;
+
+inline int deadlineMs(int askedMs = 0)
 {
-    timeoutMs *= timeScale();
+    return std::max(askedMs, kDeadlineMs) * timeScale();
+}
+
+namespace detail {
+inline void reportHang(const std::source_location &where, int waitedMs, const char *what)
+{
+    std::fprintf(stderr, "%s:%u: waited %d s for %s (%s); it never came\n", where.file_name(),
+                 static_cast<unsigned>(where.line()), waitedMs / 1000, what, where.function_name());
+    std::fflush(stderr);
+}
+} // namespace detail
+
+template<typename T>
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 0, std::source_location where = std::source_location::current())
+{
+    const int limit = deadlineMs(timeoutMs);
     auto out = std::make_shared<Outcome<T>>();
     auto runner = detail::capture<T>(std::move(task), out);
     QElapsedTimer clock;
     clock.start();
-    while (!out->finished && clock.elapsed() < timeoutMs)
+    while (!out->finished && clock.elapsed() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!out->finished)
+    if (!out->finished) {
         out->timedOut = true;
+        detail::reportHang(where, limit, "the awaited task to end");
+    }
     Outcome<T> copy = *out;
     return copy;
 }
 
-// Spins the event loop until `done()` holds or the time runs out.
+// Spins the event loop until `done()` holds; false only when the shared
+// deadline passed first, and then the place of the wait is printed.
 template<typename Pred>
-bool spinUntil(Pred done, int timeoutMs = 5000)
+bool spinUntil(Pred done, int timeoutMs = 0, std::source_location where = std::source_location::current())
 {
-    timeoutMs *= timeScale();
+    const int limit = deadlineMs(timeoutMs);
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
+    while (!done() && clock.elapsed() < limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    if (done())
+        return true;
+    detail::reportHang(where, limit, "the condition of this wait");
+    return false;
 }
+
+// True while a request of the app's network manager is on its way (an
+// event stream, which never ends by itself, does not count).
+bool requestsInFlight();
+
+// Lets everything already set going run to its end: every request of the
+// app's network manager answered and handled, the workers idle and the
+// posted events delivered. For a check that something does NOT happen, and
+// for "what was on its way has arrived". Timers not yet due are not waited
+// for: work behind a timer is driven by the test's clock or waited for by
+// its own event.
+void waitUntilIdle(std::source_location where = std::source_location::current());
 
 } // namespace TestSupport

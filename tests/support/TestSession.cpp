@@ -1,5 +1,7 @@
 #include "TestSession.h"
 
+#include "Await.h"
+
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 
@@ -49,10 +51,7 @@ int TestSession::callsNow(const QByteArray &path) const
 
 int TestSession::calls(const QByteArray &path)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 150)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntilIdle();
     return callsNow(path);
 }
 

@@ -26,8 +26,8 @@ public:
     Session &session() { return *m_session; }
     StubServer &stub() { return m_stub; }
 
-    // Requests whose path (without query) is `path`, after the event loop has
-    // run long enough for started requests to arrive.
+    // Requests whose path (without query) is `path`, once every request
+    // under way has been answered (TestSupport::waitUntilIdle).
     int calls(const QByteArray &path);
     // Full client-list loads (Session::reloadClients; the favourites and the
     // deferred filter ask the same path with a tag), after waiting.

@@ -76,8 +76,8 @@ TEST_F(PeriodChips, RePickingTheChosenPeriodStartsNoReload)
     EXPECT_EQ(session->period(), SalesPeriod::today);
     EXPECT_TRUE(row.chip(SalesPeriod::today)->isChosen());
     EXPECT_FALSE(row.moreChip()->isChosen());
-    for (int i = 0; i < 200 && countTo("/api/admin/sales/deals") == 0; ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(spinUntil([&] { return countTo("/api/admin/sales/deals") > 0; }));
+    waitUntilIdle();
     EXPECT_EQ(countTo("/api/admin/sales/deals"), 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(PeriodChips, AYearAnswerAfterTodayWasChosenIsDropped)
     EXPECT_TRUE(row.chip(SalesPeriod::today)->isChosen());
     EXPECT_FALSE(row.moreChip()->isChosen());
 
-    QTest::qWait(500); // every answer is in
+    waitUntilIdle(); // every answer is in
     // The year's load was replaced and aborted (on a busy machine its request
     // may have left already); its answer is never shown.
     EXPECT_LE(countTo("/api/admin/sales/deals"), 2);

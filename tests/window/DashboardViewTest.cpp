@@ -232,7 +232,7 @@ TEST_F(DashboardFixture, SearchFieldEditsTheSharedQueryAndReturnSearchesClients)
     ASSERT_NE(inbox, nullptr);
     // The list the inbox asked for on showing (the stub has none) comes first.
     ASSERT_TRUE(spinUntil([&] { return !session.loading(); }));
-    QTest::qWait(50);
+    waitUntilIdle();
     session.setThreads({makeThread(QStringLiteral("t1"), QStringLiteral("Anna"), QStringLiteral("привет")),
                         makeThread(QStringLiteral("t9"), QStringLiteral("Вера"), QStringLiteral("79 рублей"))});
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("Поиск по диалогам…"));

@@ -171,7 +171,7 @@ TEST_F(LayoutPrefsStoreTest, SignedOutMakesNoRequestAndSavesLocallyOnly)
     store->saveMacPrefs();
     EXPECT_EQ(defaults.string(LayoutPrefs::kSidebarOrderKey).section(',', 0, 0), QStringLiteral("Роботы"));
     EXPECT_EQ(defaults.string(LayoutPrefs::kHeaderButtonsKey), QStringLiteral("Оплаты,Комментарии,Клиенты,Пульс,search"));
-    spinUntil([] { return false; }, 100);
+    waitUntilIdle();
     EXPECT_TRUE(stub.requests().isEmpty());
 }
 

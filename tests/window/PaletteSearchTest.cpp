@@ -114,7 +114,7 @@ TEST_F(PaletteSearchFixture, AnAnswerForAnOlderTextNeverReplacesANewerOne)
 
     // The slow answer for the older text arrives afterwards and is dropped.
     ASSERT_TRUE(spinUntil([&] { return stub.requestsTo("/api/admin/search").size() == 2; }));
-    spinUntil([] { return false; }, 700);
+    waitUntilIdle();
     EXPECT_EQ(search.serverHits()[0].title, QStringLiteral("Сделка анна"));
     EXPECT_EQ(searchedTexts(), (QStringList{"slow-ан", "анна"}));
 }
@@ -125,7 +125,7 @@ TEST_F(PaletteSearchFixture, CancelLeavesWhatIsShownAndDropsTheAnswer)
     clock.advance(280);
     EXPECT_TRUE(search.serverLoading());
     search.cancel();
-    spinUntil([] { return false; }, 700);
+    waitUntilIdle();
     EXPECT_TRUE(search.serverHits().isEmpty());
     EXPECT_TRUE(search.serverLoading()); // as it was: cancelled searches publish nothing
     search.reset();
@@ -172,5 +172,5 @@ TEST(PaletteSearchLifetime, AnswerAfterTheSearchIsGoneIsIgnored)
     }
     // The request finishes after its owner is gone: nothing touches it.
     ASSERT_TRUE(spinUntil([&] { return stub.requestsTo("/api/admin/search").size() == 1; }));
-    spinUntil([] { return false; }, 400);
+    waitUntilIdle();
 }

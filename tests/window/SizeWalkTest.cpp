@@ -48,11 +48,6 @@ QSize leastSize()
     return {DashboardView::kMinimumWidth, DashboardView::kMinimumHeight};
 }
 
-void settle(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
-
 QString describe(const QWidget *w)
 {
     QString name = QString::fromLatin1(w->metaObject()->className());
@@ -224,9 +219,9 @@ protected:
     QString token() { return ts.session().token().value_or(QString()); }
 
     // Saves the picture of `w` and records what is broken in it.
-    void check(QWidget *w, const QString &name, int settleMs = 400)
+    void check(QWidget *w, const QString &name, int = 0)
     {
-        settle(settleMs);
+        waitUntilIdle();
         const QSize size = w->window()->size();
         if (w->window() == walked && size != walkSize)
             faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
@@ -299,7 +294,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
         view.resize(size);
-        settle(100);
+        waitUntilIdle();
         ASSERT_EQ(view.size(), size);
         for (Section s : Window::allSections) {
             view.setSection(s);
@@ -376,7 +371,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             if (!registry.hasSheet(request.kind))
                 continue;
             view.showSheet(request);
-            settle(800);
+            waitUntilIdle();
             Window::SheetHost *host = view.sheetHost();
             ASSERT_TRUE(host->isVisible()) << name.toStdString();
             ASSERT_TRUE(host->content()) << name.toStdString();
@@ -386,7 +381,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                 << name.toStdString() << " at " << size.width() << "×" << size.height();
             check(host, name, 0);
             view.closeSheet();
-            settle(50);
+            waitUntilIdle();
         }
     }
     expectNoFaults();
@@ -428,7 +423,7 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
         window.resize(size);
-        settle(100);
+        waitUntilIdle();
         ASSERT_EQ(window.size(), size);
         for (Student::CSection s : Student::allSections()) {
             window.setSection(s);
@@ -443,12 +438,12 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
         auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
-        settle(1200);
+        waitUntilIdle();
         EXPECT_LE(sheet->width(), size.width()) << size.width();
         EXPECT_LE(sheet->height(), size.height()) << size.height();
         check(sheet, QStringLiteral("student-answer-sheet"), 0);
         sheet->close();
-        settle(50);
+        waitUntilIdle();
     }
     expectNoFaults();
 }
