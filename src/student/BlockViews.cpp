@@ -4,6 +4,7 @@
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "student/VideoPane.h"
+#include "student/WrappedText.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -29,10 +30,9 @@ QWidget *textBlock(const Api::LessonBlock &block, QWidget *parent)
 {
     if (!block.text || block.text->isEmpty())
         return nullptr;
-    QLabel *label = plainLabel(*block.text, Ui::Theme::systemFont(15), Ui::Theme::primaryText(), parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
+    auto *text = new WrappedText(*block.text, Ui::Theme::systemFont(15), Ui::Theme::primaryText(), 4, true, parent);
+    text->setObjectName(QStringLiteral("textBlock"));
+    return text;
 }
 
 QWidget *dividerBlock(QWidget *parent)

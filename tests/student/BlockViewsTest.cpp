@@ -12,6 +12,7 @@
 #include "student/HomeworkLogic.h"
 #include "student/RemotePicture.h"
 #include "student/VideoPane.h"
+#include "student/WrappedText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -175,9 +177,9 @@ TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)
     block.type = QStringLiteral("text");
     block.text = Api::stripHTML(QStringLiteral("<p>Главное:</p><ul><li>белок</li><li>железо и фолаты</li></ul>"));
     QWidget parent;
-    auto *label = qobject_cast<QLabel *>(blockView(block, &parent));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\n• белок\n• железо и фолаты"));
+    auto *text = qobject_cast<WrappedText *>(blockView(block, &parent));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Главное:\n\n• белок\n• железо и фолаты"));
 }
 
 TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)
@@ -201,4 +203,56 @@ TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)
     const QColor middle = back.pixelColor(20, 20);
     EXPECT_GT(middle.red(), 170);
     EXPECT_LT(middle.green(), 40);
+}
+
+// A word wider than the column (a long link, a run of letters) wraps inside
+// itself: the rest of its paragraph and the blocks after it stay in view, and
+// the page never scrolls sideways, at the least width and a wide one.
+TEST(StudentBlocks, ALongWordWrapsAndHidesNothingAfterIt)
+{
+    const QString link = QStringLiteral("https://example.org/") + QString(160, QLatin1Char('a'))
+                         + QStringLiteral("/материалы");
+    const QString word = QString(220, QChar(0x0436)); // "жжж…" with no break
+    const QString paragraph = QStringLiteral("Ссылка на материалы: ") + link + QStringLiteral(" и ещё ") + word
+                              + QStringLiteral(" — конец абзаца.\n• первый пункт\n• второй пункт");
+    for (const int width : {480, 900}) {
+        SCOPED_TRACE(width);
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(18);
+        std::vector<QWidget *> blocks;
+        for (const QString &text : {paragraph, QStringLiteral("Статья: ") + link}) {
+            Api::LessonBlock block;
+            block.type = QStringLiteral("text");
+            block.text = text;
+            blocks.push_back(blockView(block, page));
+            column->addWidget(blocks.back());
+        }
+        column->addStretch(1);
+        scroll.setWidget(page);
+        scroll.resize(width, 360);
+        scroll.show();
+        settle();
+        EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+        for (QWidget *view : blocks) {
+            auto *text = qobject_cast<WrappedText *>(view);
+            ASSERT_NE(text, nullptr);
+            EXPECT_LE(text->geometry().right(), page->width() - 24);
+            // The last character lies inside the block: nothing is cut off below or to the side.
+            QTextCursor end(text->document());
+            end.movePosition(QTextCursor::End);
+            const QRect last = text->cursorRect(end);
+            EXPECT_TRUE(text->viewport()->rect().contains(last)) << last.x() << "," << last.y() << " in "
+                                                                  << text->width() << "x" << text->height();
+        }
+        EXPECT_EQ(qobject_cast<WrappedText *>(blocks[0])->text(), paragraph);
+        if (width == 900) {
+            const QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+            dir.mkpath(QStringLiteral("."));
+            EXPECT_TRUE(scroll.grab().save(dir.filePath(QStringLiteral("student-lesson-long-word.png"))));
+        }
+    }
 }
