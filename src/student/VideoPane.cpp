@@ -109,10 +109,24 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
 
     connect(m_play, &QToolButton::clicked, this, &VideoPane::togglePlay);
     connect(m_mute, &QToolButton::clicked, this, &VideoPane::toggleMute);
-    connect(m_seek, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
-    connect(m_seek, &QSlider::sliderReleased, m_player, [this] { m_player->setPosition(m_seek->value()); });
+    connect(m_seek, &QSlider::sliderMoved, this, &VideoPane::seekTo);
+    connect(m_seek, &QSlider::sliderReleased, this, [this] { seekTo(m_seek->value()); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPane::renderState);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPane::renderPosition);
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (m_player->error() == QMediaPlayer::NoError && m_player->playbackState() == QMediaPlayer::PlayingState
+            && m_resumeAt < 0) {
+            m_chosen = position;
+            if (m_resumeSeeked && position > m_resumeTarget)
+                m_resumeSeeked = false; // the move took
+        }
+        renderPosition();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::onStatus);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable)
+            onStatus(m_player->mediaStatus());
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::onError);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPane::renderPosition);
     if (m_audio)
         connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPane::renderState);
@@ -125,12 +139,81 @@ QString VideoPane::timeText() const
     return m_time->text();
 }
 
+bool VideoPane::failed() const
+{
+    return m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia;
+}
+
+void VideoPane::seekTo(qint64 position)
+{
+    m_chosen = position;
+    if (!failed())
+        m_player->setPosition(position);
+    renderPosition();
+}
+
 void VideoPane::togglePlay()
 {
+    if (failed()) {
+        reload(m_chosen);
+        return;
+    }
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
     else
         m_player->play();
+}
+
+void VideoPane::reload(qint64 from)
+{
+    // A player that failed (a dropped connection, a seek the server refused)
+    // plays nothing more from its source: load it afresh and go on from `from`.
+    const QUrl source = m_player->source();
+    if (source.isEmpty())
+        return;
+    m_resumeAt = std::max<qint64>(0, from);
+    m_resumeSeeked = false;
+    m_reloading = false;
+    m_player->setSource(QUrl());
+    m_player->setSource(source);
+    m_player->play();
+}
+
+void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
+{
+    if (m_resumeAt < 0)
+        return;
+    // What the old source still reports while it goes is not the new one loading.
+    if (status == QMediaPlayer::LoadingMedia)
+        m_reloading = true;
+    if (!m_reloading || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia))
+        return;
+    if (m_resumeAt > 0 && !m_player->isSeekable()) {
+        // The move waits until the player can seek; it plays meanwhile.
+        if (m_player->playbackState() != QMediaPlayer::PlayingState)
+            m_player->play();
+        return;
+    }
+    const qint64 at = std::exchange(m_resumeAt, -1);
+    if (at > 0) {
+        m_resumeSeeked = true;
+        m_resumeTarget = at;
+        m_player->setPosition(at);
+    }
+    if (m_player->playbackState() != QMediaPlayer::PlayingState)
+        m_player->play();
+}
+
+void VideoPane::onError(QMediaPlayer::Error error)
+{
+    if (error == QMediaPlayer::NoError)
+        return;
+    if (std::exchange(m_resumeSeeked, false)) {
+        // The source loaded but refused the move (a server that ignores byte
+        // ranges): play it from the start rather than not at all.
+        m_chosen = 0;
+        reload(0);
+    }
 }
 
 void VideoPane::toggleMute()
@@ -153,8 +236,15 @@ void VideoPane::renderState()
 
 void VideoPane::renderPosition()
 {
-    const qint64 duration = std::max<qint64>(0, m_player->duration());
-    const qint64 position = std::clamp<qint64>(m_player->position(), 0, std::max<qint64>(duration, m_player->position()));
+    // A recording's length as the decoder first estimates it can fall short of
+    // where it really ends: the longer of the two is its length, and at its end
+    // both sides read it.
+    qint64 position = std::max<qint64>(0, m_player->position());
+    const qint64 duration = std::max<qint64>(std::max<qint64>(0, m_player->duration()), position);
+    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        position = duration;
+    else if (failed() || m_resumeAt >= 0)
+        position = std::min(m_chosen, duration > 0 ? duration : m_chosen);
     if (!m_seek->isSliderDown()) {
         m_seek->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
         m_seek->setValue(int(std::min<qint64>(position, INT_MAX)));

@@ -4,11 +4,11 @@
 // pause, a seek slider, the time and a mute button. It shows the player it
 // is given and keeps no state of its own beyond the dragging of the slider.
 
+#include <QMediaPlayer>
 #include <QWidget>
 
 class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QSlider;
 class QToolButton;
 class QVideoWidget;
@@ -28,7 +28,15 @@ public:
     QSlider *seekSlider() const { return m_seek; }
     QString timeText() const;
 
+    // Where playback goes on from: the last place chosen on the track, or reached.
+    qint64 chosenPosition() const { return m_chosen; }
+
 private:
+    bool failed() const;
+    void seekTo(qint64 position);
+    void reload(qint64 from);
+    void onStatus(QMediaPlayer::MediaStatus status);
+    void onError(QMediaPlayer::Error error);
     void togglePlay();
     void toggleMute();
     void renderState();
@@ -41,6 +49,11 @@ private:
     QSlider *m_seek;
     QLabel *m_time;
     QToolButton *m_mute;
+    qint64 m_chosen = 0;
+    qint64 m_resumeAt = -1;     // set while a reload is on its way to that position
+    bool m_resumeSeeked = false; // the reload has asked to move there and it has not taken yet
+    qint64 m_resumeTarget = 0;
+    bool m_reloading = false;    // the source set again has begun to load
 };
 
 } // namespace Student

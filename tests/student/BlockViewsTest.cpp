@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -118,9 +120,11 @@ protected:
         // The recording is made on first request: have it ready, so the player's source loads at once.
         const auto warm = await(Api::fetchMedia(QUrl(*block.url), std::nullopt, 1 << 24), 30000);
         ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+        recording = *warm.value;
     }
     DemoProcess demo;
     Api::LessonBlock block;
+    QByteArray recording;
 };
 
 TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
@@ -169,6 +173,133 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     page.show();
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
+}
+
+// The recording from a media server that honours byte ranges and from one that
+// does not. Either way a playback error (a seek the server refused, a request
+// that failed) leaves ▶ working: it loads the recording again and plays, from
+// the place chosen on the track where the server allows it.
+TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
+{
+    for (const bool ranges : {false, true}) {
+        SCOPED_TRACE(ranges ? "with ranges" : "without ranges");
+        StubServer media;
+        int failNext = 0;
+        const QByteArray bytes = recording;
+        media.on("GET", "/uploads/audio/lesson.mp3", [&](const Httpd::Request &req) {
+            StubReply r;
+            r.contentType = "audio/mpeg";
+            if (failNext > 0) {
+                --failNext;
+                r.status = 503;
+                r.body = "busy";
+                return r;
+            }
+            r.body = bytes;
+            const QByteArray range = req.header("range");
+            if (!ranges || !range.startsWith("bytes="))
+                return r;
+            r.headers.append(Httpd::Header("Accept-Ranges", "bytes"));
+            const QList<QByteArray> ends = range.mid(6).split('-');
+            const qint64 first = ends.value(0).toLongLong();
+            const qint64 last = ends.value(1).isEmpty() ? bytes.size() - 1 : ends.value(1).toLongLong();
+            r.status = 206;
+            r.body = bytes.mid(first, last - first + 1);
+            r.headers.append(Httpd::Header("Content-Range", "bytes " + QByteArray::number(first) + '-'
+                                                                + QByteArray::number(last) + '/'
+                                                                + QByteArray::number(bytes.size())));
+            return r;
+        });
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/lesson.mp3")),
+                                        QStringLiteral("Запись.mp3"), &page);
+        column->addWidget(view);
+        page.resize(600, 120);
+        page.show();
+        QMediaPlayer *player = view->player();
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }, 20000));
+        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }, 20000));
+        const qint64 duration = player->duration();
+
+        // Three quarters along: the server without ranges refuses the move; the
+        // other one fails the request once.
+        failNext = ranges ? 1 : 0;
+        QSlider *seek = view->pane()->seekSlider();
+        QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
+        ASSERT_TRUE(spinUntil([&] { return view->showsError(); }, 20000)) << "position " << player->position();
+        const qint64 chosen = view->pane()->chosenPosition();
+        EXPECT_GT(chosen, duration / 2);
+
+        QList<qint64> reached;
+        QObject::connect(player, &QMediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] {
+            return !view->showsError() && player->playbackState() == QMediaPlayer::PlayingState
+                   && player->position() > 200;
+        }, 20000)) << "▶ after the error plays again; status " << player->mediaStatus();
+        if (ranges) {
+            ASSERT_TRUE(spinUntil([&] { return player->position() >= chosen
+                                               || player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+            for (const qint64 p : std::as_const(reached))
+                EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
+        }
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+        EXPECT_FALSE(view->showsError());
+        const QString time = view->pane()->timeText();
+        const QStringList sides = time.split(QStringLiteral(" / "));
+        ASSERT_EQ(sides.size(), 2) << time.toStdString();
+        EXPECT_EQ(sides[0], sides[1]) << "the end reads the full length on both sides: " << time.toStdString();
+    }
+}
+
+// The demo school's lesson media answer byte ranges as a media server does.
+TEST_F(StudentAudio, TheDemoMediaAnswerByteRanges)
+{
+    const auto login = await(Api::login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
+    ASSERT_TRUE(login.ok());
+    QString asset;
+    for (int n = 1; n <= 8 && asset.isEmpty(); ++n) {
+        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-%1").arg(n), login.value->token), 20000);
+        if (lesson.ok())
+            for (const Api::LessonBlock &b : lesson.value->blocks)
+                if (b.type == QLatin1String("video") && b.assetId)
+                    asset = *b.assetId;
+    }
+    ASSERT_FALSE(asset.isEmpty());
+    QNetworkAccessManager net;
+    struct Answer { int status; QByteArray body; QByteArray range; QByteArray accept; };
+    const auto get = [&](const QUrl &url, const QByteArray &range) {
+        QNetworkRequest request(url);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        QNetworkReply *reply = net.get(request);
+        spinUntil([&] { return reply->isFinished(); }, 60000);
+        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                 reply->rawHeader("Content-Range"), reply->rawHeader("Accept-Ranges")};
+        reply->deleteLater();
+        return a;
+    };
+    for (const QUrl &url : {QUrl(*block.url), QUrl(demo.baseUrl() + QStringLiteral("/media/mp4/") + asset + ".mp4")}) {
+        SCOPED_TRACE(url.path().toStdString());
+        const Answer whole = get(url, {});
+        ASSERT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.accept, "bytes");
+        const QByteArray size = QByteArray::number(whole.body.size());
+        const Answer part = get(url, "bytes=100-199");
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.range, "bytes 100-199/" + size);
+        EXPECT_EQ(part.body, whole.body.mid(100, 100));
+        const Answer tail = get(url, "bytes=-10");
+        EXPECT_EQ(tail.status, 206);
+        EXPECT_EQ(tail.body, whole.body.right(10));
+        const Answer rest = get(url, "bytes=" + QByteArray::number(whole.body.size() - 5) + "-");
+        EXPECT_EQ(rest.body, whole.body.right(5));
+        const Answer past = get(url, "bytes=" + size + "-");
+        EXPECT_EQ(past.status, 416);
+        EXPECT_EQ(past.range, "bytes */" + size);
+    }
 }
 
 TEST(StudentBlocks, ListItemsInLessonTextKeepTheirBullets)

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -271,6 +272,8 @@ TEST_F(HomeworkView, ALongCommentIsShownWholeInTheNoticeAndOnTheHistoryCard)
         EXPECT_TRUE(shown->viewport()->rect().contains(shown->cursorRect(end))) << "its end is in view";
         EXPECT_LE(shown->mapTo(&sheet, QPoint(shown->width(), 0)).x(), sheet.width());
         if (std::string(c.name) == "history") {
+            EXPECT_TRUE(shown->parentWidget()->findChildren<QScrollArea *>().isEmpty())
+                << "a card without photos has no blank photo band";
             QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR)};
             dir.mkpath(QStringLiteral("."));
             EXPECT_TRUE(sheet.grab().save(dir.filePath(QStringLiteral("student-returned-report-long-comment.png"))));

@@ -8,6 +8,7 @@
 #include "TestSession.h"
 
 #include "api/Api.h"
+#include "api/AssignmentsApi.h"
 #include "student/ClientHomeView.h"
 #include "student/ClientMessagesView.h"
 #include "student/CommentsSection.h"
@@ -264,4 +265,36 @@ TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
     EXPECT_EQ(sent, 1);
     EXPECT_EQ(int(pane->model()->messages().size()), shown + 1);
     save(window, QStringLiteral("student-chats"));
+}
+
+// A report sent again after "Нужно доделать" without new photos keeps the
+// photos the form lists under "Уже загружено": the service carries them over
+// to the new report, and new photos are added to them.
+TEST_F(StudentDemo, AReportSentAgainKeepsThePhotosAlreadyUploaded)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    const QString token = *ts.session().token();
+    const QString taskId = QStringLiteral("task-l-pregnancy-1");
+    const QVariantMap answers{{QStringLiteral("q1"), QVariantMap{{QStringLiteral("value"), QStringLiteral("Ванна")}}}};
+    const QList<AssignmentsApi::UploadFile> first{{QStringLiteral("q4_A.jpg"), QStringLiteral("image/jpeg"), QByteArray(64, 'j')}};
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, first, token)).ok());
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, {}, token)).ok()) << "sent again with no new photo";
+    const auto detail = await(AssignmentsApi::detail(taskId, token));
+    ASSERT_TRUE(detail.ok() && detail.value->has_value());
+    const auto names = [](const Models::AssignmentResponse &r) {
+        QStringList out;
+        for (const auto &a : r.attachments.value_or(QList<Models::AssignmentAttachment>()))
+            out << a.filename.value_or(QString());
+        return out;
+    };
+    ASSERT_TRUE((*detail.value)->userResponse.has_value());
+    EXPECT_TRUE(names(*(*detail.value)->userResponse).contains(QStringLiteral("q4_A.jpg")));
+
+    const QList<AssignmentsApi::UploadFile> more{{QStringLiteral("q4_B.jpg"), QStringLiteral("image/jpeg"), QByteArray(64, 'k')}};
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, more, token)).ok());
+    const auto after = await(AssignmentsApi::detail(taskId, token));
+    ASSERT_TRUE(after.ok() && after.value->has_value() && (*after.value)->userResponse.has_value());
+    const QStringList held = names(*(*after.value)->userResponse);
+    EXPECT_TRUE(held.contains(QStringLiteral("q4_A.jpg")) && held.contains(QStringLiteral("q4_B.jpg")))
+        << held.join(u',').toStdString();
 }
