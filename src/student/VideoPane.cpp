@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace Student {
@@ -47,6 +48,42 @@ protected:
 };
 } // namespace
 
+PictureWidget::PictureWidget(QWidget *parent) : QVideoWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PictureWidget::setShape(QSize shape)
+{
+    if (shape == m_shape || shape.isEmpty())
+        return;
+    m_shape = shape;
+    updateGeometry();
+}
+
+void PictureWidget::setMaximumShapeHeight(int height)
+{
+    m_maxHeight = height;
+    updateGeometry();
+}
+
+int PictureWidget::heightForWidth(int width) const
+{
+    return int(std::min<qint64>(m_maxHeight, qint64(width) * m_shape.height() / m_shape.width()));
+}
+
+QSize PictureWidget::sizeHint() const
+{
+    return {640, heightForWidth(640)};
+}
+
+QSize PictureWidget::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
 VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent)
     : QWidget(parent), m_player(player), m_audio(audio)
 {
@@ -54,7 +91,7 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (withPicture) {
-        m_video = new QVideoWidget(this);
+        m_video = new PictureWidget(this);
         m_video->setAspectRatioMode(Qt::KeepAspectRatio);
         QPalette pal = m_video->palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -62,6 +99,16 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         m_video->setAutoFillBackground(true);
         root->addWidget(m_video, 1);
         m_player->setVideoOutput(m_video);
+        // Queued: the sink tells of a new size while it holds its own lock, and
+        // asking it for the size from inside that call would wait on it forever.
+        connect(
+            m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
+            [this] {
+                const QSize size = m_video->videoSink()->videoSize();
+                if (size.width() > 0 && size.height() > 0)
+                    m_video->setShape(size);
+            },
+            Qt::QueuedConnection);
     }
     if (m_audio)
         m_player->setAudioOutput(m_audio);
@@ -106,6 +153,7 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         }
     }
     root->addWidget(bar);
+    m_bar = bar;
 
     connect(m_play, &QToolButton::clicked, this, &VideoPane::togglePlay);
     connect(m_mute, &QToolButton::clicked, this, &VideoPane::toggleMute);
@@ -116,8 +164,13 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         if (m_player->error() == QMediaPlayer::NoError && m_player->playbackState() == QMediaPlayer::PlayingState
             && m_resumeAt < 0) {
             m_chosen = position;
-            if (m_resumeSeeked && position > m_resumeTarget)
+            if (m_resumeSeeked && position > m_resumeTarget) {
                 m_resumeSeeked = false; // the move took
+            } else if (m_resumeSeeked && !m_resumeRetried && position + 1000 < m_resumeTarget) {
+                // The decoder dropped a move asked for while it was still settling: ask once more.
+                m_resumeRetried = true;
+                m_player->setPosition(m_resumeTarget);
+            }
         }
         renderPosition();
     });
@@ -126,12 +179,22 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         if (seekable)
             onStatus(m_player->mediaStatus());
     });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        if (duration > 0)
+            onStatus(m_player->mediaStatus());
+    });
     connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::onError);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPane::renderPosition);
     if (m_audio)
         connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPane::renderState);
     renderState();
     renderPosition();
+}
+
+void VideoPane::setMaximumPictureHeight(int height)
+{
+    if (m_video)
+        m_video->setMaximumShapeHeight(std::max(0, height - m_bar->sizeHint().height()));
 }
 
 QString VideoPane::timeText() const
@@ -173,6 +236,7 @@ void VideoPane::reload(qint64 from)
         return;
     m_resumeAt = std::max<qint64>(0, from);
     m_resumeSeeked = false;
+    m_resumeRetried = false;
     m_reloading = false;
     m_player->setSource(QUrl());
     m_player->setSource(source);
@@ -188,7 +252,7 @@ void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
         m_reloading = true;
     if (!m_reloading || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia))
         return;
-    if (m_resumeAt > 0 && !m_player->isSeekable()) {
+    if (m_resumeAt > 0 && (!m_player->isSeekable() || m_player->duration() <= 0)) {
         // The move waits until the player can seek; it plays meanwhile.
         if (m_player->playbackState() != QMediaPlayer::PlayingState)
             m_player->play();

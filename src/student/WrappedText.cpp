@@ -54,10 +54,14 @@ WrappedText::WrappedText(const QString &text, const QFont &font, const QColor &c
 
 int WrappedText::heightForWidth(int width) const
 {
+    if (width == m_measuredWidth)
+        return m_measuredHeight;
     const int inner = std::max(1, width - frameWidth() * 2);
     std::unique_ptr<QTextDocument> probe(document()->clone());
     probe->setTextWidth(inner);
-    return int(std::ceil(probe->size().height())) + frameWidth() * 2;
+    m_measuredWidth = width;
+    m_measuredHeight = int(std::ceil(probe->size().height())) + frameWidth() * 2;
+    return m_measuredHeight;
 }
 
 QSize WrappedText::sizeHint() const
@@ -75,21 +79,14 @@ QSize WrappedText::minimumSizeHint() const
 void WrappedText::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
-    fitHeight();
+    // The layout gave the height for this width; the text only must not scroll within.
+    verticalScrollBar()->setValue(0);
 }
 
 void WrappedText::wheelEvent(QWheelEvent *event)
 {
     // The text never scrolls inside itself: the page around it does.
     event->ignore();
-}
-
-void WrappedText::fitHeight()
-{
-    const int needed = heightForWidth(width());
-    if (needed != height())
-        updateGeometry();
-    verticalScrollBar()->setValue(0);
 }
 
 } // namespace Student

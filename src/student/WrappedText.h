@@ -28,7 +28,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void fitHeight();
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 } // namespace Student
