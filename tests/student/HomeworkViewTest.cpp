@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -279,4 +280,34 @@ TEST_F(HomeworkView, ALongCommentIsShownWholeInTheNoticeAndOnTheHistoryCard)
             EXPECT_TRUE(sheet.grab().save(dir.filePath(QStringLiteral("student-returned-report-long-comment.png"))));
         }
     }
+}
+
+// A session end replaces the student window; an answer sheet open over it
+// goes with it instead of staying over the sign-in screen.
+TEST_F(HomeworkView, TheSheetGoesWithTheStudentWindow)
+{
+    stub.on("GET", "/api/lessons/l1/tasks",
+            StubReply::json(R"({"items":[{"id":"e1","task":{"id":"t1","title":"Дневник"}}]})"));
+    stub.on("GET", "/api/assignments/t1", StubReply::json(R"({"id":"t1","title":"Дневник"})"));
+    stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+    QWidget top;                    // the application's window
+    auto *studentWindow = new QWidget(&top);
+    auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), studentWindow);
+    top.resize(900, 800);
+    top.show();
+    ASSERT_TRUE(spinUntil([&] { return section->isLoaded() && section->cards().size() == 1; }));
+    AssignmentCard *card = section->cards().first();
+    card->open();
+    QPointer<AssignmentSheet> sheet = card->sheet();
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(spinUntil([&] { return !sheet->model()->isLoading(); }));
+    EXPECT_TRUE(sheet->isVisible());
+
+    // As the root does when the session ends: the student window is dropped.
+    studentWindow->hide();
+    studentWindow->deleteLater();
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull();
+    })) << "the sheet stays over the sign-in screen";
 }
