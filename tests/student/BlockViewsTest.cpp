@@ -21,6 +21,7 @@
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -386,4 +387,27 @@ TEST(StudentBlocks, ALongWordWrapsAndHidesNothingAfterIt)
             EXPECT_TRUE(scroll.grab().save(dir.filePath(QStringLiteral("student-lesson-long-word.png"))));
         }
     }
+}
+
+// A long file name ends in "…" on its one line, and "Скачать" stays in view.
+TEST(StudentBlocks, ALongFileNameEndsInAnEllipsis)
+{
+    Api::LessonBlock block;
+    block.type = QStringLiteral("file");
+    block.fileName = QStringLiteral("Памятка по режиму сна малыша в первые месяцы жизни — полная версия с таблицами.pdf");
+    block.url = QStringLiteral("https://example.org/a.pdf");
+    FileCard card(block);
+    card.resize(360, card.sizeHint().height());
+    card.show();
+    settle();
+    QLabel *name = nullptr;
+    for (QLabel *label : card.findChildren<QLabel *>())
+        if (label->property("fullText").toString() == *block.fileName)
+            name = label;
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_EQ(card.nameText(), *block.fileName);
+    EXPECT_LE(card.downloadButton()->geometry().right(), card.width());
+    EXPECT_FALSE(card.downloadButton()->geometry().intersects(name->geometry()));
 }
