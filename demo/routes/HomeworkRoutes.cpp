@@ -235,6 +235,12 @@ void submit(Call &c)
     r.userId = c.user->id;
     r.status = QStringLiteral("submitted");
     r.submittedAt = QDateTime::currentDateTimeUtc();
+    // A report sent again keeps the files already uploaded with the student's
+    // current one (the form shows them as uploaded and counts them as answers);
+    // the new photos are added to them.
+    for (const Report &earlier : std::as_const(h.reports))
+        if (earlier.taskId == t->id && earlier.userId == c.user->id)
+            r.attachments = earlier.attachments;
     int fileNo = 0;
     for (const Part &p : parts(c.req.header("content-type"), c.req.body)) {
         if (p.name == "textAnswer") {

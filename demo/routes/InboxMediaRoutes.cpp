@@ -26,7 +26,7 @@ void chatPicture(Call &c)
 
 void voice(Call &c)
 {
-    c.resp->send(200, voiceWav(c.params.value(0)), kCached, "audio/wav");
+    sendMedia(c, voiceWav(c.params.value(0)), "audio/wav", kCached);
 }
 
 void file(Call &c)

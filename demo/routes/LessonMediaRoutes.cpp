@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gst/gst.h>
 
 namespace Demo {
@@ -120,12 +122,37 @@ private:
     bool m_ok = false;
 };
 
+// The first and last byte of "bytes=a-b", "bytes=a-" or "bytes=-n" within `size`
+// bytes; nullopt for a range past the end. Anything else (several ranges, another
+// unit, a malformed value) is ignored and the whole file goes out, as RFC 9110 allows.
+struct ByteRange { qint64 first = 0; qint64 last = 0; bool whole = true; };
+std::optional<ByteRange> byteRange(const QByteArray &header, qint64 size)
+{
+    static const QRegularExpression form(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(header.trimmed()));
+    if (header.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty())
+        || m.captured(1).size() > 15 || m.captured(2).size() > 15)
+        return ByteRange{0, size - 1, true};
+    if (m.captured(1).isEmpty()) { // the last n bytes
+        const qint64 n = m.captured(2).toLongLong();
+        if (n <= 0 || size == 0)
+            return std::nullopt;
+        return ByteRange{std::max<qint64>(0, size - n), size - 1, false};
+    }
+    const qint64 first = m.captured(1).toLongLong();
+    qint64 last = m.captured(2).isEmpty() ? size - 1 : m.captured(2).toLongLong();
+    if (first >= size || last < first)
+        return std::nullopt;
+    last = std::min(last, size - 1);
+    return ByteRange{first, last, false};
+}
+
 void sendFile(Call &c, const QString &path, const QByteArray &type)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return c.error(404, QStringLiteral("Файл не найден"));
-    c.resp->send(200, f.readAll(), kCached, type);
+    sendMedia(c, f.readAll(), type, kCached);
 }
 
 bool knownAsset(Call &c, const QString &asset)
@@ -206,6 +233,23 @@ void lessonPicture(Call &c)
 }
 
 } // namespace
+
+void sendMedia(Call &c, const QByteArray &body, const QByteArray &type, const QList<Httpd::Header> &headers)
+{
+    QList<Httpd::Header> head = headers;
+    head.append(Httpd::Header("Accept-Ranges", "bytes"));
+    const qint64 size = body.size();
+    const std::optional<ByteRange> range = byteRange(c.req.header("range"), size);
+    if (!range) {
+        head.append(Httpd::Header("Content-Range", "bytes */" + QByteArray::number(size)));
+        return c.resp->send(416, QByteArray(), head, type);
+    }
+    if (range->whole)
+        return c.resp->send(200, body, head, type);
+    head.append(Httpd::Header("Content-Range", "bytes " + QByteArray::number(range->first) + '-'
+                                                   + QByteArray::number(range->last) + '/' + QByteArray::number(size)));
+    c.resp->send(206, body.mid(range->first, range->last - range->first + 1), head, type);
+}
 
 void addLessonMediaRoutes(Router &router)
 {

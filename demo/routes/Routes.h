@@ -35,6 +35,11 @@ void addLessonMediaRoutes(Router &router);
 // All of them, in the order they are matched.
 void addAllRoutes(Router &router);
 
+// Sends a media file as a media server would: "Accept-Ranges: bytes", and a
+// single byte range asked for with "Range" as 206 with its "Content-Range"
+// (416 when it lies past the end).
+void sendMedia(Call &c, const QByteArray &body, const QByteArray &type, const QList<Httpd::Header> &headers);
+
 // Tells the inbox's event-stream listeners that a dialog changed.
 void publishInboxEvent(const QString &threadId, const QString &reason);
 

@@ -7,6 +7,7 @@
 #include "student/AnswerForm.h"
 #include "student/AssignmentSheetModel.h"
 #include "student/StudentWidgets.h"
+#include "student/WrappedText.h"
 #include "ui/Looks.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
@@ -32,6 +33,14 @@ namespace {
 QColor statusColor(const std::optional<QString> &status)
 {
     return Models::AssignmentStatusText::color(status).value_or(Theme::secondaryText());
+}
+
+// A curator's comment is shown whole, however long: it wraps, inside a long word too.
+QWidget *feedbackText(const QString &text, TextStyle style, const QColor &color, QWidget *parent)
+{
+    auto *view = new WrappedText(text, Theme::font(style), color, 0, true, parent);
+    view->setObjectName(QStringLiteral("feedback"));
+    return view;
 }
 } // namespace
 
@@ -173,7 +182,7 @@ QWidget *AssignmentSheet::notice()
                               Theme::secondaryText(), panel));
     const auto &current = m_model->detail()->userResponse;
     if (current && current->feedback && !current->feedback->isEmpty())
-        col->addWidget(plainLabel(*current->feedback, Theme::font(TextStyle::callout), Theme::primaryText(), panel));
+        col->addWidget(feedbackText(*current->feedback, TextStyle::callout, Theme::primaryText(), panel));
     return panel;
 }
 
@@ -198,10 +207,13 @@ QWidget *AssignmentSheet::historySection()
             row->addWidget(plainLabel(Lumera::russianDate(*when, QStringLiteral("d MMM HH:mm")),
                                       Theme::font(TextStyle::caption), Theme::secondaryText(), card));
         c->addLayout(row);
-        c->addWidget(photoStrip(Homework::photos(r.attachments), card));
+        // A report without photos has no strip: an empty one would only leave a blank band.
+        const auto photos = Homework::photos(r.attachments);
+        if (!photos.isEmpty())
+            c->addWidget(photoStrip(photos, card));
         if (r.feedback && !r.feedback->isEmpty())
-            c->addWidget(plainLabel(QStringLiteral("Комментарий: ") + *r.feedback, Theme::font(TextStyle::caption),
-                                    Theme::secondaryText(), card));
+            c->addWidget(feedbackText(QStringLiteral("Комментарий: ") + *r.feedback, TextStyle::caption,
+                                      Theme::secondaryText(), card));
         col->addWidget(card);
     }
     return box;

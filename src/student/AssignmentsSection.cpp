@@ -78,6 +78,15 @@ void AssignmentCard::showEvent(QShowEvent *event)
         reload();
 }
 
+AssignmentCard::~AssignmentCard()
+{
+    if (m_sheet) {
+        // Not through "Закрыть": its closing action would reload this card as it goes.
+        m_sheet->hide();
+        m_sheet->deleteLater();
+    }
+}
+
 void AssignmentCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -24,6 +24,9 @@ public:
 
     const Models::AssignmentTask &task() const { return m_task; }
     QString statusText() const;
+    // The open sheet goes with its card: when the lesson page or the whole
+    // student window is discarded (a session end among others), it closes too.
+    ~AssignmentCard() override;
     AssignmentSheet *sheet() const { return m_sheet; }
     void open();
     void reload();

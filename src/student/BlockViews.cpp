@@ -4,6 +4,8 @@
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "student/VideoPane.h"
+#include "student/WrappedText.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -29,10 +31,9 @@ QWidget *textBlock(const Api::LessonBlock &block, QWidget *parent)
 {
     if (!block.text || block.text->isEmpty())
         return nullptr;
-    QLabel *label = plainLabel(*block.text, Ui::Theme::systemFont(15), Ui::Theme::primaryText(), parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
+    auto *text = new WrappedText(*block.text, Ui::Theme::systemFont(15), Ui::Theme::primaryText(), 4, true, parent);
+    text->setObjectName(QStringLiteral("textBlock"));
+    return text;
 }
 
 QWidget *dividerBlock(QWidget *parent)
@@ -116,13 +117,18 @@ FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
     row->addWidget(new SymbolLabel(m_symbol, 24, Ui::Style::brand(), this));
-    m_name = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), this);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_name->setMinimumWidth(40);
+    // One line; a longer name ends in "…" and "Скачать" stays in view.
     const QString name = fileCardName(block.fileName);
-    m_name->setToolTip(name);
-    m_name->setProperty("fullText", name);
-    m_name->setText(name);
+    auto *label = new Ui::ElidedLabel(name, this);
+    label->setFont(Ui::Theme::font(Ui::TextStyle::callout));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Ui::Theme::primaryText());
+    label->setPalette(pal);
+    label->setMinimumTextWidth(40);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(name);
+    label->setProperty("fullText", name);
+    m_name = label;
     row->addWidget(m_name, 1);
     m_download = new QPushButton(QStringLiteral("Скачать"), this);
     row->addWidget(m_download);

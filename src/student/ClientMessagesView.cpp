@@ -19,7 +19,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,9 +32,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace Student {
 
 namespace {
+
+void fitDraft(QPlainTextEdit *draft)
+{
+    int lines = 0;
+    for (QTextBlock b = draft->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 1, 6);
+    const int chrome = int(std::ceil(2 * draft->document()->documentMargin())) + 2 * draft->frameWidth() + 2;
+    draft->setFixedHeight(lines * QFontMetrics(draft->font()).lineSpacing() + chrome);
+}
 
 class ChatInitials : public QWidget {
 public:
@@ -185,7 +200,12 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_draft = new QPlainTextEdit(this);
     m_draft->setPlaceholderText(QStringLiteral("Сообщение…"));
     m_draft->setTabChangesFocus(true);
-    m_draft->setFixedHeight(QFontMetrics(m_draft->font()).lineSpacing() * 2 + 12);
+    m_draft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Ui::slimScrollBars(m_draft);
+    // From one line to six as the text grows; past six it scrolls.
+    fitDraft(m_draft);
+    connect(m_draft->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_draft,
+            [draft = m_draft] { fitDraft(draft); });
     m_draft->installEventFilter(this);
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_spinner = new Ui::Spinner(16, this);

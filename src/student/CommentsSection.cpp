@@ -5,7 +5,10 @@
 #include "student/CommentThread.h"
 #include "student/LessonPlayerModel.h"
 #include "student/StudentWidgets.h"
+#include "student/WrappedText.h"
 #include "ui/Buttons.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FlowLayout.h"
 #include "ui/IconRegistry.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -300,27 +303,36 @@ QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, c
     rowLayout->addWidget(new InitialsDisc(comment.authorName, curator, box), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(plainLabel(comment.authorName, Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold),
-                               Ui::Theme::primaryText(), box));
+    // Name, role and time on one line while they fit; in a narrow column the time goes under them.
+    auto *headBox = new QWidget(box);
+    auto *head = new Ui::FlowLayout(headBox, 6, 2);
+    head->setContentsMargins(0, 0, 0, 0);
+    // A long name gives way first: it shortens with "…" so the row fits a narrow column.
+    auto *name = new Ui::ElidedLabel(comment.authorName, headBox);
+    name->setFont(Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold));
+    QPalette namePalette = name->palette();
+    namePalette.setColor(QPalette::WindowText, Ui::Theme::primaryText());
+    name->setPalette(namePalette);
+    name->setToolTip(comment.authorName);
+    head->addWidget(name);
     if (curator)
-        head->addWidget(plainLabel(QStringLiteral("куратор"), Ui::Theme::font(Ui::TextStyle::caption2), Ui::Style::brand(), box));
+        head->addWidget(plainLabel(QStringLiteral("куратор"), Ui::Theme::font(Ui::TextStyle::caption2), Ui::Style::brand(), headBox));
     head->addWidget(plainLabel(Lumera::formatDate(comment.createdAt,
                                                   {Lumera::DateField::day, Lumera::DateField::monthShort,
                                                    Lumera::DateField::hour, Lumera::DateField::minute},
                                                   QTimeZone::systemTimeZone()),
-                               Ui::Theme::font(Ui::TextStyle::caption2), Ui::Theme::tertiaryText(), box));
-    head->addStretch(1);
-    texts->addLayout(head);
+                               Ui::Theme::font(Ui::TextStyle::caption2), Ui::Theme::tertiaryText(), headBox));
+    texts->addWidget(headBox);
     if (const std::optional<QString> parent = parentAuthor(all, comment.parentId)) {
-        texts->addWidget(plainLabel(QStringLiteral("↩ в ответ ") + *parent, Ui::Theme::font(Ui::TextStyle::caption2),
-                                    Ui::Theme::withAlpha(Ui::Style::brand(), 0.8), box));
+        auto *answered = new Ui::ElidedLabel(QStringLiteral("↩ в ответ ") + *parent, box);
+        answered->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+        QPalette answeredPalette = answered->palette();
+        answeredPalette.setColor(QPalette::WindowText, Ui::Theme::withAlpha(Ui::Style::brand(), 0.8));
+        answered->setPalette(answeredPalette);
+        texts->addWidget(answered);
     }
-    QLabel *body = plainLabel(comment.body, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), box);
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    texts->addWidget(body);
+    texts->addWidget(new WrappedText(comment.body, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), 0,
+                                     true, box));
     auto *answer = new QToolButton(box);
     answer->setAutoRaise(true);
     answer->setText(QStringLiteral("Ответить"));

@@ -72,7 +72,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     auto *videoLayout = new QVBoxLayout(m_videoArea);
     videoLayout->setContentsMargins(0, 0, 0, 0);
     m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_videoArea);
-    m_videoPane->setFixedHeight(380);
+    m_videoPane->setMaximumPictureHeight(380);
     videoLayout->addWidget(m_videoPane);
     m_errorBox = new RoundedBox(12, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.3), QColor(), m_videoArea);
     auto *err = new QVBoxLayout(m_errorBox);

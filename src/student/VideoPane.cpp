@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace Student {
@@ -47,6 +48,42 @@ protected:
 };
 } // namespace
 
+PictureWidget::PictureWidget(QWidget *parent) : QVideoWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PictureWidget::setShape(QSize shape)
+{
+    if (shape == m_shape || shape.isEmpty())
+        return;
+    m_shape = shape;
+    updateGeometry();
+}
+
+void PictureWidget::setMaximumShapeHeight(int height)
+{
+    m_maxHeight = height;
+    updateGeometry();
+}
+
+int PictureWidget::heightForWidth(int width) const
+{
+    return int(std::min<qint64>(m_maxHeight, qint64(width) * m_shape.height() / m_shape.width()));
+}
+
+QSize PictureWidget::sizeHint() const
+{
+    return {640, heightForWidth(640)};
+}
+
+QSize PictureWidget::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
 VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent)
     : QWidget(parent), m_player(player), m_audio(audio)
 {
@@ -54,7 +91,7 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (withPicture) {
-        m_video = new QVideoWidget(this);
+        m_video = new PictureWidget(this);
         m_video->setAspectRatioMode(Qt::KeepAspectRatio);
         QPalette pal = m_video->palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -62,6 +99,16 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         m_video->setAutoFillBackground(true);
         root->addWidget(m_video, 1);
         m_player->setVideoOutput(m_video);
+        // Queued: the sink tells of a new size while it holds its own lock, and
+        // asking it for the size from inside that call would wait on it forever.
+        connect(
+            m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
+            [this] {
+                const QSize size = m_video->videoSink()->videoSize();
+                if (size.width() > 0 && size.height() > 0)
+                    m_video->setShape(size);
+            },
+            Qt::QueuedConnection);
     }
     if (m_audio)
         m_player->setAudioOutput(m_audio);
@@ -106,13 +153,37 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         }
     }
     root->addWidget(bar);
+    m_bar = bar;
 
     connect(m_play, &QToolButton::clicked, this, &VideoPane::togglePlay);
     connect(m_mute, &QToolButton::clicked, this, &VideoPane::toggleMute);
-    connect(m_seek, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
-    connect(m_seek, &QSlider::sliderReleased, m_player, [this] { m_player->setPosition(m_seek->value()); });
+    connect(m_seek, &QSlider::sliderMoved, this, &VideoPane::seekTo);
+    connect(m_seek, &QSlider::sliderReleased, this, [this] { seekTo(m_seek->value()); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPane::renderState);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPane::renderPosition);
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (m_player->error() == QMediaPlayer::NoError && m_player->playbackState() == QMediaPlayer::PlayingState
+            && m_resumeAt < 0) {
+            m_chosen = position;
+            if (m_resumeSeeked && position > m_resumeTarget) {
+                m_resumeSeeked = false; // the move took
+            } else if (m_resumeSeeked && !m_resumeRetried && position + 1000 < m_resumeTarget) {
+                // The decoder dropped a move asked for while it was still settling: ask once more.
+                m_resumeRetried = true;
+                m_player->setPosition(m_resumeTarget);
+            }
+        }
+        renderPosition();
+    });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::onStatus);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable)
+            onStatus(m_player->mediaStatus());
+    });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        if (duration > 0)
+            onStatus(m_player->mediaStatus());
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::onError);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPane::renderPosition);
     if (m_audio)
         connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPane::renderState);
@@ -120,17 +191,93 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     renderPosition();
 }
 
+void VideoPane::setMaximumPictureHeight(int height)
+{
+    if (m_video)
+        m_video->setMaximumShapeHeight(std::max(0, height - m_bar->sizeHint().height()));
+}
+
 QString VideoPane::timeText() const
 {
     return m_time->text();
 }
 
+bool VideoPane::failed() const
+{
+    return m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia;
+}
+
+void VideoPane::seekTo(qint64 position)
+{
+    m_chosen = position;
+    if (!failed())
+        m_player->setPosition(position);
+    renderPosition();
+}
+
 void VideoPane::togglePlay()
 {
+    if (failed()) {
+        reload(m_chosen);
+        return;
+    }
     if (m_player->playbackState() == QMediaPlayer::PlayingState)
         m_player->pause();
     else
         m_player->play();
+}
+
+void VideoPane::reload(qint64 from)
+{
+    // A player that failed (a dropped connection, a seek the server refused)
+    // plays nothing more from its source: load it afresh and go on from `from`.
+    const QUrl source = m_player->source();
+    if (source.isEmpty())
+        return;
+    m_resumeAt = std::max<qint64>(0, from);
+    m_resumeSeeked = false;
+    m_resumeRetried = false;
+    m_reloading = false;
+    m_player->setSource(QUrl());
+    m_player->setSource(source);
+    m_player->play();
+}
+
+void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
+{
+    if (m_resumeAt < 0)
+        return;
+    // What the old source still reports while it goes is not the new one loading.
+    if (status == QMediaPlayer::LoadingMedia)
+        m_reloading = true;
+    if (!m_reloading || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia))
+        return;
+    if (m_resumeAt > 0 && (!m_player->isSeekable() || m_player->duration() <= 0)) {
+        // The move waits until the player can seek; it plays meanwhile.
+        if (m_player->playbackState() != QMediaPlayer::PlayingState)
+            m_player->play();
+        return;
+    }
+    const qint64 at = std::exchange(m_resumeAt, -1);
+    if (at > 0) {
+        m_resumeSeeked = true;
+        m_resumeTarget = at;
+        m_player->setPosition(at);
+    }
+    if (m_player->playbackState() != QMediaPlayer::PlayingState)
+        m_player->play();
+}
+
+void VideoPane::onError(QMediaPlayer::Error error)
+{
+    if (error == QMediaPlayer::NoError)
+        return;
+    if (std::exchange(m_resumeSeeked, false)) {
+        // The source loaded but refused the move (a server that ignores byte
+        // ranges): play it from the start rather than not at all.
+        m_chosen = 0;
+        reload(0);
+    }
 }
 
 void VideoPane::toggleMute()
@@ -153,8 +300,15 @@ void VideoPane::renderState()
 
 void VideoPane::renderPosition()
 {
-    const qint64 duration = std::max<qint64>(0, m_player->duration());
-    const qint64 position = std::clamp<qint64>(m_player->position(), 0, std::max<qint64>(duration, m_player->position()));
+    // A recording's length as the decoder first estimates it can fall short of
+    // where it really ends: the longer of the two is its length, and at its end
+    // both sides read it.
+    qint64 position = std::max<qint64>(0, m_player->position());
+    const qint64 duration = std::max<qint64>(std::max<qint64>(0, m_player->duration()), position);
+    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        position = duration;
+    else if (failed() || m_resumeAt >= 0)
+        position = std::min(m_chosen, duration > 0 ? duration : m_chosen);
     if (!m_seek->isSliderDown()) {
         m_seek->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
         m_seek->setValue(int(std::min<qint64>(position, INT_MAX)));

@@ -12,16 +12,21 @@
 #include "student/HomeworkLogic.h"
 #include "student/RemotePicture.h"
 #include "student/VideoPane.h"
+#include "student/WrappedText.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,9 +116,11 @@ protected:
         // The recording is made on first request: have it ready, so the player's source loads at once.
         const auto warm = await(Api::fetchMedia(QUrl(*block.url), std::nullopt, 1 << 24), 30000);
         ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+        recording = *warm.value;
     }
     DemoProcess demo;
     Api::LessonBlock block;
+    QByteArray recording;
 };
 
 TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
@@ -164,15 +171,142 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
 }
 
+// The recording from a media server that honours byte ranges and from one that
+// does not. Either way a playback error (a seek the server refused, a request
+// that failed) leaves ▶ working: it loads the recording again and plays, from
+// the place chosen on the track where the server allows it.
+TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
+{
+    for (const bool ranges : {false, true}) {
+        SCOPED_TRACE(ranges ? "with ranges" : "without ranges");
+        StubServer media;
+        int failNext = 0;
+        const QByteArray bytes = recording;
+        media.on("GET", "/uploads/audio/lesson.mp3", [&](const Httpd::Request &req) {
+            StubReply r;
+            r.contentType = "audio/mpeg";
+            if (failNext > 0) {
+                --failNext;
+                r.status = 503;
+                r.body = "busy";
+                return r;
+            }
+            r.body = bytes;
+            const QByteArray range = req.header("range");
+            if (!ranges || !range.startsWith("bytes="))
+                return r;
+            r.headers.append(Httpd::Header("Accept-Ranges", "bytes"));
+            const QList<QByteArray> ends = range.mid(6).split('-');
+            const qint64 first = ends.value(0).toLongLong();
+            const qint64 last = ends.value(1).isEmpty() ? bytes.size() - 1 : ends.value(1).toLongLong();
+            r.status = 206;
+            r.body = bytes.mid(first, last - first + 1);
+            r.headers.append(Httpd::Header("Content-Range", "bytes " + QByteArray::number(first) + '-'
+                                                                + QByteArray::number(last) + '/'
+                                                                + QByteArray::number(bytes.size())));
+            return r;
+        });
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/lesson.mp3")),
+                                        QStringLiteral("Запись.mp3"), &page);
+        column->addWidget(view);
+        page.resize(600, 120);
+        page.show();
+        QMediaPlayer *player = view->player();
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }, 20000));
+        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }, 20000));
+        const qint64 duration = player->duration();
+
+        // Three quarters along: the server without ranges refuses the move; the
+        // other one fails the request once.
+        failNext = ranges ? 1 : 0;
+        QSlider *seek = view->pane()->seekSlider();
+        QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
+        ASSERT_TRUE(spinUntil([&] { return view->showsError(); }, 20000)) << "position " << player->position();
+        const qint64 chosen = view->pane()->chosenPosition();
+        EXPECT_GT(chosen, duration / 2);
+
+        QList<qint64> reached;
+        QObject::connect(player, &QMediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] {
+            return !view->showsError() && player->playbackState() == QMediaPlayer::PlayingState
+                   && player->position() > 200;
+        }, 20000)) << "▶ after the error plays again; status " << player->mediaStatus();
+        if (ranges) {
+            ASSERT_TRUE(spinUntil([&] { return player->position() >= chosen
+                                               || player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+            for (const qint64 p : std::as_const(reached))
+                EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
+        }
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+        EXPECT_FALSE(view->showsError());
+        const QString time = view->pane()->timeText();
+        const QStringList sides = time.split(QStringLiteral(" / "));
+        ASSERT_EQ(sides.size(), 2) << time.toStdString();
+        EXPECT_EQ(sides[0], sides[1]) << "the end reads the full length on both sides: " << time.toStdString();
+    }
+}
+
+// The demo school's lesson media answer byte ranges as a media server does.
+TEST_F(StudentAudio, TheDemoMediaAnswerByteRanges)
+{
+    const auto login = await(Api::login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
+    ASSERT_TRUE(login.ok());
+    QString asset;
+    for (int n = 1; n <= 8 && asset.isEmpty(); ++n) {
+        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-%1").arg(n), login.value->token), 20000);
+        if (lesson.ok())
+            for (const Api::LessonBlock &b : lesson.value->blocks)
+                if (b.type == QLatin1String("video") && b.assetId)
+                    asset = *b.assetId;
+    }
+    ASSERT_FALSE(asset.isEmpty());
+    QNetworkAccessManager net;
+    struct Answer { int status; QByteArray body; QByteArray range; QByteArray accept; };
+    const auto get = [&](const QUrl &url, const QByteArray &range) {
+        QNetworkRequest request(url);
+        if (!range.isEmpty())
+            request.setRawHeader("Range", range);
+        QNetworkReply *reply = net.get(request);
+        spinUntil([&] { return reply->isFinished(); }, 60000);
+        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                 reply->rawHeader("Content-Range"), reply->rawHeader("Accept-Ranges")};
+        reply->deleteLater();
+        return a;
+    };
+    for (const QUrl &url : {QUrl(*block.url), QUrl(demo.baseUrl() + QStringLiteral("/media/mp4/") + asset + ".mp4")}) {
+        SCOPED_TRACE(url.path().toStdString());
+        const Answer whole = get(url, {});
+        ASSERT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.accept, "bytes");
+        const QByteArray size = QByteArray::number(whole.body.size());
+        const Answer part = get(url, "bytes=100-199");
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.range, "bytes 100-199/" + size);
+        EXPECT_EQ(part.body, whole.body.mid(100, 100));
+        const Answer tail = get(url, "bytes=-10");
+        EXPECT_EQ(tail.status, 206);
+        EXPECT_EQ(tail.body, whole.body.right(10));
+        const Answer rest = get(url, "bytes=" + QByteArray::number(whole.body.size() - 5) + "-");
+        EXPECT_EQ(rest.body, whole.body.right(5));
+        const Answer past = get(url, "bytes=" + size + "-");
+        EXPECT_EQ(past.status, 416);
+        EXPECT_EQ(past.range, "bytes */" + size);
+    }
+}
+
 TEST(StudentBlocks, ListItemsInLessonTextEndWithOneLineBreak)
 {
     Api::LessonBlock block;
     block.type = QStringLiteral("text");
     block.text = Api::stripHTML(QStringLiteral("<p>Главное:</p><ul><li>белок</li><li>железо и фолаты</li></ul>"));
     QWidget parent;
-    auto *label = qobject_cast<QLabel *>(blockView(block, &parent));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Главное:\n\nбелок\nжелезо и фолаты"));
+    auto *text = qobject_cast<WrappedText *>(blockView(block, &parent));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Главное:\n\nбелок\nжелезо и фолаты"));
 }
 
 TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)
@@ -196,4 +330,79 @@ TEST(StudentHomeworkPhoto, ATransparentPngIsLaidOnWhite)
     const QColor middle = back.pixelColor(20, 20);
     EXPECT_GT(middle.red(), 170);
     EXPECT_LT(middle.green(), 40);
+}
+
+// A word wider than the column (a long link, a run of letters) wraps inside
+// itself: the rest of its paragraph and the blocks after it stay in view, and
+// the page never scrolls sideways, at the least width and a wide one.
+TEST(StudentBlocks, ALongWordWrapsAndHidesNothingAfterIt)
+{
+    const QString link = QStringLiteral("https://example.org/") + QString(160, QLatin1Char('a'))
+                         + QStringLiteral("/материалы");
+    const QString word = QString(220, QChar(0x0436)); // "жжж…" with no break
+    const QString paragraph = QStringLiteral("Ссылка на материалы: ") + link + QStringLiteral(" и ещё ") + word
+                              + QStringLiteral(" — конец абзаца.\n• первый пункт\n• второй пункт");
+    for (const int width : {480, 900}) {
+        SCOPED_TRACE(width);
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(18);
+        std::vector<QWidget *> blocks;
+        for (const QString &text : {paragraph, QStringLiteral("Статья: ") + link}) {
+            Api::LessonBlock block;
+            block.type = QStringLiteral("text");
+            block.text = text;
+            blocks.push_back(blockView(block, page));
+            column->addWidget(blocks.back());
+        }
+        column->addStretch(1);
+        scroll.setWidget(page);
+        scroll.resize(width, 360);
+        scroll.show();
+        settle();
+        EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+        for (QWidget *view : blocks) {
+            auto *text = qobject_cast<WrappedText *>(view);
+            ASSERT_NE(text, nullptr);
+            EXPECT_LE(text->geometry().right(), page->width() - 24);
+            // The last character lies inside the block: nothing is cut off below or to the side.
+            QTextCursor end(text->document());
+            end.movePosition(QTextCursor::End);
+            const QRect last = text->cursorRect(end);
+            EXPECT_TRUE(text->viewport()->rect().contains(last)) << last.x() << "," << last.y() << " in "
+                                                                  << text->width() << "x" << text->height();
+        }
+        EXPECT_EQ(qobject_cast<WrappedText *>(blocks[0])->text(), paragraph);
+        if (width == 900) {
+            const QDir dir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
+            dir.mkpath(QStringLiteral("."));
+            EXPECT_TRUE(scroll.grab().save(dir.filePath(QStringLiteral("student-lesson-long-word.png"))));
+        }
+    }
+}
+
+// A long file name ends in "…" on its one line, and "Скачать" stays in view.
+TEST(StudentBlocks, ALongFileNameEndsInAnEllipsis)
+{
+    Api::LessonBlock block;
+    block.type = QStringLiteral("file");
+    block.fileName = QStringLiteral("Памятка по режиму сна малыша в первые месяцы жизни — полная версия с таблицами.pdf");
+    block.url = QStringLiteral("https://example.org/a.pdf");
+    FileCard card(block);
+    card.resize(360, card.sizeHint().height());
+    card.show();
+    settle();
+    QLabel *name = nullptr;
+    for (QLabel *label : card.findChildren<QLabel *>())
+        if (label->property("fullText").toString() == *block.fileName)
+            name = label;
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_EQ(card.nameText(), *block.fileName);
+    EXPECT_LE(card.downloadButton()->geometry().right(), card.width());
+    EXPECT_FALSE(card.downloadButton()->geometry().intersects(name->geometry()));
 }

@@ -6,6 +6,7 @@
 
 #include "student/ChatModels.h"
 #include "student/ClientMessagesView.h"
+#include "ui/StyledLooks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -170,4 +172,33 @@ TEST(StudentChats, LongNamesEndInAnEllipsis)
     EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
     EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
     EXPECT_TRUE(name->toolTip().endsWith(QStringLiteral("художников»")));
+}
+
+// The composer is one line high when empty, grows with its text up to six
+// lines and then scrolls, with the slim bar.
+TEST_F(ChatPane, TheComposerGrowsWithItsTextUpToSixLines)
+{
+    QPlainTextEdit *draft = pane->composer();
+    const int line = QFontMetrics(draft->font()).lineSpacing();
+    QApplication::processEvents();
+    const int empty = draft->height();
+    EXPECT_LT(empty, 2 * line) << "one line when empty";
+    QStringList lines;
+    for (int n = 1; n <= 3; ++n)
+        lines << QStringLiteral("строка %1").arg(n);
+    draft->setPlainText(lines.join(QLatin1Char('\n')));
+    QApplication::processEvents();
+    const int three = draft->height();
+    EXPECT_EQ(three - empty, 2 * line);
+    for (int n = 4; n <= 10; ++n)
+        lines << QStringLiteral("строка %1").arg(n);
+    draft->setPlainText(lines.join(QLatin1Char('\n')));
+    QApplication::processEvents();
+    EXPECT_EQ(draft->height() - empty, 5 * line) << "no taller than six lines";
+    EXPECT_GT(draft->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(draft->verticalScrollBar()->styleSheet().isEmpty());
+    EXPECT_TRUE(Ui::hasSlimLook(draft->verticalScrollBar()));
+    draft->clear();
+    QApplication::processEvents();
+    EXPECT_EQ(draft->height(), empty);
 }

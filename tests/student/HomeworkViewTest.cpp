@@ -11,14 +11,20 @@
 #include "student/AssignmentSheet.h"
 #include "student/AssignmentSheetModel.h"
 #include "student/AssignmentsSection.h"
+#include "student/WrappedText.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextCursor>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,6 +37,9 @@ bool hasLabel(QWidget *root, const QString &text)
 {
     for (auto *label : root->findChildren<QLabel *>())
         if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    for (auto *block : root->findChildren<WrappedText *>())
+        if (block->text() == text && block->isVisibleTo(root))
             return true;
     return false;
 }
@@ -224,4 +233,81 @@ TEST_F(HomeworkView, RequiredMarkFillReminderAndNoStatusWhileLoading)
     EXPECT_EQ(*sheet.model()->errorText(), QStringLiteral("Заполните: Фото дневника"));
     sheet.model()->addFiles(QStringLiteral("q4"), {QStringLiteral("/tmp/фото.jpg")});
     EXPECT_FALSE(sheet.model()->errorText().has_value());
+}
+
+// The curator's comment is shown whole: in the notice over an accepted report
+// and on a returned report's history card it wraps to as many lines as it
+// needs, a long link in it included, and nothing of it is cut off.
+TEST_F(HomeworkView, ALongCommentIsShownWholeInTheNoticeAndOnTheHistoryCard)
+{
+    const QString comment = QStringLiteral("Спасибо за отчёт! Посмотрите, пожалуйста, ещё раз на режим дня: "
+                                           "малышу нужно больше времени на дневной сон, а вечерний ритуал лучше "
+                                           "начинать за час до укладывания. Подробнее здесь: https://example.org/")
+                            + QString(120, QLatin1Char('x'));
+    const QByteArray escaped = QJsonDocument(QJsonArray{comment}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    struct Case { const char *name; QByteArray detail; QString shown; };
+    const Case cases[] = {
+        {"notice", R"({"id":"t1","title":"Т","userResponse":{"id":"r","status":"passed","feedback":)" + escaped + "}}",
+         comment},
+        {"history", R"({"id":"t1","title":"Т","userResponse":{"id":"r","status":"failed"},)"
+                    R"("submissionHistory":[{"id":"r","status":"failed","submittedAt":"2026-12-10T09:30:00Z","feedback":)"
+                        + escaped + "}]}",
+         QStringLiteral("Комментарий: ") + comment},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.on("GET", "/api/assignments/t1", StubReply::json(c.detail));
+        stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+        AssignmentSheet sheet(task, QStringLiteral("tk"), {});
+        sheet.show();
+        ASSERT_TRUE(spinUntil([&] { return !sheet.model()->isLoading(); }));
+        QApplication::processEvents();
+        WrappedText *shown = nullptr;
+        for (auto *text : sheet.findChildren<WrappedText *>())
+            if (text->text() == c.shown)
+                shown = text;
+        ASSERT_NE(shown, nullptr) << "the whole comment is there";
+        EXPECT_GT(shown->height(), 3 * shown->fontMetrics().height()) << "it wraps to several lines";
+        QTextCursor end(shown->document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_TRUE(shown->viewport()->rect().contains(shown->cursorRect(end))) << "its end is in view";
+        EXPECT_LE(shown->mapTo(&sheet, QPoint(shown->width(), 0)).x(), sheet.width());
+        if (std::string(c.name) == "history") {
+            EXPECT_TRUE(shown->parentWidget()->findChildren<QScrollArea *>().isEmpty())
+                << "a card without photos has no blank photo band";
+            QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR)};
+            dir.mkpath(QStringLiteral("."));
+            EXPECT_TRUE(sheet.grab().save(dir.filePath(QStringLiteral("student-returned-report-long-comment.png"))));
+        }
+    }
+}
+
+// A session end replaces the student window; an answer sheet open over it
+// goes with it instead of staying over the sign-in screen.
+TEST_F(HomeworkView, TheSheetGoesWithTheStudentWindow)
+{
+    stub.on("GET", "/api/lessons/l1/tasks",
+            StubReply::json(R"({"items":[{"id":"e1","task":{"id":"t1","title":"Дневник"}}]})"));
+    stub.on("GET", "/api/assignments/t1", StubReply::json(R"({"id":"t1","title":"Дневник"})"));
+    stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+    QWidget top;                    // the application's window
+    auto *studentWindow = new QWidget(&top);
+    auto *section = new AssignmentsSection(QStringLiteral("l1"), QStringLiteral("tk"), studentWindow);
+    top.resize(900, 800);
+    top.show();
+    ASSERT_TRUE(spinUntil([&] { return section->isLoaded() && section->cards().size() == 1; }));
+    AssignmentCard *card = section->cards().first();
+    card->open();
+    QPointer<AssignmentSheet> sheet = card->sheet();
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(spinUntil([&] { return !sheet->model()->isLoading(); }));
+    EXPECT_TRUE(sheet->isVisible());
+
+    // As the root does when the session ends: the student window is dropped.
+    studentWindow->hide();
+    studentWindow->deleteLater();
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull();
+    })) << "the sheet stays over the sign-in screen";
 }

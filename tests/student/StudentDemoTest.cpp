@@ -8,6 +8,7 @@
 #include "TestSession.h"
 
 #include "api/Api.h"
+#include "api/AssignmentsApi.h"
 #include "student/ClientHomeView.h"
 #include "student/ClientMessagesView.h"
 #include "student/CommentsSection.h"
@@ -22,6 +23,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
@@ -259,4 +262,99 @@ TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
     EXPECT_EQ(sent, 1);
     EXPECT_EQ(int(pane->model()->messages().size()), shown + 1);
     save(window, QStringLiteral("student-chats"));
+}
+
+// A report sent again after "Нужно доделать" without new photos keeps the
+// photos the form lists under "Уже загружено": the service carries them over
+// to the new report, and new photos are added to them.
+TEST_F(StudentDemo, AReportSentAgainKeepsThePhotosAlreadyUploaded)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    const QString token = *ts.session().token();
+    const QString taskId = QStringLiteral("task-l-pregnancy-1");
+    const QVariantMap answers{{QStringLiteral("q1"), QVariantMap{{QStringLiteral("value"), QStringLiteral("Ванна")}}}};
+    const QList<AssignmentsApi::UploadFile> first{{QStringLiteral("q4_A.jpg"), QStringLiteral("image/jpeg"), QByteArray(64, 'j')}};
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, first, token)).ok());
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, {}, token)).ok()) << "sent again with no new photo";
+    const auto detail = await(AssignmentsApi::detail(taskId, token));
+    ASSERT_TRUE(detail.ok() && detail.value->has_value());
+    const auto names = [](const Models::AssignmentResponse &r) {
+        QStringList out;
+        for (const auto &a : r.attachments.value_or(QList<Models::AssignmentAttachment>()))
+            out << a.filename.value_or(QString());
+        return out;
+    };
+    ASSERT_TRUE((*detail.value)->userResponse.has_value());
+    EXPECT_TRUE(names(*(*detail.value)->userResponse).contains(QStringLiteral("q4_A.jpg")));
+
+    const QList<AssignmentsApi::UploadFile> more{{QStringLiteral("q4_B.jpg"), QStringLiteral("image/jpeg"), QByteArray(64, 'k')}};
+    ASSERT_TRUE(await(AssignmentsApi::submit(taskId, answers, more, token)).ok());
+    const auto after = await(AssignmentsApi::detail(taskId, token));
+    ASSERT_TRUE(after.ok() && after.value->has_value() && (*after.value)->userResponse.has_value());
+    const QStringList held = names(*(*after.value)->userResponse);
+    EXPECT_TRUE(held.contains(QStringLiteral("q4_A.jpg")) && held.contains(QStringLiteral("q4_B.jpg")))
+        << held.join(u',').toStdString();
+}
+
+// The lesson at the window's least size: the video box keeps the picture's
+// shape (no black bands above and below it), its controls stay right under
+// the picture, and the page does not scroll sideways.
+TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    ClientView window(&ts.session());
+    window.resize(480, 360);
+    window.show();
+    ASSERT_EQ(window.size(), QSize(480, 360));
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+    window.setSection(CSection::courses);
+    NavStack *stack = window.stack();
+    ASSERT_NE(stack, nullptr);
+    for (const Models::ClientCourse &c : ts.session().clientCourses())
+        if (c.id == QLatin1String("c-pregnancy"))
+            stack->openCourse(c);
+    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    ASSERT_NE(lessons, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }, 20000));
+    LessonRow *withVideo = nullptr;
+    for (LessonRow *row : lessons->rows())
+        if (!row->isLocked() && row->lesson().hasVideo && !withVideo)
+            withVideo = row;
+    ASSERT_NE(withVideo, nullptr);
+    stack->openLesson(withVideo->lesson(), *ts.session().token(), ts.session().userId());
+    auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
+    ASSERT_NE(player, nullptr);
+    QMediaPlayer *media = player->model()->player();
+    QVideoWidget *video = player->videoPane()->videoWidget();
+    ASSERT_TRUE(spinUntil([&] {
+        return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
+               && video->videoSink()->videoSize().isValid();
+    }, 30000)) << player->errorText().toStdString();
+    settle(300);
+
+    const QSize picture = video->videoSink()->videoSize();
+    VideoPane *pane = player->videoPane();
+    const int shapeHeight = video->width() * picture.height() / picture.width();
+    EXPECT_NEAR(video->height(), shapeHeight, 3) << "the box is as tall as the picture at its width";
+    QWidget *controls = pane->playButton()->parentWidget();
+    EXPECT_NEAR(controls->geometry().top(), video->geometry().bottom() + 1, 1) << "the controls sit under the picture";
+    EXPECT_LE(pane->height(), player->height()) << "picture and controls fit one screen";
+    auto *scroll = player->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the lesson scrolls sideways";
+    EXPECT_LE(pane->mapTo(scroll->viewport(), QPoint(pane->width(), 0)).x(), scroll->viewport()->width());
+
+    // The video widget draws through a native surface that grab() cannot read
+    // offscreen: its current frame is painted into its place.
+    QPixmap shot = window.grab();
+    const QImage frame = video->videoSink()->videoFrame().toImage();
+    ASSERT_FALSE(frame.isNull());
+    {
+        QPainter p(&shot);
+        const QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
+        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+        p.fillRect(area, Qt::black);
+        p.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
+    }
+    EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-480x360.png"))));
 }

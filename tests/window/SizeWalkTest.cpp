@@ -11,6 +11,7 @@
 
 #include "api/Deals.h"
 #include "api/Learning.h"
+#include "api/LessonContent.h"
 #include "api/StudentLearning.h"
 #include "comms/CommsCenterView.h"
 #include "comms/CommsModels.h"
@@ -414,6 +415,16 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     }
     ASSERT_TRUE(task.has_value());
     ASSERT_TRUE(course.has_value());
+    // A lesson of hers with its video, text and other blocks.
+    std::optional<Models::ClientLesson> videoLesson;
+    for (const auto &c : session.clientCourses()) {
+        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        ASSERT_TRUE(lessons.ok());
+        for (const auto &lesson : *lessons.value)
+            if (!videoLesson && lesson.hasVideo && await(Api::lessonDetail(lesson.id, token()), 20000).ok())
+                videoLesson = lesson;
+    }
+    ASSERT_TRUE(videoLesson.has_value());
 
     Student::ClientView window(&session);
     window.resize(kFullHd);
@@ -434,6 +445,8 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
         ASSERT_TRUE(window.stack());
         window.stack()->openCourse(*course);
         check(&window, QStringLiteral("student-lessons"), 1200);
+        window.stack()->openLesson(*videoLesson, token(), session.userId());
+        check(&window, QStringLiteral("student-lesson"), 2500);
 
         auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,0 +1,92 @@
+#include "student/WrappedText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace Student {
+
+WrappedText::WrappedText(const QString &text, const QFont &font, const QColor &color, qreal lineGap, bool selectable,
+                         QWidget *parent)
+    : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    setContextMenuPolicy(selectable ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    setFont(font);
+    document()->setDefaultFont(font);
+    document()->setDocumentMargin(0);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, color);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setPlainText(text);
+    if (lineGap > 0) {
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        format.setLineHeight(lineGap, QTextBlockFormat::LineDistanceHeight);
+        all.mergeBlockFormat(format);
+        // The gap goes between lines, not under the last one.
+        QTextCursor last(document()->lastBlock());
+        QTextBlockFormat none;
+        none.setLineHeight(0, QTextBlockFormat::LineDistanceHeight);
+        last.mergeBlockFormat(none);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappedText::heightForWidth(int width) const
+{
+    if (width == m_measuredWidth)
+        return m_measuredHeight;
+    const int inner = std::max(1, width - frameWidth() * 2);
+    std::unique_ptr<QTextDocument> probe(document()->clone());
+    probe->setTextWidth(inner);
+    m_measuredWidth = width;
+    m_measuredHeight = int(std::ceil(probe->size().height())) + frameWidth() * 2;
+    return m_measuredHeight;
+}
+
+QSize WrappedText::sizeHint() const
+{
+    const int width = std::max(this->width(), 200);
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedText::minimumSizeHint() const
+{
+    // Any width will do: a word wider than the line wraps inside itself.
+    return {24, fontMetrics().height()};
+}
+
+void WrappedText::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    // The layout gave the height for this width; the text only must not scroll within.
+    verticalScrollBar()->setValue(0);
+}
+
+void WrappedText::wheelEvent(QWheelEvent *event)
+{
+    // The text never scrolls inside itself: the page around it does.
+    event->ignore();
+}
+
+} // namespace Student
