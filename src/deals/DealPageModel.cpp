@@ -117,13 +117,15 @@ QCoro::Task<void> DealPageModel::setStatus(QString key)
     const QString dealId = m_dealId;
     m_error.reset();
     emit changed();
-    try {
-        co_await Api::setDealStatus(dealId, key, m_token);
-    } catch (const std::exception &e) {
-        if (self)
-            m_error = Lumera::failureText(e);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::setDealStatus(dealId, key, m_token), [self, key] { return hasStatus(self, key); },
+        showChecking(self));
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self || failedToSend(result))
         co_return;
-    }
+    if (result.foundByCheck && m_error == Api::kUnconfirmedText)
+        m_error.reset();
     // The list under the page shows the new status too.
     emit DealEvents::shared().dealChanged(dealId);
     if (!self)
@@ -199,6 +201,15 @@ QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, int b
     // A failed load throws: the check could not tell.
     const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
     co_return self && matchingPayments(deal.payments, amount, method) > before;
+}
+
+QCoro::Task<bool> DealPageModel::hasStatus(QPointer<DealPageModel> self, QString key)
+{
+    if (!self)
+        co_return false;
+    // A failed load throws: the check could not tell.
+    const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
+    co_return deal.status == key;
 }
 
 QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int before, QString text)

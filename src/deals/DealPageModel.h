@@ -63,6 +63,7 @@ private:
     static int matchingPayments(const QList<Api::DealPaymentRow> &payments, double amount, const QString &method);
     static int matchingComments(const QList<Api::DealComment> &comments, const QString &text);
     static QCoro::Task<bool> findPayment(QPointer<DealPageModel> self, int before, double amount, QString method);
+    static QCoro::Task<bool> hasStatus(QPointer<DealPageModel> self, QString key);
     static QCoro::Task<bool> findComment(QPointer<DealPageModel> self, int before, QString text);
     // A write whose answer never came: the page says it is checking.
     static std::function<void()> showChecking(QPointer<DealPageModel> self);

@@ -20,6 +20,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace TestSupport;
 using ClientCard::ClientCardStore;
@@ -158,6 +162,114 @@ TEST_F(UnconfirmedCard, AStoredDecisionTakesTheDraftAwayOnce)
     EXPECT_FALSE(store.error().has_value());
     EXPECT_FALSE(store.isDraftBusy(draft.id));
 }
+
+namespace {
+
+// Each write of the card whose answer never comes, and whose check's reload
+// gets no answer either for longer than the write's time-out: the card keeps
+// saying it is checking, every press meanwhile only checks again, and once
+// the server answers the write shows as done, stored once.
+struct CardWrite {
+    const char *name;
+    QByteArray writePath;
+    QByteArray checkPath;
+};
+
+const CardWrite kCardWrites[] = {
+    {"comment", kCardBase + "/comments", kCardBase},
+    {"dialogReply", "/api/admin/inbox/t1/reply", "/api/admin/inbox/t1/messages"},
+    {"robotDecision", "/api/crm/lead-follow-up/late-drafts/d1/approve", "/api/crm/lead-follow-up/late-drafts"},
+};
+
+class UnconfirmedCardCheck : public UnconfirmedCard, public ::testing::WithParamInterface<int> {
+protected:
+    const CardWrite &kind() const { return kCardWrites[GetParam()]; }
+    bool isComment() const { return GetParam() == 0; }
+    bool isReply() const { return GetParam() == 1; }
+
+    void storeWrite(const Httpd::Request &r)
+    {
+        const QJsonValue text = QJsonDocument::fromJson(r.body).object().value("text");
+        if (isComment())
+            comments.prepend(QJsonObject{{"id", "k1"}, {"text", text}, {"createdAt", nowIso()}});
+        else if (isReply())
+            messages.append(QJsonObject{{"id", "m2"}, {"text", text}, {"direction", "outbound"}, {"createdAt", nowIso()}});
+        else
+            drafts = QJsonArray();
+    }
+    StubReply reload() const
+    {
+        if (isComment())
+            return StubReply::json(QJsonDocument(QJsonObject{{"firstName", "Анна"}, {"comments", comments}}).toJson());
+        if (isReply())
+            return StubReply::json(QJsonDocument(QJsonObject{{"messages", messages}}).toJson());
+        return StubReply::json(QJsonDocument(drafts).toJson());
+    }
+    QCoro::Task<void> press()
+    {
+        if (isComment())
+            return store.sendComment();
+        if (isReply())
+            return store.sendChat();
+        return store.nyufaDecide(draft, true);
+    }
+    std::optional<QString> note() const
+    {
+        return isComment() ? store.commentNote() : isReply() ? store.chatNote() : store.error();
+    }
+
+    Api::NyufaDraft draft;
+};
+
+} // namespace
+
+TEST_P(UnconfirmedCardCheck, ACheckThatGetsNoAnswerKeepsCheckingAndPressesSendNothing)
+{
+    ASSERT_TRUE(await(store.load()).ok());
+    if (isReply()) {
+        ASSERT_TRUE(await(store.openChat(QStringLiteral("t1"), QStringLiteral("WA"))).ok());
+        store.setChatText(QStringLiteral("Добрый день"));
+    } else if (isComment()) {
+        store.setNewComment(QStringLiteral("Новый"));
+    } else {
+        ASSERT_EQ(store.nyufaDrafts().size(), 1);
+        draft = store.nyufaDrafts().first();
+    }
+    hangAfterStoring(stub, "POST", kind().writePath, [this](const Httpd::Request &r) { storeWrite(r); });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", kind().checkPath, hangs, [this](const Httpd::Request &) { return reload(); });
+    std::vector<QCoro::Task<void>> presses;
+    const auto pressWhileChecking = [&] {
+        EXPECT_NE(note(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (note() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(press()); // pressed again while checking
+    };
+    QObject::connect(&store, &ClientCardStore::commentStateChanged, &store, pressWhileChecking);
+    QObject::connect(&store, &ClientCardStore::chatChanged, &store, pressWhileChecking);
+    QObject::connect(&store, &ClientCardStore::errorChanged, &store, pressWhileChecking);
+    ASSERT_TRUE(await(press()).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &p : presses)
+        ASSERT_TRUE(await(std::move(p)).ok());
+    EXPECT_EQ(stub.count("POST", kind().writePath), 1);
+    EXPECT_FALSE(note().has_value());
+    if (isComment()) {
+        ASSERT_TRUE(store.bundle());
+        EXPECT_EQ(store.bundle()->comments.size(), 2);
+        EXPECT_TRUE(store.newComment().isEmpty());
+        EXPECT_FALSE(store.isSendingComment());
+    } else if (isReply()) {
+        EXPECT_EQ(store.chatMessages().size(), 2);
+        EXPECT_TRUE(store.chatText().isEmpty());
+    } else {
+        EXPECT_TRUE(store.nyufaDrafts().isEmpty());
+        EXPECT_FALSE(store.isDraftBusy(draft.id));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, UnconfirmedCardCheck, ::testing::Range(0, int(std::size(kCardWrites))),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::string(kCardWrites[info.param].name); });
 
 TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
 {

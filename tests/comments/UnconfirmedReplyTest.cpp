@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace TestSupport;
 using namespace Comments;
@@ -64,6 +66,37 @@ TEST_F(UnconfirmedCommentReply, AStoredReplyCountsOnce)
     ASSERT_TRUE(second);
     ASSERT_TRUE(await(std::move(*second)).ok());
     EXPECT_EQ(ts.stub().requestsTo("/api/threads/th-a/comments").count(), 2) << "one post, one read";
+    int posts = 0;
+    for (const auto &r : ts.stub().requestsTo("/api/threads/th-a/comments"))
+        posts += r.method == "POST" ? 1 : 0;
+    EXPECT_EQ(posts, 1);
+    EXPECT_FALSE(ts.session().error().has_value());
+    EXPECT_TRUE(ts.session().ecItems()[0].hasReply);
+    EXPECT_TRUE(view->threadPane()->composer()->toPlainText().isEmpty());
+}
+
+TEST_F(UnconfirmedCommentReply, AReplyWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(ts.stub(), "POST", "/api/threads/th-a/comments", [this](const Httpd::Request &r) {
+        thread.append(QJsonObject{{"id", "r1"}, {"parentId", "a"},
+                                  {"body", QJsonDocument::fromJson(r.body).object().value("text")},
+                                  {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(ts.stub(), "GET", "/api/threads/th-a/comments", hangs,
+                       [this](const Httpd::Request &) { return StubReply::json(QJsonDocument(thread).toJson()); });
+    std::vector<QCoro::Task<void>> presses;
+    QObject::connect(&ts.session(), &Session::errorChanged, view.get(), [&] {
+        EXPECT_NE(ts.session().error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (ts.session().error() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(view->send()); // pressed again while checking
+    });
+    view->threadPane()->composer()->insertPlainText(QStringLiteral("Спасибо"));
+    ASSERT_TRUE(await(view->send()).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &press : presses)
+        ASSERT_TRUE(await(std::move(press)).ok());
     int posts = 0;
     for (const auto &r : ts.stub().requestsTo("/api/threads/th-a/comments"))
         posts += r.method == "POST" ? 1 : 0;

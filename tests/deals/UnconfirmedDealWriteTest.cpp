@@ -39,19 +39,20 @@ protected:
         for (const QJsonObject &p : std::as_const(payments))
             rows.append(p);
         return StubReply::json(
-            QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", "new"}, {"Payment", rows}}}}).toJson());
+            QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", dealStatus}, {"Payment", rows}}}}).toJson());
     }
-    int posts(const QByteArray &path) const
+    int posts(const QByteArray &path, const QByteArray &method = "POST") const
     {
         int n = 0;
         for (const Httpd::Request &r : stub.requestsTo(path))
-            n += r.method == "POST" ? 1 : 0;
+            n += r.method == method ? 1 : 0;
         return n;
     }
 
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
     QList<QJsonObject> payments;
+    QString dealStatus = QStringLiteral("new");
     QStringList comments{QStringLiteral("Старый")};
     DealPageModel model{QStringLiteral("d1"), QStringLiteral("tok")};
 };
@@ -139,6 +140,36 @@ TEST_F(UnconfirmedDeal, AStoredCommentShowsOnce)
     EXPECT_TRUE(model.newComment().isEmpty());
 }
 
+TEST_F(UnconfirmedDeal, ACommentWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/deals/d1/comments", [this](const Httpd::Request &r) {
+        comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/deals/d1/comments", hangs, [this](const Httpd::Request &) {
+        QJsonArray rows;
+        for (const QString &text : std::as_const(comments))
+            rows.append(QJsonObject{{"text", text}});
+        return StubReply::json(QJsonDocument(rows).toJson());
+    });
+    std::vector<QCoro::Task<void>> presses;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(model.sendComment()); // pressed again while checking
+    });
+    model.setNewComment(QStringLiteral("Новый"));
+    ASSERT_TRUE(await(model.sendComment()).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &press : presses)
+        ASSERT_TRUE(await(std::move(press)).ok());
+    EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
+    EXPECT_FALSE(model.error().has_value());
+    EXPECT_EQ(model.comments().size(), 2);
+    EXPECT_TRUE(model.newComment().isEmpty());
+}
+
 TEST_F(UnconfirmedDeal, ACommentNotStoredKeepsTheText)
 {
     hangAfterStoring(stub, "POST", "/api/deals/d1/comments", {});
@@ -147,4 +178,36 @@ TEST_F(UnconfirmedDeal, ACommentNotStoredKeepsTheText)
     EXPECT_EQ(model.error(), QStringLiteral("Сервер не отвечает"));
     EXPECT_EQ(model.newComment(), QStringLiteral("Новый"));
     EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
+}
+
+TEST_F(UnconfirmedDeal, AStatusWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "PATCH", "/api/deals/d1/status", [this](const Httpd::Request &r) {
+        dealStatus = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("status")).toString();
+    });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", "/api/deals/d1", hangs, [this](const Httpd::Request &) { return dealReply(); });
+    std::vector<QCoro::Task<void>> presses;
+    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
+            presses.push_back(model.setStatus(QStringLiteral("paid"))); // pressed again while checking
+    });
+    ASSERT_TRUE(await(model.setStatus(QStringLiteral("paid"))).ok());
+    EXPECT_EQ(*hangs, 0);
+    EXPECT_FALSE(presses.empty());
+    for (QCoro::Task<void> &press : presses)
+        ASSERT_TRUE(await(std::move(press)).ok());
+    EXPECT_EQ(posts("/api/deals/d1/status", "PATCH"), 1);
+    EXPECT_FALSE(model.error().has_value());
+    ASSERT_TRUE(model.deal());
+    EXPECT_EQ(model.deal()->status, QStringLiteral("paid"));
+}
+
+TEST_F(UnconfirmedDeal, AStatusNotStoredShowsTheFailure)
+{
+    hangAfterStoring(stub, "PATCH", "/api/deals/d1/status", {});
+    ASSERT_TRUE(await(model.setStatus(QStringLiteral("paid"))).ok());
+    EXPECT_EQ(model.error(), QStringLiteral("Сервер не отвечает"));
+    EXPECT_EQ(posts("/api/deals/d1/status", "PATCH"), 1);
 }

@@ -10,6 +10,7 @@
 
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace TestSupport;
 using namespace Homework;
@@ -51,6 +52,31 @@ TEST_F(UnconfirmedGrade, AStoredGradeCountsOnce)
     ASSERT_TRUE(spinUntil([&] { return detail.errorText() == Api::kUnconfirmedText; }));
     detail.acceptButton()->click(); // pressed again while checking
     ASSERT_TRUE(await(detail.grade(QStringLiteral("passed"))).ok());
+    ASSERT_TRUE(await(std::move(first)).ok());
+    EXPECT_EQ(stub.requestsTo(kGrade).size(), 1);
+    EXPECT_EQ(graded, 1);
+    EXPECT_FALSE(detail.errorText().has_value());
+    EXPECT_FALSE(detail.saving());
+}
+
+TEST_F(UnconfirmedGrade, AGradeWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "PATCH", kGrade, [this](const Httpd::Request &) { status = "passed"; });
+    auto hangs = std::make_shared<int>(3);
+    answerAfterHanging(stub, "GET", kQueue, hangs, [this](const Httpd::Request &) {
+        return StubReply::json(
+            QByteArray(R"({"items":[{"id":"s1","assignmentId":"a1","assignmentTitle":"Сон","status":")") + status
+            + R"("}]})");
+    });
+    AssignmentReviewDetail detail(item, QStringLiteral("tk"), [this] { ++graded; });
+    auto first = detail.grade(QStringLiteral("passed"));
+    ASSERT_TRUE(spinUntil([&] { return detail.errorText() == Api::kUnconfirmedText; }));
+    while (*hangs > 0) {
+        const int left = *hangs;
+        detail.acceptButton()->click(); // pressed again while checking
+        ASSERT_TRUE(spinUntil([&] { return *hangs < left; }));
+        EXPECT_EQ(detail.errorText(), Api::kUnconfirmedText) << "no failure while unknown";
+    }
     ASSERT_TRUE(await(std::move(first)).ok());
     EXPECT_EQ(stub.requestsTo(kGrade).size(), 1);
     EXPECT_EQ(graded, 1);

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -56,12 +57,22 @@ protected:
     int posts(const QByteArray &path) const { return int(stub.requestsTo(base + path).size()); }
     // An upload the service stores before it hangs: busy while it is
     // checked, then shown as sent once; `again` runs while it is checked.
+    // The check's first `hangingReloads` reloads hang past the time-out too:
+    // it stays checking, never failed, and `again` runs after each of them.
     void expectStoredUploadShownOnce(const QString &caption, const std::function<void()> &send,
-                                     const std::function<void()> &again)
+                                     const std::function<void()> &again, int hangingReloads = 0)
     {
         hangAfterStoring(stub, "POST", base + "/media", [this, caption](const Httpd::Request &) {
             stored << caption;
             storedFile << true;
+        });
+        auto hangs = std::make_shared<int>(hangingReloads);
+        answerAfterHanging(stub, "GET", base + "/messages", hangs,
+                           [this](const Httpd::Request &) { return messagesReply(); });
+        QStringList failures;
+        QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
+            if (pane->sendError() && pane->sendError() != Api::kUnconfirmedText)
+                failures << *pane->sendError();
         });
         QStringList notes;
         QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
@@ -74,10 +85,19 @@ protected:
         send();
         ASSERT_TRUE(spinUntil([&] { return !notes.isEmpty(); }));
         EXPECT_EQ(notes, QStringList{QStringLiteral("busy")}) << "the upload stays busy while it is checked";
+        while (*hangs > 0) {
+            const int left = *hangs;
+            ASSERT_TRUE(spinUntil([&] { return *hangs < left; }));
+            EXPECT_EQ(pane->sendError(), Api::kUnconfirmedText);
+            EXPECT_TRUE(pane->sending()) << "still busy while the check gets no answer";
+            if (again)
+                again(); // pressed again while the check hangs
+        }
         ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
         EXPECT_FALSE(pane->sendError().has_value());
         EXPECT_EQ(posts("/media"), 1);
         EXPECT_EQ(pane->messages().size(), 2);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
     }
     int shown(const QString &text) const
     {
@@ -198,4 +218,25 @@ TEST_F(UnconfirmedReply, AStoredVoiceMessageShowsAsSentOnce)
     ASSERT_TRUE(pane->recorder().isRecording());
     // Pressed again while it is checked: nothing more is sent.
     expectStoredUploadShownOnce(QString(), [&] { pane->sendVoice(); }, [&] { pane->sendVoice(); });
+}
+
+TEST_F(UnconfirmedReply, AFileStaysUnconfirmedWhileItsCheckGetsNoAnswerAndPressesSendNothing)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    pane->setDraft(QStringLiteral("Подпись"));
+    // The attach button does nothing while the pane is busy; the check is
+    // tried again on its own.
+    expectStoredUploadShownOnce(QStringLiteral("Подпись"), [&] { pane->sendFile(f.fileName()); }, {}, 3);
+    EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
+}
+
+TEST_F(UnconfirmedReply, AVoiceMessageStaysUnconfirmedWhileItsCheckGetsNoAnswerAndPressesSendNothing)
+{
+    pane->recorder().start();
+    ASSERT_TRUE(pane->recorder().isRecording());
+    expectStoredUploadShownOnce(QString(), [&] { pane->sendVoice(); }, [&] { pane->sendVoice(); }, 3);
 }

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace Payments;
 using namespace TestSupport;
@@ -65,6 +67,45 @@ TEST_F(UnconfirmedLead, AStoredTaskAndNoteCloseTheSheetOnce)
         ASSERT_TRUE(await(model.save(lead, kind)).ok());
         ASSERT_TRUE(second);
         ASSERT_TRUE(await(std::move(*second)).ok());
+        EXPECT_FALSE(model.error().has_value());
+        EXPECT_FALSE(model.taskTarget() || model.noteTarget()) << "saved: the sheet closes";
+        EXPECT_FALSE(model.saving());
+    }
+    EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/42/tasks").size(), 1);
+    EXPECT_EQ(stub.requestsTo("/api/crm/raw-leads/42/comments").size(), 1);
+}
+
+TEST_F(UnconfirmedLead, ATaskAndNoteWhoseCheckGetsNoAnswerKeepCheckingAndPressesSendNothing)
+{
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", [this](const Httpd::Request &r) {
+        tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
+                                 {"completed", false}});
+    });
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", [this](const Httpd::Request &r) {
+        comments.append(QJsonObject{{"id", "n1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
+                                    {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    });
+    auto hangs = std::make_shared<int>(0);
+    answerAfterHanging(stub, "GET", "/api/crm/clients/c7", hangs, [this](const Httpd::Request &) {
+        return StubReply::json(QJsonDocument(QJsonObject{{"tasks", tasks}, {"comments", comments}}).toJson());
+    });
+    for (const LeadActionKind kind : {LeadActionKind::task, LeadActionKind::note}) {
+        SCOPED_TRACE(kind == LeadActionKind::task ? "task" : "note");
+        *hangs = 3;
+        LeadActionModel model(session);
+        model.open(lead, kind);
+        model.setText(kind, QStringLiteral("позвонить"));
+        std::vector<QCoro::Task<void>> presses;
+        QObject::connect(&model, &LeadActionModel::errorChanged, &model, [&] {
+            EXPECT_NE(model.error(), QStringLiteral("Не сохранилось: Сервер не отвечает")) << "no failure while unknown";
+            if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
+                presses.push_back(model.save(lead, kind)); // pressed again while checking
+        });
+        ASSERT_TRUE(await(model.save(lead, kind)).ok());
+        EXPECT_EQ(*hangs, 0);
+        EXPECT_FALSE(presses.empty());
+        for (QCoro::Task<void> &press : presses)
+            ASSERT_TRUE(await(std::move(press)).ok());
         EXPECT_FALSE(model.error().has_value());
         EXPECT_FALSE(model.taskTarget() || model.noteTarget()) << "saved: the sheet closes";
         EXPECT_FALSE(model.saving());

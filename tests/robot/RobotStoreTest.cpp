@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace Robot;
 using namespace TestSupport;
@@ -302,4 +304,39 @@ TEST_F(RobotStoreTest, AStoredDecisionWhoseAnswerNeverCameShowsOnce)
     ASSERT_TRUE(await(store.decideLateDraft("d2", false)).ok());
     EXPECT_EQ(store.lateDrafts().size(), 1);
     EXPECT_EQ(store.decisionNote(), QStringLiteral("Решение не отправлено: Сервер не отвечает"));
+}
+
+TEST_F(RobotStoreTest, DecisionsWhoseCheckGetsNoAnswerKeepCheckingAndPressesSendNothing)
+{
+    ShortTimeouts shortTimeouts(300);
+    for (const bool approve : {true, false}) {
+        SCOPED_TRACE(approve ? "approve" : "skip");
+        ts.stub().on("GET", kDrafts, StubReply::json(R"([{"id":"d1"}])"));
+        ASSERT_TRUE(await(store.reloadAll()).ok());
+        ASSERT_EQ(store.lateDrafts().size(), 1);
+        const QByteArray path = QByteArray("/api/crm/lead-follow-up/late-drafts/d1/") + (approve ? "approve" : "skip");
+        auto decided = std::make_shared<bool>(false);
+        hangAfterStoring(ts.stub(), "POST", path, [decided](const Httpd::Request &) { *decided = true; });
+        auto hangs = std::make_shared<int>(3);
+        answerAfterHanging(ts.stub(), "GET", kDrafts, hangs, [decided](const Httpd::Request &) {
+            return StubReply::json(*decided ? "[]" : R"([{"id":"d1"}])");
+        });
+        std::vector<QCoro::Task<void>> presses;
+        const auto connection = QObject::connect(&store, &RobotStore::decidingChanged, &store, [&] {
+            EXPECT_FALSE(store.decisionNote() && store.decisionNote()->startsWith(QStringLiteral("Решение не отправлено")))
+                << "no failure while unknown";
+            if (store.decisionNote() == Api::kUnconfirmedText && presses.size() < 5)
+                presses.push_back(store.decideLateDraft("d1", approve)); // pressed again while checking
+        });
+        ASSERT_TRUE(await(store.decideLateDraft("d1", approve)).ok());
+        EXPECT_EQ(*hangs, 0);
+        EXPECT_FALSE(presses.empty());
+        for (QCoro::Task<void> &press : presses)
+            ASSERT_TRUE(await(std::move(press)).ok());
+        QObject::disconnect(connection);
+        EXPECT_EQ(ts.stub().requestsTo(path).size(), 1);
+        EXPECT_TRUE(store.lateDrafts().isEmpty());
+        EXPECT_FALSE(store.decisionNote().has_value());
+        EXPECT_FALSE(store.isDeciding("d1"));
+    }
 }
