@@ -257,13 +257,16 @@ void Session::logout()
     setEcItems({});
     setEcTriageEnabled(false);
     setEcLoading(false);
-    setStatsPayments({});
+    // Not known again until the next account's statistics arrive.
+    m_statsLoaded = false;
+    assign(m_statsPayments, {}, &Session::statsPaymentsChanged);
     setBonusToday({});
     setBonusMonth({});
     setFunnel(std::nullopt);
     m_paymentsCache.clear();
     m_recordPool = std::make_shared<Records::RecordPool>();
     setPaymentsLoading(false);
+    setSalesRefreshFailed(false);
     m_paymentsLoaded = false;
     m_unpaidLoaded = false;
     updateDockBadge();
