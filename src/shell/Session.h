@@ -79,6 +79,12 @@ public:
     // has been set since the read began (a load, a sign-out) is kept and the
     // cached one dropped; a sign-out drops all of it. cachesRestored() follows.
     bool restoringCaches() const { return m_cacheRestore != nullptr; }
+    // Whose cached lists this session may show and writes: the service, the
+    // school and the user signed in; empty while nobody is. A restored list
+    // is used only when the account that wrote it is the one signed in when
+    // the read lands; any other is dropped before anything shows it.
+    QString cacheOwner() const;
+    static QString cacheOwnerFor(const QString &userId);
 
     // Signs in; never fails outward (a failure lands in error()). On success
     // stores the identity and runs the start-up loading before `loading` ends.
