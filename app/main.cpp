@@ -2,7 +2,10 @@
 #include "base/Config.h"
 #include "base/Desktop.h"
 #include "base/MallocTuning.h"
+#include "base/PrivateTemp.h"
+#include "base/QuitSignals.h"
 #include "root/LumeraApp.h"
+#include "shell/DiskCache.h"
 #include "shell/PrivateFiles.h"
 
 #include <QApplication>
@@ -17,7 +20,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Лумера"));
     QApplication::setApplicationVersion(QStringLiteral(LUMERA_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(LUMERA_APP_ID));
+    Lumera::quitOnTerminationSignals(); // a log-out's SIGTERM still writes the caches
     Shell::makeUserFilesPrivate();
+    // What a kill in the middle of a cache write left behind.
+    Lumera::removeLeftoverTemporaries(DiskCache::dir());
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
 

@@ -66,6 +66,9 @@ void writeCaches(int scale)
         threads.append(t);
     }
     DiskCache::save(threads, QStringLiteral("threads"));
+    // Written by the account signed in, as its session's writer marks them.
+    for (const char *key : {"clients", "threads"})
+        DiskCache::setOwner(DiskCache::pathFor(QString::fromLatin1(key)), Session::cacheOwnerFor(QStringLiteral("bench-user")));
 }
 
 // The caches of the benchmark's scale (its argument) are on disk.
@@ -298,6 +301,7 @@ int main(int argc, char **argv)
     AuthTokenStore::setStore(keychain);
     QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
     QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
+    QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include "SampleLearning.h"
 #include "SampleSchool.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <QStringList>
@@ -101,7 +102,30 @@ QDateTime instant(const QJsonValue &v)
 
 QDate businessDay(const QJsonValue &v)
 {
-    return instant(v).toTimeZone(moscowZone()).date();
+    // The feeds ask for the day of the same stamps on every page of every
+    // request, and the zone conversion is what costs: at five times the data
+    // a page of the sales feed spent most of its time here. A stamp's day
+    // never changes, so each one is converted once.
+    thread_local QHash<QString, QDate> days;
+    const QString text = v.toString();
+    const auto known = days.constFind(text);
+    if (known != days.constEnd())
+        return *known;
+    // The zone's offset is looked up once per hour of time (its changes fall
+    // on whole hours), not once per stamp.
+    thread_local QHash<qint64, int> offsets;
+    const QDateTime at = instant(v);
+    if (!at.isValid())
+        return QDate();
+    const qint64 hour = at.toMSecsSinceEpoch() / 3'600'000;
+    auto offset = offsets.constFind(hour);
+    if (offset == offsets.constEnd())
+        offset = offsets.insert(hour, moscowZone().offsetFromUtc(at));
+    const QDate day = at.toUTC().addSecs(*offset).date();
+    if (days.size() >= 4'000'000)
+        days.clear();
+    days.insert(text, day);
+    return day;
 }
 
 bool isStaffAccount(const Account *a)

@@ -63,6 +63,68 @@ QJsonObject chatExcerpt(const SampleThread &t)
     return QJsonObject{{"total", n}, {"messages", messages}};
 }
 
+// The Moscow day of every row of the sales feed, in feed order. Every page of
+// every request scans the whole feed, so the days are made once and again
+// only when the feed changed (a payment added moves its ends).
+const QList<QDate> &feedDays(const SampleSchool &s)
+{
+    thread_local const SampleSchool *school = nullptr;
+    thread_local qsizetype rows = -1;
+    thread_local QString first, last;
+    thread_local QList<QDate> days;
+    const QList<QJsonObject> &feed = s.salesFeed;
+    const QString firstId = feed.isEmpty() ? QString() : feed.constFirst().value("id").toString();
+    const QString lastId = feed.isEmpty() ? QString() : feed.constLast().value("id").toString();
+    if (school != &s || rows != feed.size() || first != firstId || last != lastId) {
+        days.clear();
+        days.reserve(feed.size());
+        for (const QJsonObject &row : feed)
+            days.append(businessDay(row.value("paidAt")));
+        school = &s;
+        rows = feed.size();
+        first = firstId;
+        last = lastId;
+    }
+    return days;
+}
+
+// The dialogs of each client (indexes into the threads, oldest first), made
+// again when the dialogs changed in number or at their ends. Whether a
+// dialog is hidden is read at each use, since hiding changes no index.
+const QHash<QString, QList<int>> &threadsOfClients(const SampleSchool &s)
+{
+    thread_local const SampleSchool *school = nullptr;
+    thread_local qsizetype count = -1;
+    thread_local QString first, last;
+    thread_local QHash<QString, QList<int>> index;
+    const auto idAt = [&](qsizetype i) { return s.threads.at(i).row.value("id").toString(); };
+    const QString firstId = s.threads.isEmpty() ? QString() : idAt(0);
+    const QString lastId = s.threads.isEmpty() ? QString() : idAt(s.threads.size() - 1);
+    if (school != &s || count != s.threads.size() || first != firstId || last != lastId) {
+        index.clear();
+        for (int i = 0; i < s.threads.size(); ++i)
+            index[s.threads.at(i).row.value("clientId").toString()].append(i);
+        school = &s;
+        count = s.threads.size();
+        first = firstId;
+        last = lastId;
+    }
+    return index;
+}
+
+// The client's latest dialog that is not hidden; -1 when none.
+int shownThreadOf(const SampleSchool &s, const QString &clientId)
+{
+    const QHash<QString, QList<int>> &index = threadsOfClients(s);
+    const auto found = index.constFind(clientId);
+    if (found == index.constEnd())
+        return -1;
+    for (auto i = found->crbegin(); i != found->crend(); ++i)
+        if (!s.threads.at(*i).hidden)
+            return *i;
+    return -1;
+}
+
 // ---- handlers
 
 void salesFeed(Call &c)
@@ -79,24 +141,19 @@ void salesFeed(Call &c)
 
     SampleSchool &s = c.school.sample();
     QList<const QJsonObject *> rows;
-    for (const QJsonObject &row : std::as_const(s.salesFeed))
-        if ((!from && !to) || inDays(businessDay(row.value("paidAt")), from, to))
-            rows.append(&row);
+    const QList<QDate> &days = feedDays(s);
+    for (qsizetype i = 0; i < s.salesFeed.size(); ++i)
+        if ((!from && !to) || inDays(days.at(i), from, to))
+            rows.append(&s.salesFeed.at(i));
     if (ascending)
         std::reverse(rows.begin(), rows.end()); // the feed is kept newest first
 
-    QHash<QString, int> threadOfClient;
-    for (int i = 0; i < s.threads.size(); ++i) {
-        const SampleThread &t = s.threads[i];
-        if (!t.hidden)
-            threadOfClient.insert(t.row.value("clientId").toString(), i);
-    }
     QJsonArray items;
     for (qsizetype i = qsizetype(page - 1) * pageSize; i < rows.size() && items.size() < pageSize; ++i) {
         QJsonObject row = *rows[i];
-        const auto thread = threadOfClient.constFind(row.value("clientId").toString());
-        if (thread != threadOfClient.constEnd())
-            row.insert("chat", chatExcerpt(s.threads[thread.value()]));
+        const int thread = shownThreadOf(s, row.value("clientId").toString());
+        if (thread >= 0)
+            row.insert("chat", chatExcerpt(s.threads.at(thread)));
         items.append(row);
     }
     c.json(QJsonObject{{"items", items}, {"total", rows.size()}, {"page", page}, {"pageSize", pageSize}});

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -139,6 +140,23 @@ bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog lo
         return false;
     }
     return true;
+}
+
+int removeLeftoverTemporaries(const QString &folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    // The name writePrivateFile() gives its temporary: "." + the file's name
+    // + "." + the six characters mkostemp() puts for "XXXXXX".
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink() && temporary.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace Lumera

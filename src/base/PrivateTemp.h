@@ -24,4 +24,10 @@ QString privateTempDir(const QString &subfolder);
 enum class FailureLog { logged, silent };
 bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog log = FailureLog::logged);
 
+// Deletes the temporary files that writes of writePrivateFile() left in
+// `folder` when the process was killed in the middle (".<name>.XXXXXX"; they
+// hold whole lists of personal data). Run at start, before anything writes
+// there. Returns how many went.
+int removeLeftoverTemporaries(const QString &folder);
+
 } // namespace Lumera

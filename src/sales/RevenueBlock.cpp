@@ -222,6 +222,7 @@ void RevenueBlock::refresh()
     p.accent = kAccent;
     p.showNet = m_expanded;
     p.countLabel = QStringLiteral("сделок");
+    p.loading = !m_session.statsLoaded();
 
     p.title = QStringLiteral("Сегодня");
     p.amount = f.today.sum;

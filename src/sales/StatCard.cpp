@@ -124,11 +124,12 @@ void StatCard::setParams(const StatCardParams &params)
     m_title->setText(params.title.toUpper());
     setSymbol(m_titleSymbol, params.forecast ? QStringLiteral("chart.line.uptrend.xyaxis") : QStringLiteral("creditcard"),
               11, Ui::Theme::quaternaryText());
-    m_amount->setText(Lumera::rub(params.amount));
-    m_amount->setColor(amountColor());
+    m_amount->setText(params.loading ? loadingText() : Lumera::rub(params.amount));
+    m_amount->setColor(params.loading ? Ui::Theme::tertiaryText() : amountColor());
 
-    m_countRule->setVisible(params.count.has_value());
-    m_countBox->setVisible(params.count.has_value());
+    const bool counted = params.count.has_value() && !params.loading;
+    m_countRule->setVisible(counted);
+    m_countBox->setVisible(counted);
     m_count->setText(params.count ? QString::number(*params.count) : QString());
     m_countWord->setText(params.countLabel);
 
@@ -136,8 +137,8 @@ void StatCard::setParams(const StatCardParams &params)
     m_extra->setVisible(params.extra.has_value());
     m_extra->setText(params.extra.value_or(QString()));
 
-    m_comparison->setVisible(params.deltaVs90.has_value());
-    if (params.deltaVs90) {
+    m_comparison->setVisible(params.deltaVs90.has_value() && !params.loading);
+    if (params.deltaVs90 && !params.loading) {
         const DeltaLook look = deltaLook(*params.deltaVs90);
         const QColor color = toneColor(look.tone);
         setSymbol(m_arrow, look.symbol, 9, color);
@@ -146,16 +147,20 @@ void StatCard::setParams(const StatCardParams &params)
         m_comparison->setToolTip(comparisonHint());
     }
 
-    m_net->setVisible(params.showNet);
+    m_net->setVisible(params.showNet && !params.loading);
     m_netAmount->setText(Lumera::rub(params.amount * 0.91));
     m_netAmount->setColor(params.accent);
     m_netCaption->setText(params.forecast ? QStringLiteral("чистыми при темпе") : QStringLiteral("чистыми"));
 }
 
 QString StatCard::amountText() const { return m_amount->text(); }
-QString StatCard::countText() const { return m_params.count ? m_count->text() + " " + m_countWord->text() : QString(); }
+QString StatCard::countText() const
+{
+    return m_params.count && !m_params.loading ? m_count->text() + " " + m_countWord->text() : QString();
+}
+QString StatCard::loadingText() { return QStringLiteral("Загрузка…"); }
 QString StatCard::extraText() const { return m_params.extra ? m_extra->text() : QString(); }
-bool StatCard::comparisonShown() const { return m_params.deltaVs90.has_value(); }
+bool StatCard::comparisonShown() const { return m_params.deltaVs90.has_value() && !m_params.loading; }
 QString StatCard::comparisonText() const { return comparisonShown() ? m_delta->text() : QString(); }
 QString StatCard::comparisonSymbol() const { return m_arrow->property("symbol").toString(); }
 QColor StatCard::comparisonColor() const
@@ -166,7 +171,7 @@ QString StatCard::comparisonHint() const
 {
     return QStringLiteral("Средний за 90 дней: ") + m_params.avg90Hint.value_or(QString());
 }
-bool StatCard::netShown() const { return m_params.showNet; }
+bool StatCard::netShown() const { return m_params.showNet && !m_params.loading; }
 QString StatCard::netText() const { return m_netAmount->text(); }
 QString StatCard::netCaption() const { return m_netCaption->text(); }
 QString StatCard::titleSymbol() const { return m_titleSymbol->property("symbol").toString(); }

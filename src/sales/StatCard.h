@@ -33,6 +33,8 @@ struct StatCardParams {
     std::optional<double> deltaVs90;
     std::optional<QString> avg90Hint;
     QString countLabel;
+    // The figures have not arrived yet: the card says so instead of a sum.
+    bool loading = false;
 };
 
 class StatCard : public QWidget {
@@ -44,6 +46,8 @@ public:
 
     // For tests and tooltips: what is shown.
     QString amountText() const;
+    // The amount's text while the figures are loading.
+    static QString loadingText();
     QString countText() const;     // empty without a count
     QString extraText() const;     // empty without an extra line
     bool comparisonShown() const;

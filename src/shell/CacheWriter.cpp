@@ -25,7 +25,7 @@ void CacheWriter::schedule(const QString &key, Encoder encode)
     const QString path = DiskCache::pathFor(key);
     if (path.isEmpty())
         return;
-    m_pending.insert(key, Job{path, ++m_sequence, m_epoch, std::move(encode)});
+    m_pending.insert(key, Job{path, ++m_sequence, m_epoch, std::move(encode), m_owner});
     if (!m_timer.isActive())
         m_timer.start(m_intervalMs);
 }
@@ -50,7 +50,11 @@ void CacheWriter::write(const std::shared_ptr<Shared> &shared, const Job &job)
     if (job.sequence <= written)
         return;
     written = job.sequence;
-    DiskCache::writeFile(job.path, bytes);
+    // The old mark goes first: a kill in between leaves a list of no one,
+    // never one marked as someone else's.
+    DiskCache::setOwner(job.path, QString());
+    if (DiskCache::writeFile(job.path, bytes) && !job.owner.isEmpty())
+        DiskCache::setOwner(job.path, job.owner);
 }
 
 void CacheWriter::dropAll()

@@ -49,6 +49,11 @@ public:
     // A write is being made on the writer's thread.
     bool writing() const { return m_pool.activeThreadCount() > 0; }
 
+    // Whose lists are handed in from now on: each file written is marked
+    // with it (empty: the file is written unmarked, so no account restores it).
+    void setOwner(QString owner) { m_owner = std::move(owner); }
+    const QString &owner() const { return m_owner; }
+
     // How long a handed-in list waits for a newer one (default 3 s).
     void setIntervalMs(int ms);
     int intervalMs() const { return m_intervalMs; }
@@ -64,6 +69,7 @@ private:
         quint64 sequence = 0;
         quint64 epoch = 0;
         Encoder encode;
+        QString owner;
     };
 
     void startDue();
@@ -76,4 +82,5 @@ private:
     quint64 m_sequence = 0;
     quint64 m_epoch = 0;
     int m_intervalMs = 3000;
+    QString m_owner;
 };

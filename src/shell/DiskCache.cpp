@@ -73,6 +73,36 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return Lumera::writePrivateFile(path, bytes);
 }
 
+namespace {
+QString ownerPath(const QString &path)
+{
+    if (!path.endsWith(QStringLiteral(".json")))
+        return QString();
+    return path.chopped(5) + QStringLiteral(".owner");
+}
+} // namespace
+
+QString ownerOf(const QString &path)
+{
+    const QString mark = ownerPath(path);
+    if (mark.isEmpty())
+        return QString();
+    QFile file(mark);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.read(4096));
+}
+
+bool setOwner(const QString &path, const QString &owner)
+{
+    const QString mark = ownerPath(path);
+    if (mark.isEmpty())
+        return false;
+    if (owner.isEmpty())
+        return !QFile::exists(mark) || QFile::remove(mark);
+    return Lumera::writePrivateFile(mark, owner.toUtf8());
+}
+
 void remove(const QString &key)
 {
     const QString path = pathFor(key);

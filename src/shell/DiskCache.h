@@ -32,6 +32,13 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // The file's text, parsed; absent when it is missing, unreadable or not a
 // JSON array. Safe on any thread.
 std::optional<QJsonArray> readFile(const QString &path);
+// Who wrote the list at `path` (from pathFor): the text of "<key>.owner"
+// beside it; empty when unknown. The list files keep their own form.
+QString ownerOf(const QString &path);
+// Marks the list at `path` as written by `owner`; an empty owner removes the
+// mark. False when the mark could not be written.
+bool setOwner(const QString &path, const QString &owner);
+
 // Deletes the file of `key`; a missing file is no failure.
 void remove(const QString &key);
 // The file's array; absent when it is missing, unreadable or not a JSON array.

@@ -1,5 +1,6 @@
 #include "shell/Session.h"
 
+#include "api/Api.h"
 #include "api/Auth.h"
 #include "api/TokenRejections.h"
 #include "base/DialogFolds.h"
@@ -89,6 +90,10 @@ Session::Session(QObject *parent)
     m_userName = defaults.value(kUserNameKey).toString();
     if (defaults.contains(kAvatarKey))
         m_avatarUrl = defaults.value(kAvatarKey).toString();
+    m_cacheWriter->setOwner(cacheOwner());
+    const auto followOwner = [this] { m_cacheWriter->setOwner(cacheOwner()); };
+    connect(this, &Session::tokenChanged, this, followOwner);
+    connect(this, &Session::userIdChanged, this, followOwner);
     restoreCaches();
 
     // The student mode has no loader that records its failures: any call
@@ -100,10 +105,26 @@ Session::Session(QObject *parent)
     });
 }
 
+QString Session::cacheOwnerFor(const QString &userId)
+{
+    if (userId.isEmpty())
+        return QString();
+    return Api::baseURL() + QLatin1Char('\n') + Api::schoolSlug() + QLatin1Char('\n') + userId;
+}
+
+QString Session::cacheOwner() const
+{
+    return m_token ? cacheOwnerFor(m_userId) : QString();
+}
+
 void Session::restoreCaches()
 {
     const CacheFiles files{DiskCache::pathFor(QStringLiteral("clients")), DiskCache::pathFor(QStringLiteral("threads")),
                            DiskCache::pathFor(QStringLiteral("clientCourses"))};
+    // Who wrote each list (small files, read here).
+    const QString clientsOwner = DiskCache::ownerOf(files.clients);
+    const QString threadsOwner = DiskCache::ownerOf(files.threads);
+    const QString coursesOwner = DiskCache::ownerOf(files.clientCourses);
     CacheReader reader;
     {
         const QMutexLocker lock(&readerLock);
@@ -123,6 +144,15 @@ void Session::restoreCaches()
         CachedLists lists = watcher->result();
         m_cacheRestore = nullptr;
         watcher->deleteLater();
+        // Lists of another account (or of no known one) are dropped unseen.
+        const QString me = cacheOwner();
+        const auto mine = [&me](const QString &owner) { return !me.isEmpty() && owner == me; };
+        if (!mine(clientsOwner))
+            lists.clients.reset();
+        if (!mine(threadsOwner))
+            lists.threads.reset();
+        if (!mine(coursesOwner))
+            lists.clientCourses.reset();
         if (sameAccount(account)) {
             if (lists.clients && m_clientsSet == clientsSet) {
                 setClients(std::move(*lists.clients));
@@ -248,13 +278,16 @@ void Session::logout()
     setEcItems({});
     setEcTriageEnabled(false);
     setEcLoading(false);
-    setStatsPayments({});
+    // Not known again until the next account's statistics arrive.
+    m_statsLoaded = false;
+    assign(m_statsPayments, {}, &Session::statsPaymentsChanged);
     setBonusToday({});
     setBonusMonth({});
     setFunnel(std::nullopt);
     m_paymentsCache.clear();
     m_recordPool = std::make_shared<Records::RecordPool>();
     setPaymentsLoading(false);
+    setSalesRefreshFailed(false);
     m_paymentsLoaded = false;
     m_unpaidLoaded = false;
     updateDockBadge();

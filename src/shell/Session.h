@@ -79,6 +79,12 @@ public:
     // has been set since the read began (a load, a sign-out) is kept and the
     // cached one dropped; a sign-out drops all of it. cachesRestored() follows.
     bool restoringCaches() const { return m_cacheRestore != nullptr; }
+    // Whose cached lists this session may show and writes: the service, the
+    // school and the user signed in; empty while nobody is. A restored list
+    // is used only when the account that wrote it is the one signed in when
+    // the read lands; any other is dropped before anything shows it.
+    QString cacheOwner() const;
+    static QString cacheOwnerFor(const QString &userId);
 
     // Signs in; never fails outward (a failure lands in error()). On success
     // stores the identity and runs the start-up loading before `loading` ends.
@@ -110,6 +116,9 @@ public:
     // younger than 30 seconds ends the reload there unless forced. Only the
     // latest reload publishes, and only while the period is unchanged.
     QCoro::Task<void> reloadPayments(bool force);
+    // The same reload, telling how it ended.
+    enum class LoadEnd { succeeded, failed, superseded };
+    QCoro::Task<LoadEnd> reloadPaymentsEnding(bool force);
     // Caches today, 7, 30 and 90 days (those not cached yet), one at a time.
     QCoro::Task<void> preloadPopularPeriods();
     // "from|to" of the selected period's Moscow days.
@@ -226,6 +235,9 @@ public:
     const QHash<QString, QDateTime> &seenThreadStamps() const { return m_seenThreadStamps; }
     bool didSeedThreads() const { return m_didSeedThreads; }
     const QList<Models::AdminPayment> &statsPayments() const { return m_statsPayments; }
+    // The statistics list has arrived for the account signed in: before
+    // that, every figure made from it is not known (rather than 0).
+    bool statsLoaded() const { return m_statsLoaded; }
     const Api::BonusStats &bonusToday() const { return m_bonusToday; }
     const Api::BonusStats &bonusMonth() const { return m_bonusMonth; }
     const std::optional<Models::ClientDashboard> &clientDashboard() const { return m_clientDashboard; }
@@ -242,6 +254,9 @@ public:
     bool sseConnected() const { return m_sseConnected; }
     qint64 inboxTick() const { return m_inboxTick; }
     bool salesRefreshing() const { return m_salesRefreshing; }
+    // The last quick sales refresh got no answer from either of its loads
+    // (lastUpdatedAt then keeps the time of the last real update).
+    bool salesRefreshFailed() const { return m_salesRefreshFailed; }
 
     // Published members emit their signal on every assignment.
     void setToken(std::optional<QString> v) { assign(m_token, std::move(v), &Session::tokenChanged); }
@@ -267,7 +282,13 @@ public:
     }
     void setLoading(bool v) { assign(m_loading, v, &Session::loadingChanged); }
     void setError(std::optional<QString> v) { assign(m_error, std::move(v), &Session::errorChanged); }
-    void setLastUpdatedAt(std::optional<QDateTime> v) { assign(m_lastUpdatedAt, std::move(v), &Session::lastUpdatedAtChanged); }
+    void setLastUpdatedAt(std::optional<QDateTime> v)
+    {
+        // A later update makes an earlier failed refresh old news.
+        if (v && m_salesRefreshFailed)
+            setSalesRefreshFailed(false);
+        assign(m_lastUpdatedAt, std::move(v), &Session::lastUpdatedAtChanged);
+    }
     void setPeriod(Period v) { assign(m_period, v, &Session::periodChanged); }
     void setPaymentsLoading(bool v) { assign(m_paymentsLoading, v, &Session::paymentsLoadingChanged); }
     void setClientQuery(QString v) { assign(m_clientQuery, std::move(v), &Session::clientQueryChanged); }
@@ -280,7 +301,12 @@ public:
     void setEcItems(QList<Api::ECComment> v) { assign(m_ecItems, std::move(v), &Session::ecItemsChanged); }
     void setEcTriageEnabled(bool v) { assign(m_ecTriageEnabled, v, &Session::ecTriageEnabledChanged); }
     void setEcLoading(bool v) { assign(m_ecLoading, v, &Session::ecLoadingChanged); }
-    void setStatsPayments(QList<Models::AdminPayment> v) { assign(m_statsPayments, std::move(v), &Session::statsPaymentsChanged); }
+    // A list set is a list that arrived (statsLoaded() turns true).
+    void setStatsPayments(QList<Models::AdminPayment> v)
+    {
+        m_statsLoaded = true;
+        assign(m_statsPayments, std::move(v), &Session::statsPaymentsChanged);
+    }
     void setBonusToday(Api::BonusStats v) { assign(m_bonusToday, v, &Session::bonusTodayChanged); }
     void setBonusMonth(Api::BonusStats v) { assign(m_bonusMonth, v, &Session::bonusMonthChanged); }
     void setClientDashboard(std::optional<Models::ClientDashboard> v) { assign(m_clientDashboard, std::move(v), &Session::clientDashboardChanged); }
@@ -294,6 +320,7 @@ public:
     void setSseConnected(bool v) { assign(m_sseConnected, v, &Session::sseConnectedChanged); }
     void setInboxTick(qint64 v) { assign(m_inboxTick, v, &Session::inboxTickChanged); }
     void setSalesRefreshing(bool v) { assign(m_salesRefreshing, v, &Session::salesRefreshingChanged); }
+    void setSalesRefreshFailed(bool v) { assign(m_salesRefreshFailed, v, &Session::salesRefreshFailedChanged); }
 
     // Plain state of the store's own operations (no signals).
     QHash<QString, PaymentsCacheEntry> &paymentsCacheRef() { return m_paymentsCache; }
@@ -341,12 +368,14 @@ signals:
     void sseConnectedChanged();
     void inboxTickChanged();
     void salesRefreshingChanged();
+    void salesRefreshFailedChanged();
     // The start's cache read has landed (or been dropped).
     void cachesRestored();
 
 private:
     enum class UnpaidFailure { shown, quiet, quietAnswerClearsError };
-    QCoro::Task<void> fetchUnpaid(QString token, UnpaidFailure failure);
+    // True when the list arrived.
+    QCoro::Task<bool> fetchUnpaid(QString token, UnpaidFailure failure);
     QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
     template<typename T>
     void assign(T &member, T value, void (Session::*changed)())
@@ -393,6 +422,7 @@ private:
     QHash<QString, QDateTime> m_seenThreadStamps;
     bool m_didSeedThreads = false;
     QList<Models::AdminPayment> m_statsPayments;
+    bool m_statsLoaded = false;
     Api::BonusStats m_bonusToday;
     Api::BonusStats m_bonusMonth;
     std::optional<Models::ClientDashboard> m_clientDashboard;
@@ -407,6 +437,7 @@ private:
     bool m_sseConnected = false;
     qint64 m_inboxTick = 0;
     bool m_salesRefreshing = false;
+    bool m_salesRefreshFailed = false;
 
     StartupLoader m_startupLoader;
 

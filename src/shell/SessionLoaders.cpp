@@ -42,8 +42,13 @@ QString Session::currentPaymentsKey() const
 
 QCoro::Task<void> Session::reloadPayments(bool force)
 {
+    co_await reloadPaymentsEnding(force);
+}
+
+QCoro::Task<Session::LoadEnd> Session::reloadPaymentsEnding(bool force)
+{
     if (!m_token)
-        co_return;
+        co_return LoadEnd::failed;
     QPointer<Session> self(this);
     const QString token = *m_token;
     const Period period = m_period;
@@ -56,7 +61,7 @@ QCoro::Task<void> Session::reloadPayments(bool force)
         const PaymentsCacheEntry entry = hit.value();
         setPayments(entry.payments);
         if (!force && paymentsCacheFresh(entry.fetchedAt, started))
-            co_return;
+            co_return LoadEnd::succeeded;
     } else if (!m_payments.isEmpty()) {
         setPayments({});
         setPaymentsLoading(true);
@@ -77,19 +82,20 @@ QCoro::Task<void> Session::reloadPayments(bool force)
         result.reset();
     }
     if (!self || cancel.isCancelled())
-        co_return;
+        co_return LoadEnd::superseded;
     if (!result) {
         setPaymentsLoading(false);
-        co_return;
+        co_return LoadEnd::failed;
     }
     if (m_period != period)
-        co_return;
+        co_return LoadEnd::superseded;
     setPayments(*result);
     setPaymentsLoading(false);
     m_paymentsCache.insert(key, PaymentsCacheEntry{*result, Lumera::now()});
     setError(std::nullopt);
     m_paymentsLoaded = true;
     notifyNew();
+    co_return LoadEnd::succeeded;
 }
 
 QCoro::Task<void> Session::preloadPopularPeriods()
@@ -190,26 +196,29 @@ QCoro::Task<void> Session::reloadUnpaid()
         co_return;
     auto unpaid = fetchUnpaid(*m_token, UnpaidFailure::quiet);
     co_await unpaid;
+    co_return;
 }
 
-QCoro::Task<void> Session::fetchUnpaid(QString token, UnpaidFailure failure)
+QCoro::Task<bool> Session::fetchUnpaid(QString token, UnpaidFailure failure)
 {
     QPointer<Session> self(this);
     const quint64 account = m_account;
     try {
         QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
         if (!self || !sameAccount(account))
-            co_return;
+            co_return false;
         setUnpaid(std::move(items));
         m_unpaidLoaded = true;
         // The service answers again: an earlier failure's banner goes.
         if (failure == UnpaidFailure::quietAnswerClearsError)
             setError(std::nullopt);
+        co_return true;
     } catch (const std::exception &error) {
         if (self && failure == UnpaidFailure::shown && sameAccount(account))
             record(error);
     } catch (...) {
     }
+    co_return false;
 }
 
 QCoro::Task<void> Session::reloadClients()
@@ -322,15 +331,22 @@ QCoro::Task<void> Session::refreshSalesNow()
         co_return;
     QPointer<Session> self(this);
     const quint64 account = m_account;
+    const QString token = *m_token;
     setSalesRefreshing(true);
     // Both start here (tasks run until their first wait), then are awaited in order.
-    QCoro::Task<void> payments = reloadPayments(true);
-    QCoro::Task<void> unpaid = reloadUnpaid();
-    co_await std::move(payments);
-    co_await std::move(unpaid);
+    QCoro::Task<LoadEnd> payments = reloadPaymentsEnding(true);
+    QCoro::Task<bool> unpaid = fetchUnpaid(token, UnpaidFailure::quiet);
+    const LoadEnd paymentsEnd = co_await std::move(payments);
+    const bool unpaidArrived = co_await std::move(unpaid);
     if (!self)
         co_return;
-    setLastUpdatedAt(Lumera::now());
+    // Only an update that happened is "обновлено": when neither list came,
+    // the caption keeps the last real time and the failure is shown instead.
+    // A payments load replaced by a newer one reports for itself.
+    const bool updated = paymentsEnd == LoadEnd::succeeded || unpaidArrived;
+    if (updated && sameAccount(account))
+        setLastUpdatedAt(Lumera::now());
+    setSalesRefreshFailed(!updated && paymentsEnd == LoadEnd::failed && sameAccount(account));
     setSalesRefreshing(false);
     if (sameAccount(account))
         Lumera::launch(loadStats(), "loading statistics");

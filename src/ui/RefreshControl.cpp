@@ -30,6 +30,16 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
     m_caption->setPalette(pal);
     h->addWidget(m_caption);
 
+    m_failed = new QLabel(QStringLiteral("Не удалось обновить"), this);
+    m_failed->setObjectName(QStringLiteral("refreshFailed"));
+    m_failed->setTextFormat(Qt::PlainText);
+    m_failed->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+    m_failed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    QPalette red = m_failed->palette();
+    red.setColor(QPalette::WindowText, Ui::Theme::red());
+    m_failed->setPalette(red);
+    h->addWidget(m_failed);
+
     m_button = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
     m_button->setObjectName(QStringLiteral("refreshButton"));
     m_button->setText(QStringLiteral("Обновить"));
@@ -55,6 +65,7 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
 
     connect(&m_session, &Session::lastUpdatedAtChanged, this, &RefreshControl::refresh);
     connect(&m_session, &Session::salesRefreshingChanged, this, &RefreshControl::refresh);
+    connect(&m_session, &Session::salesRefreshFailedChanged, this, &RefreshControl::refresh);
     refresh();
 }
 
@@ -65,6 +76,7 @@ void RefreshControl::refresh()
     if (at)
         m_caption->setText(Lumera::relativeAgo(*at));
     const bool busy = m_session.salesRefreshing();
+    m_failed->setVisible(!busy && m_session.salesRefreshFailed());
     m_button->setEnabled(!busy);
     m_button->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("arrow.clockwise"));
     const QColor ink = busy ? Ui::Style::brand() : Ui::Theme::secondaryText();

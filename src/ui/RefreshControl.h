@@ -2,7 +2,7 @@
 
 // The refresh line: how long ago the sales data was refreshed (kept current
 // every 30 seconds) and the button "Обновить" that refreshes payments and
-// unpaid items now.
+// unpaid items now. A refresh that got no answer says so beside the button.
 
 #include <QWidget>
 
@@ -22,6 +22,7 @@ public:
     explicit RefreshControl(Session &session, QWidget *parent = nullptr);
 
     QLabel *caption() const { return m_caption; }
+    QLabel *failedNote() const { return m_failed; }
     IconButton *button() const { return m_button; }
 
 private:
@@ -29,6 +30,7 @@ private:
 
     Session &m_session;
     QLabel *m_caption;
+    QLabel *m_failed;
     IconButton *m_button;
     QTimer *m_tick;
     QVariantAnimation *m_pulse;

@@ -100,10 +100,12 @@ TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
     thread.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
     DiskCache::save(QList<Models::AdminChatThread>{thread}, QStringLiteral("threads"));
     DiskCache::save(QList<Models::ClientCourse>{course}, QStringLiteral("clientCourses"));
+    signedInAtStart(QStringLiteral("u1"));
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeRaw(QStringLiteral("clients"), c.bytes);
+        markCaches(QStringLiteral("u1"));
         const LogCapture log;
         Session session;
         ASSERT_TRUE(cachesRestored(session));
@@ -116,6 +118,7 @@ TEST_F(Cache, ABadClientsFileRestoresNothingOfClientsAndTheRestNormally)
         EXPECT_EQ(readRaw(QStringLiteral("clients")), c.bytes) << "the bad file is left for the next save";
     }
     writeRaw(QStringLiteral("clients"), "[" + good + "]");
+    markCaches(QStringLiteral("u1"));
     const LogCapture log;
     Session session;
     ASSERT_TRUE(cachesRestored(session));
@@ -161,6 +164,8 @@ TEST_F(Cache, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(readRaw(QStringLiteral("clients")), before);
     EXPECT_EQ(QDir(DiskCache::dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clients.json")})
         << "no half-written file is left beside it";
+    signedInAtStart(QStringLiteral("u1"));
+    markCaches(QStringLiteral("u1"));
     Session session;
     ASSERT_TRUE(cachesRestored(session));
     ASSERT_EQ(session.clients().size(), 1);

@@ -41,6 +41,7 @@ TEST_F(HostileSession, ACutOffAnswerKeepsTheListsAndTheCache)
     client.firstName = QStringLiteral("Анна");
     DiskCache::save(QList<Models::AdminClient>{client}, QStringLiteral("clients"));
     const QByteArray clientsFile = cacheFile(QStringLiteral("clients"));
+    markCaches(QStringLiteral("u1"));
 
     struct Case { const char *name; std::function<void(Httpd::Responder *)> answer; };
     const QList<Case> cases = {

@@ -235,6 +235,41 @@ TEST_F(Loaders, QuickSalesRefreshRunsOnceAtATimeForStaff)
     EXPECT_TRUE(stub.requests().isEmpty());
 }
 
+TEST_F(Loaders, QuickRefreshCountsAsAnUpdateOnlyWhenAListArrived)
+{
+    // 0: the connection closes without an answer.
+    struct Case {
+        const char *name;
+        int payments;
+        int unpaid;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"server gone", 0, 0, false},
+        {"every call 401", 401, 401, false},
+        {"server errors", 500, 503, false},
+        {"payments only", 200, 500, true},
+        {"unpaid items only", 0, 200, true},
+    };
+    const auto reply = [](int status, const QByteArray &body) {
+        StubReply r = StubReply::json(body, status);
+        r.hangUp = status == 0;
+        return r;
+    };
+    const QDateTime before = now.addSecs(-3600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.on("GET", "/api/admin/sales/deals", reply(c.payments, itemsBody(QJsonArray{paymentJson("p", 1, now)})));
+        stub.on("GET", "/api/admin/unpaid", reply(c.unpaid, itemsBody({})));
+        auto session = signedIn();
+        session->setLastUpdatedAt(before);
+        ASSERT_TRUE(await(session->refreshSalesNow()).ok());
+        EXPECT_EQ(session->lastUpdatedAt(), c.updated ? now : before);
+        EXPECT_EQ(session->salesRefreshFailed(), !c.updated);
+        EXPECT_FALSE(session->salesRefreshing());
+    }
+}
+
 TEST_F(Loaders, SignOutLeavesNothingOfTheAccountInMemory)
 {
     answerAll(QJsonArray{paymentJson("p1", 1000, now)}, QJsonArray{unpaidJson("l1", "lead", "Дарья")},

@@ -4,6 +4,7 @@
 #include "CachesRestored.h"
 #include "ShellFixture.h"
 #include "StubServer.h"
+#include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 #include "shell/Session.h"
 
@@ -126,6 +127,7 @@ TEST_F(SessionStore, RestoresIdentityAndCaches)
     DiskCache::save(clients, QStringLiteral("clients"));
     DiskCache::save(QList<Models::AdminChatThread>{thread(QStringLiteral("ext:tg:1"))}, QStringLiteral("threads"));
     DiskCache::save(QList<Models::ClientCourse>{course(QStringLiteral("c1"))}, QStringLiteral("clientCourses"));
+    markCaches(QStringLiteral("u7"));
 
     Session session;
     ASSERT_TRUE(cachesRestored(session));
@@ -281,6 +283,7 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     const QList<Models::AdminClient> cached{client(QStringLiteral("fav"), QStringList{QStringLiteral("избранное")})};
     DiskCache::save(cached, QStringLiteral("clients"));
     DiskCache::save(QList<Models::AdminChatThread>{thread(QStringLiteral("t1"))}, QStringLiteral("threads"));
+    markCaches(QStringLiteral("u1"));
     const QString clientsFile = DiskCache::dir() + QStringLiteral("/clients.json");
     QFile f(clientsFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -354,12 +357,20 @@ TEST_F(SessionStore, SignOutClearsIdentityAndLoadedDataAndKeepsTheRest)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), clientsBytes) << "the cache files stay";
 
-    // The next start restores the caches while signed out.
-    Session next;
-    ASSERT_TRUE(cachesRestored(next));
-    EXPECT_FALSE(next.token());
-    EXPECT_EQ(next.clients(), cached);
-    EXPECT_EQ(next.threads().size(), 1);
+    // The next start, signed out, holds none of them in memory (whoever signs
+    // in may be someone else); the same account signed in again gets them.
+    {
+        Session next;
+        ASSERT_TRUE(cachesRestored(next));
+        EXPECT_FALSE(next.token());
+        EXPECT_TRUE(next.clients().isEmpty());
+        EXPECT_TRUE(next.threads().isEmpty());
+    }
+    signedInAtStart(QStringLiteral("u1"));
+    Session again;
+    ASSERT_TRUE(cachesRestored(again));
+    EXPECT_EQ(again.clients(), cached);
+    EXPECT_EQ(again.threads().size(), 1);
 }
 
 TEST_F(SessionStore, RecordedFailuresContaining401SignOut)
@@ -447,4 +458,61 @@ TEST_F(SessionStore, A401ToAnotherTokenOrTheStaffWindowsReadsLeavesTheSessionAlo
         EXPECT_TRUE(session.isSignedIn());
         EXPECT_EQ(session.error(), std::nullopt);
     }
+}
+
+TEST_F(SessionStore, RestoredListsAreShownOnlyToTheAccountThatWroteThem)
+{
+    const auto writeLists = [](Session &session, const QString &clientId, const QString &threadId) {
+        session.setClients({client(clientId, std::nullopt)});
+        session.setThreads({thread(threadId)});
+        session.cacheWriter().schedule(QStringLiteral("clients"), session.clients());
+        session.cacheWriter().schedule(QStringLiteral("threads"), session.threads());
+        session.cacheWriter().flush();
+    };
+    // The admin's lists are written, she signs out and quits.
+    signedInAtStart(QStringLiteral("admin-1"));
+    {
+        Session admin;
+        ASSERT_TRUE(cachesRestored(admin));
+        writeLists(admin, QStringLiteral("admin-client"), QStringLiteral("admin-thread"));
+        admin.logout();
+    }
+    // A teacher signs in on the next start: nothing of the admin's shows,
+    // and her own loads write the caches anew.
+    signedInAtStart(QStringLiteral("teacher-1"));
+    {
+        Session teacher;
+        ASSERT_TRUE(cachesRestored(teacher));
+        EXPECT_TRUE(teacher.clients().isEmpty());
+        EXPECT_TRUE(teacher.threads().isEmpty());
+        EXPECT_EQ(teacher.chatsUnreadCount(), 0);
+        writeLists(teacher, QStringLiteral("teacher-client"), QStringLiteral("teacher-thread"));
+    }
+    {
+        Session teacherAgain;
+        ASSERT_TRUE(cachesRestored(teacherAgain));
+        ASSERT_EQ(teacherAgain.clients().size(), 1);
+        EXPECT_EQ(teacherAgain.clients().first().id, QStringLiteral("teacher-client"));
+        ASSERT_EQ(teacherAgain.threads().size(), 1);
+        EXPECT_EQ(teacherAgain.threads().first().id, QStringLiteral("teacher-thread"));
+    }
+    // The same lists are not the admin's, and a list nobody marked (a quit
+    // between the list and its mark) is nobody's.
+    signedInAtStart(QStringLiteral("admin-1"));
+    {
+        Session admin;
+        ASSERT_TRUE(cachesRestored(admin));
+        EXPECT_TRUE(admin.clients().isEmpty());
+        EXPECT_TRUE(admin.threads().isEmpty());
+    }
+    DiskCache::setOwner(DiskCache::pathFor(QStringLiteral("clients")), QString());
+    signedInAtStart(QStringLiteral("teacher-1"));
+    {
+        Session teacher;
+        ASSERT_TRUE(cachesRestored(teacher));
+        EXPECT_TRUE(teacher.clients().isEmpty());
+        EXPECT_EQ(teacher.threads().size(), 1);
+    }
+    // The files keep their names and form: a JSON array each.
+    EXPECT_TRUE(DiskCache::readFile(DiskCache::pathFor(QStringLiteral("threads"))).has_value());
 }

@@ -5,6 +5,8 @@
 
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
+#include "shell/DiskCache.h"
+#include "shell/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +39,23 @@ protected:
 
     // The keychain item of the bearer token.
     std::optional<QString> storedToken() const { return keychain->read(QStringLiteral("mac_token")); }
+
+    // Marks the cached lists now on disk as written by `userId` (as the
+    // cache writer of that account's session does).
+    static void markCaches(const QString &userId)
+    {
+        for (const char *key : {"clients", "threads", "clientCourses"})
+            DiskCache::setOwner(DiskCache::pathFor(QString::fromLatin1(key)), Session::cacheOwnerFor(userId));
+    }
+    // A start signed in as `userId` (token "tk", role admin unless set).
+    void signedInAtStart(const QString &userId)
+    {
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
+        QSettings d;
+        if (!d.contains(QStringLiteral("mac_role")))
+            d.setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        d.setValue(QStringLiteral("mac_userId"), userId);
+    }
 
     QTemporaryDir home;
     QByteArray savedHome;

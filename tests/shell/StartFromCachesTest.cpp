@@ -108,6 +108,8 @@ protected:
         DiskCache::save(clients, QStringLiteral("clients"));
         DiskCache::save(threads, QStringLiteral("threads"));
         DiskCache::save(QList<Models::ClientCourse>{course}, QStringLiteral("clientCourses"));
+        signedInAtStart(QStringLiteral("u1"));
+        markCaches(QStringLiteral("u1"));
     }
 };
 
@@ -179,6 +181,7 @@ TEST_F(StartFromCaches, AReadLandingLateIsDroppedWhereNewerStateWon)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        signedInAtStart(QStringLiteral("u1")); // a sign-out of an earlier case ended it
         HeldCacheRead held;
         Session session;
         ASSERT_TRUE(held.reading());

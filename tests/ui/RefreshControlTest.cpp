@@ -1,6 +1,7 @@
 // The refresh line follows the session: the caption appears once data has
 // loaded, the button refreshes payments and unpaid items and refuses while a
 // refresh runs.
+#include "Await.h"
 #include "TestSession.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
@@ -34,4 +35,32 @@ TEST(RefreshControlTest, CaptionAndButtonFollowTheSession)
     session.setSalesRefreshing(false);
     EXPECT_TRUE(control.button()->isEnabled());
     EXPECT_EQ(control.button()->symbol(), QStringLiteral("arrow.clockwise"));
+}
+
+TEST(RefreshControlTest, AFailedRefreshKeepsTheLastTimeAndSaysItFailed)
+{
+    TestSession ts;
+    Session &session = ts.session();
+    ts.stub().on("GET", "/api/admin/sales/deals", StubReply::json("{}", 503));
+    ts.stub().on("GET", TestSession::kUnpaidPath, StubReply::json("{}", 503));
+    RefreshControl control(session);
+    control.show();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+    session.setLastUpdatedAt(before);
+    const QString caption = control.caption()->text();
+    EXPECT_FALSE(control.failedNote()->isVisible());
+
+    QTest::mouseClick(control.button(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !session.salesRefreshing() && control.failedNote()->isVisible(); }));
+    EXPECT_EQ(control.failedNote()->text(), QStringLiteral("Не удалось обновить"));
+    EXPECT_EQ(session.lastUpdatedAt(), before);
+    EXPECT_EQ(control.caption()->text(), caption);
+    EXPECT_FALSE(control.caption()->text().startsWith(QStringLiteral("обновлено только что")));
+
+    // The next refresh that gets its lists through clears the note.
+    ts.stub().on("GET", "/api/admin/sales/deals", StubReply::json(R"({"items":[]})"));
+    QTest::mouseClick(control.button(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !session.salesRefreshing(); }));
+    EXPECT_FALSE(control.failedNote()->isVisible());
+    EXPECT_TRUE(control.caption()->text().startsWith(QStringLiteral("обновлено только что")));
 }
