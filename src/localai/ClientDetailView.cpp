@@ -139,6 +139,8 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     channelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     channelScroll->setWidgetResizable(true);
     channelScroll->setFixedHeight(32);
+    // The channel buttons are a row that scrolls sideways by design.
+    channelScroll->setProperty("scrollsSideways", true);
     m_channelRow = channelScroll;
     auto *channelHost = new QWidget(channelScroll);
     m_channelLayout = new QHBoxLayout(channelHost);
