@@ -23,6 +23,7 @@
 #include "student/NavStack.h"
 #include "window/DashboardView.h"
 #include "ui/CardFrame.h"
+#include "ui/Spinner.h"
 #include "window/Overlays.h"
 
 #include <QAbstractScrollArea>
@@ -188,7 +189,21 @@ QStringList layoutFaults(QWidget *root)
                               .arg(over)
                               .arg(path(area, root), widestChain(area->viewport(), root));
             // A list or page squeezed to a band too small to read.
-            const QSize room = area->viewport()->size();
+            // At most what a page or sheet scrolling around it can show; in a
+            // sheet, what shows of it as the sheet opens.
+            if (root != root->window()) {
+                QRect shown(area->viewport()->mapTo(root, QPoint(0, 0)), area->viewport()->size());
+                for (const QWidget *p = area->parentWidget(); p && p != root; p = p->parentWidget())
+                    shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+                if (!shown.isEmpty() && shown.height() < kLeastRoomHeight)
+                    faults << QStringLiteral("shows %1×%2 of its content: %3")
+                                  .arg(shown.width()).arg(shown.height()).arg(path(area, root));
+            }
+            // At most what a page or sheet scrolling around it can show.
+            QSize room = area->viewport()->size();
+            for (const QWidget *p = area->parentWidget(); p && p != root->window(); p = p->parentWidget())
+                if (const auto *outer = qobject_cast<const QAbstractScrollArea *>(p))
+                    room = room.boundedTo(outer->viewport()->size());
             if (area->isVisible() && !insideSidewaysArea(area, root) && area->verticalScrollBar()->maximum() > 0
                 && room.height() < kLeastRoomHeight)
                 faults << QStringLiteral("leaves %1×%2 for its content: %3")
@@ -254,10 +269,20 @@ protected:
 
     QString token() { return ts.session().token().value_or(QString()); }
 
-    // Saves the picture of `w` and records what is broken in it.
+    // Saves the picture of `w` and records what is broken in it, once what
+    // it loads has arrived (no spinner turns in it any more).
     void check(QWidget *w, const QString &name, int settleMs = 400)
     {
         settle(settleMs);
+        const auto loading = [w] {
+            for (const Ui::Spinner *spinner : w->findChildren<Ui::Spinner *>())
+                if (spinner->isVisible() && spinner->isAnimating())
+                    return true;
+            return false;
+        };
+        if (!spinUntil([&] { return !loading(); }, 20000))
+            faults << QStringLiteral("%1: still loading").arg(name);
+        settle(100);
         const QSize size = w->window()->size();
         if (w->window() == walked && size != walkSize)
             faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
