@@ -190,8 +190,9 @@ QStringList layoutFaults(QWidget *root)
                               .arg(path(area, root), widestChain(area->viewport(), root));
             // A list or page squeezed to a band too small to read.
             // At most what a page or sheet scrolling around it can show; in a
-            // sheet, what shows of it as the sheet opens.
-            if (root != root->window()) {
+            // sheet, what shows of it as the sheet opens (a list that scrolls
+            // inside a sheet that scrolls).
+            if (root != root->window() && area->verticalScrollBar()->maximum() > 0) {
                 QRect shown(area->viewport()->mapTo(root, QPoint(0, 0)), area->viewport()->size());
                 for (const QWidget *p = area->parentWidget(); p && p != root; p = p->parentWidget())
                     shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
