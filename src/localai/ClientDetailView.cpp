@@ -261,6 +261,35 @@ void ClientDetailView::renderContent()
         m_adviceBlock->setParent(this), m_adviceBlock->hide();
     delete old;
     m_content->setCurrentWidget(m_scroll);
+    page->installEventFilter(this);
+    fitContent();
+}
+
+void ClientDetailView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitContent();
+}
+
+bool ClientDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget())
+        fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientDetailView::fitContent()
+{
+    // The window's height below which the sheet cannot show its header,
+    // its controls and a useful part of the content at once.
+    constexpr int kTallEnough = 600;
+    QWidget *page = m_scroll->widget();
+    const bool onePage = page && window() != this && window()->height() < kTallEnough;
+    const int width = m_scroll->viewport()->width();
+    const int tall = !onePage ? 0 : page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    m_scroll->setVerticalScrollBarPolicy(onePage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (m_scroll->minimumHeight() != tall)
+        m_scroll->setMinimumHeight(tall);
 }
 
 QWidget *ClientDetailView::buildCoursesBlock(QWidget *parent)
