@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include "ui/StyledLooks.h"
 #include "ui/Spinner.h"
 #include "ui/Looks.h"
 #include <QPushButton>
@@ -101,6 +102,7 @@ void DraftCard::rebuild()
         auto *b = new QPushButton(text, this);
         b->setEnabled(enabled);
         b->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setButtonRole(b, Ui::ButtonRole::bordered);
         connect(b, &QPushButton::clicked, this, action);
         m_buttons->addWidget(b);
         return b;

@@ -8,6 +8,7 @@
 #include "localai/DetailModel.h"
 #include "localai/EventRow.h"
 #include "localai/TintedDisc.h"
+#include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
 #include "ui/EmptyState.h"
 #include "ui/SegmentedControl.h"
@@ -121,6 +122,7 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     header->addLayout(texts, 1);
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("closeSheet"));
+    Ui::setButtonRole(close, Ui::ButtonRole::bordered);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_callbacks.dismiss)
             m_callbacks.dismiss();

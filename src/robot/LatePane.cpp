@@ -1,6 +1,7 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/StyledLooks.h"
 #include "ui/LazyRows.h"
 #include "ui/Theme.h"
 
@@ -115,10 +116,11 @@ QWidget *LatePane::card(int index, QWidget *parent)
     top->addStretch(1);
     auto *skip = new QPushButton(QStringLiteral("Пропустить"), card);
     skip->setObjectName(QStringLiteral("skip"));
-    skip->setFlat(true);
+    Ui::setButtonRole(skip, Ui::ButtonRole::plain);
     auto *send = new QPushButton(QStringLiteral("Отправить"), card);
     send->setObjectName(QStringLiteral("send"));
     send->setDefault(true);
+    Ui::setButtonRole(send, Ui::ButtonRole::prominent);
     top->addWidget(skip);
     top->addWidget(send);
     column->addLayout(top);

@@ -2,6 +2,7 @@
 
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/FlowLayout.h"
 #include "ui/NarrowLayout.h"
@@ -78,6 +79,7 @@ RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), 
     m_active = new LabelledSwitch(QStringLiteral("Активен"), controls);
     m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим"), controls);
     m_save = new QPushButton(saveButtonText(false), controls);
+    Ui::setButtonRole(m_save, Ui::ButtonRole::prominent);
     m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), controls);
     m_refresh->setToolTip(QStringLiteral("Обновить"));
     flow->addWidget(m_active);

@@ -66,6 +66,14 @@ void keepTextLineHeight(QLineEdit *field);
 // A filled button: `fill` behind `text`, rounded by `radius`, no border.
 ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
 
+// The kit's one look per kind of push button, so that no button in the
+// window is drawn by the platform's own style: `prominent` is the brand-filled
+// main action, `bordered` a white capsule with a hairline border (close,
+// cancel, secondary actions), `plain` a borderless text action.
+enum class ButtonRole { prominent, bordered, plain };
+ButtonLook buttonLook(ButtonRole role);
+void setButtonRole(QPushButton *button, ButtonRole role);
+
 struct FieldLook {
     QColor fill;
     QColor border;
