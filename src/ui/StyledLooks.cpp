@@ -572,6 +572,17 @@ ButtonLook buttonLook(ButtonRole role)
     return {};
 }
 
+FieldLook fieldLook()
+{
+    FieldLook look;
+    look.fill = QColor(0xfb, 0xfa, 0xfd);
+    look.border = QColor(0xd8, 0xd4, 0xe2);
+    look.focusBorder = QColor(61, 0, 139, 128);
+    look.radius = 8;
+    look.padding = {8, 4, 8, 4};
+    return look;
+}
+
 void setButtonRole(QPushButton *button, ButtonRole role)
 {
     setButtonLook(button, buttonLook(role));

@@ -86,6 +86,10 @@ struct FieldLook {
     char16_t passwordCharacter = 0;  // 0: the style's
 };
 
+// The kit's one look for a text or search field: a light fill, a quiet
+// border that takes the brand colour with the focus, rounded corners.
+FieldLook fieldLook();
+
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.
 void setFieldLook(QLineEdit *field, const FieldLook &look);
