@@ -42,7 +42,9 @@ QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color,
 
 QLabel *stubText(const QString &text, QWidget *parent)
 {
-    return textLabel(text, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), parent);
+    QLabel *label = textLabel(text, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), parent);
+    label->setWordWrap(true);
+    return label;
 }
 
 QWidget *divider(QWidget *parent)

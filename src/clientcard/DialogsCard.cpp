@@ -46,6 +46,8 @@ void DialogsCard::rebuildChips()
     auto *scroll = new QScrollArea(m_chipsHost);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The channel chips are a row that scrolls sideways by design.
+    scroll->setProperty("scrollsSideways", true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *strip = new QWidget;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include "ui/StyledLooks.h"
 #include "ui/Spinner.h"
 #include "ui/Looks.h"
 #include <QPushButton>
@@ -101,6 +102,9 @@ void DraftCard::rebuild()
         auto *b = new QPushButton(text, this);
         b->setEnabled(enabled);
         b->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::ButtonLook look = Ui::buttonLook(Ui::ButtonRole::bordered);
+        look.padding = {8, 0, 8, 0}; // three side by side on a narrow card
+        Ui::setButtonLook(b, look);
         connect(b, &QPushButton::clicked, this, action);
         m_buttons->addWidget(b);
         return b;

@@ -209,6 +209,12 @@ QRect ClientsTableView::heartRect(int row) const
 
 void ClientsTableView::mousePressEvent(QMouseEvent *event)
 {
+    // A right click only brings up the row's menu: choosing the row would
+    // open its card behind the menu.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == ClientsTableModel::nameColumn
         && heartRect(index.row()).contains(event->position().toPoint())) {

@@ -29,6 +29,7 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *split = new QSplitter(Qt::Horizontal, this);
+    m_split = split;
     split->setChildrenCollapsible(false);
     outer->addWidget(split);
 
@@ -353,6 +354,18 @@ void CommentsInboxView::refreshThread()
     m_thread->setComment(shown);
     m_thread->setDraft(shown ? m_drafts.value(shown->id) : QString());
     m_thread->setSending(m_sending);
+    syncThreadShown();
+}
+
+void CommentsInboxView::syncThreadShown()
+{
+    m_thread->setVisible(m_split->orientation() == Qt::Horizontal || selected().has_value());
+}
+
+void CommentsInboxView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    syncThreadShown();
 }
 
 } // namespace Comments

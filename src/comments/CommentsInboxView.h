@@ -15,6 +15,7 @@ class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
+class QSplitter;
 class Session;
 
 namespace Ui {
@@ -50,6 +51,7 @@ public:
     QWidget *chipRow() const { return m_chips; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -57,6 +59,9 @@ private:
     void refresh();
     void rebuildChips();
     void refreshThread();
+    // Stacked under the list on a narrow page, the thread shows only once a
+    // comment is chosen, so that the list keeps the room.
+    void syncThreadShown();
 
     Session &m_session;
     Filter m_filter = Filter::unread;
@@ -75,6 +80,7 @@ private:
     QListWidget *m_list;
     QLabel *m_emptyText;
     CommentThreadPane *m_thread;
+    QSplitter *m_split = nullptr;
 };
 
 } // namespace Comments

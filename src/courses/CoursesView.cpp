@@ -1,6 +1,7 @@
 #include "courses/CoursesView.h"
 
 #include "base/Launch.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/CardParts.h"
 #include "ui/SmallParts.h"
@@ -59,6 +60,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     header->addWidget(boxes, 1);
     header->addSpacing(8);
     m_search = new QLineEdit(this);
+    Ui::setFieldLook(m_search, Ui::fieldLook());
     m_search->setPlaceholderText(QStringLiteral("Поиск…"));
     m_search->setMinimumWidth(120);
     m_search->setMaximumWidth(200);

@@ -4,6 +4,7 @@
 #include "deals/DealPageModel.h"
 #include "deals/DealsLogic.h"
 #include "deals/DealsWidgets.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ DealCommentsCard::DealCommentsCard(DealPageModel &model, QWidget *parent)
     auto *input = new QHBoxLayout;
     input->setSpacing(6);
     m_field = new QLineEdit(this);
+    Ui::setFieldLook(m_field, Ui::fieldLook());
     m_field->setPlaceholderText(QStringLiteral("Комментарий к сделке…"));
     connect(m_field, &QLineEdit::textChanged, &m_model, &DealPageModel::setNewComment);
     // the model refuses a second send while one runs, so Return is safe too

@@ -6,6 +6,7 @@
 #include "deals/DealsListModel.h"
 #include "deals/DealsListStore.h"
 #include "deals/DealsWidgets.h"
+#include "ui/StyledLooks.h"
 #include "ui/FlowLayout.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
@@ -89,6 +90,7 @@ QWidget *DealsListView::buildHeader()
     row->addWidget(m_total);
     row->addStretch();
     m_search = new QLineEdit(header);
+    Ui::setFieldLook(m_search, Ui::fieldLook());
     m_search->setPlaceholderText(QStringLiteral("Поиск: клиент, продукт, номер…"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(260);

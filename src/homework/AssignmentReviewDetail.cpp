@@ -101,6 +101,7 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     acceptLook.disabledFill = QColor(0xb9, 0xa6, 0xd6);
     Ui::setButtonLook(m_accept, acceptLook);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
+    Ui::setButtonRole(m_return, Ui::ButtonRole::bordered);
     m_spinner = new Ui::Spinner(14, grading);
     m_spinner->hide();
     buttons->addWidget(m_accept);

@@ -6,6 +6,7 @@
 #include "homework/ReviewLogic.h"
 #include "homework/ReviewRowDelegate.h"
 #include "shell/Session.h"
+#include "ui/StyledLooks.h"
 #include "ui/NarrowLayout.h"
 #include "ui/EmptyState.h"
 #include "ui/SectionBar.h"
@@ -59,6 +60,7 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
     ll->addLayout(header);
 
     m_search = new QLineEdit(listPane);
+    Ui::setFieldLook(m_search, Ui::fieldLook());
     m_search->setPlaceholderText(QStringLiteral("Поиск по маме или заданию"));
     m_search->setClearButtonEnabled(true);
     auto *searchRow = new QHBoxLayout();

@@ -62,6 +62,8 @@ ChipBar::ChipBar(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row of chips that scrolls sideways by design.
+    setProperty("scrollsSideways", true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     m_row = new QWidget;

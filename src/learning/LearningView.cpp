@@ -3,6 +3,7 @@
 #include "base/Launch.h"
 #include "learning/LearningRowDelegate.h"
 #include "nav/Navigator.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/CardParts.h"
 #include "ui/SmallParts.h"
@@ -56,6 +57,7 @@ LearningView::LearningView(Session &session, Nav::Navigator &navigator, Learning
     auto *searchRow = new QHBoxLayout;
     searchRow->setSpacing(12);
     m_search = new QLineEdit(this);
+    Ui::setFieldLook(m_search, Ui::fieldLook());
     m_search->setPlaceholderText(QStringLiteral("Поиск: имя, почта, курс…"));
     m_search->setText(m_store->query());
     searchRow->addWidget(m_search, 1);

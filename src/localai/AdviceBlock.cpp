@@ -2,6 +2,7 @@
 
 #include "localai/AdviceRunner.h"
 #include "localai/DetailLogic.h"
+#include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
@@ -58,6 +59,7 @@ AdviceBlock::AdviceBlock(AdviceRunner &runner, QString clientId, QString token, 
     header->addStretch(1);
     m_spinner = new Ui::Spinner(16, this);
     m_button = new QPushButton(this);
+    Ui::setButtonRole(m_button, Ui::ButtonRole::prominent);
     m_button->setObjectName(QStringLiteral("adviceRun"));
     m_button->setDefault(true);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -140,6 +142,7 @@ void AdviceBlock::render()
             text->setObjectName(QStringLiteral("adviceMessage"));
             s->addWidget(text);
             auto *copy = new QPushButton(QStringLiteral("Скопировать текст"), m_body);
+            Ui::setButtonRole(copy, Ui::ButtonRole::bordered);
             copy->setObjectName(QStringLiteral("adviceCopy"));
             copy->setFont(Theme::font(TextStyle::caption));
             copy->setCursor(Qt::PointingHandCursor);

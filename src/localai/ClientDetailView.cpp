@@ -8,6 +8,7 @@
 #include "localai/DetailModel.h"
 #include "localai/EventRow.h"
 #include "localai/TintedDisc.h"
+#include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
 #include "ui/EmptyState.h"
 #include "ui/SegmentedControl.h"
@@ -121,6 +122,7 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     header->addLayout(texts, 1);
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("closeSheet"));
+    Ui::setButtonRole(close, Ui::ButtonRole::bordered);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_callbacks.dismiss)
             m_callbacks.dismiss();
@@ -139,6 +141,8 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     channelScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     channelScroll->setWidgetResizable(true);
     channelScroll->setFixedHeight(32);
+    // The channel buttons are a row that scrolls sideways by design.
+    channelScroll->setProperty("scrollsSideways", true);
     m_channelRow = channelScroll;
     auto *channelHost = new QWidget(channelScroll);
     m_channelLayout = new QHBoxLayout(channelHost);
@@ -259,6 +263,35 @@ void ClientDetailView::renderContent()
         m_adviceBlock->setParent(this), m_adviceBlock->hide();
     delete old;
     m_content->setCurrentWidget(m_scroll);
+    page->installEventFilter(this);
+    fitContent();
+}
+
+void ClientDetailView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitContent();
+}
+
+bool ClientDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget())
+        fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClientDetailView::fitContent()
+{
+    // The window's height below which the sheet cannot show its header,
+    // its controls and a useful part of the content at once.
+    constexpr int kTallEnough = 600;
+    QWidget *page = m_scroll->widget();
+    const bool onePage = page && window() != this && window()->height() < kTallEnough;
+    const int width = m_scroll->viewport()->width();
+    const int tall = !onePage ? 0 : page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    m_scroll->setVerticalScrollBarPolicy(onePage ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (m_scroll->minimumHeight() != tall)
+        m_scroll->setMinimumHeight(tall);
 }
 
 QWidget *ClientDetailView::buildCoursesBlock(QWidget *parent)

@@ -43,7 +43,14 @@ public:
     Ui::SegmentedControl *sectionPicker() const { return m_picker; }
     QSize sizeHint() const override { return QSize(620, 720); }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // In a window too short for the sheet, the header, the controls and the
+    // content scroll as one page instead of leaving the content a thin band.
+    void fitContent();
     void renderHeaderInfo();
     void renderChannels();
     void renderContent();

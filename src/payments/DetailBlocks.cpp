@@ -1,6 +1,7 @@
 #include "payments/DetailBlocks.h"
 
 #include "payments/CardKit.h"
+#include "ui/StyledLooks.h"
 #include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
@@ -64,6 +65,7 @@ DetailSheetFrame::DetailSheetFrame(const QString &title, std::function<void()> c
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     auto *closeButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    Ui::setButtonRole(closeButton, Ui::ButtonRole::bordered);
     closeButton->setObjectName(QStringLiteral("closeSheet"));
     connect(closeButton, &QPushButton::clicked, this, [this] { DetailSheetFrame::close(); });
     bar->addWidget(closeButton);

@@ -1,6 +1,7 @@
 #include "payments/LeadActionSheet.h"
 
 #include "base/Launch.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
 
@@ -53,8 +54,10 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     buttons->setContentsMargins(0, 4, 0, 16);
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    Ui::setButtonRole(m_cancel, Ui::ButtonRole::bordered);
     m_cancel->setAutoDefault(false);
     m_save = new QPushButton(QStringLiteral("Сохранить"), this);
+    Ui::setButtonRole(m_save, Ui::ButtonRole::prominent);
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);

@@ -2,6 +2,7 @@
 
 #include "base/DateText.h"
 #include "payments/JourneyNodes.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
 
@@ -81,6 +82,7 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
     head->addLayout(names);
     head->addStretch(1);
     auto *done = new QPushButton(QStringLiteral("Готово"), this);
+    Ui::setButtonRole(done, Ui::ButtonRole::prominent);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     head->addWidget(done);

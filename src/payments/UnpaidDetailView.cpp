@@ -7,6 +7,7 @@
 #include "payments/DetailLogic.h"
 #include "payments/FeedCard.h"
 #include "platform/ExternalUrl.h"
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
@@ -84,6 +85,7 @@ UnpaidDetailView::UnpaidDetailView(const Models::AdminUnpaidItem &item, Callback
     for (const auto &[title, url] : m_links) {
         auto *button = new QPushButton(Ui::Icons::icon(symbols.value(title), Theme::brand(), 14), title, contact);
         button->setFont(Theme::font(Ui::TextStyle::callout));
+        Ui::setButtonRole(button, Ui::ButtonRole::bordered);
         connect(button, &QPushButton::clicked, this, [this, url] {
             if (url.isValid())
                 m_callbacks.openUrl(url);

@@ -55,10 +55,19 @@ CaseRowView::CaseRowView(const QJsonObject &item, QWidget *parent) : QWidget(par
     middle->setSpacing(3);
     auto *line1 = new QHBoxLayout();
     line1->setSpacing(6);
-    line1->addWidget(plainLabel(m_row.name, Ui::Theme::systemFont(13, QFont::DemiBold), Ui::Theme::primaryText(), this));
-    if (m_row.ltv)
-        line1->addWidget(plainLabel(QStringLiteral("LTV ") + Ui::Style::rub(*m_row.ltv),
-                                    Ui::Theme::systemFont(9, QFont::DemiBold), Ui::Theme::brand(), this));
+    // On a narrow page the name and the LTV end in "…" before the badges go.
+    auto *name = new Ui::ElidedLabel(m_row.name, this);
+    name->setFont(Ui::Theme::systemFont(13, QFont::DemiBold));
+    Ui::setLabelColor(name, Ui::Theme::primaryText());
+    name->setMinimumTextWidth(40);
+    line1->addWidget(name, 0);
+    if (m_row.ltv) {
+        auto *ltv = new Ui::ElidedLabel(QStringLiteral("LTV ") + Ui::Style::rub(*m_row.ltv), this);
+        ltv->setFont(Ui::Theme::systemFont(9, QFont::DemiBold));
+        Ui::setLabelColor(ltv, Ui::Theme::brand());
+        ltv->setMinimumTextWidth(20);
+        line1->addWidget(ltv, 0);
+    }
     line1->addStretch(1);
     line1->addWidget(new BadgeLabel(m_row.payment, this));
     if (m_row.processing)

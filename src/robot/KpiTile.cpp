@@ -6,6 +6,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Theme.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -55,17 +56,45 @@ void KpiTile::paintEvent(QPaintEvent *)
 
 KpiRow::KpiRow(RobotStore &store, const QList<KpiSpec> &tiles, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
     for (const KpiSpec &t : tiles) {
-        auto *tile = new KpiTile(t.title, t.symbol, t.tone, this);
-        row->addWidget(tile, 1);
-        m_tiles << tile;
+        m_tiles << new KpiTile(t.title, t.symbol, t.tone, this);
         m_keys << t.statKey;
     }
+    arrange();
     connect(&m_store, &RobotStore::dataChanged, this, &KpiRow::sync);
     sync();
+}
+
+void KpiRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void KpiRow::arrange()
+{
+    constexpr int kLeastTileWidth = 130;
+    const int count = int(m_tiles.size());
+    const int fit = std::max(1, (width() + 10) / (kLeastTileWidth + 10));
+    // Rows of equal length: 6 tiles go 6, 3 × 2 or 2 × 3.
+    int columns = std::min(count, fit);
+    while (columns > 1 && count % columns != 0 && columns * 2 > count)
+        --columns;
+    if (columns == m_columns || columns < 1)
+        return;
+    m_columns = columns;
+    auto *grid = static_cast<QGridLayout *>(layout());
+    for (KpiTile *tile : std::as_const(m_tiles))
+        grid->removeWidget(tile);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, 0);
+    for (int i = 0; i < count; ++i)
+        grid->addWidget(m_tiles[i], i / columns, i % columns);
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
 }
 
 void KpiRow::sync()

@@ -38,10 +38,16 @@ public:
     KpiRow(RobotStore &store, const QList<KpiSpec> &tiles, QWidget *parent = nullptr);
     const QList<Robot::KpiTile *> &tiles() const { return m_tiles; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void sync();
+    // The tiles in as many columns as the width gives room for.
+    void arrange();
     RobotStore &m_store;
     QList<Robot::KpiTile *> m_tiles;
+    int m_columns = 0;
     QStringList m_keys;
 };
 

@@ -1,9 +1,11 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/StyledLooks.h"
 #include "ui/LazyRows.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +96,7 @@ void LatePane::rebuild()
         return;
     }
     m_stale = false;
+    keepFocusInPlace();
     const int count = int(m_store.lateDrafts().size());
     m_cards->setVisible(count > 0); // no cards: no spacing for them either
     m_cards->setCount(count);
@@ -113,10 +116,11 @@ QWidget *LatePane::card(int index, QWidget *parent)
     top->addStretch(1);
     auto *skip = new QPushButton(QStringLiteral("Пропустить"), card);
     skip->setObjectName(QStringLiteral("skip"));
-    skip->setFlat(true);
+    Ui::setButtonRole(skip, Ui::ButtonRole::plain);
     auto *send = new QPushButton(QStringLiteral("Отправить"), card);
     send->setObjectName(QStringLiteral("send"));
     send->setDefault(true);
+    Ui::setButtonRole(send, Ui::ButtonRole::prominent);
     top->addWidget(skip);
     top->addWidget(send);
     column->addLayout(top);
@@ -139,8 +143,18 @@ void LatePane::syncCard(QWidget *card, const QString &id) const
         button->setEnabled(enabled);
 }
 
+void LatePane::keepFocusInPlace()
+{
+    // A focused button that is disabled or goes away hands the focus to the
+    // next control, and the page scrolls to it; the pane takes it instead.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && m_cards->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+}
+
 void LatePane::syncBusy()
 {
+    keepFocusInPlace();
     m_note->setText(m_store.decisionNote().value_or(QString()));
     m_note->setVisible(m_store.decisionNote().has_value());
     for (int i = 0; i < m_cards->count(); ++i)

@@ -2,6 +2,7 @@
 
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -117,16 +118,15 @@ void PeriodBar::sync()
 
 TabsBar::TabsBar(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    auto *row = new QHBoxLayout(this);
+    // The tabs wrap onto a second line when the page is narrow.
+    auto *row = new Ui::FlowLayout(this, 4, 4);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(4);
     for (Tab tab : allTabs) {
         auto *button = new BarButton(BarButton::Kind::tab, tabTitle(tab), this);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { m_store.setTab(tab); });
         row->addWidget(button);
         m_buttons << button;
     }
-    row->addStretch(1);
     connect(&m_store, &RobotStore::tabChanged, this, &TabsBar::sync);
     connect(&m_store, &RobotStore::dataChanged, this, &TabsBar::sync);
     sync();

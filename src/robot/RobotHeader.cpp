@@ -2,7 +2,10 @@
 
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
+#include "ui/FlowLayout.h"
+#include "ui/NarrowLayout.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
@@ -33,6 +36,9 @@ protected:
     }
 };
 
+// Below this width the controls go under the title.
+constexpr int kSideBySideFrom = 640;
+
 } // namespace
 
 QString saveButtonText(bool saving)
@@ -42,33 +48,46 @@ QString saveButtonText(bool saving)
 
 RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
+    // The title and the controls side by side; on a narrow page the controls
+    // go under the title and wrap.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new RobotIcon(this), 0, Qt::AlignVCenter);
 
+    auto *lead = new QWidget(this);
+    auto *leadRow = new QHBoxLayout(lead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    leadRow->setSpacing(12);
+    leadRow->addWidget(new RobotIcon(lead), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(plainLabel(QStringLiteral("Робот Нюфа"), Ui::Theme::systemFont(22, QFont::Bold),
-                                 Ui::Theme::primaryText(), this));
+                                 Ui::Theme::primaryText(), lead));
     titles->addWidget(plainLabel(QStringLiteral("Автоматическая обработка зацепок"), Ui::Theme::font(Ui::TextStyle::caption),
-                                 Ui::Theme::secondaryText(), this));
+                                 Ui::Theme::secondaryText(), lead));
     // A reload that failed keeps the figures shown before; this line says so.
-    m_failure = plainLabel(kLoadFailedText, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), this);
+    m_failure = plainLabel(kLoadFailedText, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), lead);
     m_failure->setVisible(false);
     titles->addWidget(m_failure);
-    row->addLayout(titles);
+    leadRow->addLayout(titles, 1);
+    row->addWidget(lead, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    m_active = new LabelledSwitch(QStringLiteral("Активен"), this);
-    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим"), this);
-    m_save = new QPushButton(saveButtonText(false), this);
-    m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
+    auto *controls = new QWidget(this);
+    auto *flow = new Ui::FlowLayout(controls, 12, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_active = new LabelledSwitch(QStringLiteral("Активен"), controls);
+    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим"), controls);
+    m_save = new QPushButton(saveButtonText(false), controls);
+    Ui::setButtonRole(m_save, Ui::ButtonRole::prominent);
+    m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), controls);
     m_refresh->setToolTip(QStringLiteral("Обновить"));
-    row->addWidget(m_active);
-    row->addWidget(m_dryRun);
-    row->addWidget(m_save);
-    row->addWidget(m_refresh);
+    flow->addWidget(m_active);
+    flow->addWidget(m_dryRun);
+    flow->addWidget(m_save);
+    flow->addWidget(m_refresh);
+    row->addWidget(controls, 0, Qt::AlignVCenter);
+    Ui::stackBelowWidth(row, this, kSideBySideFrom);
 
     connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
     connect(m_dryRun, &QAbstractButton::clicked, this, [this](bool on) { m_store.setDryRun(on); });

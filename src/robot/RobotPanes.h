@@ -63,6 +63,7 @@ public:
 private:
     void rebuild();
     void syncBusy();
+    void keepFocusInPlace();
     QWidget *card(int index, QWidget *parent);
     void syncCard(QWidget *card, const QString &id) const;
     bool m_stale = false; // hidden: its rows are not built

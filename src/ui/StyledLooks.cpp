@@ -536,4 +536,56 @@ ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const 
     return look;
 }
 
+ButtonLook buttonLook(ButtonRole role)
+{
+    const QColor brand(61, 0, 139);
+    switch (role) {
+    case ButtonRole::prominent: {
+        ButtonLook look = filledLook(brand, Qt::white, 14, {12, 0, 12, 0});
+        look.hoverFill = QColor(76, 16, 158);
+        look.pressedFill = QColor(45, 0, 104);
+        look.disabledFill = QColor(61, 0, 139, 81);
+        look.disabledText = QColor(255, 255, 255, 229);
+        look.minimumHeight = 28;
+        return look;
+    }
+    case ButtonRole::bordered: {
+        ButtonLook look = filledLook(Qt::white, QColor(29, 29, 31), 14, {12, 0, 12, 0});
+        look.border = QColor(0xd8, 0xd4, 0xe2);
+        look.borderWidth = 1;
+        look.hoverFill = QColor(0xf5, 0xf3, 0xfa);
+        look.pressedFill = QColor(0xec, 0xe8, 0xf5);
+        look.disabledText = QColor(0xa1, 0xa1, 0xa6);
+        look.minimumHeight = 28;
+        return look;
+    }
+    case ButtonRole::plain: {
+        ButtonLook look = flatTextLook(brand, {}, {8, 0, 8, 0});
+        look.hoverFill = QColor(61, 0, 139, 20);
+        look.pressedFill = QColor(61, 0, 139, 36);
+        look.radius = 14;
+        look.disabledText = QColor(0xa1, 0xa1, 0xa6);
+        look.minimumHeight = 28;
+        return look;
+    }
+    }
+    return {};
+}
+
+FieldLook fieldLook()
+{
+    FieldLook look;
+    look.fill = QColor(0xfb, 0xfa, 0xfd);
+    look.border = QColor(0xd8, 0xd4, 0xe2);
+    look.focusBorder = QColor(61, 0, 139, 128);
+    look.radius = 8;
+    look.padding = {8, 4, 8, 4};
+    return look;
+}
+
+void setButtonRole(QPushButton *button, ButtonRole role)
+{
+    setButtonLook(button, buttonLook(role));
+}
+
 } // namespace Ui

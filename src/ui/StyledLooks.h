@@ -66,6 +66,14 @@ void keepTextLineHeight(QLineEdit *field);
 // A filled button: `fill` behind `text`, rounded by `radius`, no border.
 ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const QMargins &padding = {});
 
+// The kit's one look per kind of push button, so that no button in the
+// window is drawn by the platform's own style: `prominent` is the brand-filled
+// main action, `bordered` a white capsule with a hairline border (close,
+// cancel, secondary actions), `plain` a borderless text action.
+enum class ButtonRole { prominent, bordered, plain };
+ButtonLook buttonLook(ButtonRole role);
+void setButtonRole(QPushButton *button, ButtonRole role);
+
 struct FieldLook {
     QColor fill;
     QColor border;
@@ -77,6 +85,10 @@ struct FieldLook {
     QColor selection;       // invalid: the palette's highlight
     char16_t passwordCharacter = 0;  // 0: the style's
 };
+
+// The kit's one look for a text or search field: a light fill, a quiet
+// border that takes the brand colour with the focus, rounded corners.
+FieldLook fieldLook();
 
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/Looks.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -195,6 +196,25 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     v->addWidget(m_scroll);
     hide();
+    // A sheet is modal: the keyboard stays inside it, so Escape reaches it
+    // even after the focused control inside was hidden or disabled (a run
+    // that starts hides its button) and Qt moved the focus elsewhere.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (isVisible() && !holdsFocus(now))
+            QMetaObject::invokeMethod(this, &SheetHost::takeBackFocus, Qt::QueuedConnection);
+    });
+}
+
+bool SheetHost::holdsFocus(const QWidget *focused) const
+{
+    // Another window (a menu, a picker, a dialog) has the keyboard for itself.
+    return focused && (focused == this || isAncestorOf(focused) || focused->window() != window());
+}
+
+void SheetHost::takeBackFocus()
+{
+    if (isVisible() && !holdsFocus(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void SheetHost::present(const QString &key, QWidget *content)

@@ -83,6 +83,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool holdsFocus(const QWidget *focused) const;
+    void takeBackFocus();
     void place();
 
     Ui::CardFrame *m_card;

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include "window/Overlays.h"
 #include <QTest>
+#include <QContextMenuEvent>
 #include <gtest/gtest.h>
 
 using namespace Window;
@@ -301,6 +302,28 @@ TEST_F(ClientsFixture, HerRowOpensHerCardAgainAfterVisitingAnotherSection)
     clickRow(1);
     ASSERT_TRUE(view->navigation().detailClient.has_value());
     EXPECT_EQ(view->navigation().detailClient->id, QStringLiteral("c2"));
+}
+
+TEST_F(ClientsFixture, ARightClickOnARowOnlyBringsUpItsMenu)
+{
+    const QRect r = clients->table()->visualRect(clients->table()->model()->index(1, 1));
+    QWidget *viewport = clients->table()->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, r.center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, r.center(), viewport->mapToGlobal(r.center()));
+    QApplication::sendEvent(viewport, &menuEvent);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, r.center());
+    QApplication::processEvents();
+
+    QMenu *menu = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            menu = m;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->findChild<QAction *>(QStringLiteral("clientSummaryAction")), nullptr);
+    EXPECT_FALSE(view->navigation().detailClient.has_value());
+    EXPECT_FALSE(view->navigation().clientSelection.has_value());
+    EXPECT_TRUE(clients->table()->selectionModel()->selectedRows().isEmpty());
+    menu->close();
 }
 
 TEST_F(ClientsFixture, TheHeartSwitchesTheFavouriteWithoutOpeningTheCard)

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -155,6 +156,39 @@ TEST_F(RobotViewTest, ProposalButtons)
     ASSERT_TRUE(await(view->store().reloadAll()).ok());
     EXPECT_TRUE(late->emptyTextShown());
     EXPECT_EQ(view->tabsBar()->button(Tab::late)->text(), QStringLiteral("Предложения ИИ (0)"));
+}
+
+TEST_F(RobotViewTest, SendingAProposalLeavesThePageWhereItWas)
+{
+    QJsonArray drafts;
+    for (int i = 0; i < 12; ++i)
+        drafts.append(QJsonObject{{"id", QStringLiteral("d%1").arg(i)}, {"name", QStringLiteral("Клиент %1").arg(i)},
+                                  {"text", QStringLiteral("Здравствуйте! Напоминаю про оплату курса.")}});
+    ts.stub().on("GET", kBase + "late-drafts", StubReply::json(QJsonDocument(drafts).toJson(QJsonDocument::Compact)));
+    StubReply slow = StubReply::json("{}");
+    slow.delayMs = 100;
+    ts.stub().on("POST", kBase + "late-drafts/d0/approve", slow);
+    open();
+    view->resize(640, 480);
+    view->store().setTab(Tab::late);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::processEvents();
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    const int before = scroll->verticalScrollBar()->value();
+
+    QPushButton *send = view->latePane()->sendButton(0);
+    ASSERT_NE(send, nullptr);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view->store().isDeciding(QStringLiteral("d0")) && !view->store().loading(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(ts.stub().requestsTo(kBase + "late-drafts/d0/approve").size(), 1);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+    // The tabs are still in view.
+    const QRect tabs(view->tabsBar()->mapTo(scroll->viewport(), QPoint(0, 0)), view->tabsBar()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(tabs));
 }
 
 TEST_F(RobotViewTest, AnalyticsRows)

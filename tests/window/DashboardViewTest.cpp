@@ -367,6 +367,29 @@ TEST_F(DashboardFixture, SheetsShowAndCloseWithTheirField)
     EXPECT_FALSE(view->sheetHost()->isVisible());
 }
 
+TEST_F(DashboardFixture, EscapeClosesASheetWhoseFocusedControlWentAway)
+{
+    Models::AdminPayment payment;
+    payment.id = QStringLiteral("p2");
+    payment.clientName = QStringLiteral("Ольга");
+    payment.currency = QStringLiteral("RUB");
+    view->activateWindow();
+    view->showPayment(payment);
+    ASSERT_TRUE(view->sheetHost()->isVisible());
+    // A control of the sheet has the keyboard, then goes away as a run's
+    // button does when the run starts; Qt hands the focus on elsewhere.
+    auto *run = new QPushButton(QStringLiteral("Разобрать на компе"), view->sheetHost()->content());
+    run->show();
+    run->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == run; }));
+    run->hide();
+    QApplication::processEvents();
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->navigation().paymentDetail.has_value());
+    EXPECT_FALSE(view->sheetHost()->isVisible());
+}
+
 TEST_F(DashboardFixture, CachedPrefsApplyWhenShownAndServerCopyWins)
 {
     DashboardOptions options;

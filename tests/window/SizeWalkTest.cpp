@@ -24,14 +24,18 @@
 #include "student/NavStack.h"
 #include "window/DashboardView.h"
 #include "ui/CardFrame.h"
+#include "ui/Spinner.h"
 #include "window/Overlays.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QStackedLayout>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,6 +47,9 @@ using Window::Section;
 namespace {
 
 const QSize kFullHd(1920, 1080);
+// The least height a list or a page needs to show a few lines of its content
+// (narrow lists of avatars and icons are narrow by design).
+const int kLeastRoomHeight = 100;
 
 QSize leastSize()
 {
@@ -165,14 +172,54 @@ QStringList layoutFaults(QWidget *root)
                     faults << QStringLiteral("overlap: %1  ×  %2").arg(path(a, root), describe(b));
             }
         }
-        // Sideways scrolling.
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+        // Sideways scrolling. A hidden bar still takes the sideways wheel, so
+        // its range counts whatever the bar's policy; so does a page that is
+        // wider than the area showing it.
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && !scrollsSideways(area)) {
             QScrollBar *bar = area->horizontalScrollBar();
-            if (bar->maximum() > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
-                && !scrollsSideways(area))
+            int over = bar->maximum();
+            if (const auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget())
+                over = std::max(over, scroll->widget()->width() - area->viewport()->width());
+            if (over > 0)
                 faults << QStringLiteral("scrolls sideways by %1: %2 [%3]")
-                              .arg(bar->maximum())
+                              .arg(over)
                               .arg(path(area, root), widestChain(area->viewport(), root));
+            // A list or page squeezed to a band too small to read.
+            // At most what a page or sheet scrolling around it can show; in a
+            // sheet, what shows of it as the sheet opens (a list that scrolls
+            // inside a sheet that scrolls).
+            if (root != root->window() && area->verticalScrollBar()->maximum() > 0) {
+                QRect shown(area->viewport()->mapTo(root, QPoint(0, 0)), area->viewport()->size());
+                for (const QWidget *p = area->parentWidget(); p && p != root; p = p->parentWidget())
+                    shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+                if (!shown.isEmpty() && shown.height() < kLeastRoomHeight)
+                    faults << QStringLiteral("shows %1×%2 of its content: %3")
+                                  .arg(shown.width()).arg(shown.height()).arg(path(area, root));
+            }
+            // At most what a page or sheet scrolling around it can show.
+            QSize room = area->viewport()->size();
+            for (const QWidget *p = area->parentWidget(); p && p != root->window(); p = p->parentWidget())
+                if (const auto *outer = qobject_cast<const QAbstractScrollArea *>(p))
+                    room = room.boundedTo(outer->viewport()->size());
+            if (area->isVisible() && !insideSidewaysArea(area, root) && area->verticalScrollBar()->maximum() > 0
+                && room.height() < kLeastRoomHeight)
+                faults << QStringLiteral("leaves %1×%2 for its content: %3")
+                              .arg(room.width()).arg(room.height()).arg(path(area, root));
+        }
+        // A button or a tab whose text does not fit.
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !insideSidewaysArea(button, root)) {
+            const QString text = button->text();
+            if (!text.isEmpty() && button->width() < button->minimumSizeHint().width() - 2)
+                faults << QStringLiteral("button cut to %1 of %2: %3 «%4»")
+                              .arg(button->width()).arg(button->minimumSizeHint().width())
+                              .arg(path(button, root), text);
+        }
+        if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && !insideSidewaysArea(tabs, root)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect tab = tabs->tabRect(i);
+                if (tab.right() > tabs->width() + 1 || tab.width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                    faults << QStringLiteral("tab cut: %1 «%2»").arg(path(tabs, root), tabs->tabText(i));
+            }
         }
         // A one-line label narrower than the text it shows (an elided text fits).
         if (auto *label = qobject_cast<QLabel *>(w)) {
@@ -219,9 +266,19 @@ protected:
 
     QString token() { return ts.session().token().value_or(QString()); }
 
-    // Saves the picture of `w` and records what is broken in it.
+    // Saves the picture of `w` and records what is broken in it, once what
+    // it loads has arrived (no spinner turns in it any more).
     void check(QWidget *w, const QString &name, int = 0)
     {
+        waitUntilIdle();
+        const auto loading = [w] {
+            for (const Ui::Spinner *spinner : w->findChildren<Ui::Spinner *>())
+                if (spinner->isVisible() && spinner->isAnimating())
+                    return true;
+            return false;
+        };
+        if (!spinUntil([&] { return !loading(); }))
+            faults << QStringLiteral("%1: still loading").arg(name);
         waitUntilIdle();
         const QSize size = w->window()->size();
         if (w->window() == walked && size != walkSize)
