@@ -362,7 +362,7 @@ TEST(StudentBlocks, ALongWordWrapsAndHidesNothingAfterIt)
         scroll.setWidget(page);
         scroll.resize(width, 360);
         scroll.show();
-        settle();
+        waitUntilIdle();
         EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
         for (QWidget *view : blocks) {
             auto *text = qobject_cast<WrappedText *>(view);
@@ -394,7 +394,7 @@ TEST(StudentBlocks, ALongFileNameEndsInAnEllipsis)
     FileCard card(block);
     card.resize(360, card.sizeHint().height());
     card.show();
-    settle();
+    waitUntilIdle();
     QLabel *name = nullptr;
     for (QLabel *label : card.findChildren<QLabel *>())
         if (label->property("fullText").toString() == *block.fileName)

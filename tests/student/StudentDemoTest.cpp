@@ -330,7 +330,7 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
         return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
                && video->videoSink()->videoSize().isValid();
     }, 30000)) << player->errorText().toStdString();
-    settle(300);
+    waitUntilIdle();
 
     const QSize picture = video->videoSink()->videoSize();
     VideoPane *pane = player->videoPane();
