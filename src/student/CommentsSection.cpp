@@ -148,6 +148,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     m_empty = plainLabel(QStringLiteral("Комментариев пока нет. Будьте первым!"), Ui::Theme::font(Ui::TextStyle::caption),
                          Ui::Theme::secondaryText(), this);
     m_empty->setContentsMargins(0, 4, 0, 0);
+    m_empty->setWordWrap(true);
     col->addWidget(m_empty);
     m_retry = new QPushButton(QStringLiteral("Повторить"), this);
     m_retry->setFlat(true);

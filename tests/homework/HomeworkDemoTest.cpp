@@ -59,6 +59,12 @@ TEST(HomeworkDemo, CuratorGradesAndStudentSubmits)
     const QVariantMap answers{{QStringLiteral("q1"), QVariantMap{{QStringLiteral("value"), QStringLiteral("Сказка")}}}};
     const QList<AssignmentsApi::UploadFile> files{
         {QStringLiteral("q4_кроватка\".jpg"), QStringLiteral("image/jpeg"), QByteArray("\xFF\xD8\xFF", 3)}};
+    // The service keeps the photos of the student's earlier report: the new
+    // one carries them and adds the new file after them.
+    const auto before = await(AssignmentsApi::detail(taskId, token));
+    ASSERT_TRUE(before.ok() && before.value->has_value());
+    const auto &earlier = (*before.value)->userResponse;
+    const qsizetype kept = earlier && earlier->attachments ? earlier->attachments->size() : 0;
     const auto sent = await(AssignmentsApi::submit(taskId, answers, files, token));
     ASSERT_TRUE(sent.ok()) << sent.errorText.toStdString();
     const auto detail = await(AssignmentsApi::detail(taskId, token));
@@ -68,6 +74,6 @@ TEST(HomeworkDemo, CuratorGradesAndStudentSubmits)
     EXPECT_EQ(mine->status, QStringLiteral("submitted"));
     EXPECT_EQ(mine->responseText, QStringLiteral(R"({"q1":{"value":"Сказка"}})"));
     ASSERT_TRUE(mine->attachments);
-    ASSERT_EQ(mine->attachments->size(), 1);
-    EXPECT_EQ(mine->attachments->first().filename, QStringLiteral("q4_кроватка%22.jpg"));
+    ASSERT_EQ(mine->attachments->size(), kept + 1);
+    EXPECT_EQ(mine->attachments->last().filename, QStringLiteral("q4_кроватка%22.jpg"));
 }
