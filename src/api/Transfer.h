@@ -10,6 +10,7 @@
 #include <QtGlobal>
 #include <memory>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Api {
@@ -28,6 +29,12 @@ Lumera::TransportError transportFailure(const QNetworkReply &reply);
 void abortIfRunning(QNetworkReply *reply);
 // Aborts `reply` (as abortIfRunning) when `cancel` is cancelled; returns the hook id.
 quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
+
+// A network manager set up as every one of the service client's.
+QNetworkAccessManager *newNetworkManager();
+// Makes `manager` what network() gives on the calling thread (null: the GUI
+// thread's again). The network thread of receive() sets its own.
+void setThreadNetwork(QNetworkAccessManager *manager);
 
 // What the limits watched by limitReply() ended (both false while within them).
 struct ReplyLimits {
