@@ -2,6 +2,7 @@
 
 #include "api/Api.h"
 #include "api/Transfer.h"
+#include "api/WriteCheck.h"
 #include "base/PercentEncoding.h"
 
 #include <QJsonDocument>
@@ -115,7 +116,7 @@ void InboxSSE::connectOnce()
     request.setRawHeader("x-school-slug", Api::schoolSlug().toUtf8());
     request.setRawHeader("Accept", "text/event-stream");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kIdleTimeoutMs);
+    request.setTransferTimeout(Api::effectiveTimeout(kIdleTimeoutMs));
     m_connected = false;
     m_lines.reset();
     QNetworkReply *reply = Api::network().get(request);

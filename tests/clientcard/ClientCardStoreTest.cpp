@@ -2,12 +2,17 @@
 // loads, stale answers dropped, and writes that happen once.
 #include "Await.h"
 #include "StubServer.h"
+#include "DemoProcess.h"
+#include "DemoSignIn.h"
+#include "HangingWrite.h"
 #include "CardClient.h"
 #include "clientcard/ClientCardStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
 
 using namespace TestSupport;
 using ClientCard::ClientCardStore;
@@ -256,4 +261,23 @@ TEST_F(ClientCardStoreTest, AddTagSendsNormalisedTag)
     ASSERT_TRUE(await(store.addTag()).ok());
     EXPECT_EQ(stub.count("POST", kCardBase + "/tags"), 1);
     EXPECT_EQ(store.newTag(), QStringLiteral(" # ")) << "nothing sent, the field keeps what was typed";
+}
+
+// The demo school frozen (SIGSTOP) after sign-in: the card's seven calls get
+// no byte back. The load ends when their own time-out runs out, the card
+// says it did not load, and the client handed over by the list stays shown.
+TEST(FrozenServer, CardLoadEndsInItsFailureKeepingTheClient)
+{
+    TestSupport::DemoProcess demo;
+    QString token;
+    TestSupport::startSignedIn(demo, token);
+    TestSupport::ShortTimeouts shortTimeouts(1000);
+    ASSERT_EQ(::kill(pid_t(demo.pid()), SIGSTOP), 0);
+    const std::shared_ptr<void> resume(nullptr, [&demo](void *) { ::kill(pid_t(demo.pid()), SIGCONT); });
+
+    ClientCard::ClientCardStore store(TestSupport::cardClient(), [token] { return token; });
+    ASSERT_TRUE(TestSupport::await(store.load()).ok());
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_EQ(store.error().value_or(QString()), QStringLiteral("Карточка не загрузилась"));
+    EXPECT_EQ(store.client().id, TestSupport::cardClient().id);
 }

@@ -5,6 +5,7 @@
 #include "Await.h"
 #include "CommsSamples.h"
 #include "TestSession.h"
+#include "HangingWrite.h"
 #include "comms/CommsCenterView.h"
 #include "comms/CommsChannelScreen.h"
 #include "comms/CommsChartCard.h"
@@ -254,4 +255,34 @@ TEST_F(CommsModels, TheEmailChannelShowsNoNumberCards)
     view.model().back();
     view.model().openChannel(channels[0]);
     ASSERT_TRUE(spinUntil([&] { return view.findChildren<CommsNumberCard *>().size() == 1; }));
+}
+
+// A service that stops answering (the connection open, no byte back): the
+// load ends when the call's own time-out runs out, in the screen's error
+// line; an answer shown before stays shown under it.
+TEST(CommsFrozenServer, ALoadThatGetsNoAnswerEndsInTheErrorLine)
+{
+    for (const int answeredFirst : {0, 1}) {
+        SCOPED_TRACE(answeredFirst ? "after an answer" : "first load");
+        ShortTimeouts shortTimeouts(300);
+        TestSession ts;
+        auto answers = std::make_shared<int>(answeredFirst);
+        ts.stub().onRaw("GET", "/api/admin/robots/comms", [answers](const Httpd::Request &, Httpd::Responder *r) {
+            if (*answers > 0) {
+                --*answers;
+                r->sendJson(200, overviewFor(QStringLiteral("today")));
+            }
+        });
+        CommsCenterModel model(ts.session(), [] { return std::make_unique<ManualTimer>(); });
+        model.setShown(true);
+        if (answeredFirst) {
+            ASSERT_TRUE(spinUntil([&] { return model.data().has_value() && !model.loading(); }));
+            model.refresh();
+        }
+        ASSERT_TRUE(spinUntil([&] { return ts.callsNow("/api/admin/robots/comms") == answeredFirst + 1; }));
+        ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
+        EXPECT_EQ(model.errorText().value_or(QString()),
+                  QStringLiteral("Не получилось загрузить Центр связи: Сервер не отвечает"));
+        EXPECT_EQ(model.data().has_value(), bool(answeredFirst));
+    }
 }

@@ -6,7 +6,9 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "StubServer.h"
+#include "HangingWrite.h"
 #include "api/Auth.h"
+#include "base/Launch.h"
 #include "deals/DealClientCard.h"
 #include "deals/DealCommentsCard.h"
 #include "deals/DealPageModel.h"
@@ -27,6 +29,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <memory>
+#include <signal.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -230,4 +236,31 @@ TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
     ASSERT_TRUE(spinUntil([&] { return !page.model().sendingComment(); }, 15000));
     EXPECT_EQ(page.model().comments().size(), before + 1);
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+// The demo school frozen (SIGSTOP) after sign-in: the connection opens and
+// the request goes out, but no byte comes back. More lists load at once than
+// the network layer opens connections to one host, so some wait in its
+// queue; each ends in its failure text when its own time-out runs out, none
+// spins on.
+TEST(FrozenServer, EveryDealsListLoadEndsInItsFailureText)
+{
+    DemoProcess demo;
+    QString token;
+    startSignedIn(demo, token);
+    ShortTimeouts shortTimeouts(1000);
+    ASSERT_EQ(::kill(pid_t(demo.pid()), SIGSTOP), 0);
+    const std::shared_ptr<void> resume(nullptr, [&demo](void *) { ::kill(pid_t(demo.pid()), SIGCONT); });
+
+    constexpr int kLists = 9;
+    std::vector<std::unique_ptr<DealsListStore>> stores;
+    for (int i = 0; i < kLists; ++i) {
+        stores.push_back(std::make_unique<DealsListStore>(token));
+        Lumera::launch(stores.back()->load(), "frozen deals load");
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        return std::none_of(stores.begin(), stores.end(), [](const auto &s) { return s->loading(); });
+    }));
+    for (const auto &store : stores)
+        EXPECT_EQ(store->error().value_or(QString()), QStringLiteral("Сервер не отвечает"));
 }

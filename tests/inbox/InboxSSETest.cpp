@@ -1,6 +1,7 @@
 // The inbox event stream against a stub that streams.
 #include "Await.h"
 #include "StubServer.h"
+#include "HangingWrite.h"
 #include "api/InboxSSE.h"
 
 #include <QPointer>
@@ -293,4 +294,28 @@ TEST(InboxSSE, ErrorAnswersOfAServiceGoingDownAreNotReportedTwice)
     EXPECT_FALSE(rec.statuses.contains(true));
     for (const QString &line : logLines())
         EXPECT_FALSE(line.contains(QLatin1String("must only be called once"))) << line.toStdString();
+}
+
+// A stream that goes silent (no event, no heartbeat, the connection still
+// open) stops counting as connected once its own idle time-out has passed,
+// and the next attempt follows. The time-out is shortened for the test.
+TEST(InboxStream, ASilentStreamEndsAfterItsIdleTimeout)
+{
+    TestSupport::ShortTimeouts shortTimeouts(300);
+    StubServer stub;
+    stub.makeCurrent();
+    int opened = 0;
+    stub.onRaw("GET", "/api/messages/events", [&](const Httpd::Request &, Httpd::Responder *r) {
+        ++opened;
+        r->beginStream(200);
+        r->writeChunk("data: {\"type\":\"ping\"}\n");
+    });
+    Recorder rec;
+    InboxSSE sse;
+    sse.setRetryDelayMs(50);
+    sse.start(QStringLiteral("t"), rec.onEvent(), rec.onStatus());
+    ASSERT_TRUE(spinUntil([&] { return opened >= 2 && rec.statuses.size() >= 2; }));
+    EXPECT_EQ(rec.statuses.mid(0, 2), (QList<bool>{true, false}));
+    sse.stop();
+    waitUntilIdle();
 }

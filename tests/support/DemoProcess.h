@@ -17,6 +17,7 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     QString log() const { return m_log; }
     void makeCurrent() const; // points the service settings at it
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
