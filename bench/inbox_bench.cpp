@@ -11,18 +11,24 @@
 // Each filter iteration types the same five keystrokes; "per_keystroke" is one.
 //
 //   BM_LiveEventUiThread/N  one live event through the real Session against a
-//                       loopback server (on its own thread) serving N dialogs:
-//                       the event read from the stream, the list re-read,
-//                       mapped, prepared for the list model (off the GUI thread
-//                       from 2,000 dialogs on, as the inbox view does) and
-//                       applied to it, the comments
-//                       reloaded and the threads cache written. Timed as the
-//                       GUI thread's busy time per event (manual time).
-//   BM_LiveEventWall/N  the same event's wall time until its cache is on disk.
+//                       loopback server (on its own thread) serving N dialogs,
+//                       with the staff window shown on the inbox and its
+//                       payments page built, as in the app: the event read
+//                       from the stream, the list re-read, mapped, prepared
+//                       for the inbox page's list and applied to it, the list
+//                       repainted, the comments reloaded and the threads cache
+//                       written. Timed as the GUI thread's busy time per
+//                       event (manual time).
+//   BM_LiveEventWall/N  the same event's wall time until its cache is on disk
+//                       and the list has painted it.
 #include "HttpServer.h"
 #include "base/Config.h"
 #include "base/TextFold.h"
+#include "inbox/InboxView.h"
 #include "inbox/ThreadListModel.h"
+#include "nav/UserDefaults.h"
+#include "payments/PaymentsView.h"
+#include "window/DashboardView.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 #include "shell/Session.h"
@@ -32,6 +38,8 @@
 #endif
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QListView>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -48,6 +56,7 @@
 #include <QString>
 #include <QCoroTask>
 #include <atomic>
+#include <functional>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -304,6 +313,23 @@ void spinUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Notes when a widget paints while `wanted` holds (what it shows is the
+// awaited state).
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    std::function<bool()> wanted;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && wanted && wanted())
+            painted = true;
+        return false;
+    }
+};
+
 void liveEventThroughSession(benchmark::State &state, bool busyTime)
 {
     const int dialogs = int(state.range(0));
@@ -318,11 +344,27 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
     session.cacheWriter().setIntervalMs(0); // every event's list is written
 #endif
     session.setRefreshIntervalMs(3600 * 1000);
-    Inbox::ThreadListModel model; // the inbox list, as the inbox view keeps it
-    QObject::connect(&session, &Session::threadsChanged, &model, [&] { model.prepareThreads(session.threads()); });
-    QObject::connect(&model, &Inbox::ThreadListModel::threadsPrepared, &model, [&] { model.applyPrepared(); });
+    // The staff window as in the app: the payments page built, then the inbox
+    // page shown, its list taking every reloaded list.
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    Window::DashboardView window(session, options);
+    window.resize(1440, 900);
+    window.show();
+    window.setSection(Window::Section::payments);
+    QApplication::processEvents();
+    window.setSection(Window::Section::inbox);
+    QApplication::processEvents();
+    auto *inbox = window.findChild<Inbox::InboxView *>();
+    if (!inbox || !window.findChild<Payments::PaymentsView *>()) {
+        state.SkipWithError("the inbox and payments pages were not built");
+        return;
+    }
+    auto *model = inbox->findChild<Inbox::ThreadListModel *>();
+    PaintWatch listPaint(inbox->list()->viewport());
     session.startAutoRefresh();
-    spinUntil([&] { return session.sseConnected() && school.streaming(); });
+    spinUntil([&] { return session.sseConnected() && school.streaming() && model->rowCount() > 0; });
     if (!session.sseConnected()) {
         state.SkipWithError("no event stream");
         return;
@@ -335,10 +377,12 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
         const QString leading = LoopbackSchool::leadingId(n);
         bool applied = false;
         bool commentsDone = false;
-        const auto a = QObject::connect(&session, &Session::threadsChanged, &model, [&] {
+        listPaint.painted = false;
+        listPaint.wanted = [&] { return model->rowCount() > 0 && model->threadAt(0).id == leading; };
+        const auto a = QObject::connect(&session, &Session::threadsChanged, model, [&] {
             applied = !session.threads().isEmpty() && session.threads().first().id == leading;
         });
-        const auto c = QObject::connect(&session, &Session::ecItemsChanged, &model, [&] {
+        const auto c = QObject::connect(&session, &Session::ecItemsChanged, model, [&] {
             if (applied)
                 commentsDone = true;
         });
@@ -354,8 +398,7 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
 #else
             const bool written = true;
 #endif
-            const bool shown = model.rowCount() > 0 && model.threadAt(0).id == leading;
-            if (applied && commentsDone && written && shown)
+            if (applied && commentsDone && written && listPaint.painted)
                 loop.quit();
         });
         poll.start(1);
@@ -406,7 +449,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QCoreApplication::setApplicationName(QStringLiteral("lumera-bench"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));

@@ -1,5 +1,5 @@
 // The payments section with 4,000 payments: its first show, one keystroke of
-// the feed search, and a plain scan of the same list for comparison; then one
+// the feed search with its repaint, and a plain scan of the same list for comparison; then one
 // painted keystroke and its filtering part at 4,000 and 20,000 payments, each
 // beside a plain scan of texts lowered beforehand.
 #include "../tests/payments/FakeNavigator.h"
@@ -72,6 +72,9 @@ void BM_FirstShow(benchmark::State &state)
 }
 BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 
+// One keystroke of the feed search at 4,000 payments as the user waits for
+// it: the filter, the rows and the repainted frame. "ан" and "анн" keep
+// different payments, so the cards on screen change with each keystroke.
 void BM_Keystroke(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -82,10 +85,15 @@ void BM_Keystroke(benchmark::State &state)
     bool flip = false;
     for (auto _ : state) {
         // One more letter, then one letter less: each is one keystroke.
-        view.setQuery(flip ? QStringLiteral("анн") : QStringLiteral("анна"));
+        view.setQuery(flip ? QStringLiteral("ан") : QStringLiteral("анн"));
         flip = !flip;
+        view.repaint();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     view.setQuery(QString());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
 

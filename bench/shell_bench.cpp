@@ -9,6 +9,8 @@
 #include "shell/DiskCache.h"
 #include "root/LumeraApp.h"
 #include "root/RootView.h"
+#include "inbox/ThreadListModel.h"
+#include "window/DashboardView.h"
 #include "shell/Session.h"
 
 #include <QApplication>
@@ -21,8 +23,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -95,28 +97,39 @@ void showAndPaint(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-// The moment a window's first paint is done. The event that paints it (the
-// window's update request or its exposure) is delivered here and the clock
-// read when it returns, before anything posted during the paint runs.
+// The moment a window's first paint is done, or its first paint once `ready`
+// holds (what the user waits to see has landed). The event that paints it
+// (the window's update request or its exposure) is delivered here and the
+// clock read when it returns, before anything posted during the paint runs.
 class FirstPaintClock : public QObject {
 public:
-    explicit FirstPaintClock(QWidget &window) : m_window(window)
+    explicit FirstPaintClock(QWidget &window, std::function<bool()> ready = {})
+        : m_window(window), m_ready(std::move(ready))
     {
         m_clock.start();
         qApp->installEventFilter(this);
     }
-    // Shows the window and runs the event loop until it has painted; the
-    // nanoseconds from construction to the end of that paint, or -1.
+    // Shows the window and runs the event loop until it has painted (with
+    // `ready` holding); the nanoseconds from construction to the end of that
+    // paint, or -1.
     qint64 showUntilPainted()
     {
         m_window.show();
         m_window.repaint();
-        if (m_paints > 0 && m_paintedAt < 0)
+        if (m_paints > 0 && m_paintedAt < 0 && isReady())
             m_paintedAt = m_clock.nsecsElapsed();
         QElapsedTimer limit;
         limit.start();
-        while (m_paintedAt < 0 && limit.elapsed() < 10000)
+        bool asked = false;
+        while (m_paintedAt < 0 && limit.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            if (!asked && m_paintedAt < 0 && isReady()) {
+                // The lists have landed: the next frame shows them. A window
+                // that already asked for that frame is not asked twice.
+                m_window.update();
+                asked = true;
+            }
+        }
         return m_paintedAt;
     }
 
@@ -131,6 +144,8 @@ protected:
         }
         if (m_paintedAt >= 0 || m_delivering || (watched != &m_window && watched != static_cast<QObject *>(m_window.windowHandle())))
             return false;
+        if (!isReady())
+            return false;
         m_delivering = true;
         const int before = m_paints;
         watched->event(event);
@@ -141,7 +156,10 @@ protected:
     }
 
 private:
+    bool isReady() const { return !m_ready || m_ready(); }
+
     QWidget &m_window;
+    std::function<bool()> m_ready;
     QElapsedTimer m_clock;
     int m_paints = 0;
     qint64 m_paintedAt = -1;
@@ -225,19 +243,30 @@ BENCHMARK(BM_FirstWindow)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // Shows the window and gives the time from `clock`'s start to the end of the
 // event that painted it, or -1 when it did not paint.
-qint64 untilFirstPaint(const QElapsedTimer &clock, QWidget &window)
+qint64 untilFirstPaint(const QElapsedTimer &clock, QWidget &window, std::function<bool()> ready = {})
 {
     const qint64 before = clock.nsecsElapsed();
-    std::optional<FirstPaintClock> paint(std::in_place, window);
+    auto paint = std::make_unique<FirstPaintClock>(window, std::move(ready));
     const qint64 painted = paint->showUntilPainted();
     paint.reset();
     return painted < 0 ? -1 : before + painted;
 }
 
-// A main()-like start to the staff window's first paint: the application
-// object (the session starts reading the caches), the window shown and
-// painted. What follows the paint (the shown section, the cached lists)
-// lands untimed before the application goes.
+// The inbox list of the window's shown page holds every cached dialog.
+bool inboxListFilled(QWidget &window, int scale)
+{
+    for (const auto *model : window.findChildren<Inbox::ThreadListModel *>()) {
+        const auto *page = qobject_cast<const QWidget *>(model->parent());
+        if (page && page->isVisible() && model->threads().size() == kDialogs * scale && model->rowCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+// A main()-like start until the user sees the cached lists: the application
+// object (the session starts reading the caches), the window shown on the
+// inbox, and the clock stopped at the end of the first paint once the cached
+// dialogs have landed in the session and in the shown list.
 void BM_FirstPaint(benchmark::State &state)
 {
     const int scale = cachesAt(state);
@@ -246,9 +275,14 @@ void BM_FirstPaint(benchmark::State &state)
         clock.start();
         auto app = std::make_unique<LumeraApp>();
         app->mainWindow().resize(1000, 680);
-        const qint64 painted = untilFirstPaint(clock, app->mainWindow());
+        if (auto *dashboard = app->mainWindow().findChild<Window::DashboardView *>())
+            dashboard->setSection(Window::Section::inbox);
+        QWidget &window = app->mainWindow();
+        const qint64 painted = untilFirstPaint(clock, window, [&] {
+            return !app->session().restoringCaches() && restoredAt(app->session(), scale) && inboxListFilled(window, scale);
+        });
         if (painted < 0) {
-            state.SkipWithError("the window did not paint");
+            state.SkipWithError("the cached lists were not painted");
             break;
         }
         state.SetIterationTime(double(painted) / 1e9);
