@@ -49,6 +49,28 @@ protected:
         return n;
     }
 
+    // Presses once, and again at each change while the outcome is unknown (up
+    // to five times more); no failure shows meanwhile, the check's reloads all
+    // hang and then answer, and every press ends without an error.
+    template <typename Press>
+    void pressWhileChecking(Press press, const std::shared_ptr<int> &hangs)
+    {
+        std::vector<QCoro::Task<void>> presses;
+        struct Watch {
+            QMetaObject::Connection connection;
+            ~Watch() { QObject::disconnect(connection); }
+        } watch{QObject::connect(&model, &DealPageModel::changed, &model, [&] {
+            EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
+            if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
+                presses.push_back(press()); // pressed again while checking
+        })};
+        ASSERT_TRUE(await(press()).ok());
+        EXPECT_EQ(*hangs, 0);
+        EXPECT_FALSE(presses.empty());
+        for (QCoro::Task<void> &again : presses)
+            ASSERT_TRUE(await(std::move(again)).ok());
+    }
+
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
     QList<QJsonObject> payments;
@@ -66,19 +88,9 @@ TEST_F(UnconfirmedDeal, APaymentWhoseCheckGetsNoAnswerKeepsCheckingAndPressesRec
     });
     auto hangs = std::make_shared<int>(3);
     answerAfterHanging(stub, "GET", "/api/deals/d1", hangs, [this](const Httpd::Request &) { return dealReply(); });
-    std::vector<QCoro::Task<void>> presses;
-    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
-        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
-        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
-            presses.push_back(model.addPayment()); // pressed again while checking
-    });
     model.setShowAddPayment(true);
     model.setPayAmount(QStringLiteral("500"));
-    ASSERT_TRUE(await(model.addPayment()).ok());
-    EXPECT_EQ(*hangs, 0);
-    EXPECT_FALSE(presses.empty());
-    for (QCoro::Task<void> &press : presses)
-        ASSERT_TRUE(await(std::move(press)).ok());
+    ASSERT_NO_FATAL_FAILURE(pressWhileChecking([this] { return model.addPayment(); }, hangs));
     EXPECT_EQ(posts("/api/deals/d1/payments"), 1);
     EXPECT_FALSE(model.error().has_value());
     ASSERT_TRUE(model.deal());
@@ -152,18 +164,8 @@ TEST_F(UnconfirmedDeal, ACommentWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSen
             rows.append(QJsonObject{{"text", text}});
         return StubReply::json(QJsonDocument(rows).toJson());
     });
-    std::vector<QCoro::Task<void>> presses;
-    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
-        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
-        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
-            presses.push_back(model.sendComment()); // pressed again while checking
-    });
     model.setNewComment(QStringLiteral("Новый"));
-    ASSERT_TRUE(await(model.sendComment()).ok());
-    EXPECT_EQ(*hangs, 0);
-    EXPECT_FALSE(presses.empty());
-    for (QCoro::Task<void> &press : presses)
-        ASSERT_TRUE(await(std::move(press)).ok());
+    ASSERT_NO_FATAL_FAILURE(pressWhileChecking([this] { return model.sendComment(); }, hangs));
     EXPECT_EQ(posts("/api/deals/d1/comments"), 1);
     EXPECT_FALSE(model.error().has_value());
     EXPECT_EQ(model.comments().size(), 2);
@@ -187,17 +189,7 @@ TEST_F(UnconfirmedDeal, AStatusWhoseCheckGetsNoAnswerKeepsCheckingAndPressesSend
     });
     auto hangs = std::make_shared<int>(3);
     answerAfterHanging(stub, "GET", "/api/deals/d1", hangs, [this](const Httpd::Request &) { return dealReply(); });
-    std::vector<QCoro::Task<void>> presses;
-    QObject::connect(&model, &DealPageModel::changed, &model, [&] {
-        EXPECT_NE(model.error(), QStringLiteral("Сервер не отвечает")) << "no failure while unknown";
-        if (model.error() == Api::kUnconfirmedText && presses.size() < 5)
-            presses.push_back(model.setStatus(QStringLiteral("paid"))); // pressed again while checking
-    });
-    ASSERT_TRUE(await(model.setStatus(QStringLiteral("paid"))).ok());
-    EXPECT_EQ(*hangs, 0);
-    EXPECT_FALSE(presses.empty());
-    for (QCoro::Task<void> &press : presses)
-        ASSERT_TRUE(await(std::move(press)).ok());
+    ASSERT_NO_FATAL_FAILURE(pressWhileChecking([this] { return model.setStatus(QStringLiteral("paid")); }, hangs));
     EXPECT_EQ(posts("/api/deals/d1/status", "PATCH"), 1);
     EXPECT_FALSE(model.error().has_value());
     ASSERT_TRUE(model.deal());

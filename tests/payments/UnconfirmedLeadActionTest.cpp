@@ -35,6 +35,18 @@ protected:
         lead.source = QStringLiteral("lead");
         lead.clientId = QStringLiteral("c7");
     }
+    // The task and note routes store what they get and never answer.
+    void storeTasksAndNotesThenHang()
+    {
+        hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", [this](const Httpd::Request &r) {
+            tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
+                                     {"completed", false}});
+        });
+        hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", [this](const Httpd::Request &r) {
+            comments.append(QJsonObject{{"id", "n1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
+                                        {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        });
+    }
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
     Session session;
@@ -47,14 +59,7 @@ protected:
 
 TEST_F(UnconfirmedLead, AStoredTaskAndNoteCloseTheSheetOnce)
 {
-    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", [this](const Httpd::Request &r) {
-        tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
-                                 {"completed", false}});
-    });
-    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", [this](const Httpd::Request &r) {
-        comments.append(QJsonObject{{"id", "n1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
-                                    {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-    });
+    storeTasksAndNotesThenHang();
     for (const LeadActionKind kind : {LeadActionKind::task, LeadActionKind::note}) {
         LeadActionModel model(session);
         model.open(lead, kind);
@@ -77,14 +82,7 @@ TEST_F(UnconfirmedLead, AStoredTaskAndNoteCloseTheSheetOnce)
 
 TEST_F(UnconfirmedLead, ATaskAndNoteWhoseCheckGetsNoAnswerKeepCheckingAndPressesSendNothing)
 {
-    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", [this](const Httpd::Request &r) {
-        tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
-                                 {"completed", false}});
-    });
-    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", [this](const Httpd::Request &r) {
-        comments.append(QJsonObject{{"id", "n1"}, {"text", QJsonDocument::fromJson(r.body).object().value("text")},
-                                    {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-    });
+    storeTasksAndNotesThenHang();
     auto hangs = std::make_shared<int>(0);
     answerAfterHanging(stub, "GET", "/api/crm/clients/c7", hangs, [this](const Httpd::Request &) {
         return StubReply::json(QJsonDocument(QJsonObject{{"tasks", tasks}, {"comments", comments}}).toJson());
