@@ -27,6 +27,14 @@ using Models::ThreadMessage;
 
 namespace {
 
+// A one-byte file to attach.
+void writeOneByte(QFile &f)
+{
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+}
+
 class UnconfirmedReply : public StaffStubFixture {
 protected:
     void SetUp() override
@@ -204,9 +212,7 @@ TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("a.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(writeOneByte(f));
     pane->setDraft(QStringLiteral("Подпись"));
     expectStoredUploadShownOnce(QStringLiteral("Подпись"), [&] { pane->sendFile(f.fileName()); }, {});
     EXPECT_TRUE(pane->draft().isEmpty()) << "the caption went";
@@ -224,9 +230,7 @@ TEST_F(UnconfirmedReply, AFileStaysUnconfirmedWhileItsCheckGetsNoAnswerAndPresse
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("a.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(writeOneByte(f));
     pane->setDraft(QStringLiteral("Подпись"));
     // The attach button does nothing while the pane is busy; the check is
     // tried again on its own.
