@@ -8,9 +8,8 @@
 
 namespace Ui {
 
-IconButton::IconButton(const QString &symbol, QWidget *parent) : QAbstractButton(parent), m_symbol(symbol)
+IconButton::IconButton(const QString &symbol, QWidget *parent) : HoverButton(parent), m_symbol(symbol)
 {
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     QAbstractButton::setFont(Theme::font(TextStyle::callout));
 }
@@ -82,26 +81,12 @@ QSize IconButton::sizeHint() const
     return {w, h};
 }
 
-void IconButton::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void IconButton::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void IconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_highlighted || (isEnabled() && (m_hover || isDown()))) {
+    if (m_highlighted || (isEnabled() && (isHovered() || isDown()))) {
         QColor bg = m_highlighted ? Theme::withAlpha(Theme::brand(), Alpha::tint) : Theme::tertiaryFill();
         if (isDown())
             bg = Theme::secondaryFill();
@@ -138,11 +123,10 @@ void IconButton::paintEvent(QPaintEvent *)
     }
 }
 
-CapsuleChip::CapsuleChip(const QString &text, QWidget *parent) : QAbstractButton(parent), m_accent(Theme::brand())
+CapsuleChip::CapsuleChip(const QString &text, QWidget *parent) : HoverButton(parent), m_accent(Theme::brand())
 {
     setText(text);
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(TextStyle::callout, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -159,20 +143,6 @@ QSize CapsuleChip::sizeHint() const
     return QSize(qCeil(fm.horizontalAdvance(text())) + 28, qCeil(fm.height()) + 12);
 }
 
-void CapsuleChip::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CapsuleChip::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CapsuleChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -187,7 +157,7 @@ void CapsuleChip::paintEvent(QPaintEvent *)
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setPen(Qt::white);
     } else {
-        Theme::paintCapsule(p, r, m_hover ? Theme::tertiaryFill() : Theme::quaternaryFill());
+        Theme::paintCapsule(p, r, isHovered() ? Theme::tertiaryFill() : Theme::quaternaryFill());
         p.setPen(Theme::primaryText());
     }
     p.setFont(font());

@@ -3,14 +3,15 @@
 // The app's own buttons: a borderless symbol button with a soft hover, and a
 // capsule chip (period and filter chips, tabs) that can be checkable.
 
-#include <QAbstractButton>
+#include "ui/HoverButton.h"
+
 #include <QColor>
 #include <QString>
 
 namespace Ui {
 
 // A borderless button showing a symbol (and optionally a text after it).
-class IconButton : public QAbstractButton {
+class IconButton : public HoverButton {
     Q_OBJECT
 public:
     explicit IconButton(const QString &symbol, QWidget *parent = nullptr);
@@ -35,8 +36,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_symbol;
@@ -44,14 +43,13 @@ private:
     QColor m_textColor;
     int m_iconSize = 16;
     bool m_highlighted = false;
-    bool m_hover = false;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     qreal m_rotation = 0;
     qreal m_pulse = 1.0;
 };
 
 // A capsule chip; when checked it is filled with the brand colour.
-class CapsuleChip : public QAbstractButton {
+class CapsuleChip : public HoverButton {
     Q_OBJECT
 public:
     explicit CapsuleChip(const QString &text, QWidget *parent = nullptr);
@@ -61,12 +59,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QColor m_accent;
-    bool m_hover = false;
 };
 
 } // namespace Ui

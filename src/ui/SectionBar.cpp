@@ -85,10 +85,9 @@ void CountPill::paintEvent(QPaintEvent *)
 
 CapsuleSwitch::CapsuleSwitch(const QString &text, const QString &offSymbol, const QString &onSymbol,
                              const QColor &accent, QWidget *parent)
-    : QAbstractButton(parent), m_offSymbol(offSymbol), m_onSymbol(onSymbol), m_accent(accent)
+    : HoverButton(parent), m_offSymbol(offSymbol), m_onSymbol(onSymbol), m_accent(accent)
 {
     setText(text);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(Theme::font(TextStyle::caption));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -109,20 +108,6 @@ QSize CapsuleSwitch::sizeHint() const
     return QSize(qCeil(fm.horizontalAdvance(text())) + icon + 5 + 24, std::max(icon, qCeil(fm.height())) + 10);
 }
 
-void CapsuleSwitch::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CapsuleSwitch::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CapsuleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -133,7 +118,7 @@ void CapsuleSwitch::paintEvent(QPaintEvent *)
         fill = Theme::withAlpha(m_accent, 0.10);
     if (isDown())
         fill = Theme::secondaryFill();
-    else if (m_hover && !m_on)
+    else if (isHovered() && !m_on)
         fill = Theme::quaternaryFill();
     Theme::paintCapsule(p, r, fill, m_on ? Theme::withAlpha(m_accent, 0.35) : Theme::separator());
     const QColor tint = m_on ? m_accent : Theme::secondaryText();

@@ -4,7 +4,8 @@
 // title, trailing controls, a divider), the count pill, and the bordered
 // capsule switches.
 
-#include <QAbstractButton>
+#include "ui/HoverButton.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -52,7 +53,7 @@ private:
 
 // A bordered capsule button with a symbol and a caption-font label, drawn in
 // its accent colour while "on" and in the secondary colour while off.
-class CapsuleSwitch : public QAbstractButton {
+class CapsuleSwitch : public HoverButton {
     Q_OBJECT
 public:
     CapsuleSwitch(const QString &text, const QString &offSymbol, const QString &onSymbol, const QColor &accent,
@@ -64,15 +65,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_offSymbol;
     QString m_onSymbol;
     QColor m_accent;
     bool m_on = false;
-    bool m_hover = false;
 };
 
 } // namespace Ui

@@ -101,12 +101,11 @@ int AdaptiveGridLayout::doLayout(const QRect &rect, bool apply) const
 
 AtlasTile::AtlasTile(const QString &title, const QString &subtitle, const QString &icon, const QColor &accent,
                      QWidget *parent)
-    : QAbstractButton(parent), m_subtitle(subtitle), m_icon(icon), m_accent(accent)
+    : Ui::HoverButton(parent), m_subtitle(subtitle), m_icon(icon), m_accent(accent)
 {
     setObjectName(QStringLiteral("atlasTile"));
     setText(title);
     setAccessibleName(title);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -124,20 +123,6 @@ QSize AtlasTile::minimumSizeHint() const
     return QSize(60, sizeHint().height());
 }
 
-void AtlasTile::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AtlasTile::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void AtlasTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -146,7 +131,7 @@ void AtlasTile::paintEvent(QPaintEvent *)
     QColor fill = Ui::Theme::surface();
     if (isDown())
         fill = QColor(244, 240, 251);
-    else if (m_hover)
+    else if (isHovered())
         fill = QColor(250, 248, 254);
     p.setPen(QPen(Ui::Theme::quaternaryText(), 0.5));
     p.setBrush(fill);

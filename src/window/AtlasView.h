@@ -4,9 +4,9 @@
 // switches to it, and six groups of tiles for the pages of the school's web
 // administration, which open in the default browser.
 
+#include "ui/HoverButton.h"
 #include "window/AtlasModel.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QLayout>
 #include <QList>
@@ -42,7 +42,7 @@ private:
 };
 
 // One tile: symbol in the accent colour, title, subtitle; one line each.
-class AtlasTile : public QAbstractButton {
+class AtlasTile : public Ui::HoverButton {
     Q_OBJECT
 public:
     AtlasTile(const QString &title, const QString &subtitle, const QString &icon, const QColor &accent,
@@ -54,14 +54,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_subtitle;
     QString m_icon;
     QColor m_accent;
-    bool m_hover = false;
 };
 
 class AtlasView : public QWidget {

@@ -164,12 +164,11 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 
 // --- MoreItemRow ---
 
-MoreItemRow::MoreItemRow(const MoreItem &item, QWidget *parent) : QAbstractButton(parent), m_item(item)
+MoreItemRow::MoreItemRow(const MoreItem &item, QWidget *parent) : Ui::HoverButton(parent), m_item(item)
 {
     setObjectName(QStringLiteral("moreItem"));
     setText(item.title);
     setAccessibleName(item.title);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -181,26 +180,12 @@ QSize MoreItemRow::sizeHint() const
     return QSize(320, qCeil(title.height() + 1 + path.height()) + 16);
 }
 
-void MoreItemRow::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void MoreItemRow::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void MoreItemRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r(rect());
-    if (isDown() || m_hover) {
+    if (isDown() || isHovered()) {
         p.setPen(Qt::NoPen);
         p.setBrush(isDown() ? Ui::Theme::tertiaryFill() : Ui::Theme::withAlpha(Ui::Style::brand(), 0.04));
         p.drawRoundedRect(r.adjusted(4, 1, -4, -1), 8, 8);

@@ -4,6 +4,7 @@
 // sections and pages of the web administration), the five notification
 // switches above them and the sign-out button below.
 
+#include "ui/HoverButton.h"
 #include "window/MoreModel.h"
 
 #include <QAbstractButton>
@@ -32,7 +33,7 @@ protected:
 };
 
 // One destination: its symbol, title and path, and the arrow or the browser sign.
-class MoreItemRow : public QAbstractButton {
+class MoreItemRow : public Ui::HoverButton {
     Q_OBJECT
 public:
     MoreItemRow(const MoreItem &item, QWidget *parent = nullptr);
@@ -41,12 +42,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     MoreItem m_item;
-    bool m_hover = false;
 };
 
 class MoreView : public QWidget {
