@@ -5,10 +5,11 @@
 #include "funnel/FunnelCards.h"
 #include "funnel/FunnelLogic.h"
 #include "ui/CardParts.h"
+#include "ui/Looks.h"
 #include "ui/PeriodChips.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
-#include "ui/Looks.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,13 +22,7 @@ namespace Funnel {
 FunnelAnalyticsView::FunnelAnalyticsView(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new FunnelAnalyticsModel(session, this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    Ui::slimScrollBars(scroll);
-    outer->addWidget(scroll);
+    auto *scroll = Ui::pageScrollArea(this, false);
     auto *page = new QWidget;
     scroll->setWidget(page);
     auto *centre = new QHBoxLayout(page);

@@ -4,10 +4,10 @@
 #include "shell/Session.h"
 #include "student/StudentLogic.h"
 #include "ui/EmptyState.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
-#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -60,14 +60,7 @@ void CourseRow::mouseReleaseEvent(QMouseEvent *event)
 
 ClientCoursesView::ClientCoursesView(Session &session, QWidget *parent) : GradientPage(parent), m_session(session)
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QLabel *title = pageTitle(QStringLiteral("Мои курсы"), 28, this);
-    title->setContentsMargins(20, 16, 20, 0);
-    root->addWidget(title);
-    root->addSpacing(10);
-    root->addWidget(divider(this));
+    auto *root = titledColumn(this, pageTitle(QStringLiteral("Мои курсы"), 28, this));
 
     m_body = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(m_body);
@@ -82,11 +75,7 @@ ClientCoursesView::ClientCoursesView(Session &session, QWidget *parent) : Gradie
     spinnerLayout->addStretch(1);
     m_body->addWidget(spinnerPage);
 
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    Ui::slimScrollBars(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = Ui::plainScrollArea(m_body);
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_list);

@@ -5,10 +5,10 @@
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "ui/IconRegistry.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
-#include "ui/Looks.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -92,14 +92,7 @@ QWidget *balanceTile(const QString &caption, const QString &symbol, const QColor
 
 ClientHomeView::ClientHomeView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    Ui::slimScrollBars(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
+    auto *scroll = Ui::pageScrollArea(this);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);

@@ -4,9 +4,9 @@
 #include "student/BlockViews.h"
 #include "student/CommentsSection.h"
 #include "student/VideoPane.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
-#include "ui/Looks.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -26,14 +26,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, this)),
       m_audio(new QAudioOutput(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    Ui::slimScrollBars(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
+    auto *scroll = Ui::pageScrollArea(this);
 
     auto *page = new QWidget(scroll);
     page->setAutoFillBackground(false);

@@ -3,9 +3,9 @@
 #include "student/LessonRow.h"
 #include "student/StudentLogic.h"
 #include "ui/EmptyState.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
-#include "ui/Looks.h"
 
 #include <QScrollArea>
 #include <QShowEvent>
@@ -18,15 +18,9 @@ LessonsView::LessonsView(const Models::ClientCourse &course, const QString &toke
                          QWidget *parent)
     : GradientPage(parent), m_model(new LessonsModel(course, token, userId, this))
 {
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
     QLabel *title = pageTitle(course.title, 22, this);
     title->setWordWrap(true);
-    title->setContentsMargins(20, 16, 20, 0);
-    root->addWidget(title);
-    root->addSpacing(10);
-    root->addWidget(divider(this));
+    auto *root = titledColumn(this, title);
 
     m_body = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(m_body);
@@ -43,12 +37,8 @@ LessonsView::LessonsView(const Models::ClientCourse &course, const QString &toke
     m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->start(); });
     m_body->addWidget(m_failed);
 
-    auto *scroll = new QScrollArea(m_body);
+    auto *scroll = Ui::plainScrollArea(m_body);
     m_scroll = scroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    Ui::slimScrollBars(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);
     m_rowsLayout = new QVBoxLayout(m_list);

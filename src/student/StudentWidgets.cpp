@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace Student {
 
@@ -96,6 +97,18 @@ QLabel *pageTitle(const QString &text, int pixelSize, QWidget *parent)
 QWidget *divider(QWidget *parent)
 {
     return Ui::hairline(parent);
+}
+
+QVBoxLayout *titledColumn(QWidget *page, QLabel *title)
+{
+    auto *root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    title->setContentsMargins(20, 16, 20, 0);
+    root->addWidget(title);
+    root->addSpacing(10);
+    root->addWidget(divider(page));
+    return root;
 }
 
 } // namespace Student

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace Student {
 
 // A capsule track (#E2E8F0) with a brand capsule filled to the clamped value.
@@ -76,5 +78,8 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
 QLabel *pageTitle(const QString &text, int pixelSize, QWidget *parent);
 // A thin horizontal rule.
 QWidget *divider(QWidget *parent);
+// Lays `page` out as one column (no margins, no spacing) headed by `title`,
+// padded 20 at the sides and 16 on top, with 10 below it and a divider.
+QVBoxLayout *titledColumn(QWidget *page, QLabel *title);
 
 } // namespace Student

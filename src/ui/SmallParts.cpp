@@ -1,12 +1,14 @@
 #include "ui/SmallParts.h"
 
 #include "ui/Buttons.h"
+#include "ui/Looks.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace Ui {
 
@@ -34,6 +36,26 @@ IconButton *refreshButton(QWidget *parent)
     refresh->setToolTip(QStringLiteral("Обновить"));
     refresh->setAccessibleName(QStringLiteral("Обновить"));
     return refresh;
+}
+
+QScrollArea *plainScrollArea(QWidget *parent, bool seeThrough)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    slimScrollBars(scroll);
+    if (seeThrough)
+        scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QScrollArea *pageScrollArea(QWidget *page, bool seeThrough)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = plainScrollArea(page, seeThrough);
+    outer->addWidget(scroll);
+    return scroll;
 }
 
 QWidget *spinnerPage(QWidget *parent)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class QScrollArea;
+
 namespace Ui {
 
 class IconButton;
@@ -30,6 +32,13 @@ QWidget *paneRule(QWidget *parent);
 
 // A horizontal hairline (1 px) in the separator colour.
 QWidget *hairline(QWidget *parent = nullptr);
+
+// A scroll area without a frame, with the slim scroll bars, whose content
+// follows its width; with `seeThrough` its viewport fills nothing, so what lies
+// behind it shows.
+QScrollArea *plainScrollArea(QWidget *parent, bool seeThrough = true);
+// Fills `page` with one plain scroll area (no margins around it) and returns it.
+QScrollArea *pageScrollArea(QWidget *page, bool seeThrough = true);
 
 // A page that only shows a running spinner (20 pt) in its middle.
 QWidget *spinnerPage(QWidget *parent);
