@@ -5,11 +5,11 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "ui/Buttons.h"
+#include "ui/CardParts.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -58,12 +58,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(path, m_outbound ? brandColor() : Ui::Theme::tertiaryFill());
+        Ui::fillRounded(p, QRectF(rect()), 10, m_outbound ? brandColor() : Ui::Theme::tertiaryFill());
         if (highlight > 0)
-            p.fillPath(path, Ui::Theme::withAlpha(accentColor(), highlight));
+            Ui::fillRounded(p, QRectF(rect()), 10, Ui::Theme::withAlpha(accentColor(), highlight));
     }
 
 private:
@@ -71,21 +68,11 @@ private:
 };
 
 // The list's backdrop: a rounded rectangle in a quiet fill.
-class ListBackdrop : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        const QColor quaternary = Ui::Theme::quaternaryText();
-        p.fillPath(path, Ui::Theme::withAlpha(quaternary, quaternary.alphaF() * 0.25));
-    }
-};
+QWidget *listBackdrop()
+{
+    const QColor quaternary = Ui::Theme::quaternaryText();
+    return new Ui::RoundedFill(10, Ui::Theme::withAlpha(quaternary, quaternary.alphaF() * 0.25));
+}
 
 } // namespace
 
@@ -122,7 +109,7 @@ InlineChat::InlineChat(ClientCardStore &store, std::function<void(QString)> onOp
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = new ListBackdrop;
+    m_list = listBackdrop();
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(6, 6, 6, 6);
     m_listLayout->setSpacing(5);

@@ -7,6 +7,7 @@
 #include "deals/DealsWidgets.h"
 #include "deals/StatusBadge.h"
 #include "ui/Buttons.h"
+#include "ui/CardParts.h"
 #include "ui/Style.h"
 
 #include <QCheckBox>
@@ -15,28 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Deals {
 
 namespace {
-class FormBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Ui::Theme::quaternaryFill());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 QVBoxLayout *totalBlock(QWidget *parent, const QString &caption, QLabel **value)
 {
     auto *block = new QVBoxLayout;
@@ -79,7 +64,7 @@ DealPaymentsCard::DealPaymentsCard(DealPageModel &model, QWidget *parent)
     totals->addWidget(m_toggle);
     body()->addLayout(totals);
 
-    m_form = new FormBox(this);
+    m_form = new Ui::RoundedFill(8, Ui::Theme::quaternaryFill(), this);
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(8, 8, 8, 8);
     form->setSpacing(6);

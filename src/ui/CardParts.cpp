@@ -55,6 +55,25 @@ void CardSurface::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, m_radius, m_radius);
 }
 
+RoundedFill::RoundedFill(qreal radius, QColor fill, QWidget *parent)
+    : QWidget(parent), m_radius(radius), m_fill(std::move(fill))
+{
+}
+
+void RoundedFill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    fillRounded(p, QRectF(rect()), m_radius, m_fill);
+}
+
+void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    p.fillPath(path, fill);
+}
+
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

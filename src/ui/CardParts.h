@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QString>
 
+class QPainter;
+
 namespace Ui {
 
 // A rounded rectangle filled with `fill`, optionally outlined.
@@ -31,6 +33,23 @@ private:
     QColor m_stroke;
     qreal m_strokeWidth;
 };
+
+// A widget drawn as a rounded rectangle in one colour (no outline).
+class RoundedFill : public QWidget {
+    Q_OBJECT
+public:
+    RoundedFill(qreal radius, QColor fill, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
+    QColor m_fill;
+};
+
+// Fills `rect` as a rounded rectangle, antialiased, without an outline.
+void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill);
 
 // The system font of 10 points, medium, secondary, letter spacing 0.8.
 QLabel *headingLabel(const QString &text, QWidget *parent = nullptr);
