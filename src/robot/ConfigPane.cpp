@@ -17,10 +17,9 @@ ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_
     Surface *card = Surface::paneCard(this, 10, column);
     column->addWidget(plainLabel(QStringLiteral("Основные настройки Нюфы"), Ui::Theme::font(Ui::TextStyle::headline),
                                  Ui::Theme::primaryText(), card));
-    m_active = new LabelledSwitch(QStringLiteral("Робот активен"), card);
-    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим (не отправлять реально)"), card);
-    column->addWidget(m_active);
-    column->addWidget(m_dryRun);
+    m_controls = ConfigControls(QStringLiteral("Робот активен"), QStringLiteral("Тест-режим (не отправлять реально)"), card);
+    column->addWidget(m_controls.active);
+    column->addWidget(m_controls.dryRun);
 
     auto *tiles = new QHBoxLayout();
     tiles->setSpacing(12);
@@ -41,12 +40,9 @@ ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_
                               Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), card);
     note->setWordWrap(true);
     column->addWidget(note);
-    m_save = new QPushButton(saveButtonText(false), card);
-    column->addWidget(m_save, 0, Qt::AlignLeft);
+    column->addWidget(m_controls.save, 0, Qt::AlignLeft);
 
-    connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
-    connect(m_dryRun, &QAbstractButton::clicked, this, [this](bool on) { m_store.setDryRun(on); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_store.startSave(); });
+    m_controls.connectTo(m_store, this);
     connect(&m_store, &RobotStore::switchesChanged, this, &ConfigPane::sync);
     connect(&m_store, &RobotStore::savingChanged, this, &ConfigPane::sync);
     connect(&m_store, &RobotStore::dataChanged, this, &ConfigPane::sync);
@@ -60,10 +56,7 @@ QString ConfigPane::tileValue(int index) const
 
 void ConfigPane::sync()
 {
-    m_active->setChecked(m_store.isActive());
-    m_dryRun->setChecked(m_store.dryRun());
-    m_save->setText(saveButtonText(m_store.savingConfig()));
-    m_save->setEnabled(m_store.canSave());
+    m_controls.sync(m_store);
     for (int i = 0; i < m_values.size(); ++i)
         m_values[i]->setText(QString::number(intVal(m_store.config(), configTiles()[i].key)));
 }

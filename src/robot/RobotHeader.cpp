@@ -46,6 +46,27 @@ QString saveButtonText(bool saving)
     return saving ? QStringLiteral("Сохраняю…") : QStringLiteral("Сохранить");
 }
 
+ConfigControls::ConfigControls(const QString &activeLabel, const QString &dryRunLabel, QWidget *parent)
+    : active(new LabelledSwitch(activeLabel, parent)), dryRun(new LabelledSwitch(dryRunLabel, parent)),
+      save(new QPushButton(saveButtonText(false), parent))
+{
+}
+
+void ConfigControls::connectTo(RobotStore &store, QObject *context) const
+{
+    QObject::connect(active, &QAbstractButton::clicked, context, [&store](bool on) { store.setActive(on); });
+    QObject::connect(dryRun, &QAbstractButton::clicked, context, [&store](bool on) { store.setDryRun(on); });
+    QObject::connect(save, &QPushButton::clicked, context, [&store] { store.startSave(); });
+}
+
+void ConfigControls::sync(const RobotStore &store) const
+{
+    active->setChecked(store.isActive());
+    dryRun->setChecked(store.dryRun());
+    save->setText(saveButtonText(store.savingConfig()));
+    save->setEnabled(store.canSave());
+}
+
 RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     // The title and the controls side by side; on a narrow page the controls
@@ -76,22 +97,18 @@ RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), 
     auto *controls = new QWidget(this);
     auto *flow = new Ui::FlowLayout(controls, 12, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_active = new LabelledSwitch(QStringLiteral("Активен"), controls);
-    m_dryRun = new LabelledSwitch(QStringLiteral("Тест-режим"), controls);
-    m_save = new QPushButton(saveButtonText(false), controls);
-    Ui::setButtonRole(m_save, Ui::ButtonRole::prominent);
+    m_controls = ConfigControls(QStringLiteral("Активен"), QStringLiteral("Тест-режим"), controls);
+    Ui::setButtonRole(m_controls.save, Ui::ButtonRole::prominent);
     m_refresh = new Ui::IconButton(QStringLiteral("arrow.clockwise"), controls);
     m_refresh->setToolTip(QStringLiteral("Обновить"));
-    flow->addWidget(m_active);
-    flow->addWidget(m_dryRun);
-    flow->addWidget(m_save);
+    flow->addWidget(m_controls.active);
+    flow->addWidget(m_controls.dryRun);
+    flow->addWidget(m_controls.save);
     flow->addWidget(m_refresh);
     row->addWidget(controls, 0, Qt::AlignVCenter);
     Ui::stackBelowWidth(row, this, kSideBySideFrom);
 
-    connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
-    connect(m_dryRun, &QAbstractButton::clicked, this, [this](bool on) { m_store.setDryRun(on); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_store.startSave(); });
+    m_controls.connectTo(m_store, this);
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_store.startReload(); });
     connect(&m_store, &RobotStore::switchesChanged, this, &RobotHeader::sync);
     connect(&m_store, &RobotStore::savingChanged, this, &RobotHeader::sync);
@@ -102,10 +119,7 @@ RobotHeader::RobotHeader(RobotStore &store, QWidget *parent) : QWidget(parent), 
 
 void RobotHeader::sync()
 {
-    m_active->setChecked(m_store.isActive());
-    m_dryRun->setChecked(m_store.dryRun());
-    m_save->setText(saveButtonText(m_store.savingConfig()));
-    m_save->setEnabled(m_store.canSave());
+    m_controls.sync(m_store);
     m_refresh->setEnabled(!m_store.loading());
     m_failure->setVisible(m_store.loadFailed());
 }

@@ -5,6 +5,8 @@
 // lists (cases, proposals, log) hold no rows while their tab is not shown and
 // build them when it is.
 
+#include "robot/RobotHeader.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -77,17 +79,15 @@ class ConfigPane : public QWidget {
     Q_OBJECT
 public:
     explicit ConfigPane(RobotStore &store, QWidget *parent = nullptr);
-    LabelledSwitch *activeSwitch() const { return m_active; }
-    LabelledSwitch *dryRunSwitch() const { return m_dryRun; }
-    QPushButton *saveButton() const { return m_save; }
+    LabelledSwitch *activeSwitch() const { return m_controls.active; }
+    LabelledSwitch *dryRunSwitch() const { return m_controls.dryRun; }
+    QPushButton *saveButton() const { return m_controls.save; }
     QString tileValue(int index) const;
 
 private:
     void sync();
     RobotStore &m_store;
-    LabelledSwitch *m_active;
-    LabelledSwitch *m_dryRun;
-    QPushButton *m_save;
+    ConfigControls m_controls;
     QList<QLabel *> m_values;
 };
 
