@@ -122,10 +122,8 @@ QCoro::Task<void> DealPageModel::setStatus(QString key)
         this, Api::setDealStatus(dealId, key, m_token), [self, key] { return hasStatus(self, key); },
         showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self || failedToSend(result))
+    if (!self || !settleWrite(result))
         co_return;
-    if (result.foundByCheck && m_error == Api::kUnconfirmedText)
-        m_error.reset();
     // The list under the page shows the new status too.
     emit DealEvents::shared().dealChanged(dealId);
     if (!self)
@@ -181,6 +179,15 @@ bool DealPageModel::failedToSend(const Api::WriteResult &result)
         return false;
     m_error = result.error;
     emit changed();
+    return true;
+}
+
+bool DealPageModel::settleWrite(const Api::WriteResult &result)
+{
+    if (failedToSend(result))
+        return false;
+    if (result.foundByCheck && m_error == Api::kUnconfirmedText)
+        m_error.reset();
     return true;
 }
 
@@ -253,10 +260,8 @@ QCoro::Task<void> DealPageModel::sendComment()
         [self, before, text] { return findComment(self, before, text); },
         showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self || failedToSend(result))
+    if (!self || !settleWrite(result))
         co_return;
-    if (result.foundByCheck && m_error == Api::kUnconfirmedText)
-        m_error.reset();
     // what was typed while sending stays
     if (m_newComment == typed)
         m_newComment.clear();

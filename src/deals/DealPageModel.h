@@ -69,6 +69,9 @@ private:
     static std::function<void()> showChecking(QPointer<DealPageModel> self);
     // A write that did not go: its error shows. True when it failed.
     bool failedToSend(const Api::WriteResult &result);
+    // False when the write did not go (as failedToSend); a write the check
+    // found takes its "checking" text away.
+    bool settleWrite(const Api::WriteResult &result);
 
     QString m_dealId;
     QString m_token;
