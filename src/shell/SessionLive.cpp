@@ -14,6 +14,7 @@
 #include "shell/NotifSettings.h"
 #include "shell/Notifier.h"
 #include "shell/RefreshSchedule.h"
+#include "shell/SessionCall.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -121,11 +122,8 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
     QPointer<Session> self(this);
     const quint64 account = m_account;
 
-    co_await checkMessengers();
-    if (!self)
-        co_return;
-    co_await loadECComments();
-    if (!self)
+    auto lightChecks = checkMessengersAndComments(self);
+    if (!co_await std::move(lightChecks))
         co_return;
 
     const TickPlan plan = tickPlan(tick, m_period);
@@ -205,19 +203,14 @@ QCoro::Task<void> Session::loadThreads()
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const bool showHidden = m_showHidden;
     const quint64 generation = ++m_threadsGeneration;
     setLoading(true);
     try {
         QList<Models::AdminChatThread> list = co_await Api::inbox(*m_token, showHidden, m_recordPool);
-        if (!self)
+        if (!call.goesOn([this] { setLoading(false); }))
             co_return;
-        if (!sameAccount(account)) {
-            setLoading(false);
-            co_return;
-        }
         if (generation != m_threadsGeneration)
             co_return; // a newer load publishes
         // The list replaced is freed off the GUI thread.
@@ -230,12 +223,8 @@ QCoro::Task<void> Session::loadThreads()
         if (!showHidden && !m_showHidden)
             m_cacheWriter->schedule(QStringLiteral("threads"), m_threads);
     } catch (const std::exception &failure) {
-        if (!self)
+        if (!call.goesOn([this] { setLoading(false); }))
             co_return;
-        if (!sameAccount(account)) {
-            setLoading(false);
-            co_return;
-        }
         if (generation != m_threadsGeneration)
             co_return;
         record(failure);
@@ -258,19 +247,9 @@ QCoro::Task<void> Session::changeThreadHidden(QString threadId, bool hide)
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
-    try {
-        auto call = hide ? Api::hideThread(threadId, *m_token) : Api::unhideThread(threadId, *m_token);
-        co_await call;
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        if (sameAccount(account))
-            record(failure);
-        co_return;
-    }
-    if (!self || !sameAccount(account))
+    const SessionCall call(this);
+    auto request = call.wrote(hide ? Api::hideThread(threadId, *m_token) : Api::unhideThread(threadId, *m_token));
+    if (!co_await std::move(request))
         co_return;
     // Either way the dialog leaves the list shown now.
     QList<Models::AdminChatThread> threads = m_threads;
@@ -305,18 +284,13 @@ QCoro::Task<void> Session::loadECComments()
 {
     if (!m_token || !isStaff())
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const quint64 generation = ++m_ecGeneration;
     setEcLoading(m_ecItems.isEmpty());
     try {
         Api::ECComments answer = co_await Api::ecComments(*m_token);
-        if (!self)
+        if (!call.goesOn([this] { setEcLoading(false); }))
             co_return;
-        if (!sameAccount(account)) {
-            setEcLoading(false);
-            co_return;
-        }
         if (generation != m_ecGeneration)
             co_return; // a newer load publishes
         setEcItems(std::move(answer.items));
@@ -325,9 +299,9 @@ QCoro::Task<void> Session::loadECComments()
         updateDockBadge();
         setEcLoading(false);
     } catch (...) {
-        if (!self)
+        if (!call.self)
             co_return;
-        if (generation == m_ecGeneration || !sameAccount(account))
+        if (generation == m_ecGeneration || !call.holds())
             setEcLoading(false);
     }
 }
@@ -336,8 +310,7 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const QString token = *m_token;
     // Shown at once; put back as it was when the service refuses, so the
     // list never claims a state the service does not hold.
@@ -360,7 +333,7 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
     } catch (...) {
         accepted = false;
     }
-    if (accepted || !before || !self || !sameAccount(account))
+    if (accepted || !before || !call.holds())
         co_return;
     QList<Api::ECComment> now = m_ecItems;
     for (Api::ECComment &c : now) {

@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/MoscowTime.h"
 #include "shell/CacheWriter.h"
+#include "shell/SessionCall.h"
 #include "base/Launch.h"
 
 #include <QPointer>
@@ -102,9 +103,8 @@ QCoro::Task<void> Session::preloadPopularPeriods()
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
+    const SessionCall call(this);
     const QString token = *m_token;
-    const quint64 account = m_account;
     for (Period period : {Period::today, Period::days7, Period::days30, Period::days90}) {
         const DayRange range = periodRange(period, Lumera::now());
         const QString key = paymentsCacheKey(range);
@@ -115,11 +115,11 @@ QCoro::Task<void> Session::preloadPopularPeriods()
             auto loading = Api::payments(token, range.from, range.to, Api::Cancellation(), m_recordPool);
             list = co_await loading;
         } catch (...) {
-            if (!self)
+            if (!call.self)
                 co_return;
             continue;
         }
-        if (!self || !sameAccount(account))
+        if (!call.holds())
             co_return;
         m_paymentsCache.insert(key, PaymentsCacheEntry{list, Lumera::now()});
     }
@@ -181,11 +181,8 @@ QCoro::Task<void> Session::load()
     setLastUpdatedAt(Lumera::now());
     setLoading(false);
 
-    co_await checkMessengers();
-    if (!self)
-        co_return;
-    co_await loadECComments();
-    if (!self)
+    auto lightChecks = checkMessengersAndComments(self);
+    if (!co_await std::move(lightChecks))
         co_return;
     Lumera::launch(preloadPopularPeriods(), "preloading payments");
 }
@@ -284,23 +281,12 @@ QCoro::Task<void> Session::toggleFavorite(QString clientId)
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const QString token = *m_token;
     const bool wasFavorite = m_favoriteIds.contains(clientId);
-    try {
-        if (wasFavorite)
-            co_await Api::removeClientTag(clientId, kFavoriteTag, token);
-        else
-            co_await Api::addClientTag(clientId, kFavoriteTag, token);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        if (sameAccount(account))
-            record(failure);
-        co_return;
-    }
-    if (!self || !sameAccount(account))
+    auto tagging = call.wrote(wasFavorite ? Api::removeClientTag(clientId, kFavoriteTag, token)
+                                          : Api::addClientTag(clientId, kFavoriteTag, token));
+    if (!co_await std::move(tagging))
         co_return;
 
     QSet<QString> ids = m_favoriteIds;
@@ -329,8 +315,7 @@ QCoro::Task<void> Session::refreshSalesNow()
 {
     if (!m_token || !isStaff() || m_salesRefreshing)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const QString token = *m_token;
     setSalesRefreshing(true);
     // Both start here (tasks run until their first wait), then are awaited in order.
@@ -338,17 +323,17 @@ QCoro::Task<void> Session::refreshSalesNow()
     QCoro::Task<bool> unpaid = fetchUnpaid(token, UnpaidFailure::quiet);
     const LoadEnd paymentsEnd = co_await std::move(payments);
     const bool unpaidArrived = co_await std::move(unpaid);
-    if (!self)
+    if (!call.self)
         co_return;
     // Only an update that happened is "обновлено": when neither list came,
     // the caption keeps the last real time and the failure is shown instead.
     // A payments load replaced by a newer one reports for itself.
     const bool updated = paymentsEnd == LoadEnd::succeeded || unpaidArrived;
-    if (updated && sameAccount(account))
+    if (updated && call.holds())
         setLastUpdatedAt(Lumera::now());
-    setSalesRefreshFailed(!updated && paymentsEnd == LoadEnd::failed && sameAccount(account));
+    setSalesRefreshFailed(!updated && paymentsEnd == LoadEnd::failed && call.holds());
     setSalesRefreshing(false);
-    if (sameAccount(account))
+    if (call.holds())
         Lumera::launch(loadStats(), "loading statistics");
 }
 
@@ -358,20 +343,15 @@ QCoro::Task<void> Session::loadClientDashboard()
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
+    const SessionCall call(this);
     const QString token = *m_token;
     const QString userId = m_userId;
     setLoading(m_clientCourses.isEmpty());
     setError(std::nullopt);
 
     const std::optional<QString> avatar = co_await Api::myAvatarUrl(token);
-    if (!self)
+    if (!call.goesOn([this] { setLoading(false); }))
         co_return;
-    if (!sameAccount(account)) {
-        setLoading(false);
-        co_return;
-    }
     if (avatar) {
         setAvatarUrl(*avatar);
         QSettings().setValue(QStringLiteral("mac_avatar"), *avatar);
@@ -379,30 +359,30 @@ QCoro::Task<void> Session::loadClientDashboard()
 
     try {
         QList<Models::ClientCourse> courses = co_await Api::clientCourses(userId, token);
-        if (!self)
+        if (!call.self)
             co_return;
-        if (sameAccount(account)) {
+        if (call.holds()) {
             setClientCourses(std::move(courses));
             setClientCoursesAnswer(CoursesAnswer::answered);
             m_cacheWriter->schedule(QStringLiteral("clientCourses"), m_clientCourses);
         }
     } catch (...) {
-        if (!self)
+        if (!call.self)
             co_return;
-        if (sameAccount(account))
+        if (call.holds())
             setClientCoursesAnswer(CoursesAnswer::failed);
     }
     setLoading(false);
-    if (!sameAccount(account))
+    if (!call.holds())
         co_return;
 
     try {
         Models::ClientDashboard dashboard = co_await Api::clientDashboard(userId, token);
-        if (!self || !sameAccount(account))
+        if (!call.holds())
             co_return;
         setClientDashboard(std::move(dashboard));
     } catch (...) {
-        if (!self || !sameAccount(account))
+        if (!call.holds())
             co_return;
         setClientDashboard(std::nullopt);
     }
