@@ -43,6 +43,25 @@ bool clientEnteredApp(const std::optional<QString> &clientId, const QList<Models
 
 } // namespace ClientsTable
 
+namespace WindowSearch {
+
+void submitted(Session &session, Nav::ClientsViewState &state, const std::function<void()> &show)
+{
+    state.appliedSearch = session.clientQuery();
+    show();
+    Lumera::launch(session.reloadClients(), "searching the clients");
+}
+
+void textChanged(Session &session, Nav::ClientsViewState &state)
+{
+    if (session.clientQuery().isEmpty() && !state.appliedSearch.isEmpty()) {
+        state.appliedSearch.clear();
+        Lumera::launch(session.reloadClients(), "loading all clients");
+    }
+}
+
+} // namespace WindowSearch
+
 ClientsSection::ClientsSection(Session &session, Nav::ClientsViewState &state, ClientsCall fetch, QObject *parent)
     : QObject(parent), m_session(&session), m_state(state), m_fetch(std::move(fetch))
 {

@@ -36,6 +36,15 @@ bool clientEnteredApp(const std::optional<QString> &clientId, const QList<Models
 
 } // namespace ClientsTable
 
+// The window's one search text and the clients list.
+namespace WindowSearch {
+// Return in the search field: the list about to come answers this text (the
+// section, shown by `show`, says so), then the clients are searched with it.
+void submitted(Session &session, Nav::ClientsViewState &state, const std::function<void()> &show);
+// The text changed: a client search cleared brings the whole list back.
+void textChanged(Session &session, Nav::ClientsViewState &state);
+} // namespace WindowSearch
+
 // The switches of the section and what they start. The filters are the
 // window's kept view state (Nav::ClientsViewState); the lists live in the session.
 class ClientsSection : public QObject {

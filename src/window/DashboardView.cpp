@@ -247,12 +247,8 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     connect(search, &SearchField::textEdited, this, [this](const QString &text) { m_session.setClientQuery(text); });
     connect(search, &SearchField::cleared, this, [this] { m_session.setClientQuery(QString()); });
     connect(search, &SearchField::submitted, this, [this] {
-        if (!SearchText::submitSearchesClients(m_nav.section))
-            return;
-        // The list about to come answers this text: the clients section says so.
-        m_state->clients.appliedSearch = m_session.clientQuery();
-        setSection(Section::clients);
-        Lumera::launch(m_session.reloadClients(), "searching the clients");
+        if (SearchText::submitSearchesClients(m_nav.section))
+            Clients::WindowSearch::submitted(m_session, m_state->clients, [this] { setSection(Section::clients); });
     });
 
     // --- layout preferences ---
@@ -300,11 +296,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     });
     connect(&m_session, &Session::clientQueryChanged, this, [this] {
         m_headerBar->searchField()->setText(m_session.clientQuery());
-        // A client search cleared: the whole list comes back.
-        if (m_session.clientQuery().isEmpty() && !m_state->clients.appliedSearch.isEmpty()) {
-            m_state->clients.appliedSearch.clear();
-            Lumera::launch(m_session.reloadClients(), "loading all clients");
-        }
+        Clients::WindowSearch::textChanged(m_session, m_state->clients);
     });
     connect(&m_session, &Session::ecItemsChanged, this, &DashboardView::syncSidebar);
     connect(&m_session, &Session::pendingOpenThreadIdChanged, this, [this] {
