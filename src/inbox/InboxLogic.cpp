@@ -118,6 +118,15 @@ QList<AdminChatThread> filtered(const QList<AdminChatThread> &threads, const QSt
     return out;
 }
 
+bool searchHidesThread(const QList<AdminChatThread> &threads, const QString &threadId, const QString &query)
+{
+    if (query.isEmpty())
+        return false;
+    const auto it =
+        std::find_if(threads.cbegin(), threads.cend(), [&](const AdminChatThread &t) { return t.id == threadId; });
+    return it == threads.cend() || filtered({*it}, QStringLiteral("all"), query).isEmpty();
+}
+
 std::optional<AdminChatThread> current(const QList<AdminChatThread> &threads, const std::optional<QString> &selectedId)
 {
     if (!selectedId)

@@ -37,6 +37,10 @@ bool matchesChip(const Models::AdminChatThread &thread, const QString &chipFilte
 // The dialogs shown, in the list's order (no re-sorting).
 QList<Models::AdminChatThread> filtered(const QList<Models::AdminChatThread> &threads, const QString &chipFilter,
                                         const QString &query);
+// A dialog asked for by name is shown whatever the search text is: true when
+// the text hides it from the list (or it is not loaded), so the text must go.
+bool searchHidesThread(const QList<Models::AdminChatThread> &threads, const QString &threadId,
+                       const QString &query);
 // The dialog shown on the right: looked up among all loaded dialogs.
 std::optional<Models::AdminChatThread> current(const QList<Models::AdminChatThread> &threads,
                                                const std::optional<QString> &selectedId);

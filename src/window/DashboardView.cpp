@@ -340,15 +340,8 @@ void DashboardView::navigate(F &&change)
 // that would hide it from the inbox list is cleared, any other stays.
 void DashboardView::revealThread(const QString &threadId)
 {
-    const QString query = m_session.clientQuery();
-    if (query.isEmpty())
-        return;
-    const QList<Models::AdminChatThread> &threads = m_session.threads();
-    const auto it = std::find_if(threads.cbegin(), threads.cend(),
-                                 [&](const Models::AdminChatThread &t) { return t.id == threadId; });
-    if (it != threads.cend() && !Inbox::filtered({*it}, QStringLiteral("all"), query).isEmpty())
-        return;
-    m_session.setClientQuery(QString());
+    if (Inbox::searchHidesThread(m_session.threads(), threadId, m_session.clientQuery()))
+        m_session.setClientQuery(QString());
 }
 
 void DashboardView::applyEffects(const SessionEffects &effects)

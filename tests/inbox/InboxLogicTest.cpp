@@ -95,6 +95,29 @@ TEST(InboxSearch, FoldsCaseDiacriticsAndYo)
         EXPECT_EQ(ids(filtered(threads, QStringLiteral("all"), QString::fromUtf8(c.query))), c.expected) << c.query;
 }
 
+TEST(InboxSearch, HidesADialogAskedForByName)
+{
+    const QList<AdminChatThread> threads{
+        thread("1", QStringLiteral("Алёна"), QStringLiteral("Здравствуйте")),
+        thread("2", QStringLiteral("Ольга"), QStringLiteral("Когда старт?")),
+    };
+    const struct {
+        const char *id;
+        const char *query;
+        bool hides;
+    } cases[] = {
+        {"1", "", false},      // no text hides nothing
+        {"1", "алена", false}, // the text finds her
+        {"2", "алена", true},  // the text hides the other one
+        {"2", "старт", false}, // found by the snippet
+        {"9", "", false},      // not loaded, but no text to clear
+        {"9", "алена", true},  // not loaded: the text goes
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(searchHidesThread(threads, QString::fromUtf8(c.id), QString::fromUtf8(c.query)), c.hides)
+            << c.id << " " << c.query;
+}
+
 TEST(InboxChips, OrderAlwaysShownAndDisappearing)
 {
     QList<AdminChatThread> threads{
