@@ -1,7 +1,9 @@
 // The kit's building blocks for section screens: spinner, hover button,
 // empty state, segmented control and the section bar.
+#include "ui/Buttons.h"
 #include "ui/EmptyState.h"
 #include "ui/HoverButton.h"
+#include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
@@ -149,6 +151,32 @@ TEST(HoverButton, TracksHoverAndPressAndRepaints)
     button.setEnabled(false);
     QApplication::sendEvent(&button, &enter);
     EXPECT_FALSE(button.isHovered());
+}
+
+// The kit's painted buttons keep their hover as the hover button does: a
+// button hidden under the pointer shows no hover when it comes back, and a
+// disabled one shows none.
+TEST(HoverButton, KitButtonsDropAStaleOrDisabledHover)
+{
+    IconButton icon(QStringLiteral("arrow.clockwise"));
+    CapsuleChip chip(QStringLiteral("Неделя"));
+    CapsuleSwitch capsule(QStringLiteral("Скрытые"), QStringLiteral("eye.slash"), QStringLiteral("eye"),
+                          Theme::brand());
+    for (HoverButton *button : std::initializer_list<HoverButton *>{&icon, &chip, &capsule}) {
+        const QString name = QString::fromLatin1(button->metaObject()->className());
+        button->resize(button->sizeHint());
+        button->show();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(button, &enter);
+        EXPECT_TRUE(button->isHovered()) << name.toStdString();
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor) << name.toStdString();
+        button->hide();
+        button->show();
+        EXPECT_FALSE(button->isHovered()) << name.toStdString();
+        button->setEnabled(false);
+        QApplication::sendEvent(button, &enter);
+        EXPECT_FALSE(button->isHovered()) << name.toStdString();
+    }
 }
 
 TEST(EmptyState, TextsActionAndPlainText)
