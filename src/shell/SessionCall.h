@@ -59,6 +59,8 @@ public:
 // comments. False when the Session went meanwhile.
 inline QCoro::Task<bool> checkMessengersAndComments(QPointer<Session> self)
 {
+    if (!self)
+        co_return false;
     co_await self->checkMessengers();
     if (!self)
         co_return false;
