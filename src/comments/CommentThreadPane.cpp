@@ -5,6 +5,7 @@
 #include "ui/SectionBar.h"
 #include "ui/Style.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     m_composer->setMinimumHeight(line + 20);
     m_composer->setMaximumHeight(line * 6 + 20);
     m_composer->setFixedHeight(line * 2 + 20);
-    Ui::roundedArea(m_composer, QPalette::Base, 8, {4, 4, 4, 4});
+    Ui::setFieldLook(m_composer, Ui::textBoxLook());
     m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         updateSendEnabled();

@@ -96,6 +96,7 @@ void install(QWidget *widget)
 }
 
 const char *const kSlimBars = "lumeraSlimScrollBars";
+const char *const kSlimWithin = "lumeraSlimBarsWithin";
 
 void slimBar(QScrollBar *bar)
 {
@@ -132,7 +133,7 @@ public:
         if (!bar || hasSlimLook(bar))
             return false;
         for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
-            if (w->property(kSlimBars).toBool()) {
+            if (w->property(kSlimBars).toBool() || w->property(kSlimWithin).toBool()) {
                 slimBar(bar);
                 if (event->type() == QEvent::Show) {
                     // The area lays out again around the narrower bar.
@@ -172,6 +173,25 @@ void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int b
     paintFill(widget, fill, radius);
 }
 
+static void watchForBars()
+{
+    // Scroll bars made later inside a slim area get the look when they are
+    // first polished.
+    static const bool watching = [] {
+        qApp->installEventFilter(new SlimBarWatcher(qApp));
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+
+void slimScrollBarsWithin(QWidget *root)
+{
+    root->setProperty(kSlimWithin, true);
+    for (QScrollBar *bar : root->findChildren<QScrollBar *>())
+        slimBar(bar);
+    watchForBars();
+}
+
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
 {
     area->setProperty(kSlimBars, true);
@@ -181,13 +201,7 @@ void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
         useStandardLook(area);
     else
         useStandardPalette(area);
-    // Scroll bars made later inside the area get the look when they are
-    // first polished.
-    static const bool watching = [] {
-        qApp->installEventFilter(new SlimBarWatcher(qApp));
-        return true;
-    }();
-    Q_UNUSED(watching);
+    watchForBars();
 }
 
 void useStandardLook(QWidget *widget)
