@@ -113,6 +113,15 @@ bool insideSlimArea(const QWidget *widget)
     return false;
 }
 
+bool insideSlimWindow(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(kSlimWithin).toBool())
+            return true;
+    }
+    return false;
+}
+
 // Gives every scroll bar polished inside a slim area the slim look.
 class SlimBarWatcher : public QObject {
 public:
@@ -127,6 +136,13 @@ public:
             // Table headers in slim areas have always shown the standard font.
             if (!header->testAttribute(Qt::WA_SetFont) && insideSlimArea(header))
                 header->setFont(QApplication::font(header));
+            return false;
+        }
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(object); area && event->type() == QEvent::Show) {
+            // An area made outside and moved in whose bars never showed.
+            for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                if (!hasSlimLook(bar) && (insideSlimArea(bar) || insideSlimWindow(bar)))
+                    slimBar(bar);
             return false;
         }
         auto *bar = qobject_cast<QScrollBar *>(object);
