@@ -745,7 +745,12 @@ void setItemViewLook(QAbstractItemView *view)
 {
     view->setProperty(kItemViewLook, true);
     QPalette palette = view->palette();
-    const QColor selection = eightBit(Theme::withAlpha(Theme::brand(), Alpha::tint));
+    // Opaque, laid over the base once: a row's panel and its cells both
+    // paint the selection.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor tint = Theme::brand();
+    const auto mix = [](int over, int under) { return qRound(over * Alpha::tint + under * (1 - Alpha::tint)); };
+    const QColor selection(mix(tint.red(), base.red()), mix(tint.green(), base.green()), mix(tint.blue(), base.blue()));
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, selection);
         palette.setColor(group, QPalette::HighlightedText, Theme::primaryText());
@@ -848,7 +853,7 @@ protected:
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
-            setVisible(showsKeyboardFocus(marked));
+            setVisible(marked->hasFocus());
             // Over whatever was placed in the widget since.
             raise();
             break;
@@ -861,7 +866,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintFocusRing(painter, QRectF(rect()), m_radius);
+        paintFocusRing(painter, parentWidget(), QRectF(rect()), m_radius);
     }
 
 private:
