@@ -4,6 +4,7 @@
 #include "comments/CommentsLogic.h"
 #include "ui/SectionBar.h"
 #include "ui/Style.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 
@@ -86,7 +87,13 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     auto *names = new QVBoxLayout();
     names->setSpacing(1);
     m_name = label(QString(), 14, header, true);
-    m_subtitle = label(QString(), 11, header);
+    // The course and the lesson in one line, cut at the end in a narrow pane.
+    m_subtitle = new Ui::ElidedLabel(QString(), header);
+    {
+        QFont f = m_subtitle->font();
+        f.setPointSize(11);
+        m_subtitle->setFont(f);
+    }
     m_subtitle->setForegroundRole(QPalette::Mid);
     names->addWidget(m_name);
     names->addWidget(m_subtitle);
