@@ -186,6 +186,7 @@ void AccessPanel::rebuild()
         auto *sendEmail = new QCheckBox(QStringLiteral("Отправить на email"), section);
         sendEmail->setFont(Ui::Theme::font(Ui::TextStyle::caption));
         sendEmail->setChecked(a.customSendEmail);
+        Ui::setCheckLook(sendEmail);
         connect(sendEmail, &QCheckBox::toggled, this, [this](bool on) { m_store.setCustomSendEmail(on); });
         box->addWidget(sendEmail);
         auto *create = new QPushButton(QStringLiteral("Создать ссылку с этими параметрами"), section);

@@ -127,11 +127,20 @@ void GrowingTextEdit::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void GrowingTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitHeight();
+}
+
 void GrowingTextEdit::fitHeight()
 {
     const int lines = std::clamp(int(document()->lineCount()), m_minLines, m_maxLines);
     const int lineHeight = fontMetrics().lineSpacing();
-    const int margins = int(document()->documentMargin() * 2) + frameWidth() * 2 + 4;
+    // The frame's own top and bottom, whatever look draws it.
+    const QMargins frame = contentsMargins();
+    const int margins = int(document()->documentMargin() * 2) + frame.top() + frame.bottom() + 4;
     setFixedHeight(lines * lineHeight + margins);
 }
 

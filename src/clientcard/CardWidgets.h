@@ -63,6 +63,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A new look or font changes the room the lines need.
+    void changeEvent(QEvent *event) override;
 
 private:
     void fitHeight();

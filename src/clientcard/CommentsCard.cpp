@@ -6,6 +6,7 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "ui/Buttons.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -24,6 +25,7 @@ CommentsCard::CommentsCard(ClientCardStore &store, QWidget *parent)
     composer->setSpacing(6);
     m_field = new GrowingTextEdit(QStringLiteral("Написать комментарий…"), 1, 3, this);
     m_field->setAccessibleName(QStringLiteral("Написать комментарий…"));
+    Ui::setFieldLook(m_field, Ui::textBoxLook());
     m_field->setTextIfDifferent(m_store.newComment());
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         m_store.setNewComment(m_field->toPlainText());

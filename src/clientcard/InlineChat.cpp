@@ -6,6 +6,7 @@
 #include "clientcard/ClientCardStore.h"
 #include "ui/Buttons.h"
 #include "ui/CardParts.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -122,6 +123,7 @@ InlineChat::InlineChat(ClientCardStore &store, std::function<void(QString)> onOp
     replyRow->setSpacing(6);
     m_reply = new GrowingTextEdit(QStringLiteral("Сообщение…"), 1, 4, this);
     m_reply->setAccessibleName(QStringLiteral("Сообщение…"));
+    Ui::setFieldLook(m_reply, Ui::textBoxLook());
     m_reply->setTextIfDifferent(m_store.chatText());
     connect(m_reply, &QPlainTextEdit::textChanged, this, [this] {
         m_store.setChatText(m_reply->toPlainText());

@@ -5,6 +5,7 @@
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
 #include "ui/Style.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "ui/SectionBar.h"
 
@@ -179,14 +180,7 @@ ClientsTableView::ClientsTableView(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setFont(Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold));
     setFont(Ui::Theme::font(Ui::TextStyle::body));
-    setStyleSheet(QStringLiteral(
-                      "QTableView{background:%1;border:none;outline:0;}"
-                      "QHeaderView{background:%1;border:none;}"
-                      "QHeaderView::section{background:%1;color:%2;border:none;border-bottom:1px solid %3;"
-                      "padding:6px 10px;}")
-                      .arg(Ui::Theme::surface().name(QColor::HexArgb), Ui::Theme::secondaryText().name(QColor::HexArgb),
-                           Ui::Theme::separator().name(QColor::HexArgb))
-                  + Ui::Theme::scrollBarStyleSheet());
+    Ui::setItemViewLook(this);
     setItemDelegate(new ClientsRowDelegate(this));
 }
 

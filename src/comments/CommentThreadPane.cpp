@@ -4,7 +4,9 @@
 #include "comments/CommentsLogic.h"
 #include "ui/SectionBar.h"
 #include "ui/Style.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -85,7 +87,13 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     auto *names = new QVBoxLayout();
     names->setSpacing(1);
     m_name = label(QString(), 14, header, true);
-    m_subtitle = label(QString(), 11, header);
+    // The course and the lesson in one line, cut at the end in a narrow pane.
+    m_subtitle = new Ui::ElidedLabel(QString(), header);
+    {
+        QFont f = m_subtitle->font();
+        f.setPointSize(11);
+        m_subtitle->setFont(f);
+    }
     m_subtitle->setForegroundRole(QPalette::Mid);
     names->addWidget(m_name);
     names->addWidget(m_subtitle);
@@ -122,7 +130,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     m_composer->setMinimumHeight(line + 20);
     m_composer->setMaximumHeight(line * 6 + 20);
     m_composer->setFixedHeight(line * 2 + 20);
-    Ui::roundedArea(m_composer, QPalette::Base, 8, {4, 4, 4, 4});
+    Ui::setFieldLook(m_composer, Ui::textBoxLook());
     m_composer->installEventFilter(this);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         updateSendEnabled();

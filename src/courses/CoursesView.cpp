@@ -100,6 +100,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->setFrameShape(QFrame::NoFrame);
+    Ui::setItemViewLook(m_table);
     QHeaderView *h = m_table->horizontalHeader();
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(true);

@@ -9,6 +9,7 @@
 #include "ui/Buttons.h"
 #include "ui/CardParts.h"
 #include "ui/Style.h"
+#include "ui/StyledLooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,12 +80,14 @@ DealPaymentsCard::DealPaymentsCard(DealPageModel &model, QWidget *parent)
     for (const PaymentMethod &method : paymentMethods())
         m_method->addItem(method.label, method.wire);
     m_method->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Ui::setComboLook(m_method);
     connect(m_method, &QComboBox::currentIndexChanged, this,
             [this](int i) { m_model.setPayMethod(m_method->itemData(i).toString()); });
     inputs->addWidget(m_method);
     m_paid = new QCheckBox(QStringLiteral("оплачен"), m_form);
     m_paid->setFont(Ui::Theme::font(Ui::TextStyle::caption));
     m_paid->setChecked(true);
+    Ui::setCheckLook(m_paid);
     connect(m_paid, &QCheckBox::toggled, &m_model, &DealPageModel::setPayMarkPaid);
     // the controls wrap to a second line in the narrow right column
     auto *second = new QHBoxLayout;

@@ -89,6 +89,7 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     gl->addWidget(text(QStringLiteral("Комментарий маме"), 12, grading, QFont::Medium));
     m_feedback = new QPlainTextEdit(grading);
     m_feedback->setFixedHeight(80);
+    Ui::setFieldLook(m_feedback, Ui::textBoxLook());
     m_feedback->setPlainText(m_item.feedback.value_or(QString()));
     gl->addWidget(m_feedback);
     m_error = text(QString(), 12, grading, QFont::Normal, QColor(0xd9, 0x3d, 0x3d));

@@ -71,6 +71,7 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
 
     m_onlyPending = new QCheckBox(QStringLiteral("Только на проверке"), listPane);
     m_onlyPending->setChecked(true);
+    Ui::setCheckLook(m_onlyPending);
     auto *toggleRow = new QHBoxLayout();
     toggleRow->setContentsMargins(16, 8, 16, 0);
     toggleRow->addWidget(m_onlyPending);

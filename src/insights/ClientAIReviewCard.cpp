@@ -11,6 +11,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
+#include "ui/StyledLooks.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -196,6 +197,7 @@ void ClientAIReviewCard::buildPreview(QVBoxLayout *col)
     m_previewText->setObjectName(QStringLiteral("previewText"));
     m_previewText->setReadOnly(true);
     m_previewText->setMaximumHeight(260);
+    Ui::setFieldLook(m_previewText, Ui::textBoxLook());
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(10);
     m_previewText->setFont(mono);

@@ -69,6 +69,7 @@ LearningView::LearningView(Session &session, Nav::Navigator &navigator, Learning
         m_sort->addItem(Learning::sortTitle(mode), int(mode));
     m_sort->setCurrentIndex(m_sort->findData(int(m_store->sort())));
     m_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Ui::setComboLook(m_sort);
     searchRow->addWidget(m_sort);
     root->addLayout(searchRow);
 

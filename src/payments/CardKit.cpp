@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +59,15 @@ protected:
             }
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             return true;
+        } else if (event->type() == QEvent::KeyPress && widget->hasFocus()) {
+            // A part reached with Tab acts on Space or Return as on a click.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                auto action = m_action;
+                action();
+                return true;
+            }
         }
         return false;
     }

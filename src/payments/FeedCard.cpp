@@ -4,6 +4,7 @@
 #include "payments/ChatPreview.h"
 #include "payments/FeedRules.h"
 #include "ui/FlagView.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -217,6 +218,9 @@ void onRowTap(QWidget *row, int journeyCount, const QString &key, FeedActions &a
             actions.toggleExpanded(key);
     });
     row->setCursor(Qt::ArrowCursor);
+    // Tab reaches the row; Space or Return taps it.
+    row->setFocusPolicy(Qt::TabFocus);
+    Ui::markKeyboardFocus(row, 10);
 }
 
 } // namespace Payments

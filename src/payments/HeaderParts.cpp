@@ -2,10 +2,12 @@
 
 #include "payments/CardKit.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +35,7 @@ TabSwitch::TabSwitch(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 static QFont tabFont(bool chosen) { return Theme::systemFont(12, chosen ? QFont::DemiBold : QFont::Normal); }
@@ -83,6 +86,29 @@ void TabSwitch::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignCenter, tabTitle(t));
         p.setPen(Qt::NoPen);
     }
+    Ui::paintFocusRing(p, this, QRectF(rect()), 9);
+}
+
+void TabSwitch::keyPressEvent(QKeyEvent *event)
+{
+    const PaymentsTab other = m_tab == PaymentsTab::paid ? PaymentsTab::unpaid : PaymentsTab::paid;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        emit tabClicked(PaymentsTab::paid);
+        break;
+    case Qt::Key_Right:
+        emit tabClicked(PaymentsTab::unpaid);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit tabClicked(other);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void TabSwitch::mouseReleaseEvent(QMouseEvent *event)
@@ -153,6 +179,7 @@ void SourceChipButton::paintEvent(QPaintEvent *)
     p.setPen(m_chosen ? QColor(Qt::white) : m_color);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    Ui::paintFocusRing(p, this, r, r.height() / 2);
 }
 
 // --- FeedSearchField ---
@@ -181,6 +208,8 @@ FeedSearchField::FeedSearchField(QWidget *parent) : QWidget(parent)
         emit textEdited(QString());
     });
     row->addWidget(m_clear);
+    // The capsule shows when the field holds the focus.
+    m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_clear->setVisible(!text.isEmpty());
         emit textEdited(text);
@@ -204,6 +233,18 @@ void FeedSearchField::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     const QRectF r = rect();
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    if (m_edit->hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Ui::fieldLook().focusBorder, 1));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2 - 0.5, r.height() / 2 - 0.5);
+    }
+}
+
+bool FeedSearchField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- DayDivider ---

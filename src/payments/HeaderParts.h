@@ -33,6 +33,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Reached with Tab: the arrows choose a tab, Space or Return the other one.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     PaymentsTab m_tab = PaymentsTab::paid;
@@ -80,6 +82,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *m_edit;

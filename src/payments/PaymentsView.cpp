@@ -21,6 +21,7 @@
 #include "ui/RefreshControl.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -72,6 +73,8 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     col->setSpacing(0);
     buildHeader();
     m_feed = new LazyFeed([this](const FeedRow &row, QWidget *parent) { return makeRow(row, parent); }, this);
+    // Tab stops on the feed itself too (the arrows scroll it then).
+    Ui::markKeyboardFocus(m_feed, 8);
     m_feed->setObjectName(QStringLiteral("paymentsFeed"));
     m_feed->setRebind([this](QWidget *widget, const FeedRow &was, const FeedRow &now) {
         return renumberRow(widget, was, now);

@@ -11,6 +11,7 @@
 
 #include "ui/FlowLayout.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,6 +80,7 @@ SalesView::SalesView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Ui::setItemViewLook(m_table);
     column->addWidget(m_table);
     column->addStretch(1);
 

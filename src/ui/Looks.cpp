@@ -96,6 +96,7 @@ void install(QWidget *widget)
 }
 
 const char *const kSlimBars = "lumeraSlimScrollBars";
+const char *const kSlimWithin = "lumeraSlimBarsWithin";
 
 void slimBar(QScrollBar *bar)
 {
@@ -107,6 +108,15 @@ bool insideSlimArea(const QWidget *widget)
 {
     for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
         if (w->property(kSlimBars).toBool())
+            return true;
+    }
+    return false;
+}
+
+bool insideSlimWindow(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(kSlimWithin).toBool())
             return true;
     }
     return false;
@@ -128,11 +138,18 @@ public:
                 header->setFont(QApplication::font(header));
             return false;
         }
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(object); area && event->type() == QEvent::Show) {
+            // An area made outside and moved in whose bars never showed.
+            for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                if (!hasSlimLook(bar) && (insideSlimArea(bar) || insideSlimWindow(bar)))
+                    slimBar(bar);
+            return false;
+        }
         auto *bar = qobject_cast<QScrollBar *>(object);
         if (!bar || hasSlimLook(bar))
             return false;
         for (QWidget *w = bar->parentWidget(); w; w = w->parentWidget()) {
-            if (w->property(kSlimBars).toBool()) {
+            if (w->property(kSlimBars).toBool() || w->property(kSlimWithin).toBool()) {
                 slimBar(bar);
                 if (event->type() == QEvent::Show) {
                     // The area lays out again around the narrower bar.
@@ -172,6 +189,25 @@ void paintFrame(QWidget *widget, const QColor &fill, const QColor &border, int b
     paintFill(widget, fill, radius);
 }
 
+static void watchForBars()
+{
+    // Scroll bars made later inside a slim area get the look when they are
+    // first polished.
+    static const bool watching = [] {
+        qApp->installEventFilter(new SlimBarWatcher(qApp));
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+
+void slimScrollBarsWithin(QWidget *root)
+{
+    root->setProperty(kSlimWithin, true);
+    for (QScrollBar *bar : root->findChildren<QScrollBar *>())
+        slimBar(bar);
+    watchForBars();
+}
+
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
 {
     area->setProperty(kSlimBars, true);
@@ -181,13 +217,7 @@ void slimScrollBars(QAbstractScrollArea *area, bool standardFont)
         useStandardLook(area);
     else
         useStandardPalette(area);
-    // Scroll bars made later inside the area get the look when they are
-    // first polished.
-    static const bool watching = [] {
-        qApp->installEventFilter(new SlimBarWatcher(qApp));
-        return true;
-    }();
-    Q_UNUSED(watching);
+    watchForBars();
 }
 
 void useStandardLook(QWidget *widget)

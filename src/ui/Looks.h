@@ -23,6 +23,10 @@ namespace Ui {
 // `standardFont` is false, font (useStandardLook), as they always have.
 void slimScrollBars(QAbstractScrollArea *area, bool standardFont = true);
 
+// Every scroll bar inside `root` (a window), now and made later, in the slim
+// look; nothing else inside changes.
+void slimScrollBarsWithin(QWidget *root);
+
 // The widget and everything inside it take Qt's standard palette and font
 // (the application's) instead of those an ancestor carries; palettes and
 // fonts set inside it pass on to their children as usual. Section contents

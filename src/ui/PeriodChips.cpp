@@ -4,6 +4,7 @@
 #include "shell/Session.h"
 #include "ui/FlowLayout.h"
 #include "ui/IconRegistry.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -79,6 +80,7 @@ void PeriodChip::paintEvent(QPaintEvent *)
         p.setFont(font());
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
     }
+    Ui::paintFocusRing(p, this, r, r.height() / 2);
 }
 
 PeriodChipsRow::PeriodChipsRow(Session &session, QWidget *parent)

@@ -1,8 +1,17 @@
 #include "ui/StyledLooks.h"
 
+#include "ui/Theme.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -10,6 +19,8 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -24,6 +35,44 @@ const char *const kFieldLook = "lumeraFieldLook";
 const char *const kBareField = "lumeraBareField";
 const char *const kSlimBar = "lumeraSlimBar";
 const char *const kFramePadding = "lumeraFramePadding";
+const char *const kComboLook = "lumeraComboLook";
+const char *const kCheckLook = "lumeraCheckLook";
+const char *const kHeaderLook = "lumeraHeaderLook";
+const char *const kItemViewLook = "lumeraItemViewLook";
+
+// The combo box: the field look with a chevron in a column of its own.
+constexpr int kChevronRoom = 22;
+// The check box: a rounded square.
+constexpr int kCheckSize = 16;
+constexpr int kCheckRadius = 4;
+// A header section's label stands this far inside the section.
+const QMargins kHeaderPadding(10, 6, 10, 6);
+
+bool flagged(const QWidget *widget, const char *key)
+{
+    return widget && widget->property(key).toBool();
+}
+
+// The focus came with the keyboard (Tab), not with a click.
+bool keyboardFocus(const QStyleOption *option)
+{
+    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
+}
+
+// A small chevron pointing down (or up) centred in `box`.
+void paintChevron(QPainter &p, const QRectF &box, bool up, const QColor &color)
+{
+    const QPointF c = box.center();
+    const qreal w = 4, h = 2.5;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const qreal dy = up ? -h : h;
+    const QPointF points[] = {{c.x() - w, c.y() - dy}, {c.x(), c.y() + dy}, {c.x() + w, c.y() - dy}};
+    p.drawPolyline(points, 3);
+    p.restore();
+}
 
 // The slim scroll bar: 8 pixels across, a handle of at least 28 pixels with
 // corners of 3, set off from the bar's ends by 2 pixels and from its outer
@@ -167,6 +216,25 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        if (element == PE_IndicatorCheckBox && flagged(widget, kCheckLook)) {
+            drawCheck(option, painter);
+            return;
+        }
+        if (element == PE_FrameFocusRect
+            && (flagged(widget, kCheckLook) || flagged(widget, kComboLook) || flagged(widget, kItemViewLook)
+                || lookOf(widget))) {
+            // Kit controls show the focus only when it came with the keyboard,
+            // as the kit's ring.
+            if (keyboardFocus(option))
+                paintFocusRing(*painter, QRectF(option->rect), 6);
+            return;
+        }
+        if (element == PE_IndicatorHeaderArrow && flagged(widget, kHeaderLook)) {
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                paintChevron(*painter, QRectF(option->rect), header->sortIndicator == QStyleOptionHeader::SortUp,
+                             Theme::secondaryText());
+            return;
+        }
         const FieldLook *look = element == PE_PanelLineEdit || element == PE_FrameLineEdit ? fieldLookOf(widget) : nullptr;
         if (!look) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -206,6 +274,8 @@ public:
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
+        if ((metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) && flagged(widget, kCheckLook))
+            return kCheckSize;
         if (widget && widget->property(kSlimBar).toBool()) {
             // The extent counts the margin at the bar's outer side once more;
             // the size hint keeps the bar's own width.
@@ -220,6 +290,8 @@ public:
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
                          const QWidget *widget) const override
     {
+        if (control == CC_ComboBox && flagged(widget, kComboLook))
+            return comboRect(option, sub);
         const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
         if (!bar)
             return QProxyStyle::subControlRect(control, option, sub, widget);
@@ -265,6 +337,10 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget) const override
     {
+        if (control == CC_ComboBox && flagged(widget, kComboLook)) {
+            drawCombo(option, painter);
+            return;
+        }
         const QStyleOptionSlider *bar = control == CC_ScrollBar ? slimBarOption(option, widget) : nullptr;
         if (!bar) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -289,6 +365,18 @@ public:
                 ? QSize(size.width(), kBarWidth)
                 : QSize(kBarWidth, size.height());
         }
+        if (type == CT_ComboBox && flagged(widget, kComboLook)) {
+            const QMargins box = fieldBox(fieldLook());
+            return size + QSize(box.left() + kChevronRoom, box.top() + box.bottom());
+        }
+        if (type == CT_HeaderSection && flagged(widget, kHeaderLook)) {
+            QSize section = QProxyStyle::sizeFromContents(type, option, size, widget);
+            const int margin = QProxyStyle::pixelMetric(PM_HeaderMargin, option, widget);
+            section.rwidth() += std::max(0, kHeaderPadding.left() + kHeaderPadding.right() - 2 * margin);
+            const int line = option ? option->fontMetrics.height() : 0;
+            section.setHeight(std::max(section.height(), line + kHeaderPadding.top() + kHeaderPadding.bottom()));
+            return section;
+        }
         if (type == CT_LineEdit) {
             if (const FieldLook *field = fieldLookOf(widget)) {
                 const QMargins box = fieldBox(*field);
@@ -308,6 +396,41 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override
     {
+        if (element == CE_ShapedFrame) {
+            if (const FieldLook *field = fieldLookOf(widget)) {
+                const bool focused = option->state & State_HasFocus;
+                paintBox(*painter, option->rect, field->fill.isValid() ? QBrush(field->fill) : QBrush(),
+                         focused && field->focusBorder.isValid() ? field->focusBorder : field->border, field->borderWidth,
+                         field->radius);
+                return;
+            }
+        }
+        if (element == CE_ShapedFrame && flagged(widget, kItemViewLook)) {
+            // A hairline in the kit's quiet colour, no bevel.
+            const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+            if (frame && frame->frameShape != QFrame::NoFrame)
+                paintBox(*painter, option->rect, QBrush(), Theme::separator(), 1, 0);
+            return;
+        }
+        if (flagged(widget, kHeaderLook)) {
+            if (element == CE_HeaderSection || element == CE_HeaderEmptyArea) {
+                const QRect r = option->rect;
+                painter->fillRect(r, option->palette.base());
+                painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::separator());
+                return;
+            }
+            if (element == CE_HeaderLabel) {
+                if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
+                    QStyleOptionHeader label(*header);
+                    label.palette.setColor(QPalette::ButtonText, Theme::secondaryText());
+                    const int margin = QProxyStyle::pixelMetric(PM_HeaderMargin, option, widget);
+                    label.rect = label.rect.marginsRemoved(
+                        QMargins(std::max(0, kHeaderPadding.left() - margin), 0, std::max(0, kHeaderPadding.right() - margin), 0));
+                    QProxyStyle::drawControl(element, &label, painter, widget);
+                    return;
+                }
+            }
+        }
         const ButtonLook *look = element == CE_PushButton ? lookOf(widget) : nullptr;
         const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
         if (!look || !button) {
@@ -330,6 +453,8 @@ public:
         if (look->borderWidth > 0)
             border = !enabled && look->disabledBorder.isValid() ? look->disabledBorder : look->border;
         paintBox(*painter, rect, fill, border, look->borderWidth, look->radius);
+        if (keyboardFocus(option))
+            paintFocusRing(*painter, QRectF(rect), look->radius);
 
         QStyleOptionButton label(*button);
         label.rect = rect.marginsRemoved(look->padding + QMargins(look->borderWidth, look->borderWidth, look->borderWidth,
@@ -351,6 +476,69 @@ public:
     }
 
 private:
+    static QRect comboRect(const QStyleOptionComplex *option, SubControl sub)
+    {
+        const QRect r = option->rect;
+        const QMargins box = fieldBox(fieldLook());
+        switch (sub) {
+        case SC_ComboBoxArrow:
+            return visualRect(option->direction, r, QRect(r.right() + 1 - kChevronRoom, r.top(), kChevronRoom, r.height()));
+        case SC_ComboBoxEditField:
+            return visualRect(option->direction, r,
+                              r.adjusted(box.left(), box.top(), -kChevronRoom, -box.bottom()));
+        default:
+            return r;
+        }
+    }
+
+    void drawCombo(const QStyleOptionComplex *option, QPainter *p) const
+    {
+        const FieldLook look = fieldLook();
+        const bool enabled = option->state & State_Enabled;
+        const bool active = option->state & (State_HasFocus | State_On);
+        const bool hovered = enabled && (option->state & State_MouseOver);
+        QColor border = active ? look.focusBorder : look.border;
+        if (hovered && !active)
+            border = Theme::withAlpha(Theme::brand(), 0.3);
+        p->save();
+        if (!enabled)
+            p->setOpacity(0.5);
+        paintBox(*p, option->rect, look.fill, border, look.borderWidth, look.radius);
+        paintChevron(*p, QRectF(comboRect(option, SC_ComboBoxArrow)).adjusted(0, 0, -4, 0), false, Theme::secondaryText());
+        p->restore();
+        if (keyboardFocus(option))
+            paintFocusRing(*p, QRectF(option->rect), look.radius);
+    }
+
+    static void drawCheck(const QStyleOption *option, QPainter *p)
+    {
+        const bool enabled = option->state & State_Enabled;
+        const bool on = option->state & (State_On | State_NoChange);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (!enabled)
+            p->setOpacity(0.45);
+        if (on) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Theme::brand());
+        } else {
+            const bool hovered = enabled && (option->state & State_MouseOver);
+            p->setPen(QPen(hovered ? Theme::withAlpha(Theme::brand(), 0.5) : QColor(0xc4, 0xbd, 0xd3), 1));
+            p->setBrush(QColor(Qt::white));
+        }
+        p->drawRoundedRect(box, kCheckRadius, kCheckRadius);
+        p->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal x = box.x(), y = box.y(), w = box.width(), h = box.height();
+        if (option->state & State_NoChange) {
+            p->drawLine(QPointF(x + w * 0.28, y + h / 2), QPointF(x + w * 0.72, y + h / 2));
+        } else if (on) {
+            const QPointF tick[] = {{x + w * 0.26, y + h * 0.52}, {x + w * 0.43, y + h * 0.69}, {x + w * 0.75, y + h * 0.33}};
+            p->drawPolyline(tick, 3);
+        }
+        p->restore();
+    }
+
     // Icon and text together at one side of the button.
     void drawAlignedLabel(const QStyleOptionButton &button, Qt::Alignment alignment, QPainter *p, const QWidget *widget) const
     {
@@ -405,13 +593,32 @@ void useKitStyle(QWidget *widget)
     widget->update();
 }
 
-// Keeps `look` under `key` for the kit style to read; the widget takes Qt's
-// standard palette unless a palette of its own was set.
-void keepLook(QWidget *widget, const char *key, const QVariant &look)
+// A look's colours as a style sheet's text gives them: eight bits a channel.
+void toEightBits(ButtonLook &look)
 {
-    widget->setProperty(key, look);
+    for (QBrush *brush : {&look.fill, &look.hoverFill, &look.pressedFill, &look.disabledFill})
+        *brush = eightBit(*brush);
+    for (QColor *color : {&look.text, &look.disabledText, &look.border, &look.disabledBorder})
+        *color = eightBit(*color);
+}
+
+void toEightBits(FieldLook &look)
+{
+    for (QColor *color : {&look.fill, &look.border, &look.focusBorder, &look.text, &look.selection})
+        *color = eightBit(*color);
+}
+
+// Keeps `look`, its colours in eight bits a channel, under `key` for the kit
+// style to read; the widget takes Qt's standard palette unless a palette of
+// its own was set. Gives back the look as kept.
+template <typename Look>
+Look keepLook(QWidget *widget, const char *key, Look look)
+{
+    toEightBits(look);
+    widget->setProperty(key, QVariant::fromValue(look));
     if (!widget->testAttribute(Qt::WA_SetPalette))
         useStandardPalette(widget);
+    return look;
 }
 
 } // namespace
@@ -456,16 +663,7 @@ void useStandardPalette(QWidget *widget)
 
 void setButtonLook(QPushButton *button, const ButtonLook &look)
 {
-    ButtonLook kept = look;
-    kept.fill = eightBit(look.fill);
-    kept.hoverFill = eightBit(look.hoverFill);
-    kept.pressedFill = eightBit(look.pressedFill);
-    kept.disabledFill = eightBit(look.disabledFill);
-    kept.text = eightBit(look.text);
-    kept.disabledText = eightBit(look.disabledText);
-    kept.border = eightBit(look.border);
-    kept.disabledBorder = eightBit(look.disabledBorder);
-    keepLook(button, kLook, QVariant::fromValue(kept));
+    keepLook(button, kLook, look);
     if (look.minimumHeight > 0)
         button->setMinimumHeight(look.minimumHeight + look.padding.top() + look.padding.bottom() + 2 * look.borderWidth);
     useKitStyle(button);
@@ -477,27 +675,209 @@ void keepTextLineHeight(QLineEdit *field)
     useKitStyle(field);
 }
 
+namespace {
+
+// The look's text and selection colours into the field's palette.
+void takeFieldColours(QWidget *field, const FieldLook &kept)
+{
+    if (!kept.text.isValid() && !kept.selection.isValid())
+        return;
+    QPalette palette = field->palette();
+    if (kept.text.isValid()) {
+        // The hint shows in the text colour at half its opacity.
+        QColor hint = kept.text;
+        palette.setColor(QPalette::Text, hint);
+        hint.setAlpha((hint.alpha() + 1) / 2);
+        palette.setColor(QPalette::PlaceholderText, hint);
+    }
+    if (kept.selection.isValid())
+        palette.setColor(QPalette::Highlight, kept.selection);
+    field->setPalette(palette);
+}
+
+} // namespace
+
 void setFieldLook(QLineEdit *field, const FieldLook &look)
 {
-    FieldLook kept = look;
-    kept.fill = eightBit(look.fill);
-    kept.border = eightBit(look.border);
-    kept.focusBorder = eightBit(look.focusBorder);
-    keepLook(field, kFieldLook, QVariant::fromValue(kept));
-    if (look.text.isValid() || look.selection.isValid()) {
-        QPalette palette = field->palette();
-        if (look.text.isValid()) {
-            // The hint shows in the text colour at half its opacity.
-            QColor hint = eightBit(look.text);
-            palette.setColor(QPalette::Text, hint);
-            hint.setAlpha((hint.alpha() + 1) / 2);
-            palette.setColor(QPalette::PlaceholderText, hint);
-        }
-        if (look.selection.isValid())
-            palette.setColor(QPalette::Highlight, eightBit(look.selection));
-        field->setPalette(palette);
-    }
+    takeFieldColours(field, keepLook(field, kFieldLook, look));
     useKitStyle(field);
+}
+
+void setFieldLook(QAbstractScrollArea *box, const FieldLook &look)
+{
+    const FieldLook kept = keepLook(box, kFieldLook, look);
+    takeFieldColours(box, kept);
+    // The box is painted behind the text; the text stands the padding
+    // inside the border.
+    box->viewport()->setAutoFillBackground(false);
+    const int b = kept.borderWidth;
+    setFramePadding(box, kept.padding + QMargins(b, b, b, b));
+    setSlimLook(box->verticalScrollBar());
+    setSlimLook(box->horizontalScrollBar());
+}
+
+FieldLook textBoxLook()
+{
+    // The document keeps a margin of its own (4) around the text, which so
+    // stands 8 inside the box's edges, as in a line field.
+    FieldLook look = fieldLook();
+    look.padding = {3, 3, 3, 3};
+    return look;
+}
+
+void setComboLook(QComboBox *combo)
+{
+    combo->setProperty(kComboLook, true);
+    if (!combo->testAttribute(Qt::WA_SetPalette))
+        useStandardPalette(combo);
+    combo->setAttribute(Qt::WA_Hover);
+    useKitStyle(combo);
+}
+
+void setCheckLook(QCheckBox *check)
+{
+    check->setProperty(kCheckLook, true);
+    check->setAttribute(Qt::WA_Hover);
+    useKitStyle(check);
+}
+
+void setItemViewLook(QAbstractItemView *view)
+{
+    view->setProperty(kItemViewLook, true);
+    QPalette palette = view->palette();
+    // Opaque, laid over the base once: a row's panel and its cells both
+    // paint the selection.
+    const QColor base = palette.color(QPalette::Base);
+    const QColor tint = Theme::brand();
+    const auto mix = [](int over, int under) { return qRound(over * Alpha::tint + under * (1 - Alpha::tint)); };
+    const QColor selection(mix(tint.red(), base.red()), mix(tint.green(), base.green()), mix(tint.blue(), base.blue()));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, selection);
+        palette.setColor(group, QPalette::HighlightedText, Theme::primaryText());
+    }
+    palette.setColor(QPalette::AlternateBase, Theme::palette().color(QPalette::AlternateBase));
+    view->setPalette(palette);
+    if (view->frameShape() != QFrame::NoFrame)
+        view->setProperty(kFramePadding, QVariant::fromValue(QMargins(1, 1, 1, 1)));
+    useKitStyle(view);
+    if (auto *table = qobject_cast<QTableView *>(view)) {
+        for (QHeaderView *header : {table->horizontalHeader(), table->verticalHeader()}) {
+            header->setProperty(kHeaderLook, true);
+            useKitStyle(header);
+        }
+    }
+    setSlimLook(view->verticalScrollBar());
+    setSlimLook(view->horizontalScrollBar());
+}
+
+bool drawnByKit(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (const auto *bar = qobject_cast<const QScrollBar *>(widget))
+        return hasSlimLook(bar);
+    if (qobject_cast<const QComboBox *>(widget))
+        return flagged(widget, kComboLook);
+    if (qobject_cast<const QCheckBox *>(widget))
+        return flagged(widget, kCheckLook);
+    if (qobject_cast<const QHeaderView *>(widget))
+        return flagged(widget, kHeaderLook);
+    if (qobject_cast<const QPushButton *>(widget))
+        return widget->property(kLook).isValid();
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+        return widget->property(kFieldLook).isValid() || flagged(widget, kBareField) || !field->hasFrame();
+    if (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)) {
+        // A box in the field look, a box the kit rounds and fills, or a bare
+        // text area inside a box the kit draws.
+        const auto *frame = static_cast<const QFrame *>(widget);
+        return widget->property(kFieldLook).isValid() || widget->property(kFramePadding).isValid()
+            || frame->frameShape() == QFrame::NoFrame;
+    }
+    if (qobject_cast<const QAbstractItemView *>(widget))
+        return flagged(widget, kItemViewLook);
+    return widget->style() == kitStyle();
+}
+
+bool showsKeyboardFocus(const QWidget *widget)
+{
+    return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // A brand ring at the edge, a light line inside it so that it shows on a
+    // brand fill too.
+    const QRectF outer = rect.adjusted(1, 1, -1, -1);
+    const qreal r = std::clamp(radius - 1, 0.0, std::min(outer.width(), outer.height()) / 2);
+    painter.setPen(QPen(Theme::withAlpha(Theme::brand(), 0.85), 2));
+    painter.drawRoundedRect(outer, r, r);
+    const QRectF inner = rect.adjusted(2.5, 2.5, -2.5, -2.5);
+    const qreal ri = std::max(0.0, r - 1.5);
+    painter.setPen(QPen(QColor(255, 255, 255, 220), 1));
+    painter.drawRoundedRect(inner, ri, ri);
+    painter.restore();
+}
+
+void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &rect, qreal radius)
+{
+    if (showsKeyboardFocus(widget))
+        paintFocusRing(painter, rect, radius);
+}
+
+namespace {
+
+// Lies over the widget it marks, lets every click through, and paints the
+// ring while that widget shows the keyboard focus.
+class FocusMark : public QWidget {
+public:
+    FocusMark(QWidget *marked, qreal radius) : QWidget(marked), m_radius(radius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(marked->rect());
+        hide();
+        marked->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *marked = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(marked->rect());
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            setVisible(marked->hasFocus());
+            // Over whatever was placed in the widget since.
+            raise();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, parentWidget(), QRectF(rect()), m_radius);
+    }
+
+private:
+    qreal m_radius;
+};
+
+} // namespace
+
+void markKeyboardFocus(QWidget *widget, qreal radius)
+{
+    new FocusMark(widget, radius);
 }
 
 void setSlimLook(QScrollBar *bar)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Push buttons, line edits and scroll bars drawn by one shared style instead
-// of a style sheet on each. A button: a fill per state (rounded or square, a
+// Push buttons, fields, text boxes, combo and check boxes, table headers and
+// scroll bars drawn by one shared style instead of a style sheet on each or
+// the platform's own look. A button: a fill per state (rounded or square, a
 // brush so gradients work), an optional solid border, the text colour per
 // state, the padding around the label, its alignment and a least height. A
 // field: a fill, a border that changes colour with the focus, rounding and
@@ -13,11 +14,16 @@
 #include <QMargins>
 #include <QMetaType>
 
+class QAbstractItemView;
+class QAbstractScrollArea;
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPainter;
 class QPushButton;
 class QRect;
+class QRectF;
 class QScrollBar;
 class QWidget;
 
@@ -93,6 +99,46 @@ FieldLook fieldLook();
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.
 void setFieldLook(QLineEdit *field, const FieldLook &look);
+
+// Draws a multi-line text box with `look` from now on: the box behind the
+// text, the border taking `focusBorder` while the box has the focus, the text
+// `padding` inside the border; its scroll bars slim.
+void setFieldLook(QAbstractScrollArea *box, const FieldLook &look);
+
+// The field look for a multi-line box: fieldLook() with room for the
+// document's own margin around the text.
+FieldLook textBoxLook();
+
+// The kit's combo box: the field look with a chevron at its end.
+void setComboLook(QComboBox *combo);
+
+// The kit's check box: a rounded box, filled with the brand colour and
+// ticked in white when checked.
+void setCheckLook(QCheckBox *check);
+
+// A table or list in the kit's look: header sections quiet (the secondary
+// text on the base fill over a hairline, no bevel), the selection in the
+// brand colour at a low alpha under the text's own colour, the focus mark
+// only after Tab, slim scroll bars.
+void setItemViewLook(QAbstractItemView *view);
+
+// Whether the kit draws `widget` (a scroll bar, combo or check box, header,
+// table or list, push button, line edit or text box) rather than the
+// platform's own style.
+bool drawnByKit(const QWidget *widget);
+
+// The widget holds the focus and it came with the keyboard (Tab), not a click.
+bool showsKeyboardFocus(const QWidget *widget);
+// The kit's focus mark: a brand ring along the inside of `rect`, with a light
+// line within it so that it shows on a brand fill too.
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+// The same, only while `widget` shows the keyboard focus.
+void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &rect, qreal radius);
+
+// A widget that paints itself without the kit's help (a row of labels, a
+// frame) shows the focus ring over its whole rectangle, rounded by `radius`,
+// while it holds the keyboard focus.
+void markKeyboardFocus(QWidget *widget, qreal radius);
 
 // Draws `bar` slim and quiet from now on: a narrow bar, a rounded handle
 // over nothing, no arrow buttons (and sizes it so).

@@ -120,6 +120,9 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
     m_navigator = new WindowNavigator(*this);
     setObjectName(QStringLiteral("dashboardView"));
     Ui::Theme::applyTo(this);
+    // Every scroll area of the window, sheets and overlays too, scrolls with
+    // the slim bars.
+    Ui::slimScrollBarsWithin(this);
     setAutoFillBackground(true);
     setWindowTitle(QString());
     setFocusPolicy(Qt::ClickFocus);

@@ -9,7 +9,9 @@
 #include "payments/PaymentsView.h"
 #include "shell/Session.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -148,4 +150,37 @@ TEST_F(PaymentsSection, WebPagesOpenOnlyServerPathsOfTheService)
     Platform::setExternalOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), stub.baseUrl() + QStringLiteral("/admin/bonuses"));
+}
+
+TEST_F(PaymentsSection, EveryStopOfTabShowsTheFocus)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto picture = [](QWidget *w) {
+        QCoreApplication::processEvents();
+        return w->grab().toImage();
+    };
+    QSet<QString> kinds;
+    QWidget *first = nullptr;
+    for (int stop = 0; stop < 40; ++stop) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        if (focused == first)
+            break; // round the whole section
+        if (!first)
+            first = focused;
+        ASSERT_TRUE(view->isAncestorOf(focused));
+        // What shows the mark: the widget with what it lies on.
+        QWidget *shown = focused->parentWidget();
+        const QImage with = picture(shown);
+        focused->clearFocus();
+        const QImage without = picture(shown);
+        EXPECT_NE(with, without) << "no focus mark on " << focused->metaObject()->className() << " at stop " << stop;
+        focused->setFocus(Qt::TabFocusReason);
+        kinds << QString::fromLatin1(focused->metaObject()->className());
+    }
+    // The tabs, the period chips, the search field and the cards' rows.
+    for (const char *kind : {"Payments::TabSwitch", "Ui::PeriodChip", "QLineEdit", "QWidget"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind << " never took the focus";
 }

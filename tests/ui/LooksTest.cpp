@@ -1,11 +1,15 @@
 // The kit's fills, text colours, fields, buttons and slim scroll bars draw
 // what the style sheets they replace drew, pixel for pixel, without sheets on
-// the widgets inside.
+// the widgets inside; text boxes, combo and check boxes, tables and the focus
+// ring after Tab are the kit's own.
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QPainter>
 #include <QFrame>
 #include <QImage>
@@ -19,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -703,3 +708,209 @@ TEST(Looks, PlainTextEditorsMatchTheirSheets)
 }
 
 } // namespace
+
+namespace {
+
+// The colour `color` gives over white.
+QColor overWhite(const QColor &color)
+{
+    const double a = color.alphaF();
+    return QColor(qRound(color.red() * a + 255 * (1 - a)), qRound(color.green() * a + 255 * (1 - a)),
+                  qRound(color.blue() * a + 255 * (1 - a)));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A white window holding `child` at (10, 10), shown and active.
+struct ActiveHost {
+    QWidget host;
+    explicit ActiveHost(QWidget *child, QSize size)
+    {
+        host.resize(size + QSize(20, 20));
+        QPalette white = host.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        host.setPalette(white);
+        host.setAutoFillBackground(true);
+        child->setParent(&host);
+        child->move(10, 10);
+        child->resize(size);
+        host.show();
+        host.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+    }
+    QImage image()
+    {
+        QApplication::processEvents();
+        return host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+} // namespace
+
+TEST(Looks, TextBoxesTakeTheFieldLookAndItsFocusBorder)
+{
+    const Ui::FieldLook look = Ui::textBoxLook();
+    auto *box = new QPlainTextEdit(QStringLiteral("Ответ ученице"));
+    Ui::setFieldLook(box, look);
+    auto *other = new QLineEdit;
+    ActiveHost host(box, {220, 70});
+    other->setParent(&host.host);
+    other->move(10, 85);
+    other->show();
+    EXPECT_TRUE(Ui::drawnByKit(box));
+    EXPECT_FALSE(box->testAttribute(Qt::WA_StyleSheet));
+    // The text stands 8 inside the box's edges, as in a line field.
+    EXPECT_EQ(box->viewport()->geometry().topLeft() + QPoint(4, 4), QPoint(8, 8));
+    EXPECT_TRUE(Ui::drawnByKit(box->verticalScrollBar()));
+
+    other->setFocus();
+    const QImage unfocused = host.image();
+    box->setFocus();
+    const QImage focused = host.image();
+    // The border in the middle of the top edge; the fill just inside it.
+    const QPoint edge(10 + 110, 10);
+    EXPECT_TRUE(near(unfocused.pixelColor(edge), look.border)) << unfocused.pixelColor(edge).name().toStdString();
+    EXPECT_TRUE(near(focused.pixelColor(edge), overWhite(look.focusBorder))) << focused.pixelColor(edge).name().toStdString();
+    EXPECT_TRUE(near(unfocused.pixelColor(edge + QPoint(0, 2)), look.fill));
+}
+
+TEST(Looks, ComboAndCheckBoxesAreDrawnByTheKit)
+{
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Курсов: больше"), QStringLiteral("По имени")});
+    Ui::setComboLook(combo);
+    auto *check = new QCheckBox(QStringLiteral("Только на проверке"));
+    Ui::setCheckLook(check);
+    check->setChecked(true);
+    EXPECT_TRUE(Ui::drawnByKit(combo));
+    EXPECT_TRUE(Ui::drawnByKit(check));
+    QComboBox plainCombo;
+    QCheckBox plainCheck;
+    EXPECT_FALSE(Ui::drawnByKit(&plainCombo));
+    EXPECT_FALSE(Ui::drawnByKit(&plainCheck));
+
+    const Ui::FieldLook field = Ui::fieldLook();
+    const QSize comboSize = combo->sizeHint();
+    ActiveHost a(combo, comboSize);
+    combo->clearFocus();
+    const QImage comboImage = a.image();
+    // The field's border and fill; the chevron in its column at the end.
+    EXPECT_TRUE(near(comboImage.pixelColor(10 + comboSize.width() / 2, 10), field.border));
+    EXPECT_TRUE(near(comboImage.pixelColor(10 + 4, 10 + comboSize.height() / 2), field.fill));
+    bool chevron = false;
+    for (int x = comboSize.width() - 22; x < comboSize.width(); ++x)
+        for (int y = 0; y < comboSize.height(); ++y)
+            chevron |= comboImage.pixelColor(10 + x, 10 + y).lightness() < 200;
+    EXPECT_TRUE(chevron);
+
+    ActiveHost b(check, check->sizeHint());
+    check->clearFocus();
+    // The box at the left, filled with the brand colour when checked, white
+    // when not.
+    const QPoint inBox(10 + 3, 10 + check->height() / 2 - 5);
+    EXPECT_TRUE(near(b.image().pixelColor(inBox), Ui::Theme::brand())) << b.image().pixelColor(inBox).name().toStdString();
+    check->setChecked(false);
+    EXPECT_TRUE(near(b.image().pixelColor(inBox), Qt::white));
+}
+
+TEST(Looks, TablesShowQuietHeadersAndTheBrandSelection)
+{
+    auto *table = new QTableWidget(4, 2);
+    table->setHorizontalHeaderLabels({QStringLiteral("Продукт"), QStringLiteral("Сумма")});
+    for (int r = 0; r < 4; ++r)
+        table->setItem(r, 0, new QTableWidgetItem(QStringLiteral("курс %1").arg(r)));
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    Ui::setItemViewLook(table);
+    table->selectRow(1);
+    EXPECT_TRUE(Ui::drawnByKit(table));
+    EXPECT_TRUE(Ui::drawnByKit(table->horizontalHeader()));
+    ActiveHost host(table, {300, 200});
+    table->clearFocus();
+    const QImage image = host.image();
+    const QHeaderView *header = table->horizontalHeader();
+    // The header: the base fill, no bevel, a hairline at its foot.
+    const int headerBottom = 10 + 1 + header->height() - 1;
+    EXPECT_TRUE(near(image.pixelColor(10 + 280, 10 + 1 + 2), Qt::white)) << image.pixelColor(10 + 280, 13).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(10 + 280, headerBottom), overWhite(Ui::Theme::separator())))
+        << image.pixelColor(10 + 280, headerBottom).name().toStdString();
+    // The selected row in the brand colour at a low alpha, never the system blue.
+    const QRect row = table->visualRect(table->model()->index(1, 1));
+    const QPoint inRow = table->viewport()->mapTo(&host.host, row.center());
+    EXPECT_TRUE(near(image.pixelColor(inRow), overWhite(Ui::Theme::withAlpha(Ui::Theme::brand(), Ui::Alpha::tint))))
+        << image.pixelColor(inRow).name().toStdString();
+}
+
+TEST(Looks, TheFocusRingShowsAfterTabOnly)
+{
+    // A kit button, and a frame that paints itself marked by the kit.
+    const auto make = [](int which) -> QWidget * {
+        if (which == 0) {
+            auto *button = new QPushButton(QStringLiteral("Сохранить"));
+            Ui::setButtonRole(button, Ui::ButtonRole::bordered);
+            return button;
+        }
+        auto *marked = new QFrame;
+        marked->setFixedSize(120, 40);
+        marked->setFocusPolicy(Qt::StrongFocus);
+        Ui::markKeyboardFocus(marked, 10);
+        return marked;
+    };
+    for (int which : {0, 1}) {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *first = new QLineEdit;
+        QWidget *w = make(which);
+        column->addWidget(first);
+        column->addWidget(w);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto image = [w] {
+            QApplication::processEvents();
+            return w->grab().toImage();
+        };
+        first->setFocus();
+        const QImage before = image();
+        // A click gives the focus: no ring.
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(w->hasFocus());
+        EXPECT_FALSE(Ui::showsKeyboardFocus(w));
+        EXPECT_EQ(image(), before) << w->metaObject()->className();
+        // Tab gives it: the ring.
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Tab);
+        ASSERT_TRUE(w->hasFocus());
+        EXPECT_TRUE(Ui::showsKeyboardFocus(w));
+        EXPECT_NE(image(), before) << w->metaObject()->className();
+    }
+}
+
+TEST(Looks, EveryBarInsideASlimWindowIsSlim)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *early = new QPlainTextEdit;
+    column->addWidget(early);
+    Ui::slimScrollBarsWithin(&window);
+    // Made later, and made outside then moved in.
+    auto *late = new QListWidget(&window);
+    column->addWidget(late);
+    auto *outside = new QWidget;
+    auto *inner = new QScrollArea(outside);
+    outside->setParent(&window);
+    column->addWidget(outside);
+    window.show();
+    QApplication::processEvents();
+    for (QAbstractScrollArea *area : std::initializer_list<QAbstractScrollArea *>{early, late, inner}) {
+        EXPECT_TRUE(Ui::hasSlimLook(area->verticalScrollBar()));
+        EXPECT_TRUE(Ui::hasSlimLook(area->horizontalScrollBar()));
+    }
+    // Nothing but the bars changes.
+    EXPECT_FALSE(Ui::drawnByKit(late));
+}
