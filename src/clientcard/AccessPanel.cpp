@@ -226,6 +226,7 @@ void AccessPanel::rebuild()
                                          + (a.passwordVersion >= 1 ? QStringLiteral("  P") + QString::number(a.passwordVersion) : QString()),
                                      this);
     password->setIcon(Ui::Icons::icon(QStringLiteral("key.fill"), Ui::Theme::primaryText(), 14));
+    Ui::setButtonRole(password, Ui::ButtonRole::bordered);
     password->setEnabled(!a.passwordSaving);
     password->setToolTip(QStringLiteral("Сгенерирует и сохранит новый пароль клиента"));
     connect(password, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.generateAndSavePassword(), "client password"); });

@@ -3,6 +3,7 @@
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +43,7 @@ ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_
     note->setWordWrap(true);
     column->addWidget(note);
     m_save = new QPushButton(saveButtonText(false), card);
+    Ui::setButtonRole(m_save, Ui::ButtonRole::bordered);
     column->addWidget(m_save, 0, Qt::AlignLeft);
 
     connect(m_active, &QAbstractButton::clicked, this, [this](bool on) { m_store.setActive(on); });
