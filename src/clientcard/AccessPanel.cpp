@@ -170,6 +170,7 @@ void AccessPanel::rebuild()
         fields->addWidget(textLabel(QStringLiteral("Срок, часов"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), section));
         auto *hours = new QLineEdit(a.customHours, section);
         hours->setPlaceholderText(QStringLiteral("720"));
+        Ui::setFieldLook(hours, Ui::fieldLook());
         hours->setFixedWidth(64);
         hours->setAccessibleName(QStringLiteral("Срок, часов"));
         connect(hours, &QLineEdit::textChanged, this, [this](const QString &t) { m_store.setCustomHours(t); });
@@ -177,6 +178,7 @@ void AccessPanel::rebuild()
         fields->addWidget(textLabel(QStringLiteral("Входов"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), section));
         auto *uses = new QLineEdit(a.customMaxUses, section);
         uses->setPlaceholderText(QStringLiteral("50"));
+        Ui::setFieldLook(uses, Ui::fieldLook());
         uses->setFixedWidth(52);
         uses->setAccessibleName(QStringLiteral("Входов"));
         connect(uses, &QLineEdit::textChanged, this, [this](const QString &t) { m_store.setCustomMaxUses(t); });
@@ -190,6 +192,7 @@ void AccessPanel::rebuild()
         box->addWidget(sendEmail);
         auto *create = new QPushButton(QStringLiteral("Создать ссылку с этими параметрами"), section);
         create->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setButtonRole(create, Ui::ButtonRole::bordered);
         create->setEnabled(!a.creatingCustomLink);
         connect(create, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.createCustomLink(), "cabinet custom link"); });
         auto *createRow = new QHBoxLayout;
@@ -255,6 +258,7 @@ void AccessPanel::rebuild()
     auto *copyAll = new QPushButton(QStringLiteral("Скопировать всё для пересылки"), block);
     copyAll->setIcon(Ui::Icons::icon(QStringLiteral("doc.on.doc"), Ui::Theme::primaryText(), 12));
     copyAll->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    Ui::setButtonRole(copyAll, Ui::ButtonRole::bordered);
     connect(copyAll, &QPushButton::clicked, this, [text = credentialsText(credentials)] { QApplication::clipboard()->setText(text); });
     box->addWidget(copyAll);
     auto *sendRow = new QHBoxLayout;
@@ -287,6 +291,7 @@ void AccessPanel::rebuild()
     });
     for (QPushButton *b : {wa, mail, tg}) {
         b->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setButtonRole(b, Ui::ButtonRole::bordered);
         b->setAccessibleName(b->text());
         sendRow->addWidget(b, 1);
     }
