@@ -9,6 +9,7 @@
 
 #include "api/Deals.h"
 #include "api/Learning.h"
+#include "comments/CommentsInboxView.h"
 #include "comms/CommsCenterView.h"
 #include "comms/CommsModels.h"
 #include "homework/AssignmentsView.h"
@@ -21,6 +22,7 @@
 #include "robot/RobotLogic.h"
 #include "robot/RobotStore.h"
 #include "robot/RobotView.h"
+#include "ui/CardFrame.h"
 #include "ui/StyledLooks.h"
 #include "window/DashboardView.h"
 #include "window/Overlays.h"
@@ -29,9 +31,12 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -98,6 +103,7 @@ class KitLookWalk : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(pictures.mkpath(QStringLiteral("."))) << pictures.path().toStdString();
         ASSERT_TRUE(demo.start()) << demo.log().toStdString();
         demo.makeCurrent();
         const auto done = await(ts.session().login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")), 60000);
@@ -111,6 +117,8 @@ protected:
     void check(const QWidget *root, const QString &where)
     {
         waitUntilIdle();
+        const QString file = QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png");
+        EXPECT_TRUE(root->window()->grab().save(pictures.filePath(file))) << file.toStdString();
         for (const QString &control : nativeControls(root))
             if (!faults.contains(control))
                 faults.insert(control, where);
@@ -127,6 +135,7 @@ protected:
         return shown;
     }
 
+    QDir pictures{QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit")};
     TestSession ts;
     DemoProcess demo;
     // Each native control, with where it was first seen.
@@ -183,6 +192,18 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
         }
     } else {
         ADD_FAILURE() << "no assignments section";
+    }
+
+    // A comment's thread with its reply box.
+    view.setSection(Section::comments);
+    if (auto *comments = qobject_cast<Comments::CommentsInboxView *>(view.sectionWidget(Section::comments))) {
+        EXPECT_TRUE(spinUntil([&] { return !comments->filtered().isEmpty(); }, 20000));
+        if (!comments->filtered().isEmpty()) {
+            comments->setSelectedId(comments->filtered().first().id);
+            check(&view, QStringLiteral("a comment thread"));
+        }
+    } else {
+        ADD_FAILURE() << "no comments section";
     }
 
     // The communications centre's channel page.
@@ -343,4 +364,31 @@ TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : host, Qt::Key_Escape);
     waitUntilIdle();
     EXPECT_FALSE(host->isVisible());
+
+    // At the window's least size both fit inside it, nothing scrolls sideways.
+    const QDir pictures(QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit"));
+    ASSERT_TRUE(pictures.mkpath(QStringLiteral(".")));
+    view.resize(DashboardView::kMinimumWidth, DashboardView::kMinimumHeight);
+    waitUntilIdle();
+    for (const QString &name : {QStringLiteral("lead-task-sheet"), QStringLiteral("robot-status-sheet")}) {
+        SCOPED_TRACE(name.toStdString());
+        if (name == QLatin1String("lead-task-sheet"))
+            payments->openLeadAction(lead, Payments::LeadActionKind::task);
+        else
+            payments->showNyufa(info);
+        waitUntilIdle();
+        ASSERT_TRUE(host->isVisible());
+        auto *card = host->findChild<Ui::CardFrame *>();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(view.rect().contains(card->geometry()));
+        auto *scroll = host->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QPushButton *b : scroll->widget()->findChildren<QPushButton *>())
+            EXPECT_GE(b->width(), b->minimumSizeHint().width() - 2) << b->text().toStdString() << " is cut";
+        EXPECT_TRUE(view.grab().save(pictures.filePath(name + QStringLiteral("-480x360.png"))));
+        view.closeSheet();
+        waitUntilIdle();
+    }
 }
