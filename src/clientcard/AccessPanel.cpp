@@ -160,11 +160,20 @@ void AccessPanel::rebuild()
     m_stack->addWidget(advanced);
     if (a.advancedOpen) {
         auto *section = new QWidget(this);
-        section->setStyleSheet(QStringLiteral("QWidget#advanced { border-left: 2px solid rgba(29,25,38,45); }"));
         section->setObjectName(QStringLiteral("advanced"));
-        auto *box = new QVBoxLayout(section);
-        box->setContentsMargins(10, 0, 0, 0);
+        // A quiet rule at the left sets the section off (no style sheet, so
+        // its buttons and fields keep the kit's looks).
+        auto *ruled = new QHBoxLayout(section);
+        ruled->setContentsMargins(0, 0, 0, 0);
+        ruled->setSpacing(10);
+        auto *rule = new QWidget(section);
+        rule->setFixedWidth(2);
+        Ui::paintFill(rule, QColor(29, 25, 38, 45));
+        ruled->addWidget(rule);
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(6);
+        ruled->addLayout(box, 1);
         auto *fields = new QHBoxLayout;
         fields->setSpacing(8);
         fields->addWidget(textLabel(QStringLiteral("Срок, часов"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), section));

@@ -194,6 +194,15 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
         ADD_FAILURE() << "no assignments section";
     }
 
+    // A dialog of the inbox with its composer.
+    view.setSection(Section::inbox);
+    if (!session.threads().isEmpty()) {
+        view.navigator().openThread(session.threads().first().id);
+        check(&view, QStringLiteral("a dialog"));
+    } else {
+        ADD_FAILURE() << "the demo school has no dialog";
+    }
+
     // A comment's thread with its reply box.
     view.setSection(Section::comments);
     if (auto *comments = qobject_cast<Comments::CommentsInboxView *>(view.sectionWidget(Section::comments))) {
