@@ -148,6 +148,7 @@ QWidget *AnswerForm::numberControl(const Models::AssignmentMaskQuestion &questio
     auto *field = new QLineEdit(row);
     field->setObjectName(QStringLiteral("answer_") + question.id);
     field->setPlaceholderText(QStringLiteral("0"));
+    Ui::setFieldLook(field, Ui::fieldLook());
     field->setFixedWidth(70);
     field->setText(m_model->form().textValues.value(question.id));
     const QString id = question.id;
@@ -194,6 +195,7 @@ QWidget *AnswerForm::fileControl(const Models::AssignmentMaskQuestion &question)
     col->addLayout(rows);
     auto *add = new QPushButton(box);
     add->setObjectName(QStringLiteral("add_") + question.id);
+    Ui::setButtonRole(add, Ui::ButtonRole::bordered);
     const QString id = question.id;
     connect(add, &QPushButton::clicked, this, [this, id] { emit pickRequested(id); });
     col->addWidget(add, 0, Qt::AlignLeft);

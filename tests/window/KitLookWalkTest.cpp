@@ -9,6 +9,8 @@
 
 #include "api/Deals.h"
 #include "api/Learning.h"
+#include "api/LessonContent.h"
+#include "api/StudentLearning.h"
 #include "comments/CommentsInboxView.h"
 #include "comms/CommsCenterView.h"
 #include "comms/CommsModels.h"
@@ -22,6 +24,10 @@
 #include "robot/RobotLogic.h"
 #include "robot/RobotStore.h"
 #include "robot/RobotView.h"
+#include "student/AssignmentSheet.h"
+#include "student/ClientView.h"
+#include "student/HomeworkLogic.h"
+#include "student/NavStack.h"
 #include "ui/CardFrame.h"
 #include "ui/StyledLooks.h"
 #include "window/DashboardView.h"
@@ -400,4 +406,71 @@ TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
         view.closeSheet();
         waitUntilIdle();
     }
+}
+
+// Every page of the student window, a lesson and the homework answer sheet:
+// no push button or field in them is drawn by the platform's own style.
+TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
+{
+    ts.session().logout();
+    const auto done = await(ts.session().login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")), 60000);
+    ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+    Session &session = ts.session();
+    ASSERT_TRUE(await(session.loadClientDashboard(), 60000).ok());
+    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }, 20000));
+
+    std::optional<Models::AssignmentTask> task;
+    std::optional<Models::ClientCourse> course;
+    std::optional<Models::ClientLesson> lesson;
+    for (const auto &c : session.clientCourses()) {
+        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        ASSERT_TRUE(lessons.ok());
+        for (const auto &l : *lessons.value) {
+            if (!course) {
+                course = c;
+                lesson = l;
+            }
+            if (task)
+                break;
+            const auto links = await(AssignmentsApi::lessonTasks(l.id, token()), 20000);
+            ASSERT_TRUE(links.ok());
+            const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
+            if (!tasks.isEmpty())
+                task = tasks.first();
+        }
+    }
+    ASSERT_TRUE(course && lesson && task);
+
+    Student::ClientView window(&session);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto checkButtonsAndFields = [&](const QWidget *root, const QString &where) {
+        waitUntilIdle();
+        for (const QString &control : nativeControls(root))
+            if (!control.startsWith(QLatin1String("tool button")) && !faults.contains(control))
+                faults.insert(control, where);
+    };
+    for (Student::CSection s : Student::allSections()) {
+        window.setSection(s);
+        checkButtonsAndFields(&window, Student::sectionSymbol(s));
+    }
+    window.setSection(Student::CSection::courses);
+    ASSERT_TRUE(window.stack());
+    window.stack()->openCourse(*course);
+    checkButtonsAndFields(&window, QStringLiteral("a course"));
+    window.stack()->openLesson(*lesson, token(), session.userId());
+    checkButtonsAndFields(&window, QStringLiteral("a lesson"));
+
+    auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    checkButtonsAndFields(sheet, QStringLiteral("the answer sheet"));
+    sheet->close();
+    waitUntilIdle();
+
+    QStringList found;
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        found << it.value() + QStringLiteral(": ") + it.key();
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
 }
