@@ -177,6 +177,11 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
             check(&view, QStringLiteral("section %1").arg(int(s)));
     }
 
+    // The header's layout editor.
+    view.setLayoutConfigOpen(true);
+    check(&view, QStringLiteral("the header editor"));
+    view.setLayoutConfigOpen(false);
+
     // Every tab of the robots' console.
     view.setSection(Section::robots);
     if (auto *robots = qobject_cast<Robot::RobotView *>(view.sectionWidget(Section::robots))) {
