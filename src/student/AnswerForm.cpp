@@ -7,6 +7,7 @@
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
+#include "ui/Buttons.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -225,11 +225,10 @@ void AnswerForm::renderFiles()
             layout->addWidget(plainLabel(QFileInfo(picked[i]).fileName(), Theme::font(TextStyle::caption),
                                          Theme::primaryText(), row));
             layout->addStretch(1);
-            auto *remove = new QToolButton(row);
-            remove->setAutoRaise(true);
-            remove->setText(QStringLiteral("✕"));
+            auto *remove = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), row);
+            remove->setIconSize(14);
             const QString id = block.questionId;
-            connect(remove, &QToolButton::clicked, this, [this, id, i] { m_model->removeFile(id, i); });
+            connect(remove, &QAbstractButton::clicked, this, [this, id, i] { m_model->removeFile(id, i); });
             layout->addWidget(remove);
             block.rows->addWidget(row);
         }
