@@ -160,16 +160,26 @@ void AccessPanel::rebuild()
     m_stack->addWidget(advanced);
     if (a.advancedOpen) {
         auto *section = new QWidget(this);
-        section->setStyleSheet(QStringLiteral("QWidget#advanced { border-left: 2px solid rgba(29,25,38,45); }"));
         section->setObjectName(QStringLiteral("advanced"));
-        auto *box = new QVBoxLayout(section);
-        box->setContentsMargins(10, 0, 0, 0);
+        // A quiet rule at the left sets the section off (no style sheet, so
+        // its buttons and fields keep the kit's looks).
+        auto *ruled = new QHBoxLayout(section);
+        ruled->setContentsMargins(0, 0, 0, 0);
+        ruled->setSpacing(10);
+        auto *rule = new QWidget(section);
+        rule->setFixedWidth(2);
+        Ui::paintFill(rule, QColor(29, 25, 38, 45));
+        ruled->addWidget(rule);
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(6);
+        ruled->addLayout(box, 1);
         auto *fields = new QHBoxLayout;
         fields->setSpacing(8);
         fields->addWidget(textLabel(QStringLiteral("Срок, часов"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), section));
         auto *hours = new QLineEdit(a.customHours, section);
         hours->setPlaceholderText(QStringLiteral("720"));
+        Ui::setFieldLook(hours, Ui::fieldLook());
         hours->setFixedWidth(64);
         hours->setAccessibleName(QStringLiteral("Срок, часов"));
         connect(hours, &QLineEdit::textChanged, this, [this](const QString &t) { m_store.setCustomHours(t); });
@@ -177,6 +187,7 @@ void AccessPanel::rebuild()
         fields->addWidget(textLabel(QStringLiteral("Входов"), Ui::TextStyle::caption, Ui::Theme::secondaryText(), section));
         auto *uses = new QLineEdit(a.customMaxUses, section);
         uses->setPlaceholderText(QStringLiteral("50"));
+        Ui::setFieldLook(uses, Ui::fieldLook());
         uses->setFixedWidth(52);
         uses->setAccessibleName(QStringLiteral("Входов"));
         connect(uses, &QLineEdit::textChanged, this, [this](const QString &t) { m_store.setCustomMaxUses(t); });
@@ -191,6 +202,7 @@ void AccessPanel::rebuild()
         box->addWidget(sendEmail);
         auto *create = new QPushButton(QStringLiteral("Создать ссылку с этими параметрами"), section);
         create->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setButtonRole(create, Ui::ButtonRole::bordered);
         create->setEnabled(!a.creatingCustomLink);
         connect(create, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.createCustomLink(), "cabinet custom link"); });
         auto *createRow = new QHBoxLayout;
@@ -227,6 +239,7 @@ void AccessPanel::rebuild()
                                          + (a.passwordVersion >= 1 ? QStringLiteral("  P") + QString::number(a.passwordVersion) : QString()),
                                      this);
     password->setIcon(Ui::Icons::icon(QStringLiteral("key.fill"), Ui::Theme::primaryText(), 14));
+    Ui::setButtonRole(password, Ui::ButtonRole::bordered);
     password->setEnabled(!a.passwordSaving);
     password->setToolTip(QStringLiteral("Сгенерирует и сохранит новый пароль клиента"));
     connect(password, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.generateAndSavePassword(), "client password"); });
@@ -255,6 +268,7 @@ void AccessPanel::rebuild()
     auto *copyAll = new QPushButton(QStringLiteral("Скопировать всё для пересылки"), block);
     copyAll->setIcon(Ui::Icons::icon(QStringLiteral("doc.on.doc"), Ui::Theme::primaryText(), 12));
     copyAll->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    Ui::setButtonRole(copyAll, Ui::ButtonRole::bordered);
     connect(copyAll, &QPushButton::clicked, this, [text = credentialsText(credentials)] { QApplication::clipboard()->setText(text); });
     box->addWidget(copyAll);
     auto *sendRow = new QHBoxLayout;
@@ -287,6 +301,7 @@ void AccessPanel::rebuild()
     });
     for (QPushButton *b : {wa, mail, tg}) {
         b->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+        Ui::setButtonRole(b, Ui::ButtonRole::bordered);
         b->setAccessibleName(b->text());
         sendRow->addWidget(b, 1);
     }

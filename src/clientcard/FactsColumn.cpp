@@ -11,6 +11,7 @@
 #include "clientcard/FactsLogic.h"
 #include "clientcard/TagGrid.h"
 #include "ui/Buttons.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -54,6 +55,7 @@ FactsColumn::FactsColumn(ClientCardStore &store, std::function<void(QString)> op
     m_tagField = new QLineEdit(m_store.newTag(), tags);
     m_tagField->setPlaceholderText(QStringLiteral("#новый-тег"));
     m_tagField->setAccessibleName(QStringLiteral("#новый-тег"));
+    Ui::setFieldLook(m_tagField, Ui::fieldLook());
     connect(m_tagField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_store.setNewTag(text);
         m_tagAdd->setEnabled(hasText(text));

@@ -7,6 +7,8 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
+#include "ui/IconRegistry.h"
+#include "ui/Theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,7 +19,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimeZone>
-#include <QToolButton>
 
 namespace Comments {
 
@@ -99,6 +100,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     names->addWidget(m_subtitle);
     hl->addLayout(names, 1);
     m_read = new QPushButton(header);
+    Ui::setButtonRole(m_read, Ui::ButtonRole::bordered);
     connect(m_read, &QPushButton::clicked, this, [this] {
         if (m_comment)
             emit readToggled(m_comment->id, !m_comment->readByTeacher);
@@ -137,11 +139,12 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
         emit draftEdited(m_composer->toPlainText());
     });
     cl->addWidget(m_composer, 1);
-    m_send = new QToolButton(composerRow);
-    m_send->setText(QStringLiteral("➤"));
+    m_send = new QPushButton(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Ui::Theme::brand(), 14), QString(),
+                             composerRow);
+    Ui::setButtonRole(m_send, Ui::ButtonRole::bordered);
     m_send->setToolTip(QStringLiteral("Отправить (Ctrl+Return)"));
     m_send->setAccessibleName(QStringLiteral("Отправить"));
-    connect(m_send, &QToolButton::clicked, this, &CommentThreadPane::sendRequested);
+    connect(m_send, &QPushButton::clicked, this, &CommentThreadPane::sendRequested);
     cl->addWidget(m_send, 0, Qt::AlignBottom);
     tl->addWidget(composerRow);
     m_stack->addWidget(thread);

@@ -13,7 +13,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace Comments {
@@ -30,7 +29,7 @@ public:
     void setSending(bool sending);
 
     QPlainTextEdit *composer() const { return m_composer; }
-    QToolButton *sendButton() const { return m_send; }
+    QPushButton *sendButton() const { return m_send; }
     QPushButton *readButton() const { return m_read; }
 
 signals:
@@ -55,7 +54,7 @@ private:
     QPushButton *m_read;
     QVBoxLayout *m_bubbles;
     QPlainTextEdit *m_composer;
-    QToolButton *m_send;
+    QPushButton *m_send;
 };
 
 } // namespace Comments

@@ -20,7 +20,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace Comments {
 
@@ -78,11 +77,11 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     Ui::setTextColor(keys, QColor(0x9a, 0x9a, 0xa0));
     keys->setFont(hintFont);
     hint->addWidget(keys);
-    auto *reload = new QToolButton(header);
-    reload->setText(QStringLiteral("↻"));
+    auto *reload = new Ui::IconButton(QStringLiteral("arrow.clockwise"), header);
+    reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setToolTip(QStringLiteral("Обновить"));
-    reload->setAutoRaise(true);
-    connect(reload, &QToolButton::clicked, this,
+    reload->setAccessibleName(QStringLiteral("Обновить"));
+    connect(reload, &QAbstractButton::clicked, this,
             [this] { Lumera::launch(m_session.loadECComments(), "comments: reload"); });
     hint->addWidget(reload);
     hl->addLayout(hint);

@@ -8,6 +8,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -59,6 +60,7 @@ CommsHeader::CommsHeader(int titleSize, int topInset, std::function<void()> onBa
     m_refresh = new QPushButton(Ui::Icons::icon(QStringLiteral("arrow.clockwise"), Theme::primaryText(), 14),
                                 QStringLiteral("Обновить"), this);
     m_refresh->setObjectName(QStringLiteral("commsRefresh"));
+    Ui::setButtonRole(m_refresh, Ui::ButtonRole::bordered);
     connect(m_refresh, &QPushButton::clicked, this, &CommsHeader::refreshClicked);
     trail->addWidget(m_refresh);
     h->addLayout(trail);

@@ -73,6 +73,7 @@ DealPaymentsCard::DealPaymentsCard(DealPageModel &model, QWidget *parent)
     inputs->setSpacing(6);
     m_amount = new QLineEdit(m_form);
     m_amount->setPlaceholderText(QStringLiteral("Сумма"));
+    Ui::setFieldLook(m_amount, Ui::fieldLook());
     m_amount->setFixedWidth(90);
     connect(m_amount, &QLineEdit::textChanged, &m_model, &DealPageModel::setPayAmount);
     inputs->addWidget(m_amount);
@@ -94,6 +95,7 @@ DealPaymentsCard::DealPaymentsCard(DealPageModel &model, QWidget *parent)
     second->setSpacing(6);
     second->addWidget(m_paid);
     m_submit = new QPushButton(QStringLiteral("Провести"), m_form);
+    Ui::setButtonRole(m_submit, Ui::ButtonRole::bordered);
     connect(m_submit, &QPushButton::clicked, this, [this] { Lumera::launch(m_model.addPayment(), "deal payment"); });
     second->addWidget(m_submit);
     m_submitBusy = busyIndicator(m_form, 16);

@@ -13,6 +13,7 @@
 #include "ui/SmallParts.h"
 #include "ui/Style.h"
 #include "ui/Looks.h"
+#include "ui/Buttons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace Homework {
 
@@ -51,11 +51,11 @@ AdminAssignmentsReviewView::AdminAssignmentsReviewView(Session &session, QWidget
     Ui::setTextColor(title, Ui::Style::brand());
     header->addWidget(title);
     header->addStretch();
-    auto *reload = new QToolButton(listPane);
-    reload->setText(QStringLiteral("↻"));
+    auto *reload = new Ui::IconButton(QStringLiteral("arrow.clockwise"), listPane);
+    reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setToolTip(QStringLiteral("Обновить"));
-    reload->setAutoRaise(true);
-    connect(reload, &QToolButton::clicked, this, [this] { Lumera::launch(load(), "review: reload"); });
+    reload->setAccessibleName(QStringLiteral("Обновить"));
+    connect(reload, &QAbstractButton::clicked, this, [this] { Lumera::launch(load(), "review: reload"); });
     header->addWidget(reload);
     ll->addLayout(header);
 

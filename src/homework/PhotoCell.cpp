@@ -2,6 +2,7 @@
 
 #include "api/Api.h"
 #include "ui/Spinner.h"
+#include "ui/StyledLooks.h"
 
 #include <QLabel>
 #include <QNetworkReply>
@@ -86,6 +87,7 @@ PhotoPreview::PhotoPreview(const QUrl &url, QWidget *parent) : QDialog(parent), 
     centre->addWidget(spinner, 0, Qt::AlignCenter);
     layout->addWidget(image, 1);
     auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    Ui::setButtonRole(close, Ui::ButtonRole::bordered);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignCenter);
     layout->addSpacing(10);

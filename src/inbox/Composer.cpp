@@ -10,6 +10,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -228,6 +229,7 @@ Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_m
     rec->addWidget(m_elapsed);
     rec->addStretch();
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), m_recordingRow);
+    Ui::setButtonRole(cancel, Ui::ButtonRole::bordered);
     rec->addWidget(cancel);
     auto *send = new RoundButton(m_recordingRow);
     send->setSymbol(QStringLiteral("paperplane.fill"));

@@ -3,10 +3,10 @@
 #include "base/TextFold.h"
 #include "insights/ReviewWidgets.h"
 #include "ui/IconRegistry.h"
+#include "ui/Buttons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Insights {
@@ -165,18 +165,16 @@ AIReviewResultView::AIReviewResultView(const AIReviewResult &r, QWidget *parent)
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
-        auto *toggle = new QToolButton(box);
+        auto *toggle = new Ui::IconButton(QStringLiteral("chevron.right"), box);
         toggle->setObjectName(QStringLiteral("detailedToggle"));
         toggle->setText(QStringLiteral("Подробный разбор"));
         toggle->setFont(Ui::Theme::font(Ui::TextStyle::caption));
-        toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setArrowType(Qt::RightArrow);
+        toggle->setIconSize(10);
         toggle->setCheckable(true);
-        toggle->setAutoRaise(true);
         auto *text = plainLabel(*r.detailed, Ui::TextStyle::callout, Ui::Theme::primaryText(), box, true);
         text->setVisible(false);
-        connect(toggle, &QToolButton::toggled, text, [toggle, text](bool on) {
-            toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        connect(toggle, &QAbstractButton::toggled, text, [toggle, text](bool on) {
+            toggle->setSymbol(on ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
             text->setVisible(on);
         });
         v->addWidget(toggle, 0, Qt::AlignLeft);

@@ -11,6 +11,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
+#include "ui/Buttons.h"
 #include "ui/StyledLooks.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Insights {
@@ -135,6 +135,7 @@ void ClientAIReviewCard::buildKeySetup(QVBoxLayout *col)
     m_keyField->setObjectName(QStringLiteral("keyField"));
     m_keyField->setEchoMode(QLineEdit::Password);
     m_keyField->setPlaceholderText(QStringLiteral("sk-…"));
+    Ui::setFieldLook(m_keyField, Ui::fieldLook());
     m_keyField->setMaximumWidth(340);
     m_keyField->setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(m_keyField, &QLineEdit::textChanged, m_model, &AIReviewCardModel::setKeyDraft);
@@ -186,13 +187,11 @@ void ClientAIReviewCard::buildPreview(QVBoxLayout *col)
     auto *v = new QVBoxLayout(m_previewBox);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    m_previewToggle = new QToolButton(m_previewBox);
+    m_previewToggle = new Ui::IconButton(QStringLiteral("chevron.right"), m_previewBox);
     m_previewToggle->setObjectName(QStringLiteral("previewToggle"));
     m_previewToggle->setFont(Ui::Theme::font(Ui::TextStyle::caption));
-    m_previewToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_previewToggle->setArrowType(Qt::RightArrow);
+    m_previewToggle->setIconSize(10);
     m_previewToggle->setCheckable(true);
-    m_previewToggle->setAutoRaise(true);
     m_previewText = new QPlainTextEdit(m_previewBox);
     m_previewText->setObjectName(QStringLiteral("previewText"));
     m_previewText->setReadOnly(true);
@@ -202,8 +201,8 @@ void ClientAIReviewCard::buildPreview(QVBoxLayout *col)
     mono.setPointSizeF(10);
     m_previewText->setFont(mono);
     m_previewText->setVisible(false);
-    connect(m_previewToggle, &QToolButton::toggled, this, [this](bool on) {
-        m_previewToggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    connect(m_previewToggle, &QAbstractButton::toggled, this, [this](bool on) {
+        m_previewToggle->setSymbol(on ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
         m_previewText->setVisible(on);
     });
     v->addWidget(m_previewToggle, 0, Qt::AlignLeft);

@@ -15,11 +15,11 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 class Session;
 
 namespace Ui {
+class IconButton;
 class SegmentedControl;
 class Spinner;
 }
@@ -71,7 +71,7 @@ private:
     QPushButton *m_run = nullptr;
     QPushButton *m_preview = nullptr;
     QWidget *m_previewBox = nullptr;
-    QToolButton *m_previewToggle = nullptr;
+    Ui::IconButton *m_previewToggle = nullptr;
     QPlainTextEdit *m_previewText = nullptr;
     QWidget *m_progress = nullptr;
     Ui::Spinner *m_spinner = nullptr;

@@ -32,7 +32,9 @@ struct SectionContext {
 };
 
 enum class Overlay { client, deal, education };
-enum class Sheet { payment, unpaid, robotStatus, clientDetail };
+// `own`: a sheet its screen builds itself (the request's `make`), shown as
+// every other sheet is.
+enum class Sheet { payment, unpaid, robotStatus, clientDetail, own };
 
 // What an overlay page shows: the client (client card), the deal id (deal
 // page) or the student (education page).
@@ -52,6 +54,9 @@ struct SheetRequest {
     std::optional<RobotStatusItem> robot;
     std::optional<Models::AdminClient> client;
     QString id;
+    // For `own`: the sheet's content; the window takes it over and deletes it
+    // when the sheet closes. Null: nothing is shown.
+    std::function<QWidget *()> make;
 };
 
 using SectionFactory = std::function<QWidget *(const SectionContext &)>;

@@ -15,15 +15,16 @@ using Ui::Theme;
 
 namespace Payments {
 
-LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem item, LeadActionKind kind, QWidget *parent)
-    : QDialog(parent)
+LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem item, LeadActionKind kind,
+                                 std::function<void()> close, QWidget *parent)
+    : QWidget(parent)
     , m_model(model)
     , m_item(std::move(item))
     , m_kind(kind)
+    , m_close(std::move(close))
 {
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(leadActionTitle(kind));
-    setFixedWidth(380);
+    setObjectName(QStringLiteral("leadActionSheet"));
+    setMinimumWidth(380);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 0);
     col->setSpacing(12);
@@ -41,6 +42,8 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     m_input = new QLineEdit(this);
     m_input->setPlaceholderText(leadActionPlaceholder(kind));
     m_input->setText(m_model.text(kind));
+    Ui::setFieldLook(m_input, Ui::fieldLook());
+    setFocusProxy(m_input);
     col->addWidget(m_input);
 
     m_error = new QLabel(this);
@@ -55,16 +58,14 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
     Ui::setButtonRole(m_cancel, Ui::ButtonRole::bordered);
-    m_cancel->setAutoDefault(false);
     m_save = new QPushButton(QStringLiteral("Сохранить"), this);
     Ui::setButtonRole(m_save, Ui::ButtonRole::prominent);
-    m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     col->addLayout(buttons);
 
     connect(m_input, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setText(m_kind, text); });
-    // Return reaches both the field and the default button: only the button saves.
+    connect(m_input, &QLineEdit::returnPressed, this, &LeadActionSheet::save);
     connect(m_save, &QPushButton::clicked, this, &LeadActionSheet::save);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
     connect(&m_model, &LeadActionModel::savingChanged, this, &LeadActionSheet::sync);
@@ -72,8 +73,8 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     connect(&m_model, &LeadActionModel::textChanged, this, &LeadActionSheet::sync);
     connect(&m_model, &LeadActionModel::targetsChanged, this, [this] {
         const auto &target = m_kind == LeadActionKind::task ? m_model.taskTarget() : m_model.noteTarget();
-        if (!target)
-            done(QDialog::Accepted);
+        if (!target && m_close && !m_closed)
+            m_close();
     });
     sync();
 }
@@ -87,7 +88,16 @@ void LeadActionSheet::sync()
     m_save->setEnabled(m_model.canSave(m_kind));
     m_error->setText(m_model.error().value_or(QString()));
     m_error->setVisible(m_model.error().has_value());
-    adjustSize();
+}
+
+void LeadActionSheet::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden itself, not with the window around it.
+    if (isHidden() && !m_closed) {
+        m_closed = true;
+        emit closed();
+    }
 }
 
 void LeadActionSheet::save()
@@ -95,12 +105,6 @@ void LeadActionSheet::save()
     if (!m_model.canSave(m_kind))
         return;
     Lumera::launch(m_model.save(m_item, m_kind), "lead action save");
-}
-
-void LeadActionSheet::reject()
-{
-    m_model.cancel();
-    QDialog::reject();
 }
 
 } // namespace Payments

@@ -1,12 +1,15 @@
 #pragma once
 
-// The sheet that writes a task or a note for a lead: a window-modal dialog
-// over the section, bound to the lead action model. Return and the save
-// button start the same save; the model refuses a second one while busy.
+// The sheet that writes a task or a note for a lead, shown on the window's
+// sheet host and bound to the lead action model. Return in the field and the
+// save button start the same save; the model refuses a second one while busy.
+// "Отмена" and a save that went through close it through `close`; `closed`
+// follows once the window has taken it away, whatever closed it.
 
 #include "payments/LeadActionModel.h"
 
-#include <QDialog>
+#include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -14,10 +17,11 @@ class QPushButton;
 
 namespace Payments {
 
-class LeadActionSheet : public QDialog {
+class LeadActionSheet : public QWidget {
     Q_OBJECT
 public:
-    LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem item, LeadActionKind kind, QWidget *parent);
+    LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem item, LeadActionKind kind,
+                    std::function<void()> close, QWidget *parent = nullptr);
 
     LeadActionKind kind() const { return m_kind; }
     QLineEdit *input() const { return m_input; }
@@ -25,8 +29,11 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *errorLabel() const { return m_error; }
 
+signals:
+    void closed();
+
 protected:
-    void reject() override; // Escape: as "Отмена"
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();
@@ -35,6 +42,8 @@ private:
     LeadActionModel &m_model;
     Models::AdminUnpaidItem m_item;
     LeadActionKind m_kind;
+    std::function<void()> m_close;
+    bool m_closed = false;
     QLineEdit *m_input = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_save = nullptr;

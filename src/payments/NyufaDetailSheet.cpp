@@ -11,57 +11,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 using Ui::Theme;
 
 namespace Payments {
 
-namespace {
-// Dims the window under the sheet, as the window's own sheets do.
-class SheetBackdrop : public QWidget {
-public:
-    explicit SheetBackdrop(QWidget *window) : QWidget(window)
-    {
-        setObjectName(QStringLiteral("sheetBackdrop"));
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        show();
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(20, 10, 40, 64));
-    }
-};
-} // namespace
-
-NyufaDetailSheet::~NyufaDetailSheet()
+NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, std::function<void()> close, QWidget *parent) : QWidget(parent)
 {
-    delete m_backdrop.data();
-}
-
-NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDialog(parent)
-{
-    if (parent) {
-        m_backdrop = new SheetBackdrop(parent->window());
-        connect(this, &QDialog::finished, m_backdrop.data(), &QObject::deleteLater);
-    }
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(QStringLiteral("Нюфа · доводчик"));
-    setFixedSize(380, 260);
+    setObjectName(QStringLiteral("nyufaDetailSheet"));
+    setMinimumSize(380, 260);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(16);
@@ -83,8 +43,10 @@ NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, QWidget *parent) : QDi
     head->addStretch(1);
     auto *done = new QPushButton(QStringLiteral("Готово"), this);
     Ui::setButtonRole(done, Ui::ButtonRole::prominent);
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(done, &QPushButton::clicked, this, [close = std::move(close)] {
+        if (close)
+            close();
+    });
     head->addWidget(done);
     col->addLayout(head);
     auto *line = new QFrame(this);

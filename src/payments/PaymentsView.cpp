@@ -4,6 +4,7 @@
 #include "base/Config.h"
 #include "base/Launch.h"
 #include "nav/Navigator.h"
+#include "nav/SectionRegistry.h"
 #include "nav/ViewState.h"
 #include "payments/CardKit.h"
 #include "payments/FeedRows.h"
@@ -96,11 +97,24 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
         // The journeys, key badges and points of visible cards come from the unpaid items.
         QTimer::singleShot(0, m_feed, &LazyFeed::rebuildVisible);
     });
+    // The view state names the leads whose sheets are open, as the model does.
+    connect(m_leadModel, &LeadActionModel::targetsChanged, this, [this] {
+        if (!m_leadModel->taskTarget())
+            m_state.taskTarget.reset();
+        if (!m_leadModel->noteTarget())
+            m_state.noteTarget.reset();
+    });
     syncHeader();
     rebuildRows();
 }
 
-PaymentsView::~PaymentsView() = default;
+PaymentsView::~PaymentsView()
+{
+    // A sheet the window never took over is still ours.
+    for (QWidget *sheet : {static_cast<QWidget *>(m_leadSheet.data()), static_cast<QWidget *>(m_nyufaSheet.data())})
+        if (sheet && !sheet->parent())
+            delete sheet;
+}
 
 LeadActionSheet *PaymentsView::leadSheet() const { return m_leadSheet.data(); }
 NyufaDetailSheet *PaymentsView::nyufaSheet() const { return m_nyufaSheet.data(); }
@@ -368,24 +382,45 @@ void PaymentsView::openLeadAction(const Models::AdminUnpaidItem &item, LeadActio
         m_state.taskTarget = item;
     else
         m_state.noteTarget = item;
-    if (m_leadSheet)
-        m_leadSheet->close();
-    m_leadSheet = new LeadActionSheet(*m_leadModel, item, kind, this);
-    m_leadSheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_leadSheet, &QDialog::finished, this, [this] {
-        m_state.taskTarget.reset();
-        m_state.noteTarget.reset();
+    Nav::Navigator *nav = &m_navigator;
+    auto *sheet = new LeadActionSheet(*m_leadModel, item, kind, [nav] { nav->closeSheet(); });
+    dropUntaken(m_leadSheet);
+    m_leadSheet = sheet;
+    // Closed by Escape or by the window while its lead is still open: as
+    // "Отмена", unless another sheet took its place.
+    connect(sheet, &LeadActionSheet::closed, this, [this, sheet] {
+        if (m_leadSheet == sheet && (m_leadModel->taskTarget() || m_leadModel->noteTarget()))
+            m_leadModel->cancel();
     });
-    m_leadSheet->open();
+    presentSheet(sheet);
 }
 
 void PaymentsView::showNyufa(const NyufaInfo &info)
 {
-    if (m_nyufaSheet)
-        m_nyufaSheet->close();
-    m_nyufaSheet = new NyufaDetailSheet(info, this);
-    m_nyufaSheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_nyufaSheet->open();
+    Nav::Navigator *nav = &m_navigator;
+    auto *sheet = new NyufaDetailSheet(info, [nav] { nav->closeSheet(); });
+    dropUntaken(m_nyufaSheet);
+    m_nyufaSheet = sheet;
+    presentSheet(sheet);
+}
+
+// The window's sheet host takes the sheet over and deletes it when it
+// closes; each sheet replaces the one shown before.
+void PaymentsView::presentSheet(QWidget *sheet)
+{
+    Nav::SheetRequest request;
+    request.kind = Nav::Sheet::own;
+    request.id = QStringLiteral("payments:%1").arg(++m_sheetSerial);
+    request.make = [made = QPointer<QWidget>(sheet)]() -> QWidget * { return made.data(); };
+    m_navigator.showSheet(request);
+}
+
+// An earlier sheet the window never took over goes; one it took over goes
+// when the next sheet replaces it.
+void PaymentsView::dropUntaken(QWidget *old)
+{
+    if (old && !old->parent())
+        old->deleteLater();
 }
 
 void PaymentsView::openWebPage(const QString &path)

@@ -91,6 +91,8 @@ private:
     void scheduleRebuild();
     QWidget *makeRow(const struct FeedRow &row, QWidget *parent);
     bool renumberRow(QWidget *widget, const struct FeedRow &was, const struct FeedRow &now);
+    void presentSheet(QWidget *sheet);
+    static void dropUntaken(QWidget *old);
 
     Session &m_session;
     Nav::Navigator &m_navigator;
@@ -111,6 +113,7 @@ private:
     QWidget *m_unpaidLoading = nullptr;
     QPointer<LeadActionSheet> m_leadSheet;
     QPointer<NyufaDetailSheet> m_nyufaSheet;
+    int m_sheetSerial = 0;
     bool m_rebuildQueued = false;
     SearchIndex m_paidIndex;
     SearchIndex m_unpaidIndex;

@@ -3,6 +3,7 @@
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,7 @@ ConfigPane::ConfigPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_
                               Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), card);
     note->setWordWrap(true);
     column->addWidget(note);
+    Ui::setButtonRole(m_controls.save, Ui::ButtonRole::bordered);
     column->addWidget(m_controls.save, 0, Qt::AlignLeft);
 
     m_controls.connectTo(m_store, this);

@@ -7,6 +7,7 @@
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
+#include "ui/Buttons.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -148,6 +148,7 @@ QWidget *AnswerForm::numberControl(const Models::AssignmentMaskQuestion &questio
     auto *field = new QLineEdit(row);
     field->setObjectName(QStringLiteral("answer_") + question.id);
     field->setPlaceholderText(QStringLiteral("0"));
+    Ui::setFieldLook(field, Ui::fieldLook());
     field->setFixedWidth(70);
     field->setText(m_model->form().textValues.value(question.id));
     const QString id = question.id;
@@ -194,6 +195,7 @@ QWidget *AnswerForm::fileControl(const Models::AssignmentMaskQuestion &question)
     col->addLayout(rows);
     auto *add = new QPushButton(box);
     add->setObjectName(QStringLiteral("add_") + question.id);
+    Ui::setButtonRole(add, Ui::ButtonRole::bordered);
     const QString id = question.id;
     connect(add, &QPushButton::clicked, this, [this, id] { emit pickRequested(id); });
     col->addWidget(add, 0, Qt::AlignLeft);
@@ -223,11 +225,10 @@ void AnswerForm::renderFiles()
             layout->addWidget(plainLabel(QFileInfo(picked[i]).fileName(), Theme::font(TextStyle::caption),
                                          Theme::primaryText(), row));
             layout->addStretch(1);
-            auto *remove = new QToolButton(row);
-            remove->setAutoRaise(true);
-            remove->setText(QStringLiteral("✕"));
+            auto *remove = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), row);
+            remove->setIconSize(14);
             const QString id = block.questionId;
-            connect(remove, &QToolButton::clicked, this, [this, id, i] { m_model->removeFile(id, i); });
+            connect(remove, &QAbstractButton::clicked, this, [this, id, i] { m_model->removeFile(id, i); });
             layout->addWidget(remove);
             block.rows->addWidget(row);
         }

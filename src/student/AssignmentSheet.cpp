@@ -11,6 +11,7 @@
 #include "ui/Looks.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -70,6 +71,7 @@ AssignmentSheet::AssignmentSheet(Models::AssignmentTask task, QString token, std
     bandRow->addLayout(titles, 1);
     auto *close = new QPushButton(QStringLiteral("Закрыть"), band);
     close->setAutoDefault(false);
+    Ui::setButtonRole(close, Ui::ButtonRole::bordered);
     bandRow->addWidget(close);
     col->addWidget(band);
     col->addWidget(divider(this));
@@ -143,6 +145,7 @@ void AssignmentSheet::render()
                                   Theme::font(TextStyle::callout), Theme::secondaryText(), content));
         auto *retry = new QPushButton(QStringLiteral("Повторить"), content);
         retry->setObjectName(QStringLiteral("retry"));
+        Ui::setButtonRole(retry, Ui::ButtonRole::bordered);
         connect(retry, &QPushButton::clicked, this, [this] { Lumera::launch(m_model->load(), "homework sheet"); });
         col->addWidget(retry, 0, Qt::AlignLeft);
     } else {

@@ -8,6 +8,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>
@@ -131,6 +132,7 @@ FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)
     m_name = label;
     row->addWidget(m_name, 1);
     m_download = new QPushButton(QStringLiteral("Скачать"), this);
+    Ui::setButtonRole(m_download, Ui::ButtonRole::bordered);
     row->addWidget(m_download);
     connect(m_download, &QPushButton::clicked, this, [this] {
         if (m_target)

@@ -13,6 +13,7 @@
 #include "ui/Theme.h"
 #include "ui/SmallParts.h"
 #include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -190,7 +191,7 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_error->hide();
     col->addWidget(m_error);
     m_retry = new QPushButton(QStringLiteral("Повторить"), this);
-    m_retry->setFlat(true);
+    Ui::setButtonRole(m_retry, Ui::ButtonRole::plain);
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model->load(); });
     col->addWidget(m_retry, 0, Qt::AlignLeft);

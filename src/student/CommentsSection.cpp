@@ -13,6 +13,7 @@
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -151,7 +152,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     m_empty->setWordWrap(true);
     col->addWidget(m_empty);
     m_retry = new QPushButton(QStringLiteral("Повторить"), this);
-    m_retry->setFlat(true);
+    Ui::setButtonRole(m_retry, Ui::ButtonRole::plain);
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setVisible(false);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model->reloadComments(); });

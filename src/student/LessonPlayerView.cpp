@@ -7,6 +7,8 @@
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/Looks.h"
+#include "ui/StyledLooks.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -82,6 +84,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_errorText->setWordWrap(true);
     err->addWidget(m_errorText);
     m_retry = new QPushButton(QStringLiteral("Повторить"), m_errorBox);
+    Ui::setButtonRole(m_retry, Ui::ButtonRole::bordered);
     err->addWidget(m_retry, 0, Qt::AlignHCenter);
     videoLayout->addWidget(m_errorBox);
     body->addWidget(m_videoArea);

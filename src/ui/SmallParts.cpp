@@ -4,6 +4,7 @@
 #include "ui/Looks.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
+#include "ui/StyledLooks.h"
 
 #include <QVBoxLayout>
 #include <QHBoxLayout>
@@ -105,9 +106,9 @@ QWidget *failedText(std::function<void()> retry, QWidget *parent)
     line->setSpacing(8);
     line->addWidget(plainLabel(QStringLiteral("Не загрузилось"), Theme::font(TextStyle::caption), Theme::red(), row));
     auto *again = new QPushButton(QStringLiteral("Повторить"), row);
-    again->setFlat(true);
     again->setCursor(Qt::PointingHandCursor);
     again->setFont(Theme::font(TextStyle::caption));
+    setButtonRole(again, ButtonRole::plain);
     QObject::connect(again, &QAbstractButton::clicked, row, [retry = std::move(retry)] {
         if (retry)
             retry();

@@ -968,4 +968,14 @@ void setButtonRole(QPushButton *button, ButtonRole role)
     setButtonLook(button, buttonLook(role));
 }
 
+bool hasButtonLook(const QPushButton *button)
+{
+    return button->property(kLook).isValid() && button->style() == kitStyle();
+}
+
+bool hasFieldLook(const QLineEdit *field)
+{
+    return field->property(kFieldLook).isValid() && field->style() == kitStyle();
+}
+
 } // namespace Ui

@@ -150,6 +150,10 @@ bool hasSlimLook(const QScrollBar *bar);
 // padding on a frame without a border.
 void setFramePadding(QFrame *frame, const QMargins &padding);
 
+// The kit draws the button or the field with one of its looks.
+bool hasButtonLook(const QPushButton *button);
+bool hasFieldLook(const QLineEdit *field);
+
 } // namespace Ui
 
 Q_DECLARE_METATYPE(Ui::ButtonLook)

@@ -914,7 +914,7 @@ void DashboardView::syncSheets()
         const Models::AdminUnpaidItem &item = *m_nav.unpaidSelection;
         key = QStringLiteral("unpaid:") + item.id;
         if (key != m_sheets->currentKey())
-            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::unpaid, std::nullopt, item, std::nullopt, std::nullopt, {}});
+            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::unpaid, std::nullopt, item, std::nullopt, std::nullopt, {}, {}});
         if (key != m_sheets->currentKey() && !content) {
             QStringList detail;
             if (item.product)
@@ -929,7 +929,7 @@ void DashboardView::syncSheets()
         const Models::AdminPayment &payment = *m_nav.paymentDetail;
         key = QStringLiteral("payment:") + payment.id;
         if (key != m_sheets->currentKey())
-            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::payment, payment, std::nullopt, std::nullopt, std::nullopt, {}});
+            content = registeredSheet(Nav::SheetRequest{Nav::Sheet::payment, payment, std::nullopt, std::nullopt, std::nullopt, {}, {}});
         if (key != m_sheets->currentKey() && !content) {
             QStringList detail{payment.amountFormatted()};
             if (payment.courseTitle)
@@ -941,13 +941,19 @@ void DashboardView::syncSheets()
         key = QStringLiteral("nyufa:") + m_nav.nyufaDetail->id;
         if (key != m_sheets->currentKey())
             content = registeredSheet(
-                Nav::SheetRequest{Nav::Sheet::robotStatus, std::nullopt, std::nullopt, m_nav.nyufaDetail, std::nullopt, {}});
+                Nav::SheetRequest{Nav::Sheet::robotStatus, std::nullopt, std::nullopt, m_nav.nyufaDetail, std::nullopt, {}, {}});
         if (key != m_sheets->currentKey() && !content)
             content = makePlaceholderSheet(QStringLiteral("gearshape.2"), m_nav.nyufaDetail->title, QString(), done);
     } else if (m_nav.otherSheet) {
         const Nav::SheetRequest &request = *m_nav.otherSheet;
         key = QStringLiteral("other:%1:").arg(int(request.kind)) + request.id;
-        if (key != m_sheets->currentKey()) {
+        if (key != m_sheets->currentKey() && request.kind == Nav::Sheet::own) {
+            content = request.make ? request.make() : nullptr;
+            if (!content) {
+                m_nav.otherSheet.reset();
+                key.clear();
+            }
+        } else if (key != m_sheets->currentKey()) {
             content = registeredSheet(request);
             if (!content)
                 content = makePlaceholderSheet(QStringLiteral("doc.text"),

@@ -5,14 +5,15 @@
 #include "ui/Theme.h"
 #include "window/HeaderLayoutModel.h"
 #include "window/LayoutPrefsModel.h"
+#include "ui/StyledLooks.h"
 
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -138,25 +139,22 @@ HeaderLayoutEditor::HeaderLayoutEditor(QWidget *parent) : QFrame(parent, Qt::Pop
 
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    m_addSection = new QToolButton(this);
+    m_addSection = new QPushButton(QStringLiteral("Добавить раздел"), this);
     m_addSection->setObjectName(QStringLiteral("addSectionButton"));
-    m_addSection->setText(QStringLiteral("Добавить раздел"));
-    m_addSection->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    m_addSection->setPopupMode(QToolButton::InstantPopup);
     m_addMenu = new QMenu(m_addSection);
     m_addSection->setMenu(m_addMenu);
-    m_addGap = new QToolButton(this);
+    m_addGap = new QPushButton(QStringLiteral("Добавить промежуток"), this);
     m_addGap->setObjectName(QStringLiteral("addGapButton"));
-    m_addGap->setText(QStringLiteral("Добавить промежуток"));
-    m_addGap->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    for (QToolButton *b : {m_addSection, m_addGap}) {
+    // Brand-tinted capsules.
+    Ui::ButtonLook look = Ui::filledLook(QColor(61, 0, 139, 18), QColor(0x3D, 0x00, 0x8B), 11, {8, 4, 8, 4});
+    look.hoverFill = QColor(61, 0, 139, 34);
+    for (QPushButton *b : {m_addSection, m_addGap}) {
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral(
-            "QToolButton{color:#3D008B;background:rgba(61,0,139,18);border:none;border-radius:11px;padding:4px 8px;}"
-            "QToolButton:hover{background:rgba(61,0,139,34);}"
-            "QToolButton::menu-indicator{image:none;width:0;}"));
+        b->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+        b->setAutoDefault(false);
+        Ui::setButtonLook(b, look);
     }
-    connect(m_addGap, &QToolButton::clicked, this, &HeaderLayoutEditor::gapAdded, Qt::QueuedConnection);
+    connect(m_addGap, &QPushButton::clicked, this, &HeaderLayoutEditor::gapAdded, Qt::QueuedConnection);
     row->addWidget(m_addSection);
     row->addWidget(m_addGap);
     row->addStretch(1);

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 class QListWidget;
-class QToolButton;
+class QPushButton;
 class QMenu;
 
 namespace Window {
@@ -24,7 +24,7 @@ public:
     void setLayoutTokens(const QStringList &layout, const QList<Section> &sectionOrder);
     QListWidget *list() const { return m_list; }
     QMenu *addSectionMenu() const { return m_addMenu; }
-    QToolButton *addGapButton() const { return m_addGap; }
+    QPushButton *addGapButton() const { return m_addGap; }
 
 signals:
     void removeRequested(qsizetype index);
@@ -39,9 +39,9 @@ protected:
 
 private:
     QListWidget *m_list;
-    QToolButton *m_addSection;
+    QPushButton *m_addSection;
     QMenu *m_addMenu;
-    QToolButton *m_addGap;
+    QPushButton *m_addGap;
     QStringList m_layout;
     QList<Section> m_sectionOrder;
 };

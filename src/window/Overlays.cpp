@@ -234,7 +234,11 @@ void SheetHost::present(const QString &key, QWidget *content)
     place();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    // A sheet that asks for the keyboard (a field to type in) gets it.
+    if (QWidget *first = content->focusProxy())
+        first->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void SheetHost::dismissSheet()

@@ -4,9 +4,11 @@
 #include "StubServer.h"
 #include "clientcard/AccessPanel.h"
 #include "clientcard/ClientCardStore.h"
+#include "ui/StyledLooks.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -78,4 +80,30 @@ TEST(AccessPanel, SecondPressStartsNothing)
     EXPECT_EQ(body.value("maxUses").toInteger(), 48);
     EXPECT_EQ(body.value("sendEmail").toBool(true), false);
     EXPECT_EQ(store.access().customLinkUrl, QStringLiteral("https://x/l9"));
+}
+
+// Every button and field of the panel, with the custom link section open and
+// the credentials shown, is drawn in one of the kit's looks.
+TEST(AccessPanel, EveryControlInTheKitsLooks)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("PATCH", "/api/core/users/c1/password", StubReply::json(R"({"passwordVersion":2})"));
+    Models::AdminClient client;
+    client.id = QStringLiteral("c1");
+    client.phone = QStringLiteral("+79120000000");
+    ClientCardStore store(client, [] { return QStringLiteral("tk"); });
+    AccessPanel panel(store);
+    store.toggleAccessAdvanced();
+    ASSERT_TRUE(await(store.generateAndSavePassword()).ok());
+    ASSERT_TRUE(button(panel, QStringLiteral("Скопировать всё для пересылки")));
+    ASSERT_FALSE(panel.findChildren<QLineEdit *>().isEmpty());
+    QStringList native;
+    for (const QPushButton *b : panel.findChildren<QPushButton *>())
+        if (!Ui::hasButtonLook(b))
+            native << b->text();
+    for (const QLineEdit *f : panel.findChildren<QLineEdit *>())
+        if (!Ui::hasFieldLook(f))
+            native << f->accessibleName();
+    EXPECT_TRUE(native.isEmpty()) << native.join(QStringLiteral(", ")).toStdString();
 }

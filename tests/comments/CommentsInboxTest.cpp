@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;

@@ -6,7 +6,9 @@
 
 #include "homework/AssignmentReviewDetail.h"
 #include "homework/AssignmentsView.h"
+#include "homework/PhotoCell.h"
 #include "ui/EmptyState.h"
+#include "ui/StyledLooks.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
@@ -144,4 +146,14 @@ TEST(ReviewView, ASlowerEarlierAnswerNeverReplacesANewerOne)
     EXPECT_TRUE(view.filtered().isEmpty());
     EXPECT_EQ(view.list()->count(), 0);
     EXPECT_FALSE(view.loading());
+}
+
+// The photo viewer's "Закрыть" is drawn in the kit's look.
+TEST(PhotoPreview, CloseButtonInTheKitsLook)
+{
+    PhotoPreview preview(QUrl(QStringLiteral("http://127.0.0.1:9/none.jpg")));
+    const QList<QPushButton *> buttons = preview.findChildren<QPushButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QPushButton *b : buttons)
+        EXPECT_TRUE(Ui::hasButtonLook(b)) << b->text().toStdString();
 }

@@ -3,6 +3,7 @@
 // Records what a screen asks of the window.
 
 #include "nav/Navigator.h"
+#include "nav/SectionRegistry.h"
 
 #include <QStringList>
 
@@ -27,7 +28,18 @@ public:
     void showPayment(const Models::AdminPayment &p) override { payment = p; calls << "showPayment " + p.id; }
     void showUnpaid(const Models::AdminUnpaidItem &i) override { unpaid = i; calls << "showUnpaid " + i.id; }
     void showRobotStatus(const Nav::RobotStatusItem &r) override { calls << "showRobotStatus " + r.id; }
+    // A sheet its screen made: shown here as the window would, its content kept.
+    void showSheet(const Nav::SheetRequest &request) override
+    {
+        if (request.kind != Nav::Sheet::own) {
+            Nav::Navigator::showSheet(request);
+            return;
+        }
+        calls << "showSheet " + request.id;
+        sheet = request.make ? request.make() : nullptr;
+    }
     void closeSheet() override { calls << "closeSheet"; }
+    QWidget *sheet = nullptr;
     std::optional<QString> clientSelection() const override { return std::nullopt; }
     void setClientSelection(const std::optional<QString> &) override {}
 };

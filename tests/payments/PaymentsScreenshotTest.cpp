@@ -74,6 +74,7 @@ protected:
         QPixmap out = view->grab();
         QPainter p(&out);
         p.fillRect(out.rect(), QColor(0, 0, 0, 70));
+        sheet->adjustSize();
         const QPixmap s = sheet->grab();
         p.drawPixmap((out.width() - s.width()) / 2, 120, s);
         return out;

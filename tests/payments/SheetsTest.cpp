@@ -41,8 +41,10 @@ TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
     QWidget window;
     window.resize(600, 400);
     window.show();
-    LeadActionSheet sheet(model, lead, LeadActionKind::task, &window);
-    sheet.open();
+    bool closed = false;
+    LeadActionSheet sheet(model, lead, LeadActionKind::task, [&closed] { closed = true; }, &window);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(sheet.saveButton()->isEnabled()) << "blank input";
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -57,17 +59,18 @@ TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
     EXPECT_TRUE(sheet.errorLabel()->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.errorLabel()->text().startsWith(QStringLiteral("Не сохранилось: ")));
     EXPECT_EQ(sheet.input()->text(), QStringLiteral("call back"));
-    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(closed) << "a failed save keeps the sheet open";
 
     QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(model.error());
-    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(model.taskTarget());
+    EXPECT_TRUE(closed);
 }
 
 TEST(RobotSheet, RowsFollowTheStatus)
 {
     auto labels = [](const NyufaInfo &info) {
-        NyufaDetailSheet sheet(info, nullptr);
+        NyufaDetailSheet sheet(info, {});
         QStringList out;
         for (const auto &[label, value] : sheet.rows())
             out << label + ": " + value;
@@ -96,29 +99,20 @@ TEST(RobotSheet, RowsFollowTheStatus)
     EXPECT_TRUE(r[1].startsWith("Когда: "));
 }
 
-// The robot status sheet dims the window under it, like every other sheet,
-// and the dimming goes with it.
-TEST(RobotSheet, DimsTheWindowWhileOpen)
+// "Готово" hands the closing to the window that shows the sheet.
+TEST(RobotSheet, DoneClosesIt)
 {
-    QWidget window;
-    window.resize(900, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *sheet = new NyufaDetailSheet(NyufaInfo(), &window);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    QWidget *dim = window.findChild<QWidget *>(QStringLiteral("sheetBackdrop"));
-    ASSERT_NE(dim, nullptr);
-    EXPECT_TRUE(dim->isVisible());
-    EXPECT_EQ(dim->geometry(), window.rect());
-    window.resize(700, 500);
-    QApplication::processEvents();
-    EXPECT_EQ(dim->geometry(), window.rect());
-    QPointer<QWidget> alive(dim);
-    sheet->accept();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
+    int closed = 0;
+    NyufaDetailSheet sheet(NyufaInfo(), [&closed] { ++closed; });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPushButton *done = nullptr;
+    for (QPushButton *b : sheet.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Готово"))
+            done = b;
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
 }
 
 #include "payments/PaymentDetailView.h"

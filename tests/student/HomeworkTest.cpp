@@ -7,13 +7,19 @@
 #include "api/StudentLearning.h"
 #include "StubApiTest.h"
 #include "StubServer.h"
+#include "student/AnswerForm.h"
 #include "student/AssignmentSheetModel.h"
 #include "student/HomeworkLogic.h"
+#include "ui/Buttons.h"
+#include "ui/StyledLooks.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QImage>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -476,4 +482,32 @@ TEST(HomeworkDemo, StudentReportReachesTheCurator)
         EXPECT_EQ(checkbox->toArray().size(), 1);
     }
     EXPECT_EQ(mine, 1);   // the double press sent one report
+}
+
+// The answer form's buttons and fields are the kit's: the field in the field
+// look, the send and add buttons in button looks, a picked file's remove
+// button the kit's symbol button, which takes the file off the list.
+TEST_F(HomeworkSheet, TheFormsControlsAreTheKits)
+{
+    stub.on("GET", "/api/assignments/t1", StubReply::json(kDetail));
+    stub.on("GET", "/api/assignments/t1/mask-config", StubReply::json(kMask));
+    AssignmentSheetModel model(task, QStringLiteral("tk"));
+    ASSERT_TRUE(await(model.load()).ok());
+    AnswerForm form(&model);
+    model.addFiles(QStringLiteral("q2"), {QStringLiteral("/tmp/a.jpg")});
+    QCoreApplication::processEvents();
+    QStringList native;
+    for (const QPushButton *b : form.findChildren<QPushButton *>())
+        if (!Ui::hasButtonLook(b))
+            native << QStringLiteral("button ") + b->objectName();
+    for (const QLineEdit *f : form.findChildren<QLineEdit *>())
+        if (!Ui::hasFieldLook(f))
+            native << QStringLiteral("field ") + f->objectName();
+    for (const QToolButton *b : form.findChildren<QToolButton *>())
+        native << QStringLiteral("tool button ") + b->text();
+    EXPECT_TRUE(native.isEmpty()) << native.join(QStringLiteral(", ")).toStdString();
+    const QList<Ui::IconButton *> removes = form.findChildren<Ui::IconButton *>();
+    ASSERT_EQ(removes.size(), 1);
+    removes.first()->click();
+    EXPECT_TRUE(model.form().pickedFiles.value(QStringLiteral("q2")).isEmpty());
 }

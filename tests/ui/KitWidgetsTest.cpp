@@ -5,7 +5,9 @@
 #include "ui/HoverButton.h"
 #include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
+#include "ui/SmallParts.h"
 #include "ui/Spinner.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "window/SectionBar.h"
 
@@ -14,9 +16,11 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 #include <type_traits>
 
 using namespace Ui;
@@ -337,4 +341,17 @@ TEST(SegmentedControl, Screenshot)
     seg->setFocus(Qt::TabFocusReason);
     settle();
     saveShot(host, "kit_segmented");
+}
+
+// The failed-load line's "Повторить" is drawn in the kit's look and retries.
+TEST(FailedText, RetryInTheKitsLook)
+{
+    int retried = 0;
+    std::unique_ptr<QWidget> row(Ui::failedText([&retried] { ++retried; }));
+    auto *again = row->findChild<QPushButton *>();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), QStringLiteral("Повторить"));
+    EXPECT_TRUE(Ui::hasButtonLook(again));
+    again->click();
+    EXPECT_EQ(retried, 1);
 }

@@ -1,0 +1,481 @@
+// Every section, overlay page and sheet of the staff window against the demo
+// school: no push button, tool button or text field in it is drawn by the
+// platform's own style, and every sheet sits on the window's sheet host (the
+// one card shape over the dimmed window), never in a window of its own.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "NoPrefsServer.h"
+#include "TestSession.h"
+
+#include "api/Deals.h"
+#include "api/Learning.h"
+#include "api/LessonContent.h"
+#include "api/StudentLearning.h"
+#include "comments/CommentsInboxView.h"
+#include "comms/CommsCenterView.h"
+#include "comms/CommsModels.h"
+#include "homework/AssignmentsView.h"
+#include "nav/SectionRegistry.h"
+#include "nav/UserDefaults.h"
+#include "payments/LeadActionModel.h"
+#include "payments/LeadActionSheet.h"
+#include "payments/NyufaDetailSheet.h"
+#include "payments/PaymentsView.h"
+#include "robot/RobotLogic.h"
+#include "robot/RobotStore.h"
+#include "robot/RobotView.h"
+#include "student/AssignmentSheet.h"
+#include "student/ClientView.h"
+#include "student/HomeworkLogic.h"
+#include "student/NavStack.h"
+#include "ui/CardFrame.h"
+#include "ui/StyledLooks.h"
+#include "window/DashboardView.h"
+#include "window/Overlays.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+using Window::DashboardView;
+using Window::Section;
+
+namespace {
+
+QString describe(const QWidget *w)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char('#') + w->objectName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        name += QStringLiteral(" «%1»").arg(button->text().isEmpty() ? button->toolTip() : button->text());
+    if (const auto *field = qobject_cast<const QLineEdit *>(w))
+        name += QStringLiteral(" «%1»").arg(field->placeholderText());
+    return name;
+}
+
+QString path(const QWidget *w)
+{
+    QStringList parts;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        parts.prepend(describe(p));
+    return parts.join(QStringLiteral(" > "));
+}
+
+// A part of a composite Qt control the kit does not draw on its own: a spin
+// box's or combo box's field, a tab bar's scroll arrows, a calendar's
+// buttons, a field's clear button.
+bool partOfComposite(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p)
+            || qobject_cast<const QTabBar *>(p) || qobject_cast<const QCalendarWidget *>(p)
+            || qobject_cast<const QLineEdit *>(p))
+            return true;
+    return false;
+}
+
+// The controls under `root` (shown or not: a hidden button shows in another
+// state) that the platform's own style draws.
+QStringList nativeControls(const QWidget *root)
+{
+    QStringList found;
+    for (const QPushButton *button : root->findChildren<QPushButton *>())
+        if (!Ui::hasButtonLook(button) && !partOfComposite(button))
+            found << QStringLiteral("button: ") + path(button);
+    for (const QToolButton *button : root->findChildren<QToolButton *>())
+        if (!partOfComposite(button))
+            found << QStringLiteral("tool button: ") + path(button);
+    // A field without a frame shows its text on what its container paints.
+    for (const QLineEdit *field : root->findChildren<QLineEdit *>())
+        if (field->hasFrame() && !Ui::hasFieldLook(field) && !partOfComposite(field))
+            found << QStringLiteral("field: ") + path(field);
+    return found;
+}
+
+class KitLookWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pictures.mkpath(QStringLiteral("."))) << pictures.path().toStdString();
+        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+        demo.makeCurrent();
+        const auto done = await(ts.session().login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")), 60000);
+        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+    }
+
+    QString token() { return ts.session().token().value_or(QString()); }
+
+    // Records the native controls of `root` (or of the window `root` is in
+    // when it is a window of its own) once what it loads has arrived.
+    void check(const QWidget *root, const QString &where)
+    {
+        waitUntilIdle();
+        const QString file = QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png");
+        EXPECT_TRUE(root->window()->grab().save(pictures.filePath(file))) << file.toStdString();
+        for (const QString &control : nativeControls(root))
+            if (!faults.contains(control))
+                faults.insert(control, where);
+    }
+
+    // Every top-level window other than `main` that is shown: a sheet in a
+    // window of its own.
+    static QStringList separateWindows(const QWidget *main)
+    {
+        QStringList shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible())
+                shown << describe(w) + QStringLiteral(" «") + w->windowTitle() + QLatin1Char(')');
+        return shown;
+    }
+
+    QDir pictures{QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit")};
+    TestSession ts;
+    DemoProcess demo;
+    // Each native control, with where it was first seen.
+    QMap<QString, QString> faults;
+};
+
+} // namespace
+
+TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
+{
+    Session &session = ts.session();
+    ASSERT_TRUE(await(session.load(), 60000).ok());
+    ASSERT_FALSE(session.clients().isEmpty());
+    ASSERT_FALSE(session.payments().isEmpty());
+    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()), 20000);
+    ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
+    const auto students = await(Api::learningStudents(token()), 20000);
+    ASSERT_TRUE(students.ok() && !students.value->isEmpty());
+
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = std::make_shared<NoServer>();
+    DashboardView view(session, options);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
+
+    for (Section s : Window::allSections) {
+        view.setSection(s);
+        if (registry.hasSection(s))
+            check(&view, QStringLiteral("section %1").arg(int(s)));
+    }
+
+    // The header's layout editor.
+    view.setLayoutConfigOpen(true);
+    check(&view, QStringLiteral("the header editor"));
+    view.setLayoutConfigOpen(false);
+
+    // Every tab of the robots' console.
+    view.setSection(Section::robots);
+    if (auto *robots = qobject_cast<Robot::RobotView *>(view.sectionWidget(Section::robots))) {
+        for (Robot::Tab tab : Robot::allTabs) {
+            robots->store().setTab(tab);
+            check(&view, QStringLiteral("robots tab %1").arg(Robot::tabTitle(tab)));
+        }
+    } else {
+        ADD_FAILURE() << "no robots section";
+    }
+
+    // A report under review.
+    view.setSection(Section::assignments);
+    if (auto *review = qobject_cast<Homework::AdminAssignmentsReviewView *>(view.sectionWidget(Section::assignments))) {
+        EXPECT_TRUE(spinUntil([&] { return !review->loading() && !review->filtered().isEmpty(); }, 20000));
+        if (!review->filtered().isEmpty()) {
+            review->select(review->filtered().first().id);
+            check(&view, QStringLiteral("a report under review"));
+        }
+    } else {
+        ADD_FAILURE() << "no assignments section";
+    }
+
+    // A dialog of the inbox with its composer.
+    view.setSection(Section::inbox);
+    if (!session.threads().isEmpty()) {
+        view.navigator().openThread(session.threads().first().id);
+        check(&view, QStringLiteral("a dialog"));
+    } else {
+        ADD_FAILURE() << "the demo school has no dialog";
+    }
+
+    // A comment's thread with its reply box.
+    view.setSection(Section::comments);
+    if (auto *comments = qobject_cast<Comments::CommentsInboxView *>(view.sectionWidget(Section::comments))) {
+        EXPECT_TRUE(spinUntil([&] { return !comments->filtered().isEmpty(); }, 20000));
+        if (!comments->filtered().isEmpty()) {
+            comments->setSelectedId(comments->filtered().first().id);
+            check(&view, QStringLiteral("a comment thread"));
+        }
+    } else {
+        ADD_FAILURE() << "no comments section";
+    }
+
+    // The communications centre's channel page.
+    view.setSection(Section::comms);
+    if (auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms))) {
+        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }, 20000));
+        if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
+            comms->model().openChannel(comms->model().data()->channels.first());
+            check(&view, QStringLiteral("a channel"));
+            comms->model().back();
+        }
+    }
+
+    const Models::AdminClient client = session.clients().first();
+    view.setSection(Section::clients);
+    view.openClient(client);
+    check(&view, QStringLiteral("the client card"));
+    view.back();
+    view.setSection(Section::deals);
+    view.openDeal(deals.value->items.first().id);
+    check(&view, QStringLiteral("a deal"));
+    view.back();
+    view.setSection(Section::learning);
+    view.openEducation(students.value->first());
+    check(&view, QStringLiteral("an education page"));
+    view.back();
+
+    view.setSection(Section::payments);
+    QList<std::pair<QString, Nav::SheetRequest>> sheets;
+    {
+        Nav::SheetRequest r;
+        r.kind = Nav::Sheet::payment;
+        r.payment = session.payments().first();
+        r.id = r.payment->id;
+        sheets.append({QStringLiteral("the payment sheet"), r});
+    }
+    if (!session.unpaid().isEmpty()) {
+        Nav::SheetRequest r;
+        r.kind = Nav::Sheet::unpaid;
+        r.unpaid = session.unpaid().first();
+        r.id = r.unpaid->id;
+        sheets.append({QStringLiteral("the unpaid sheet"), r});
+    }
+    {
+        Nav::SheetRequest r;
+        r.kind = Nav::Sheet::clientDetail;
+        r.client = client;
+        r.id = client.id;
+        sheets.append({QStringLiteral("the client detail sheet"), r});
+    }
+    for (const auto &[name, request] : sheets) {
+        view.showSheet(request);
+        check(view.sheetHost(), name);
+        view.closeSheet();
+        waitUntilIdle();
+    }
+
+    // The lead task sheet and the robot status sheet of the payments page.
+    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    ASSERT_TRUE(payments);
+    ASSERT_FALSE(session.unpaid().isEmpty());
+    payments->openLeadAction(session.unpaid().first(), Payments::LeadActionKind::task);
+    waitUntilIdle();
+    EXPECT_TRUE(separateWindows(&view).isEmpty()) << "the lead task sheet: "
+                                                  << separateWindows(&view).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(view.sheetHost()->isVisible()) << "the lead task sheet is not on the window's sheet host";
+    check(&view, QStringLiteral("the lead task sheet"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Escape);
+    waitUntilIdle();
+    EXPECT_FALSE(view.sheetHost()->isVisible()) << "Escape leaves the lead task sheet open";
+
+    Payments::NyufaInfo nyufa;
+    nyufa.clientName = client.displayName();
+    nyufa.status = QStringLiteral("sent");
+    payments->showNyufa(nyufa);
+    waitUntilIdle();
+    EXPECT_TRUE(separateWindows(&view).isEmpty()) << "the robot status sheet: "
+                                                  << separateWindows(&view).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(view.sheetHost()->isVisible()) << "the robot status sheet is not on the window's sheet host";
+    check(&view, QStringLiteral("the robot status sheet"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Escape);
+    waitUntilIdle();
+    EXPECT_FALSE(view.sheetHost()->isVisible()) << "Escape leaves the robot status sheet open";
+
+    QStringList found;
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        found << it.value() + QStringLiteral(": ") + it.key();
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// The payments page's lead task sheet and robot status sheet show on the
+// window's sheet host, over the dimmed window, as every other sheet does:
+// Escape, "Отмена" and "Готово" close them, and the view state follows.
+TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
+{
+    TestSession ts;
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = std::make_shared<NoServer>();
+    DashboardView view(ts.session(), options);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setSection(Section::payments);
+    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    ASSERT_TRUE(payments);
+    Window::SheetHost *host = view.sheetHost();
+    const auto separate = [&view] {
+        QStringList shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &view && w->isVisible())
+                shown << QString::fromLatin1(w->metaObject()->className());
+        return shown.join(QStringLiteral(", ")).toStdString();
+    };
+
+    Models::AdminUnpaidItem lead;
+    lead.id = QStringLiteral("lead:7");
+    lead.source = QStringLiteral("lead");
+    lead.clientName = QStringLiteral("Мария");
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Отмена");
+        payments->openLeadAction(lead, Payments::LeadActionKind::task);
+        waitUntilIdle();
+        EXPECT_EQ(separate(), "");
+        ASSERT_TRUE(host->isVisible());
+        EXPECT_EQ(host->geometry(), view.rect()) << "the backdrop dims the whole window";
+        ASSERT_EQ(host->content(), payments->leadSheet());
+        EXPECT_TRUE(payments->leadSheet()->input()->hasFocus());
+        if (byEscape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(payments->leadSheet()->cancelButton(), Qt::LeftButton);
+        waitUntilIdle();
+        EXPECT_FALSE(host->isVisible());
+        EXPECT_TRUE(spinUntil([&] { return !payments->leadActions().taskTarget(); }))
+            << "the lead still counts as having its sheet open";
+    }
+
+    Payments::NyufaInfo info;
+    info.clientName = QStringLiteral("Мария");
+    payments->showNyufa(info);
+    waitUntilIdle();
+    EXPECT_EQ(separate(), "");
+    ASSERT_TRUE(host->isVisible());
+    ASSERT_EQ(host->content(), payments->nyufaSheet());
+    QPushButton *done = nullptr;
+    for (QPushButton *b : payments->nyufaSheet()->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Готово"))
+            done = b;
+    ASSERT_TRUE(done);
+    QTest::mouseClick(done, Qt::LeftButton);
+    waitUntilIdle();
+    EXPECT_FALSE(host->isVisible());
+    payments->showNyufa(info);
+    waitUntilIdle();
+    ASSERT_TRUE(host->isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : host, Qt::Key_Escape);
+    waitUntilIdle();
+    EXPECT_FALSE(host->isVisible());
+
+    // At the window's least size both fit inside it, nothing scrolls sideways.
+    const QDir pictures(QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit"));
+    ASSERT_TRUE(pictures.mkpath(QStringLiteral(".")));
+    view.resize(DashboardView::kMinimumWidth, DashboardView::kMinimumHeight);
+    waitUntilIdle();
+    for (const QString &name : {QStringLiteral("lead-task-sheet"), QStringLiteral("robot-status-sheet")}) {
+        SCOPED_TRACE(name.toStdString());
+        if (name == QLatin1String("lead-task-sheet"))
+            payments->openLeadAction(lead, Payments::LeadActionKind::task);
+        else
+            payments->showNyufa(info);
+        waitUntilIdle();
+        ASSERT_TRUE(host->isVisible());
+        auto *card = host->findChild<Ui::CardFrame *>();
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(view.rect().contains(card->geometry()));
+        auto *scroll = host->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QPushButton *b : scroll->widget()->findChildren<QPushButton *>())
+            EXPECT_GE(b->width(), b->minimumSizeHint().width() - 2) << b->text().toStdString() << " is cut";
+        EXPECT_TRUE(view.grab().save(pictures.filePath(name + QStringLiteral("-480x360.png"))));
+        view.closeSheet();
+        waitUntilIdle();
+    }
+}
+
+// Every page of the student window, a lesson and the homework answer sheet:
+// no push button or field in them is drawn by the platform's own style.
+TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
+{
+    ts.session().logout();
+    const auto done = await(ts.session().login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")), 60000);
+    ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+    Session &session = ts.session();
+    ASSERT_TRUE(await(session.loadClientDashboard(), 60000).ok());
+    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }, 20000));
+
+    std::optional<Models::AssignmentTask> task;
+    std::optional<Models::ClientCourse> course;
+    std::optional<Models::ClientLesson> lesson;
+    for (const auto &c : session.clientCourses()) {
+        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        ASSERT_TRUE(lessons.ok());
+        for (const auto &l : *lessons.value) {
+            if (!course) {
+                course = c;
+                lesson = l;
+            }
+            if (task)
+                break;
+            const auto links = await(AssignmentsApi::lessonTasks(l.id, token()), 20000);
+            ASSERT_TRUE(links.ok());
+            const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
+            if (!tasks.isEmpty())
+                task = tasks.first();
+        }
+    }
+    ASSERT_TRUE(course && lesson && task);
+
+    Student::ClientView window(&session);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto checkButtonsAndFields = [&](const QWidget *root, const QString &where) {
+        waitUntilIdle();
+        for (const QString &control : nativeControls(root))
+            if (!control.startsWith(QLatin1String("tool button")) && !faults.contains(control))
+                faults.insert(control, where);
+    };
+    for (Student::CSection s : Student::allSections()) {
+        window.setSection(s);
+        checkButtonsAndFields(&window, Student::sectionSymbol(s));
+    }
+    window.setSection(Student::CSection::courses);
+    ASSERT_TRUE(window.stack());
+    window.stack()->openCourse(*course);
+    checkButtonsAndFields(&window, QStringLiteral("a course"));
+    window.stack()->openLesson(*lesson, token(), session.userId());
+    checkButtonsAndFields(&window, QStringLiteral("a lesson"));
+
+    auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    checkButtonsAndFields(sheet, QStringLiteral("the answer sheet"));
+    sheet->close();
+    waitUntilIdle();
+
+    QStringList found;
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        found << it.value() + QStringLiteral(": ") + it.key();
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
+}
