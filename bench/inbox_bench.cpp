@@ -29,6 +29,7 @@
 //                       the steps of a run; the time is the p99.
 #include "HttpServer.h"
 #include "base/Config.h"
+#include "base/MallocTuning.h"
 #include "base/TextFold.h"
 #include "inbox/InboxView.h"
 #include "inbox/ThreadListModel.h"
@@ -592,6 +593,9 @@ BENCHMARK(ListLiveEventQuery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The allocator as the app sets it up, before any thread starts (the
+    // GUI thread shares its arena with the workers).
+    Lumera::tuneMalloc();
     // The plain Unix event dispatcher reports every wake-up and sleep.
     qputenv("QT_NO_GLIB", "1");
     QTemporaryDir home;
