@@ -27,6 +27,8 @@
 //                       each step timed from the moment it was queued to the
 //                       list's next paint. Reports p50, p99 and max (ms) over
 //                       the steps of a run; the time is the p99.
+//                       BM_ScrollWhileLive/N/0, the same scrolling with no
+//                       live event, is its floor.
 #include "HttpServer.h"
 #include "base/Config.h"
 #include "base/MallocTuning.h"
@@ -493,6 +495,7 @@ private:
 void BM_ScrollWhileLive(benchmark::State &state)
 {
     const int dialogs = int(state.range(0));
+    const bool live = state.range(1) != 0;
     LoopbackSchool school(dialogs);
     Lumera::Config config;
     config.baseURL = school.baseUrl();
@@ -540,7 +543,7 @@ void BM_ScrollWhileLive(benchmark::State &state)
             const auto start = StepDriver::Clock::now();
             for (int i = 0; i < kSteps; ++i) {
                 std::this_thread::sleep_until(start + i * kStepEvery);
-                if (i % kEventEverySteps == 0)
+                if (live && i % kEventEverySteps == 0)
                     school.event(++n);
                 // Ten steps down, ten up: the list always has room to move.
                 driver.queued[size_t(i)] = StepDriver::Clock::now();
@@ -584,7 +587,7 @@ void BM_InboxParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ScrollWhileLive)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFilter)->Unit(benchmark::kMillisecond);
