@@ -21,8 +21,17 @@
 //                       event (manual time).
 //   BM_LiveEventWall/N  the same event's wall time until its cache is on disk
 //                       and the list has painted it.
+//   BM_ScrollWhileLive/N  input-to-repaint in the same window while live events
+//                       arrive: wheel steps over the inbox list at 60 a second
+//                       from another thread, a live event every quarter second;
+//                       each step timed from the moment it was queued to the
+//                       list's next paint. Reports p50, p99 and max (ms) over
+//                       the steps of a run; the time is the p99.
+//                       BM_ScrollWhileLive/N/0, the same scrolling with no
+//                       live event, is its floor.
 #include "HttpServer.h"
 #include "base/Config.h"
+#include "base/MallocTuning.h"
 #include "base/TextFold.h"
 #include "inbox/InboxView.h"
 #include "inbox/ThreadListModel.h"
@@ -40,6 +49,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QListView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -55,7 +67,11 @@
 #include <QTimeZone>
 #include <QString>
 #include <QCoroTask>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <benchmark/benchmark.h>
 
@@ -422,6 +438,141 @@ void BM_LiveEventWall(benchmark::State &state)
     liveEventThroughSession(state, false);
 }
 
+// A wheel step queued for the GUI thread as the window system would queue
+// it: delivered when the GUI thread gets to it.
+class StepEvent : public QEvent {
+public:
+    static QEvent::Type kind() { static const int k = QEvent::registerEventType(); return QEvent::Type(k); }
+    StepEvent(int index, int delta) : QEvent(kind()), index(index), delta(delta) {}
+    int index;
+    int delta;
+};
+
+// Hands each step to the list as a wheel event and notes, on the list's next
+// paint, how long each step waited from being queued to being shown.
+class StepDriver : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+    StepDriver(QWidget *viewport, int steps) : queued(size_t(steps)), shown(size_t(steps), -1)
+    {
+        m_viewport = viewport;
+        viewport->installEventFilter(this);
+    }
+    std::vector<Clock::time_point> queued; // written by the sending thread before it posts
+    std::vector<double> shown;             // ms from queued to painted, -1 not yet
+    int painted = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != StepEvent::kind())
+            return QObject::event(e);
+        auto *step = static_cast<StepEvent *>(e);
+        const QPointF at(m_viewport->width() / 2.0, m_viewport->height() / 2.0);
+        QWheelEvent wheel(at, m_viewport->mapToGlobal(at), QPoint(), QPoint(0, step->delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_viewport, &wheel);
+        m_waiting.push_back(step->index);
+        return true;
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && !m_waiting.empty()) {
+            const auto now = Clock::now();
+            for (const int i : m_waiting)
+                shown[size_t(i)] = std::chrono::duration<double, std::milli>(now - queued[size_t(i)]).count();
+            painted += int(m_waiting.size());
+            m_waiting.clear();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_viewport = nullptr;
+    std::vector<int> m_waiting;
+};
+
+void BM_ScrollWhileLive(benchmark::State &state)
+{
+    const int dialogs = int(state.range(0));
+    const bool live = state.range(1) != 0;
+    LoopbackSchool school(dialogs);
+    Lumera::Config config;
+    config.baseURL = school.baseUrl();
+    config.schoolSlug = QStringLiteral("bench");
+    Lumera::Config::set(config);
+
+    Session session;
+    session.setRefreshIntervalMs(3600 * 1000);
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    Window::DashboardView window(session, options);
+    window.resize(1440, 900);
+    window.show();
+    window.setSection(Window::Section::payments);
+    QApplication::processEvents();
+    window.setSection(Window::Section::inbox);
+    QApplication::processEvents();
+    auto *inbox = window.findChild<Inbox::InboxView *>();
+    if (!inbox) {
+        state.SkipWithError("the inbox page was not built");
+        return;
+    }
+    auto *model = inbox->findChild<Inbox::ThreadListModel *>();
+    session.startAutoRefresh();
+    spinUntil([&] { return session.sseConnected() && school.streaming() && model->rowCount() >= dialogs; });
+    if (!session.sseConnected() || model->rowCount() < dialogs) {
+        state.SkipWithError("no event stream or no list");
+        return;
+    }
+    QListView *list = inbox->list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+
+    constexpr int kSteps = 600;           // ten seconds of scrolling
+    constexpr auto kStepEvery = std::chrono::microseconds(16667);
+    constexpr int kEventEverySteps = 15;  // a live event every quarter second
+    std::vector<double> all;
+    int n = 0;
+    int moved = 0;
+    const auto counting = QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [&] { ++moved; });
+    for (auto _ : state) {
+        StepDriver driver(list->viewport(), kSteps);
+        std::thread sender([&] {
+            const auto start = StepDriver::Clock::now();
+            for (int i = 0; i < kSteps; ++i) {
+                std::this_thread::sleep_until(start + i * kStepEvery);
+                if (live && i % kEventEverySteps == 0)
+                    school.event(++n);
+                // Ten steps down, ten up: the list always has room to move.
+                driver.queued[size_t(i)] = StepDriver::Clock::now();
+                QCoreApplication::postEvent(&driver, new StepEvent(i, (i / 10) % 2 ? 120 : -120));
+            }
+        });
+        spinUntil([&] { return driver.painted >= kSteps; });
+        sender.join();
+        QApplication::processEvents();
+        std::vector<double> shown = driver.shown;
+        if (std::count(shown.begin(), shown.end(), -1.0) > 0) {
+            state.SkipWithError("a step was never painted");
+            return;
+        }
+        std::sort(shown.begin(), shown.end());
+        const double p99 = shown[size_t(double(shown.size() - 1) * 0.99)];
+        state.SetIterationTime(p99 / 1000.0);
+        all.insert(all.end(), shown.begin(), shown.end());
+    }
+    QObject::disconnect(counting);
+    std::sort(all.begin(), all.end());
+    const auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(double(all.size() - 1) * q)]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
+    state.counters["events"] = n;
+    state.counters["moved"] = moved; // steps that scrolled the list (each should)
+}
+
 // The floor: the bare parse of the same answer's bytes.
 void BM_InboxParseFloor(benchmark::State &state)
 {
@@ -436,6 +587,7 @@ void BM_InboxParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFilter)->Unit(benchmark::kMillisecond);
@@ -444,6 +596,9 @@ BENCHMARK(ListLiveEventQuery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // The allocator as the app sets it up, before any thread starts (the
+    // GUI thread shares its arena with the workers).
+    Lumera::tuneMalloc();
     // The plain Unix event dispatcher reports every wake-up and sleep.
     qputenv("QT_NO_GLIB", "1");
     QTemporaryDir home;

@@ -3,8 +3,9 @@
 # signed in as staff with every section visited (offscreen), beside a bare
 # Qt window's. Goal: client <= 2 x bare + the data received.
 #
-# Usage: bench/memory.sh [build dir]
-#   builds memory_probe and lumera-demo first, then runs the bare window and
+# Usage: bench/memory.sh [--scale N] [build dir]
+#   --scale N: the demo school with N times the clients, dialogs and payments.
+#   Builds memory_probe and lumera-demo first, then runs the bare window and
 #   the client MEMORY_RUNS times (5 by default), one demo school for all runs,
 #   and prints every run's stages and, per stage, the minimum and median:
 #     bare window            an application showing one empty window
@@ -22,6 +23,11 @@
 # heaptrack_gui or heaptrack_print -p.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+scale=1
+if [ "${1:-}" = --scale ]; then
+  scale="${2:?--scale takes a number}"
+  shift 2
+fi
 build="${1:-${LUMERA_BUILD_DIR:-$root/build}}"
 runs="${MEMORY_RUNS:-5}"
 ninja -C "$build" memory_probe lumera-demo >/dev/null
@@ -32,10 +38,10 @@ work="$(mktemp -d)"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 log="$work/demo.log"
-"$build/demo/lumera-demo" --port 0 >"$log" 2>/dev/null &
+"$build/demo/lumera-demo" --port 0 --scale "$scale" >"$log" 2>/dev/null &
 demo_pid=$!
 trap 'kill "$demo_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do grep -q '^LISTENING ' "$log" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '^LISTENING ' "$log" && break; sleep 0.1; done
 url="$(sed -n 's/^LISTENING //p' "$log" | head -n1)"
 [ -n "$url" ] || { echo "memory.sh: the demo school did not start" >&2; exit 1; }
 

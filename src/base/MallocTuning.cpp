@@ -16,6 +16,10 @@ void tuneMalloc()
     // loads. A fixed mmap threshold saved a little more memory but made the
     // inbox's live events three times slower (the heap's top was given back
     // and taken again), so glibc keeps its own.
+    // The GUI thread does wait on the shared arena's lock while workers map a
+    // big answer (a live event at 10,000 dialogs: about 12 waits, a few ms of
+    // its busy time); an arena per thread saves that but costs 12-23 MB more
+    // at five times the data, so the cap stays.
     mallopt(M_ARENA_MAX, 2);
 #endif
 }

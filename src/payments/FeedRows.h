@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace Payments {
 
 // One record inside a shared list: the row keeps the list's handle and a
@@ -49,10 +51,36 @@ struct FeedRow {
 
 inline QString unpaidKey(const QString &itemId) { return QStringLiteral("u:") + itemId; }
 
+// The payments of one list in the feed's order, worked out once per list:
+// Moscow days newest first, inside a day newest first, equal times in the
+// list's order (as groupByDay). A keystroke takes its rows from it without
+// sorting or working out days again. It keeps a handle to the list it was made
+// for, so that list stays the one it describes.
+class PaidOrder {
+public:
+    PaidOrder() = default;
+    explicit PaidOrder(const QList<Models::AdminPayment> &payments);
+    // Made for this very list (the same shared records, not an equal copy).
+    bool isFor(const QList<Models::AdminPayment> &payments) const
+    {
+        return m_payments.constData() == payments.constData() && m_payments.size() == payments.size();
+    }
+    // The rows of the payments at these positions of the list (matchingPayments):
+    // a set of positions, so equal times keep the list's order.
+    QList<FeedRow> rows(const QList<qsizetype> &positions, const QSet<QString> &expanded) const;
+    // The rows of the whole list.
+    QList<FeedRow> rows(const QSet<QString> &expanded) const;
+
+private:
+    QList<FeedRow> collect(const std::vector<char> *kept, qsizetype keptCount, const QSet<QString> &expanded) const;
+
+    QList<Models::AdminPayment> m_payments;
+    std::vector<qsizetype> m_order;  // positions in feed order
+    std::vector<int> m_dayOf;        // per position: its day's index in m_days
+    QList<FeedRow> m_days;           // one divider per day, newest first
+};
+
 QList<FeedRow> paidRows(const QList<Models::AdminPayment> &filtered, const QSet<QString> &expanded);
-// The rows of the payments at these positions of `payments` (matchingPayments).
-QList<FeedRow> paidRows(const QList<Models::AdminPayment> &payments, const QList<qsizetype> &positions,
-                        const QSet<QString> &expanded);
 QList<FeedRow> unpaidRows(const QList<Models::AdminUnpaidItem> &filtered, const QSet<QString> &expanded);
 
 } // namespace Payments

@@ -71,7 +71,7 @@ void LazyFeed::setRows(QList<FeedRow> rows)
     m_rowHeights.assign(size_t(m_rows.size()), -1);
     if (!m_heights.isEmpty()) {
         for (int i = 0; i < m_rows.size(); ++i) {
-            const auto it = m_heights.constFind(m_rows[i].key);
+            const auto it = m_heights.constFind(m_rows.at(i).key);
             if (it != m_heights.cend())
                 m_rowHeights[size_t(i)] = *it;
         }
@@ -180,7 +180,7 @@ void LazyFeed::relayout()
             // The same rows (a scroll, a measured height): the same index.
             anchor = m_laidOut.constData() == m_rows.constData() && m_laidOut.size() == m_rows.size()
                          ? int(i)
-                         : indexOf(m_laidOut[qsizetype(i)].key);
+                         : indexOf(m_laidOut.at(qsizetype(i)).key);
         }
     }
 
@@ -206,7 +206,9 @@ void LazyFeed::relayout()
             auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), top);
             int i = it == m_offsets.begin() ? 0 : int(it - m_offsets.begin() - 1);
             for (; i < m_rows.size() && m_offsets[size_t(i)] < bottom; ++i) {
-                const FeedRow &row = m_rows[i];
+                // at(): m_rows shares its data with m_laidOut; a non-const
+                // index would copy every row.
+                const FeedRow &row = m_rows.at(i);
                 wanted.insert(row.key, i);
                 QWidget *w = m_built.value(row.key);
                 if (w) {

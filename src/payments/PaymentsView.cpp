@@ -86,6 +86,7 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
 
     connect(&m_session, &Session::paymentsChanged, this, [this] {
         m_paidIndexStale = true;
+        m_paidOrder = PaidOrder(); // lets the old list go
         scheduleRebuild();
     });
     connect(&m_session, &Session::paymentsLoadingChanged, this, &PaymentsView::scheduleRebuild);
@@ -305,19 +306,22 @@ void PaymentsView::rebuildRows()
         }
         // The index is built on the first search, not on the first show.
         const QList<Models::AdminPayment> &payments = m_session.payments();
-        QList<qsizetype> positions;
+        if (!m_paidOrder.isFor(payments))
+            m_paidOrder = PaidOrder(payments);
+        qsizetype count = payments.size();
+        QList<FeedRow> rows;
         if (filtering) {
-            positions = matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+            const QList<qsizetype> positions = matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+            count = positions.size();
+            rows = m_paidOrder.rows(positions, m_state.expandedRows);
         } else {
-            positions.resize(payments.size());
-            for (qsizetype i = 0; i < positions.size(); ++i)
-                positions[i] = i;
+            rows = m_paidOrder.rows(m_state.expandedRows);
         }
-        m_count->setText(QString::number(positions.size()));
-        const bool loading = m_session.payments().isEmpty() && m_session.paymentsLoading();
+        m_count->setText(QString::number(count));
+        const bool loading = payments.isEmpty() && m_session.paymentsLoading();
         m_unpaidLoading->hide();
         m_feed->setPlaceholder(loading ? m_paidLoading : nullptr);
-        m_feed->setRows(paidRows(payments, positions, m_state.expandedRows));
+        m_feed->setRows(std::move(rows));
     } else {
         const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
         if (filtering && m_unpaidIndexStale) {

@@ -6,6 +6,7 @@
 // list builds widgets only for what is on screen.
 
 #include "payments/FeedActions.h"
+#include "payments/FeedRows.h"
 #include "payments/FeedRules.h"
 
 #include <QPointer>
@@ -115,6 +116,7 @@ private:
     QPointer<NyufaDetailSheet> m_nyufaSheet;
     int m_sheetSerial = 0;
     bool m_rebuildQueued = false;
+    PaidOrder m_paidOrder;   // the session's payments in feed order, made on their first show
     SearchIndex m_paidIndex;
     SearchIndex m_unpaidIndex;
     bool m_paidIndexStale = true;

@@ -112,9 +112,16 @@ TEST_F(WestZone, FeedRowsOverPositionsGroupAsTheDayGroupsDo)
                                       payment("e", msk(2025, 3, 2, 0, 5)), payment("f", msk(2025, 2, 28, 12, 0)),
                                       payment("g", msk(2025, 3, 2, 18, 0))};
     const QList<QList<qsizetype>> cases = {{0, 1, 2, 3, 4, 5, 6}, {0, 2, 3, 5}, {6, 4, 1}, {5}, {}};
+    // One order of the list serves every search over it, as the view keeps it.
+    const PaidOrder order(list);
+    EXPECT_TRUE(order.isFor(list));
+    EXPECT_FALSE(order.isFor(QList<AdminPayment>(list.cbegin(), list.cend()))) << "an equal copy is another list";
     for (const auto &positions : cases) {
+        // A set of positions: equal times keep the list's order.
+        QList<qsizetype> ascending = positions;
+        std::sort(ascending.begin(), ascending.end());
         QList<AdminPayment> picked;
-        for (qsizetype at : positions)
+        for (qsizetype at : ascending)
             picked << list[at];
         QStringList expected;
         for (const auto &group : groupByDay(picked, [](const AdminPayment &p) { return p.createdAt; })) {
@@ -123,7 +130,7 @@ TEST_F(WestZone, FeedRowsOverPositionsGroupAsTheDayGroupsDo)
                 expected << group.items[i].id + QString::number(cardNumber(int(group.items.size()), i));
         }
         QStringList seen;
-        for (const auto &r : paidRows(list, positions, {}))
+        for (const auto &r : order.rows(positions, {}))
             seen << (r.kind == FeedRow::Kind::divider ? QStringLiteral("| %1").arg(r.day.toMSecsSinceEpoch())
                                                       : r.key + QString::number(r.number));
         EXPECT_EQ(seen, expected) << QStringList(expected).join(' ').toStdString();
@@ -249,7 +256,7 @@ TEST(FeedRows, ASearchKeepsPositionsAndRowsShareTheSessionsRecords)
     }
 
     // Every card row points into the very list it was made from: no record is copied.
-    const auto rows = paidRows(list, QList<qsizetype>{0, 1, 2}, {});
+    const auto rows = PaidOrder(list).rows(QList<qsizetype>{0, 1, 2}, {});
     QStringList seen;
     for (const auto &r : rows) {
         if (r.kind != FeedRow::Kind::payment)

@@ -116,3 +116,24 @@ TEST(LazyFeed, ARowThatOnlyRenumberedIsReboundInPlaceWhenTheViewCan)
         EXPECT_EQ(rebound.size(), asked);
     }
 }
+
+TEST(LazyFeed, LayingOutAndScrollingKeepTheRowsShared)
+{
+    // The feed lays out the very rows it was given: thousands of rows are
+    // never copied by a layout pass, a scroll or the next set of rows.
+    int built = 0;
+    LazyFeed feed(factory(&built));
+    feed.resize(800, 600);
+    const QList<FeedRow> given = rows(4000);
+    feed.setRows(given);
+    feed.show();
+    EXPECT_EQ(feed.rows().constData(), given.constData());
+    feed.scrollToKey(QStringLiteral("p2000"));
+    feed.verticalScrollBar()->setValue(feed.verticalScrollBar()->value() + 250);
+    EXPECT_EQ(feed.rows().constData(), given.constData());
+
+    const QList<FeedRow> next = rows(3000);
+    feed.setRows(next);
+    EXPECT_EQ(feed.rows().constData(), next.constData());
+    EXPECT_TRUE(feed.widgetFor(QStringLiteral("p2000")) != nullptr) << "the first visible row stays in view";
+}

@@ -122,6 +122,45 @@ TEST_F(PaymentsSection, AKeystrokeThatRenumbersADaysCardsKeepsTheirWidgets)
     EXPECT_EQ(numberOf("y"), 2);
 }
 
+TEST_F(PaymentsSection, APaymentChangedUnderAKeptRowShowsItsNewState)
+{
+    // A reload brings the same payments with one of them changed: the search
+    // stays, the changed card is built again from the new record and goes to
+    // its new day; the unchanged ones keep their widgets.
+    const auto at = [](const QString &id, const QString &name, const QDate &day) {
+        Models::AdminPayment p = payment(id, name, 0);
+        p.createdAt = QDateTime(day, QTime(9, 0), QTimeZone::utc());
+        return p;
+    };
+    const QDate day(2024, 3, 5);
+    session.setPayments({at("x", "Анна Иванова", day), at("y", "Анна Белова", day), at("z", "Борис", day)});
+    QCoreApplication::processEvents();
+    view->setQuery(QStringLiteral("анна"));
+    const auto keys = [&] {
+        QStringList out;
+        for (const auto &r : view->feed()->rows())
+            out << (r.kind == FeedRow::Kind::divider ? QStringLiteral("|") : r.key + QString::number(r.number));
+        return out;
+    };
+    ASSERT_EQ(keys(), (QStringList{"|", "x2", "y1"}));
+    QWidget *x = view->feed()->widgetFor(QStringLiteral("x"));
+    QWidget *y = view->feed()->widgetFor(QStringLiteral("y"));
+    ASSERT_TRUE(x && y);
+
+    // The same count of payments: y is renamed and a day older.
+    session.setPayments({at("x", "Анна Иванова", day), at("y", "Анна Смирнова", day.addDays(-1)), at("z", "Борис", day)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys(), (QStringList{"|", "x1", "|", "y1"}));
+    EXPECT_EQ(view->feed()->widgetFor(QStringLiteral("x")), x);
+    QWidget *renamed = view->feed()->widgetFor(QStringLiteral("y"));
+    ASSERT_TRUE(renamed);
+    bool shown = false;
+    for (const QLabel *label : renamed->findChildren<QLabel *>())
+        shown = shown || label->text().contains(QStringLiteral("Анна Смирнова"));
+    EXPECT_TRUE(shown) << "the card shows the changed record";
+    EXPECT_EQ(view->countPill()->text(), "2");
+}
+
 TEST_F(PaymentsSection, LoadingStatesAndTabPieces)
 {
     session.setPayments({});
