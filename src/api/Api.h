@@ -88,10 +88,26 @@ QUrl requestUrl(const QString &path);
 // origin only; a redirect elsewhere is returned as is.
 QCoro::Task<Response> send(Request request);
 
+// The same for a read whose answer can be large (a list of thousands of
+// records): the request runs on the service client's network thread, which
+// receives the answer and reads its body there, so no byte of it is read or
+// copied on the calling thread; the body comes back shared. The same rules as
+// send() hold: redirects within one origin, a 401 reported for the token, the
+// idle time-out, the deadline and the size cap. Reads only (GET with no body);
+// anything else goes through send() on the calling thread. Called on the GUI
+// thread.
+QCoro::Task<Response> receive(Request request);
+// Ends every answer still being received on the network thread (each call
+// fails as aborted); at exit, so that no late answer resumes a load.
+void abortReceiving();
+// The network thread's manager (lives on that thread), to watch its traffic.
+QNetworkAccessManager &receivingNetwork();
+
 // Scheme, host and port are the same (default ports filled in).
 bool sameOrigin(const QUrl &a, const QUrl &b);
 
-// The process-wide network manager (created on first use, on the GUI thread).
+// The process-wide network manager (created on first use, on the GUI thread);
+// on the network thread of receive(), that thread's own.
 QNetworkAccessManager &network();
 
 inline bool isSuccess(int status) { return status >= 200 && status <= 299; }
