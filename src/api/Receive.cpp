@@ -3,16 +3,17 @@
 #include "api/OffThread.h"
 #include "api/TokenRejections.h"
 #include "api/Transfer.h"
+#include "base/Config.h"
 #include "base/Launch.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPromise>
 #include <QThread>
+#include <coroutine>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Api {
 
@@ -35,6 +36,7 @@ public:
             [this] {
                 m_network = newNetworkManager();
                 setThreadNetwork(m_network);
+                Lumera::Config::setThreadCopy(&m_config);
             },
             Qt::BlockingQueuedConnection);
     }
@@ -45,6 +47,7 @@ public:
             &m_context,
             [this] {
                 setThreadNetwork(nullptr);
+                Lumera::Config::setThreadCopy(nullptr);
                 delete m_network;
                 m_network = nullptr;
             },
@@ -56,6 +59,9 @@ public:
     NetworkThread &operator=(const NetworkThread &) = delete;
 
     QObject *context() { return &m_context; }
+    // On the network thread: the settings the next call is sent with, as the
+    // GUI thread had them when the call was made.
+    void useConfig(const Lumera::Config &config) { m_config = config; }
     QNetworkAccessManager &network() { return *m_network; }
 
     void abortAll()
@@ -73,6 +79,7 @@ private:
     QThread m_thread;
     QObject m_context;
     QNetworkAccessManager *m_network = nullptr;
+    Lumera::Config m_config;
 };
 
 NetworkThread *g_networkThread = nullptr;
@@ -93,9 +100,36 @@ NetworkThread &networkThread()
     return *g_networkThread;
 }
 
-// Runs on the network thread: the whole call, redirects and limits included,
-// with what it returns or throws kept for the caller.
-QCoro::Task<void> receiveThere(Request request, std::shared_ptr<QPromise<Outcome>> promise)
+// Where a call's outcome meets its waiting coroutine, on the GUI thread. The
+// coroutine resumes once: when the outcome arrives, or at once when its caller
+// cancels (as an aborted reply resumes send() within cancel()).
+struct Arrival {
+    std::coroutine_handle<> waiting;
+    bool done = false;
+    std::optional<Outcome> outcome;
+};
+
+void arrive(const std::shared_ptr<Arrival> &arrival)
+{
+    if (arrival->done)
+        return;
+    arrival->done = true;
+    if (std::coroutine_handle<> waiting = std::exchange(arrival->waiting, {}))
+        waiting.resume();
+}
+
+// Holds a plain pointer and is awaited as a named variable: g++ 12 may
+// destroy a temporary of a co_await expression twice.
+struct AwaitArrival {
+    Arrival *arrival;
+    bool await_ready() const noexcept { return arrival->done; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { arrival->waiting = waiting; }
+    void await_resume() const noexcept {}
+};
+
+// Runs on the network thread: the whole call, redirects and limits included;
+// what it returns or throws goes back to the GUI thread.
+QCoro::Task<void> receiveThere(Request request, std::shared_ptr<Arrival> arrival)
 {
     Outcome outcome;
     try {
@@ -104,8 +138,15 @@ QCoro::Task<void> receiveThere(Request request, std::shared_ptr<QPromise<Outcome
     } catch (...) {
         outcome.failure = std::current_exception();
     }
-    promise->addResult(std::move(outcome));
-    promise->finish();
+    // Copies, not moves, into the lambda: g++ 12 mishandles a coroutine's
+    // parameters moved into a capture.
+    const std::shared_ptr<Arrival> waiting = arrival;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [arrival = waiting, outcome] {
+        if (arrival->done)
+            return;
+        arrival->outcome = outcome;
+        arrive(arrival);
+    });
 }
 
 bool isPlainRead(const Request &r)
@@ -133,25 +174,26 @@ QCoro::Task<Response> receive(Request r)
     const Cancellation callers = r.cancel;
     const Cancellation there;
     r.cancel = there;
-    const quint64 hook = callers.onCancel([context, there] {
+    auto arrival = std::make_shared<Arrival>();
+    const quint64 hook = callers.onCancel([context, there, arrival] {
         QMetaObject::invokeMethod(context, [there] { there.cancel(); });
+        arrive(arrival);
     });
-
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(context, [request = std::move(r), promise]() mutable {
-        Lumera::launch(receiveThere(std::move(request), std::move(promise)), "receive");
+    const Lumera::Config config = Lumera::Config::instance();
+    const Request request = r;
+    QMetaObject::invokeMethod(context, [&thread, config, request, arrival] {
+        thread.useConfig(config);
+        Lumera::launch(receiveThere(request, arrival), "receive");
     });
-    QFuture<void> finished(future);
-    co_await finished;
+    AwaitArrival landed{arrival.get()};
+    co_await landed;
     callers.removeHook(hook);
     if (callers.isCancelled())
         throw Cancelled();
-    if (future.resultCount() == 0) // the network thread ended before the call did
+    if (!arrival->outcome) // the network thread ended before the call did
         throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
                                                   QStringLiteral("network thread stopped"));
-    Outcome outcome = future.takeResult();
+    Outcome outcome = std::move(*arrival->outcome);
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
