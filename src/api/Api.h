@@ -100,6 +100,8 @@ QCoro::Task<Response> receive(Request request);
 // Ends every answer still being received on the network thread (each call
 // fails as aborted); at exit, so that no late answer resumes a load.
 void abortReceiving();
+// How many receive() calls have started and not yet returned (GUI thread).
+int receivesUnderWay();
 // The network thread's manager (lives on that thread), to watch its traffic.
 QNetworkAccessManager &receivingNetwork();
 

@@ -21,6 +21,16 @@ namespace {
 
 using Outcome = detail::Outcome<Response>;
 
+// Calls between their start on the GUI thread and their return there.
+int g_underWay = 0;
+
+struct UnderWay {
+    UnderWay() { ++g_underWay; }
+    ~UnderWay() { --g_underWay; }
+    UnderWay(const UnderWay &) = delete;
+    UnderWay &operator=(const UnderWay &) = delete;
+};
+
 // The thread on which large answers are received and read, with a network
 // manager of its own. It lives from the first such read until the
 // application object goes.
@@ -164,6 +174,7 @@ QCoro::Task<Response> receive(Request r)
     }
     r.cancel.check();
     requestUrl(r.path); // a path that does not form fails here, as in send()
+    const UnderWay underWay;
     // Rejected tokens are reported from the GUI thread's object.
     TokenRejections::instance();
     NetworkThread &thread = networkThread();
@@ -203,6 +214,11 @@ void abortReceiving()
 {
     if (g_networkThread)
         g_networkThread->abortAll();
+}
+
+int receivesUnderWay()
+{
+    return g_underWay;
 }
 
 QNetworkAccessManager &receivingNetwork()
