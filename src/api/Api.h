@@ -97,9 +97,14 @@ QCoro::Task<Response> send(Request request);
 // anything else goes through send() on the calling thread. Called on the GUI
 // thread.
 QCoro::Task<Response> receive(Request request);
-// Ends every answer still being received on the network thread (each call
-// fails as aborted); at exit, so that no late answer resumes a load.
-void abortReceiving();
+// Stops the network thread for good, at exit, while the application object
+// still exists: it takes no more calls, the answers still being received are
+// aborted, the thread ends, and every call still waiting resumes here and now
+// with its failure (as aborted). receive() fails at once afterwards, and
+// nothing reaches the GUI thread from the network thread any more. Without
+// it, the application object's end stops the thread and the waiting calls
+// are never resumed.
+void stopReceiving();
 // How many receive() calls have started and not yet returned (GUI thread).
 int receivesUnderWay();
 // The network thread's manager (lives on that thread), to watch its traffic.

@@ -7,108 +7,24 @@
 #include "base/Launch.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QTimer>
 #include <coroutine>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Api {
 
 namespace {
 
 using Outcome = detail::Outcome<Response>;
-
-// Calls between their start on the GUI thread and their return there.
-int g_underWay = 0;
-
-struct UnderWay {
-    UnderWay() { ++g_underWay; }
-    ~UnderWay() { --g_underWay; }
-    UnderWay(const UnderWay &) = delete;
-    UnderWay &operator=(const UnderWay &) = delete;
-};
-
-// The thread on which large answers are received and read, with a network
-// manager of its own. It lives from the first such read until the
-// application object goes.
-class NetworkThread {
-public:
-    NetworkThread()
-    {
-        m_thread.setObjectName(QStringLiteral("lumera-network"));
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_network = newNetworkManager();
-                setThreadNetwork(m_network);
-                Lumera::Config::setThreadCopy(&m_config);
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~NetworkThread()
-    {
-        abortAll();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                setThreadNetwork(nullptr);
-                Lumera::Config::setThreadCopy(nullptr);
-                delete m_network;
-                m_network = nullptr;
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    NetworkThread(const NetworkThread &) = delete;
-    NetworkThread &operator=(const NetworkThread &) = delete;
-
-    QObject *context() { return &m_context; }
-    // On the network thread: the settings the next call is sent with, as the
-    // GUI thread had them when the call was made.
-    void useConfig(const Lumera::Config &config) { m_config = config; }
-    QNetworkAccessManager &network() { return *m_network; }
-
-    void abortAll()
-    {
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-                    abortIfRunning(reply);
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    QNetworkAccessManager *m_network = nullptr;
-    Lumera::Config m_config;
-};
-
-NetworkThread *g_networkThread = nullptr;
-
-void stopNetworkThread()
-{
-    delete g_networkThread;
-    g_networkThread = nullptr;
-}
-
-// On the GUI thread only.
-NetworkThread &networkThread()
-{
-    if (!g_networkThread) {
-        g_networkThread = new NetworkThread();
-        qAddPostRoutine(&stopNetworkThread);
-    }
-    return *g_networkThread;
-}
 
 // Where a call's outcome meets its waiting coroutine, on the GUI thread. The
 // coroutine resumes once: when the outcome arrives, or at once when its caller
@@ -137,9 +53,172 @@ struct AwaitArrival {
     void await_resume() const noexcept {}
 };
 
+// The calls between their start on the GUI thread and their return there.
+std::map<Arrival *, std::weak_ptr<Arrival>> g_underWay;
+
+struct UnderWay {
+    explicit UnderWay(const std::shared_ptr<Arrival> &arrival) : key(arrival.get()) { g_underWay.emplace(key, arrival); }
+    ~UnderWay() { g_underWay.erase(key); }
+    UnderWay(const UnderWay &) = delete;
+    UnderWay &operator=(const UnderWay &) = delete;
+    Arrival *key;
+};
+
+// Every call still waiting, held while they are ended (ending one may start
+// or end others).
+std::vector<std::shared_ptr<Arrival>> waitingCalls()
+{
+    std::vector<std::shared_ptr<Arrival>> calls;
+    for (const auto &[key, weak] : g_underWay)
+        if (std::shared_ptr<Arrival> arrival = weak.lock())
+            calls.push_back(std::move(arrival));
+    return calls;
+}
+
+class NetworkThread;
+QCoro::Task<void> receiveThere(NetworkThread *thread, Request request, std::shared_ptr<Arrival> arrival);
+
+// The thread on which large answers are received and read, with a network
+// manager of its own. It lives from the first such read until stop(): at exit,
+// while the application object still exists.
+class NetworkThread {
+public:
+    NetworkThread()
+    {
+        m_thread.setObjectName(QStringLiteral("lumera-network"));
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                m_network = newNetworkManager();
+                setThreadNetwork(m_network);
+                Lumera::Config::setThreadCopy(&m_config);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~NetworkThread() { stop(); }
+    NetworkThread(const NetworkThread &) = delete;
+    NetworkThread &operator=(const NetworkThread &) = delete;
+
+    QNetworkAccessManager &network() { return *m_network; }
+
+    // GUI thread: the call goes to the network thread with the settings as
+    // the GUI thread has them now.
+    void start(const Request &request, const std::shared_ptr<Arrival> &arrival)
+    {
+        const Lumera::Config config = Lumera::Config::instance();
+        QMetaObject::invokeMethod(&m_context, [this, config, request, arrival] {
+            m_config = config;
+            ++m_running;
+            Lumera::launch(receiveThere(this, request, arrival), "receive");
+        });
+    }
+    // GUI thread: cancels the call's own handle on the network thread.
+    void cancel(const Cancellation &there)
+    {
+        QMetaObject::invokeMethod(&m_context, [there] { there.cancel(); });
+    }
+
+    // Network thread, at the end of each call: its outcome goes to the GUI
+    // thread's inbox.
+    void finished(const std::shared_ptr<Arrival> &arrival, const Outcome &outcome)
+    {
+        QMetaObject::invokeMethod(m_inbox.get(), [arrival, outcome] {
+            if (arrival->done)
+                return;
+            arrival->outcome = outcome;
+            arrive(arrival);
+        });
+        if (--m_running == 0 && m_drained)
+            m_drained();
+    }
+
+    // GUI thread. The calls under way are aborted and run to their end, the
+    // manager goes, and the thread ends: nothing is posted from it after this.
+    // Their outcomes wait in the inbox (deliverArrived() or dropArrived()).
+    void stop()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QMetaObject::invokeMethod(
+            &m_context, [this] { drain(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // GUI thread, after stop(): the outcomes that arrived resume their calls.
+    void deliverArrived() { QCoreApplication::sendPostedEvents(m_inbox.get(), QEvent::MetaCall); }
+    // GUI thread, after stop(): the outcomes that arrived are dropped unseen.
+    void dropArrived() { m_inbox.reset(); }
+
+private:
+    // Network thread. An aborted reply finishes at once and its call ends;
+    // a reply whose failure was already known finishes from the event loop,
+    // which runs here until the last call has ended (a long guard against a
+    // call that never would).
+    void drain()
+    {
+        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+            abortIfRunning(reply);
+        if (m_running > 0) {
+            QEventLoop loop;
+            m_drained = [&loop] { loop.quit(); };
+            QTimer::singleShot(kDrainGuardMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_drained = nullptr;
+        }
+        setThreadNetwork(nullptr);
+        Lumera::Config::setThreadCopy(nullptr);
+        delete m_network;
+        m_network = nullptr;
+    }
+
+    static constexpr int kDrainGuardMs = 30000;
+
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<QObject> m_inbox = std::make_unique<QObject>();
+    QNetworkAccessManager *m_network = nullptr;
+    Lumera::Config m_config;
+    // Network thread only.
+    int m_running = 0;
+    std::function<void()> m_drained;
+};
+
+NetworkThread *g_networkThread = nullptr;
+bool g_stopped = false;
+
+// At the application object's end, when stopReceiving() was not called: the
+// thread stops, and the calls still waiting are never resumed (their callers
+// are going with the application).
+void stopAtExit()
+{
+    g_stopped = true;
+    if (!g_networkThread)
+        return;
+    g_networkThread->stop();
+    g_networkThread->dropArrived();
+    for (const std::shared_ptr<Arrival> &arrival : waitingCalls()) {
+        arrival->done = true;
+        arrival->waiting = {};
+    }
+    delete g_networkThread;
+    g_networkThread = nullptr;
+}
+
+// On the GUI thread only.
+NetworkThread &networkThread()
+{
+    if (!g_networkThread) {
+        g_networkThread = new NetworkThread();
+        qAddPostRoutine(&stopAtExit);
+    }
+    return *g_networkThread;
+}
+
 // Runs on the network thread: the whole call, redirects and limits included;
 // what it returns or throws goes back to the GUI thread.
-QCoro::Task<void> receiveThere(Request request, std::shared_ptr<Arrival> arrival)
+QCoro::Task<void> receiveThere(NetworkThread *thread, Request request, std::shared_ptr<Arrival> arrival)
 {
     Outcome outcome;
     try {
@@ -148,15 +227,13 @@ QCoro::Task<void> receiveThere(Request request, std::shared_ptr<Arrival> arrival
     } catch (...) {
         outcome.failure = std::current_exception();
     }
-    // Copies, not moves, into the lambda: g++ 12 mishandles a coroutine's
-    // parameters moved into a capture.
-    const std::shared_ptr<Arrival> waiting = arrival;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [arrival = waiting, outcome] {
-        if (arrival->done)
-            return;
-        arrival->outcome = outcome;
-        arrive(arrival);
-    });
+    thread->finished(arrival, outcome);
+}
+
+Lumera::TransportError stoppedFailure()
+{
+    return Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
+                                               QStringLiteral("network thread stopped"));
 }
 
 bool isPlainRead(const Request &r)
@@ -174,11 +251,11 @@ QCoro::Task<Response> receive(Request r)
     }
     r.cancel.check();
     requestUrl(r.path); // a path that does not form fails here, as in send()
-    const UnderWay underWay;
+    if (g_stopped)
+        throw stoppedFailure();
     // Rejected tokens are reported from the GUI thread's object.
     TokenRejections::instance();
     NetworkThread &thread = networkThread();
-    QObject *const context = thread.context();
 
     // The caller's cancellation is a GUI-thread object: the network thread gets
     // one of its own, cancelled there when the caller's is.
@@ -186,39 +263,44 @@ QCoro::Task<Response> receive(Request r)
     const Cancellation there;
     r.cancel = there;
     auto arrival = std::make_shared<Arrival>();
-    const quint64 hook = callers.onCancel([context, there, arrival] {
-        QMetaObject::invokeMethod(context, [there] { there.cancel(); });
+    const UnderWay underWay(arrival);
+    const quint64 hook = callers.onCancel([there, arrival] {
+        if (!g_stopped && g_networkThread)
+            g_networkThread->cancel(there);
         arrive(arrival);
     });
-    const Lumera::Config config = Lumera::Config::instance();
-    const Request request = r;
-    QMetaObject::invokeMethod(context, [&thread, config, request, arrival] {
-        thread.useConfig(config);
-        Lumera::launch(receiveThere(request, arrival), "receive");
-    });
+    thread.start(r, arrival);
     AwaitArrival landed{arrival.get()};
     co_await landed;
     callers.removeHook(hook);
     if (callers.isCancelled())
         throw Cancelled();
-    if (!arrival->outcome) // the network thread ended before the call did
-        throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
-                                                  QStringLiteral("network thread stopped"));
+    if (!arrival->outcome) // the network thread stopped before the call ended
+        throw stoppedFailure();
     Outcome outcome = std::move(*arrival->outcome);
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
     co_return std::move(*outcome.value);
 }
 
-void abortReceiving()
+void stopReceiving()
 {
-    if (g_networkThread)
-        g_networkThread->abortAll();
+    if (g_stopped)
+        return;
+    g_stopped = true;
+    if (!g_networkThread)
+        return;
+    g_networkThread->stop();
+    g_networkThread->deliverArrived();
+    // Calls whose outcome never came (none is expected) end as stopped.
+    for (const std::shared_ptr<Arrival> &arrival : waitingCalls())
+        arrive(arrival);
+    g_networkThread->dropArrived();
 }
 
 int receivesUnderWay()
 {
-    return g_underWay;
+    return int(g_underWay.size());
 }
 
 QNetworkAccessManager &receivingNetwork()

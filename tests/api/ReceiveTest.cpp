@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -226,4 +227,37 @@ TEST_F(Receive, ACancelledCallSendsNothing)
     const auto out = await(Api::receive(std::move(r)));
     EXPECT_TRUE(out.failedWith<Api::Cancelled>());
     EXPECT_TRUE(stub.requests().isEmpty());
+}
+
+// A client that ends while reads wait on the network thread (a server that
+// never answers): stopped as the app stops it, every waiting read ends while
+// the application object lives; left to the application object's end, none
+// is resumed after it. Either way a cancellation that outlives the object
+// touches nothing and the process exits normally. Each case runs a few times:
+// the end must not depend on timing.
+TEST(ReceiveExit, AClientEndingWithReadsUnderWayExitsCleanly)
+{
+    constexpr int kHangGuardMs = 60'000;
+    const struct {
+        const char *name;
+        QStringList arguments;
+        QByteArray said;
+    } cases[] = {{"stopped as the app does", {}, "ended 6"},
+                 {"left to the application object's end", {QStringLiteral("unstopped")}, "ended 0"}};
+    for (const auto &c : cases) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(testing::Message() << c.name << ", run " << run);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QStringLiteral(LUMERA_RECEIVE_EXIT_CHILD), c.arguments);
+            ASSERT_TRUE(child.waitForStarted(kHangGuardMs));
+            ASSERT_TRUE(child.waitForFinished(kHangGuardMs));
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child.exitCode(), 0);
+            EXPECT_EQ(child.readAllStandardOutput().trimmed(), c.said);
+        }
+    }
 }
