@@ -100,7 +100,7 @@ QCoro::Task<Response> receive(Request request);
 // Stops the network thread for good, at exit, while the application object
 // still exists: it takes no more calls, the answers still being received are
 // aborted, the thread ends, and every call still waiting resumes here and now
-// with its failure (as aborted). receive() fails at once afterwards, and
+// with its failure (as aborted; also one whose answer had just come). receive() fails at once afterwards, and
 // nothing reaches the GUI thread from the network thread any more. Without
 // it, the application object's end stops the thread and the waiting calls
 // are never resumed.

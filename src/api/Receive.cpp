@@ -136,7 +136,7 @@ public:
 
     // GUI thread. The calls under way are aborted and run to their end, the
     // manager goes, and the thread ends: nothing is posted from it after this.
-    // Their outcomes wait in the inbox (deliverArrived() or dropArrived()).
+    // Their outcomes wait in the inbox until dropArrived().
     void stop()
     {
         if (!m_thread.isRunning())
@@ -146,8 +146,6 @@ public:
         m_thread.quit();
         m_thread.wait();
     }
-    // GUI thread, after stop(): the outcomes that arrived resume their calls.
-    void deliverArrived() { QCoreApplication::sendPostedEvents(m_inbox.get(), QEvent::MetaCall); }
     // GUI thread, after stop(): the outcomes that arrived are dropped unseen.
     void dropArrived() { m_inbox.reset(); }
 
@@ -291,11 +289,11 @@ void stopReceiving()
     if (!g_networkThread)
         return;
     g_networkThread->stop();
-    g_networkThread->deliverArrived();
-    // Calls whose outcome never came (none is expected) end as stopped.
+    // An answer that came in just before is not applied either: every call
+    // still waiting ends as stopped, and no work starts from it at exit.
+    g_networkThread->dropArrived();
     for (const std::shared_ptr<Arrival> &arrival : waitingCalls())
         arrive(arrival);
-    g_networkThread->dropArrived();
 }
 
 int receivesUnderWay()
