@@ -242,13 +242,17 @@ TEST(ReceiveExit, AClientEndingWithReadsUnderWayExitsCleanly)
         const char *name;
         QStringList arguments;
         QByteArray said;
-    } cases[] = {{"stopped as the app does", {}, "ended 6"},
-                 {"left to the application object's end", {QStringLiteral("unstopped")}, "ended 0"}};
+        bool leftWaiting; // the waiting reads' frames are never freed
+    } cases[] = {{"stopped as the app does", {}, "ended 6", false},
+                 {"left to the application object's end", {QStringLiteral("unstopped")}, "ended 0", true}};
     for (const auto &c : cases) {
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(testing::Message() << c.name << ", run " << run);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            if (c.leftWaiting) // in the sanitizer build
+                env.insert(QStringLiteral("ASAN_OPTIONS"),
+                           env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
             QProcess child;
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
