@@ -1,4 +1,5 @@
 // The Lumera desktop client.
+#include "api/Api.h"
 #include "base/Config.h"
 #include "base/Desktop.h"
 #include "base/MallocTuning.h"
@@ -27,7 +28,13 @@ int main(int argc, char **argv)
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
 
-    LumeraApp lumera;
-    lumera.show();
-    return app.exec();
+    int code = 0;
+    {
+        LumeraApp lumera;
+        lumera.show();
+        code = QApplication::exec();
+    }
+    // The loads still receiving end while the application object lives.
+    Api::stopReceiving();
+    return code;
 }

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -178,15 +179,31 @@ int client(const QString &baseUrl)
 
     Traffic traffic;
     traffic.sinceLast.start();
-    QObject::connect(&Api::network(), &QNetworkAccessManager::finished, [&traffic](QNetworkReply *reply) {
-        // Counted before the caller reads the body: the length header, else what waits to be read.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 bytes = length.isValid() ? length.toLongLong() : reply->bytesAvailable();
+    const auto count = [&traffic](const QString &path, qint64 bytes) {
         traffic.bytes += bytes;
-        traffic.byPath[reply->url().path()] += bytes;
+        traffic.byPath[path] += bytes;
         ++traffic.replies;
         traffic.sinceLast.restart();
+    };
+    // Counted before the caller reads the body: the length header, else what waits to be read.
+    const auto answerBytes = [](QNetworkReply *reply) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        return length.isValid() ? length.toLongLong() : reply->bytesAvailable();
+    };
+    QObject::connect(&Api::network(), &QNetworkAccessManager::finished, [count, answerBytes](QNetworkReply *reply) {
+        count(reply->url().path(), answerBytes(reply));
     });
+    // The large answers arrive on the network thread; they are counted here.
+    QObject counter;
+    const QMetaObject::Connection bigAnswers = QObject::connect(
+        &Api::receivingNetwork(), &QNetworkAccessManager::finished, &Api::receivingNetwork(),
+        [count, answerBytes, &counter](QNetworkReply *reply) {
+            const QString path = reply->url().path();
+            const qint64 bytes = answerBytes(reply);
+            QMetaObject::invokeMethod(&counter, [count, path, bytes] { count(path, bytes); });
+        },
+        Qt::DirectConnection);
+    const std::shared_ptr<void> stopCounting(nullptr, [bigAnswers](void *) { QObject::disconnect(bigAnswers); });
 
     Session session;
     auto login = session.login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));

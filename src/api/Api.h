@@ -88,10 +88,33 @@ QUrl requestUrl(const QString &path);
 // origin only; a redirect elsewhere is returned as is.
 QCoro::Task<Response> send(Request request);
 
+// The same for a read whose answer can be large (a list of thousands of
+// records): the request runs on the service client's network thread, which
+// receives the answer and reads its body there, so no byte of it is read or
+// copied on the calling thread; the body comes back shared. The same rules as
+// send() hold: redirects within one origin, a 401 reported for the token, the
+// idle time-out, the deadline and the size cap. Reads only (GET with no body);
+// anything else goes through send() on the calling thread. Called on the GUI
+// thread.
+QCoro::Task<Response> receive(Request request);
+// Stops the network thread for good, at exit, while the application object
+// still exists: it takes no more calls, the answers still being received are
+// aborted, the thread ends, and every call still waiting resumes here and now
+// with its failure (as aborted; also one whose answer had just come). receive() fails at once afterwards, and
+// nothing reaches the GUI thread from the network thread any more. Without
+// it, the application object's end stops the thread and the waiting calls
+// are never resumed.
+void stopReceiving();
+// How many receive() calls have started and not yet returned (GUI thread).
+int receivesUnderWay();
+// The network thread's manager (lives on that thread), to watch its traffic.
+QNetworkAccessManager &receivingNetwork();
+
 // Scheme, host and port are the same (default ports filled in).
 bool sameOrigin(const QUrl &a, const QUrl &b);
 
-// The process-wide network manager (created on first use, on the GUI thread).
+// The process-wide network manager (created on first use, on the GUI thread);
+// on the network thread of receive(), that thread's own.
 QNetworkAccessManager &network();
 
 inline bool isSuccess(int status) { return status >= 200 && status <= 299; }

@@ -266,9 +266,10 @@ QCoro::Task<QList<Models::AdminChatThread>> inbox(QString token, bool showHidden
     QString path = QStringLiteral("/api/admin/inbox?channel=all&limit=10000");
     if (showHidden)
         path += QStringLiteral("&showHidden=true");
-    Response resp = co_await send(request(path, token));
+    // Received and read on the network thread; the bytes go on to a worker,
+    // which maps them in place.
+    Response resp = co_await receive(request(path, token));
     ensureOK(resp);
-    // The bytes go with the answer to the worker, which maps them in place.
     auto mapping = mapOffThread(&pooledThreads, std::move(resp.body), pool);
     co_return co_await mapping;
 }

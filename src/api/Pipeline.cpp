@@ -97,15 +97,30 @@ void TokenRejections::report(const QString &token)
         this, [this, token] { Q_EMIT rejected(token); }, Qt::QueuedConnection);
 }
 
+namespace {
+// The network thread's own manager, on that thread; null on every other.
+thread_local QNetworkAccessManager *t_threadNetwork = nullptr;
+} // namespace
+
+QNetworkAccessManager *newNetworkManager()
+{
+    auto *m = new QNetworkAccessManager();
+    m->setAutoDeleteReplies(false);
+    // Redirects are followed by send() itself, within one origin.
+    m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return m;
+}
+
+void setThreadNetwork(QNetworkAccessManager *manager)
+{
+    t_threadNetwork = manager;
+}
+
 QNetworkAccessManager &network()
 {
-    static QNetworkAccessManager *manager = [] {
-        auto *m = new QNetworkAccessManager();
-        m->setAutoDeleteReplies(false);
-        // Redirects are followed by send() itself, within one origin.
-        m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        return m;
-    }();
+    if (t_threadNetwork)
+        return *t_threadNetwork;
+    static QNetworkAccessManager *manager = newNetworkManager();
     return *manager;
 }
 

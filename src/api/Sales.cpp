@@ -354,10 +354,10 @@ QCoro::Task<QList<Models::AdminPayment>> payments(QString token, std::optional<Q
             query.append({QStringLiteral("dateTo"), *dateTo});
         Request r = request(withQuery(QStringLiteral("/api/admin/sales/deals"), query), token);
         r.cancel = cancel;
-        Response resp = co_await send(std::move(r));
+        // A page holds thousands of payments: it is received and read on the
+        // network thread and mapped on a worker, which takes the bytes over.
+        Response resp = co_await receive(std::move(r));
         ensureOK(resp);
-        // A page holds thousands of payments: it is mapped on a worker, which
-        // takes the bytes over.
         auto mapping = mapOffThread(&pooledPaymentsPage, std::move(resp.body), pool);
         Sales::PaymentsPage mapped = co_await mapping;
         out.append(std::move(mapped.payments));

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QIODevice;
+class QNetworkAccessManager;
 class QNetworkReply;
 class QObject;
 
@@ -40,6 +41,11 @@ quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
 // becomes an unknown outcome for the write check. `inner` is read from its
 // current position to its end; it must have a size (not sequential).
 QIODevice *readOnce(QIODevice *inner, QObject *parent);
+// A network manager set up as every one of the service client's.
+QNetworkAccessManager *newNetworkManager();
+// Makes `manager` what network() gives on the calling thread (null: the GUI
+// thread's again). The network thread of receive() sets its own.
+void setThreadNetwork(QNetworkAccessManager *manager);
 
 // What the limits watched by limitReply() ended (both false while within them).
 struct ReplyLimits {

@@ -73,8 +73,14 @@ Config Config::load(const QString &iniPath)
     return c;
 }
 
+namespace {
+thread_local const Config *t_threadCopy = nullptr;
+} // namespace
+
 const Config &Config::instance()
 {
+    if (t_threadCopy)
+        return *t_threadCopy;
     auto &s = slot();
     if (!s)
         s = load();
@@ -84,6 +90,11 @@ const Config &Config::instance()
 void Config::set(const Config &config)
 {
     slot() = config;
+}
+
+void Config::setThreadCopy(const Config *config)
+{
+    t_threadCopy = config;
 }
 
 } // namespace Lumera

@@ -33,6 +33,10 @@ struct Config {
     static QString defaultIniPath();
     // Replaces the process-wide settings (tests and the start of main only).
     static void set(const Config &config);
+    // What instance() gives on the calling thread instead (null: the
+    // process-wide settings again). A worker thread that must not read the
+    // process-wide settings while they may be replaced keeps a copy of its own.
+    static void setThreadCopy(const Config *config);
 };
 
 inline constexpr auto kDefaultBaseURL = "http://127.0.0.1:8765";

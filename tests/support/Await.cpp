@@ -11,6 +11,8 @@ namespace TestSupport {
 
 bool requestsInFlight()
 {
+    if (Api::receivesUnderWay() > 0)
+        return true;
     for (const QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>()) {
         if (!reply->isRunning())
             continue;

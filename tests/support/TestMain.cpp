@@ -28,6 +28,7 @@ int main(int argc, char **argv)
     // answer must never resume a load during the program's exit.
     for (QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
         reply->abort();
+    Api::stopReceiving();
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
