@@ -126,8 +126,9 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
 
     m_thread = new CommentThreadPane(split);
     m_thread->setMinimumWidth(380);
-    // The list above the thread once the two no longer fit side by side.
-    Ui::stackBelowWidth(split, 320 + 380 + split->handleWidth());
+    // The list above the thread once the two no longer fit side by side,
+    // each tall enough to read; the section then scrolls between them.
+    Ui::stackBelowWidth(split, 320 + 380 + split->handleWidth(), 320);
     connect(m_thread, &CommentThreadPane::draftEdited, this, [this](const QString &text) {
         if (m_selectedId)
             m_drafts.insert(*m_selectedId, text);

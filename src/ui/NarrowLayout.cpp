@@ -12,13 +12,17 @@ namespace {
 
 class SplitStacker : public QObject {
 public:
-    SplitStacker(QSplitter *split, int sideBySideFrom) : QObject(split), m_split(split), m_from(sideBySideFrom)
+    SplitStacker(QSplitter *split, int sideBySideFrom, int stackedPaneHeight)
+        : QObject(split), m_split(split), m_from(sideBySideFrom), m_paneHeight(stackedPaneHeight)
     {
         for (int i = 0; i < split->count(); ++i) {
             QWidget *pane = split->widget(i);
             m_widths.append({pane->minimumWidth(), pane->maximumWidth()});
         }
         split->installEventFilter(this);
+        if (m_paneHeight > 0)
+            for (int i = 0; i < split->count(); ++i)
+                split->widget(i)->installEventFilter(this);
         apply();
     }
 
@@ -26,6 +30,8 @@ public:
     {
         if (watched == m_split && event->type() == QEvent::Resize)
             apply();
+        else if (watched != m_split && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            keepPaneHeights();
         return QObject::eventFilter(watched, event);
     }
 
@@ -46,6 +52,7 @@ private:
             }
         }
         m_split->setOrientation(wanted);
+        keepPaneHeights();
         // Each pane starts with an equal share of the new direction.
         QList<int> sizes;
         for (int i = 0; i < m_split->count(); ++i)
@@ -53,8 +60,24 @@ private:
         m_split->setSizes(sizes);
     }
 
+    // Stacked, the splitter is as tall as its shown panes at their least
+    // height; side by side it asks for nothing.
+    void keepPaneHeights()
+    {
+        if (m_paneHeight <= 0)
+            return;
+        int panes = 0;
+        for (int i = 0; i < m_split->count(); ++i)
+            if (!m_split->widget(i)->isHidden())
+                ++panes;
+        m_split->setMinimumHeight(m_split->orientation() == Qt::Vertical && panes > 0
+                                      ? panes * m_paneHeight + (panes - 1) * m_split->handleWidth()
+                                      : 0);
+    }
+
     QSplitter *m_split;
     int m_from;
+    int m_paneHeight;
     QList<std::pair<int, int>> m_widths;
 };
 
@@ -120,9 +143,9 @@ private:
 
 } // namespace
 
-void stackBelowWidth(QSplitter *split, int sideBySideFrom)
+void stackBelowWidth(QSplitter *split, int sideBySideFrom, int stackedPaneHeight)
 {
-    new SplitStacker(split, sideBySideFrom);
+    new SplitStacker(split, sideBySideFrom, stackedPaneHeight);
 }
 
 void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom)

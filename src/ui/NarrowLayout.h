@@ -12,7 +12,10 @@ namespace Ui {
 // Lays the panes of `split` side by side while the splitter is at least
 // `sideBySideFrom` wide, and one above the other below that. Stacked panes
 // give up their minimum and maximum widths and take the splitter's width.
-void stackBelowWidth(QSplitter *split, int sideBySideFrom);
+// With `stackedPaneHeight`, stacked panes keep at least that height each, so
+// a splitter inside a vertically scrolling page never squeezes them into
+// bands too low to read.
+void stackBelowWidth(QSplitter *split, int sideBySideFrom, int stackedPaneHeight = 0);
 
 // The same for a row of a box layout: left to right while `host` is at least
 // `sideBySideFrom` wide, top to bottom below that. Without a width, the row

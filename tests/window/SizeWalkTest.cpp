@@ -304,7 +304,7 @@ protected:
 
     // Saves the picture of `w` and records what is broken in it, once what
     // it loads has arrived (no spinner turns in it any more).
-    void check(QWidget *w, const QString &name, int = 0, bool lowBandsKnown = false)
+    void check(QWidget *w, const QString &name, int = 0)
     {
         waitUntilIdle();
         const auto loading = [w] {
@@ -323,8 +323,6 @@ protected:
         const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
         EXPECT_TRUE(w->window()->grab().save(dir.filePath(file))) << file.toStdString();
         QStringList found = layoutFaults(w);
-        if (lowBandsKnown)
-            found.removeIf([](const QString &fault) { return fault.startsWith(QLatin1String("leaves ")); });
         if (kitLooks)
             found += nativeControls(w);
         for (const QString &fault : found)
@@ -416,11 +414,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             ASSERT_TRUE(list) << caseName(s);
             EXPECT_TRUE(spinUntil([&] { return list->count() > 0; }, 20000)) << caseName(s);
             list->setCurrentRow(0);
-            // At the least size the chosen comment's thread and the list
-            // above it still share the height in bands too low to read: that
-            // one fault is left out there for now.
-            check(&view, QStringLiteral("section-%1-chosen").arg(QLatin1String(caseName(s))), 900,
-                  s == Section::comments && size == leastSize());
+            check(&view, QStringLiteral("section-%1-chosen").arg(QLatin1String(caseName(s))), 900);
         }
 
         // The communications centre's channel page.
