@@ -103,7 +103,7 @@ TEST(RobotSheet, DimsTheWindowWhileOpen)
     QWidget window;
     window.resize(900, 600);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
     auto *sheet = new NyufaDetailSheet(NyufaInfo(), &window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

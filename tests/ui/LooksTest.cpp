@@ -1,6 +1,7 @@
 // The kit's fills, text colours, fields, buttons and slim scroll bars draw
 // what the style sheets they replace drew, pixel for pixel, without sheets on
 // the widgets inside.
+#include "Await.h"
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 #include "ui/Theme.h"
@@ -497,7 +498,7 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
                 host->show();
                 if (focus) {
                     host->activateWindow();
-                    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(host, TestSupport::deadlineMs()));
                     edit->setFocus();
                     edit->setCursorPosition(0);
                 }
