@@ -145,7 +145,7 @@ TEST_F(Hostile, AnAnswerDrippedSlowlyEndsAtTheWholeCallDeadline)
     Api::Request r = Api::request(QStringLiteral("/api/drip"), QStringLiteral("t"));
     r.timeoutMs = 2000;
     r.deadlineMs = 600;
-    const auto out = await(Api::send(std::move(r)), 10000);
+    const auto out = await(Api::send(std::move(r)));
     ASSERT_TRUE(out.finished);
     EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
     EXPECT_EQ(out.errorText, QStringLiteral("Сервер не отвечает"));
@@ -293,7 +293,7 @@ TEST_F(Hostile, CancellationAbortsTheRequestInFlight)
     auto task = Api::send(r);
     ASSERT_TRUE(spinUntil([&] { return !stub->requests().isEmpty(); }));
     cancel.cancel();
-    const auto out = await(std::move(task), 1000);
+    const auto out = await(std::move(task));
     EXPECT_FALSE(out.timedOut) << "the answer was not awaited";
     EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();
 }
@@ -314,7 +314,7 @@ TEST_F(Hostile, CancelledPaymentsAskForNoFurtherPage)
     auto task = Api::payments(QStringLiteral("t"), QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"), cancel);
     ASSERT_TRUE(spinUntil([&] { return stub->requests().size() == 2; }));
     cancel.cancel();
-    const auto out = await(std::move(task), 1000);
+    const auto out = await(std::move(task));
     EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();
     waitUntilIdle();
     ASSERT_EQ(stub->requests().size(), 2);

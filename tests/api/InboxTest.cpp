@@ -372,7 +372,7 @@ TEST_F(Inbox, UploadStreamsALargeFile)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131) % 251);
     const QString path = writeFile(QStringLiteral("video.mov"), bytes);
-    ASSERT_TRUE(await(Api::uploadMedia(QStringLiteral("t"), path, QStringLiteral("c"), QStringLiteral("tk")), 60000).ok());
+    ASSERT_TRUE(await(Api::uploadMedia(QStringLiteral("t"), path, QStringLiteral("c"), QStringLiteral("tk"))).ok());
     const QByteArray body = stub.last().body;
     EXPECT_EQ(stub.last().header("content-length").toLongLong(), body.size());
     const qsizetype start = body.indexOf("Content-Type: video/mp4\r\n\r\n");
@@ -420,7 +420,7 @@ TEST(InboxDemo, SignsInLoadsTheFeedsAndTheInboxAndReplies)
     const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(moscow).date();
     const QString from = today.addDays(-29).toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
-    const auto payments = await(Api::payments(token, from, to), 30000);
+    const auto payments = await(Api::payments(token, from, to));
     ASSERT_TRUE(payments.ok()) << payments.errorText.toStdString();
     ASSERT_FALSE(payments.value->isEmpty());
     const QDateTime earliest = QDateTime(today.addDays(-29), QTime(0, 0), moscow);
@@ -435,10 +435,10 @@ TEST(InboxDemo, SignsInLoadsTheFeedsAndTheInboxAndReplies)
     ASSERT_TRUE(unpaid.ok()) << unpaid.errorText.toStdString();
     EXPECT_FALSE(unpaid.value->isEmpty());
 
-    const auto threads = await(Api::inbox(token, false), 30000);
+    const auto threads = await(Api::inbox(token, false));
     ASSERT_TRUE(threads.ok()) << threads.errorText.toStdString();
     ASSERT_GT(threads.value->size(), 1000);
-    const auto withHidden = await(Api::inbox(token, true), 30000);
+    const auto withHidden = await(Api::inbox(token, true));
     ASSERT_TRUE(withHidden.ok());
     EXPECT_GT(withHidden.value->size(), threads.value->size()) << "hidden dialogs only on request";
 
@@ -470,7 +470,7 @@ TEST(InboxDemo, FilesHidingAndReadState)
     ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
     const QString token = login.value->token;
 
-    const auto threads = await(Api::inbox(token, false), 30000);
+    const auto threads = await(Api::inbox(token, false));
     ASSERT_TRUE(threads.ok()) << threads.errorText.toStdString();
     const auto ext = std::find_if(threads.value->begin(), threads.value->end(),
                                   [](const Models::AdminChatThread &t) { return t.id.startsWith(QLatin1String("ext:tg:")); });
@@ -507,14 +507,14 @@ TEST(InboxDemo, FilesHidingAndReadState)
 
     // Read state.
     ASSERT_TRUE(await(Api::markUnread(threadId, token)).ok());
-    auto list = await(Api::inbox(token, false), 30000);
+    auto list = await(Api::inbox(token, false));
     ASSERT_TRUE(list.ok());
     auto row = std::find_if(list.value->begin(), list.value->end(),
                             [&](const Models::AdminChatThread &t) { return t.id == threadId; });
     ASSERT_NE(row, list.value->end());
     EXPECT_GE(row->unread, 1);
     ASSERT_TRUE(await(Api::markRead(threadId, token)).ok());
-    list = await(Api::inbox(token, false), 30000);
+    list = await(Api::inbox(token, false));
     row = std::find_if(list.value->begin(), list.value->end(),
                        [&](const Models::AdminChatThread &t) { return t.id == threadId; });
     ASSERT_NE(row, list.value->end());
@@ -522,10 +522,10 @@ TEST(InboxDemo, FilesHidingAndReadState)
 
     // Hiding by channel and contact; shown again on request and after unhiding.
     ASSERT_TRUE(await(Api::hideThread(threadId, token)).ok());
-    EXPECT_FALSE(contains(*await(Api::inbox(token, false), 30000).value, threadId));
-    EXPECT_TRUE(contains(*await(Api::inbox(token, true), 30000).value, threadId));
+    EXPECT_FALSE(contains(*await(Api::inbox(token, false)).value, threadId));
+    EXPECT_TRUE(contains(*await(Api::inbox(token, true)).value, threadId));
     ASSERT_TRUE(await(Api::unhideThread(threadId, token)).ok());
-    EXPECT_TRUE(contains(*await(Api::inbox(token, false), 30000).value, threadId));
+    EXPECT_TRUE(contains(*await(Api::inbox(token, false)).value, threadId));
     EXPECT_EQ(await(Api::hideThread(site->id, token)).errorText, QStringLiteral("Этот диалог нельзя скрыть"));
 
     // The student account is no operator.

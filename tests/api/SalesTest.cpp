@@ -88,7 +88,7 @@ TEST_F(Sales, PaymentsStopAfterTwentyFullPages)
         const int page = r.queryValue("page").toInt();
         return StubReply::json(itemsBody(paidItems(200, 0, (page - 1) * 200)));
     });
-    const auto out = await(Api::payments(QStringLiteral("tk"), std::nullopt, std::nullopt), 60000);
+    const auto out = await(Api::payments(QStringLiteral("tk"), std::nullopt, std::nullopt));
     ASSERT_TRUE(out.ok()) << out.errorText.toStdString();
     EXPECT_EQ(out.value->size(), 4000);
     ASSERT_EQ(stub.requests().size(), 20) << "page 21 is never asked for";
@@ -566,7 +566,7 @@ TEST(SalesDemo, FeedsOfAPeriodAndBonusFigures)
     ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
 
     // The whole feed runs to the 20-page cap of 4,000 payments.
-    const auto all = await(Api::payments(token, std::nullopt, std::nullopt), 60000);
+    const auto all = await(Api::payments(token, std::nullopt, std::nullopt));
     ASSERT_TRUE(all.ok()) << all.errorText.toStdString();
     EXPECT_EQ(all.value->size(), 4000);
     for (const auto &p : *all.value)

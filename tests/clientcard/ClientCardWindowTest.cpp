@@ -40,7 +40,7 @@ TEST(ClientCardWindow, OpensFromClientsAndPaletteAndGoesBack)
     Window::DashboardView view(session, options);
     view.resize(1440, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     view.setSection(Window::Section::clients);
     auto *clients = qobject_cast<Clients::ClientsView *>(view.sectionWidget(Window::Section::clients));
     ASSERT_TRUE(clients);
@@ -52,7 +52,7 @@ TEST(ClientCardWindow, OpensFromClientsAndPaletteAndGoesBack)
     auto *card = qobject_cast<ClientPageView *>(view.overlayPageWidget());
     ASSERT_TRUE(card) << "the client overlay is the client card";
     const QString firstId = card->store().client().id;
-    ASSERT_TRUE(spinUntil([&] { return !card->store().isLoading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !card->store().isLoading(); }));
     EXPECT_TRUE(card->store().bundle().has_value()) << "the card loads with the signed-in token";
     EXPECT_FALSE(card->store().payments().isEmpty() && card->store().events().isEmpty());
 
@@ -64,7 +64,7 @@ TEST(ClientCardWindow, OpensFromClientsAndPaletteAndGoesBack)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->store().client().id, other.id);
     EXPECT_NE(second->store().client().id, firstId);
-    ASSERT_TRUE(spinUntil([&] { return !second->store().isLoading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !second->store().isLoading(); }));
     EXPECT_TRUE(second->store().bundle().has_value());
 
     // The header's back button closes it.

@@ -78,7 +78,7 @@ protected:
         Ui::Theme::applyTo(view.get());
         view->resize(size);
         view->show();
-        EXPECT_TRUE(spinUntil([&] { return !view->store().isLoading(); }, 15000));
+        EXPECT_TRUE(spinUntil([&] { return !view->store().isLoading(); }));
         return view;
     }
 
@@ -152,7 +152,7 @@ TEST_F(ClientPageDemo, DoubleReturnPostsOneComment)
     field->setPlainText(text);
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return !view->store().isSendingComment() && view->store().newComment().isEmpty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !view->store().isSendingComment() && view->store().newComment().isEmpty(); }));
     const auto bundle = await(Api::clientBundle(clients.at(3).id, token));
     ASSERT_TRUE(bundle.ok());
     const auto posted = std::count_if(bundle.value->comments.begin(), bundle.value->comments.end(),
@@ -177,7 +177,7 @@ TEST_F(ClientPageDemo, DoubleClickApprovesRobotDraftOnce)
     // The second click reaches the action through a button that has not been redrawn yet.
     emit send->clicked();
     emit send->clicked();
-    ASSERT_TRUE(spinUntil([&] { return view->store().nyufaDrafts().size() < before; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return view->store().nyufaDrafts().size() < before; }));
     EXPECT_FALSE(view->store().error()) << "a second approve would fail with 409";
 }
 
@@ -190,13 +190,13 @@ TEST_F(ClientPageDemo, FavouriteRoundTrips)
     ASSERT_TRUE(spinUntil([&] {
         return !view->store().isLoading()
             && ClientCard::isFavorite(view->store().client(), view->store().bundle()) != before;
-    }, 10000));
+    }));
     EXPECT_EQ(heart->symbol(), before ? QStringLiteral("heart") : QStringLiteral("heart.fill"));
     heart->click();
     ASSERT_TRUE(spinUntil([&] {
         return !view->store().isLoading()
             && ClientCard::isFavorite(view->store().client(), view->store().bundle()) == before;
-    }, 10000));
+    }));
 }
 
 TEST_F(ClientPageDemo, CabinetAccessEndToEnd)
@@ -245,7 +245,7 @@ TEST_F(ClientPageDemo, CabinetAccessEndToEnd)
     EXPECT_TRUE(wa->isEnabled());
     emit wa->clicked();
     emit wa->clicked();
-    ASSERT_TRUE(spinUntil([&] { return !store.access().sendingCredentials && store.access().cabinetLinkResult; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !store.access().sendingCredentials && store.access().cabinetLinkResult; }));
     EXPECT_EQ(*store.access().cabinetLinkResult,
               QStringLiteral("Доступы (P%1) отправлены в WhatsApp").arg(store.access().passwordVersion));
 

@@ -1,6 +1,7 @@
 // A live update of a long list keeps what the user is looking at: rows are
 // inserted, moved, changed and removed by id, never reset, so the selected
 // row and the scroll position stay.
+#include "Await.h"
 #include "Fixtures.h"
 #include "base/IdListModel.h"
 #include "clients/ClientsListModel.h"
@@ -99,7 +100,7 @@ TEST(IdListModelTest, AnInsertedRowKeepsTheSelectionAndTheScrollPosition)
     view.setModel(&model);
     view.resize(400, 300);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
 
     view.setCurrentIndex(model.index(500, 0));
     view.scrollTo(model.index(500, 0), QAbstractItemView::PositionAtCenter);

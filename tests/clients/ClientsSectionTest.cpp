@@ -130,7 +130,7 @@ protected:
         session.setClients({makeClient("c1", "Анна", "Петрова", QStringLiteral("+7 916 000-00-01")),
                             makeClient("c2", "Вера", "Орлова"), makeClient("c3", "Ира", std::nullopt)});
         view = shownDashboard(session, defaults, QSize(1280, 800));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         view->setSection(Section::clients);
         clients = qobject_cast<ClientsView *>(view->sectionWidget(Section::clients));
         ASSERT_NE(clients, nullptr);

@@ -175,7 +175,7 @@ TEST_F(DealScreensOnDemo, ListScreenshotAndOpeningARow)
     Ui::Theme::applyTo(&list);
     list.resize(1440, 900);
     list.show();
-    ASSERT_TRUE(spinUntil([&] { return !list.store().loading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !list.store().loading(); }));
     ASSERT_FALSE(list.store().items().isEmpty());
     settle();
     EXPECT_TRUE(list.grab().save(shotPath(QStringLiteral("deals-list"))));
@@ -207,7 +207,7 @@ TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
     Ui::Theme::applyTo(&page);
     page.resize(1440, 900);
     page.show();
-    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value() && !page.model().loading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value() && !page.model().loading(); }));
     ASSERT_EQ(page.model().deal()->payments.size(), 2);
     page.paymentsCard()->toggleButton()->click();
     page.paymentsCard()->amountField()->setText(QStringLiteral("12,5"));
@@ -221,7 +221,7 @@ TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
     QPushButton *submit = page.paymentsCard()->submitButton();
     QTest::mouseDClick(submit, Qt::LeftButton);
     submit->click();
-    ASSERT_TRUE(spinUntil([&] { return !page.model().creatingPayment() && !page.model().loading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !page.model().creatingPayment() && !page.model().loading(); }));
     ASSERT_TRUE(page.model().deal());
     EXPECT_EQ(page.model().deal()->payments.size(), 3);
     EXPECT_FALSE(page.paymentsCard()->form()->isVisible());
@@ -233,7 +233,7 @@ TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
     field->setText(QStringLiteral("Чек отправлен"));
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return !page.model().sendingComment(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !page.model().sendingComment(); }));
     EXPECT_EQ(page.model().comments().size(), before + 1);
     EXPECT_TRUE(field->text().isEmpty());
 }

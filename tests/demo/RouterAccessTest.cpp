@@ -35,7 +35,7 @@ Answer call(QNetworkAccessManager &net, const QByteArray &method, const QString 
     spinUntil([&] {
         return !reply || reply->isFinished()
                || (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && reply->bytesAvailable() > 0);
-    }, 10000);
+    });
     if (reply) {
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.body = reply->readAll();

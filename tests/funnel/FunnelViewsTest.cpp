@@ -40,7 +40,7 @@ TEST_F(FunnelDemo, AnalyticsScreen)
     EXPECT_EQ(view.subtitle(), "Аналитика за 30 дней");
     EXPECT_TRUE(view.chips()->chip(SalesPeriod::days30)->isChosen());
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     ASSERT_TRUE(spinUntil([&] { return view.state() == "data" && !view.model().loading(); }))
         << view.state().toStdString() << " " << view.model().errorText().value_or("").toStdString();
     EXPECT_EQ(view.kpiCards().size(), 7);
@@ -91,7 +91,7 @@ TEST_F(FunnelDemo, PulseScreen)
     Ui::Theme::applyTo(&view);
     view.resize(1440, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     ASSERT_TRUE(spinUntil([&] { return view.state() == "funnel"; })) << view.state().toStdString();
     EXPECT_EQ(view.rowTexts().size(), 6);
     EXPECT_TRUE(view.rowTexts().first().endsWith("| 100%"));

@@ -53,7 +53,7 @@ StubReply bytes(const QByteArray &body, int status = 200, QByteArray type = "app
 
 bool waitDownload(AttachmentCache &cache, const QString &url)
 {
-    return spinUntil([&] { return !cache.isInFlight(url); }, 10000);
+    return spinUntil([&] { return !cache.isInFlight(url); });
 }
 
 } // namespace

@@ -68,7 +68,7 @@ protected:
     {
         auto model = std::make_unique<ChatPaneModel>(*session, thread, token, std::make_unique<FakeVoice>());
         model->start();
-        EXPECT_TRUE(spinUntil([&] { return !model->loading(); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return !model->loading(); }));
         return model;
     }
 
@@ -98,7 +98,7 @@ TEST_F(ChatDemo, OpenSendTextAndFileSeeThemInThePane)
     EXPECT_TRUE(pane->draft().isEmpty());
     ASSERT_EQ(pane->messages().last().status, ThreadMessage::Status::sending);
     EXPECT_EQ(pane->messages().last().text, QStringLiteral("Добрый день! Ссылка на урок"));
-    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Добрый день! Ссылка на урок")) == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Добрый день! Ссылка на урок")) == 1; }));
     EXPECT_EQ(countText(pane->messages(), QStringLiteral("Добрый день! Ссылка на урок"), false), 1)
         << "the optimistic bubble gave way to the server's copy";
 
@@ -111,7 +111,7 @@ TEST_F(ChatDemo, OpenSendTextAndFileSeeThemInThePane)
     pane->setDraft(QStringLiteral(" подпись\n"));
     pane->sendFile(path);
     EXPECT_TRUE(pane->sending());
-    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !pane->sending(); }));
     EXPECT_FALSE(pane->sendError());
     EXPECT_TRUE(pane->draft().isEmpty());
     const ThreadMessage &last = pane->messages().last();
@@ -126,7 +126,7 @@ TEST_F(ChatDemo, FailedReplyKeepsItsTextAcrossPollsUntilSent)
     failNext(403);
     pane->setDraft(QStringLiteral("Не потеряй меня"));
     pane->send();
-    ASSERT_TRUE(spinUntil([&] { return pane->sendError().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return pane->sendError().has_value(); }));
     EXPECT_EQ(*pane->sendError(), QStringLiteral("Нет прав отвечать (нужна роль оператора)."));
     auto failed = [&] {
         for (const auto &m : pane->messages())
@@ -142,12 +142,12 @@ TEST_F(ChatDemo, FailedReplyKeepsItsTextAcrossPollsUntilSent)
 
     failNext(429);
     pane->retry(failed());
-    ASSERT_TRUE(spinUntil([&] { return pane->sendError().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return pane->sendError().has_value(); }));
     EXPECT_EQ(*pane->sendError(), QStringLiteral("Слишком часто — подожди немного и повтори."));
     ASSERT_FALSE(failed().isEmpty());
 
     pane->retry(failed());
-    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Не потеряй меня")) == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Не потеряй меня")) == 1; }));
     EXPECT_TRUE(failed().isEmpty());
     EXPECT_FALSE(pane->sendError());
 }
@@ -158,7 +158,7 @@ TEST_F(ChatDemo, DoubleSendSendsOnce)
     pane->setDraft(QStringLiteral("Один раз"));
     pane->send();
     pane->send(); // Return and the shortcut in the same moment
-    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Один раз")) >= 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return countText(pane->messages(), QStringLiteral("Один раз")) >= 1; }));
     ASSERT_TRUE(await(pane->load(false)).ok());
     EXPECT_EQ(countText(pane->messages(), QStringLiteral("Один раз"), false), 1);
 
@@ -173,7 +173,7 @@ TEST_F(ChatDemo, DoubleSendSendsOnce)
     ASSERT_TRUE(pane->recorder().isRecording());
     pane->sendVoice();
     pane->sendVoice();
-    ASSERT_TRUE(spinUntil([&] { return voices() == before + 1 && !pane->sending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return voices() == before + 1 && !pane->sending(); }));
     ASSERT_TRUE(await(pane->load(false)).ok());
     EXPECT_EQ(voices(), before + 1);
 }

@@ -34,7 +34,7 @@ protected:
         view = std::make_unique<InboxView>(*session, [](const Models::AdminClient &) {}, nullptr, cache.get());
         view->resize(1100, 700);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
     void TearDown() override
     {

@@ -107,7 +107,7 @@ TEST(InboxStream, LinesSplitAcrossChunksAndTheTokenIsEncoded)
     Recorder rec;
     InboxSSE sse;
     sse.start(QStringLiteral("a+b&c=d e%"), rec.onEvent(), rec.onStatus());
-    ASSERT_TRUE(spinUntil([&] { return rec.events.size() >= 2; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return rec.events.size() >= 2; }));
     waitUntilIdle();
     ASSERT_EQ(rec.events.size(), 2);
     EXPECT_FALSE(rec.events[0].first);
@@ -150,7 +150,7 @@ TEST(InboxStream, ReconnectsAfterEveryEndOrRefusalUntilStopped)
     InboxSSE sse;
     sse.setRetryDelayMs(50);
     sse.start(QStringLiteral("t"), rec.onEvent(), rec.onStatus());
-    ASSERT_TRUE(spinUntil([&] { return attempt >= 4 && rec.statuses.size() >= 4; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return attempt >= 4 && rec.statuses.size() >= 4; }));
     // 401 and 204 never report true; the ended stream reports true then false.
     EXPECT_EQ(rec.statuses.mid(0, 4), (QList<bool>{false, false, true, false}));
     EXPECT_EQ(rec.events.size(), 1);
@@ -234,7 +234,7 @@ TEST(InboxSSE, ALineWithoutEndIsDroppedAndTheStreamReconnects)
     InboxSSE sse;
     sse.setRetryDelayMs(50);
     sse.start(QStringLiteral("tok"), rec.onEvent(), rec.onStatus());
-    ASSERT_TRUE(spinUntil([&] { return rec.events.size() == 1; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return rec.events.size() == 1; }));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(rec.statuses, (QList<bool>{true, false, true}));
     sse.stop();

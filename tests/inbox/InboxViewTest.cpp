@@ -59,8 +59,8 @@ protected:
         Ui::Theme::applyTo(view.get());
         view->resize(1440, 900);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        ASSERT_TRUE(spinUntil([&] { return view->model().rowCount() > 100; }, 15000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
+        ASSERT_TRUE(spinUntil([&] { return view->model().rowCount() > 100; }));
         Platform::setExternalOpener([this](const QUrl &url) {
             openedUrls.append(url);
             return true;
@@ -82,7 +82,7 @@ protected:
         EXPECT_TRUE(view->pane());
         if (!view->pane())
             return nullptr;
-        EXPECT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }));
         return view->pane();
     }
 
@@ -132,10 +132,10 @@ TEST_F(InboxDemo, DialogWithEveryKindOfBubbleScreenshot)
     ASSERT_NE(find("voice"), files.end());
     ASSERT_NE(find("file"), files.end());
     // The picture arrives through the attachment cache; the lost file stays a card.
-    ASSERT_TRUE(spinUntil([&] { return cache->hasLocalCopy(*find("image")); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return cache->hasLocalCopy(*find("image")); }));
     for (const auto &a : files)
         if (a.url.endsWith("/missing.pdf")) {
-            ASSERT_TRUE(spinUntil([&] { return !cache->isInFlight(a.url); }, 10000));
+            ASSERT_TRUE(spinUntil([&] { return !cache->isInFlight(a.url); }));
             EXPECT_FALSE(cache->hasLocalCopy(a)) << "the 404 page is not kept as the file";
         }
     EXPECT_FALSE(pane->messageList()->bubbles().isEmpty());
@@ -191,13 +191,13 @@ TEST_F(InboxDemo, ComposerKeysAndSending)
                 return true;
         return false;
     };
-    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Первая\nвторая")); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Первая\nвторая")); }));
 
     // A refused reply keeps its text on a failed bubble with a retry.
     ASSERT_TRUE(await(Api::postJSON(QStringLiteral("/api/demo/inbox/fail-next"), QJsonObject{{"status", 409}}, token)).ok());
     field->insertPlainText(QStringLiteral("Ответ, который не прошёл"));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return composer->errorLabel()->isVisible(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return composer->errorLabel()->isVisible(); }));
     EXPECT_EQ(composer->errorLabel()->text(), QStringLiteral("Не определён инстанс Telegram — ответь в родном TG."));
     settle(100);
     MessageBubble *failed = nullptr;
@@ -209,7 +209,7 @@ TEST_F(InboxDemo, ComposerKeysAndSending)
     QPushButton *retry = failed->findChild<QPushButton *>();
     ASSERT_TRUE(retry);
     retry->click();
-    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Ответ, который не прошёл")); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return sent(QStringLiteral("Ответ, который не прошёл")); }));
 
     // Voice: the round button on a blank draft records; the send button sends once.
     composer->roundButton()->click();
@@ -218,7 +218,7 @@ TEST_F(InboxDemo, ComposerKeysAndSending)
     composer->recordingSend()->click();
     composer->recordingSend()->click();
     ASSERT_TRUE(spinUntil([&] { return !pane->model().sending() && !pane->model().recorder().isRecording()
-                                       && composer->field()->isVisible(); }, 10000));
+                                       && composer->field()->isVisible(); }));
 }
 
 TEST_F(InboxDemo, DroppedFilesAndTheOverlayScreenshot)
@@ -244,7 +244,7 @@ TEST_F(InboxDemo, DroppedFilesAndTheOverlayScreenshot)
     QApplication::sendEvent(pane, &drop);
     EXPECT_FALSE(pane->dropOverlay()->isVisible());
     EXPECT_TRUE(pane->model().sending());
-    ASSERT_TRUE(spinUntil([&] { return !pane->model().sending(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !pane->model().sending(); }));
     EXPECT_EQ(pane->model().messages().size(), before + 1);
     EXPECT_EQ(pane->model().messages().last().attachments.value(0).fileName, QStringLiteral("план.txt"));
 }
@@ -279,16 +279,16 @@ TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
     ASSERT_TRUE(back) << "the sample has hidden dialogs";
 
     session->startAutoRefresh();
-    ASSERT_TRUE(spinUntil([&] { return session->sseConnected(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return session->sseConnected(); }));
     view->list()->setCurrentIndex(view->model().index(5));
     const QString selected = view->model().threadAt(5).id;
-    ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }));
     ChatPane *pane = view->pane();
     view->list()->scrollTo(view->model().index(5));
     const int scrolled = view->list()->verticalScrollBar()->value();
 
     ASSERT_TRUE(await(Api::unhideThread(back->id, token)).ok());
-    ASSERT_TRUE(spinUntil([&] { return view->model().rowOf(back->id) >= 0; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return view->model().rowOf(back->id) >= 0; }));
     EXPECT_EQ(session->selectedThreadId(), selected);
     EXPECT_EQ(view->list()->currentIndex().data(ThreadListModel::IdRole).toString(), selected);
     EXPECT_EQ(view->pane(), pane) << "the open dialog is not rebuilt";

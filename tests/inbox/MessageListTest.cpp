@@ -14,13 +14,16 @@
 #include "shell/Session.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -52,6 +55,19 @@ QByteArray png(int side = 8)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Runs the event loop through `turns` passes, each one a zero-time timer of
+// its own: a timer already due when this starts has fired by the end.
+void letTheLoopTurn(int turns)
+{
+    int left = turns;
+    std::function<void()> hop = [&] {
+        if (--left > 0)
+            QTimer::singleShot(0, hop);
+    };
+    QTimer::singleShot(0, hop);
+    ASSERT_TRUE(spinUntil([&] { return left == 0; }));
 }
 
 void settle()
@@ -236,7 +252,7 @@ TEST(AttachmentRowTest, EveryPictureOutcomeEndsInThePictureOrTheFileCard)
         AttachmentRow row(a, false, cache);
         EXPECT_EQ(row.shows(), Shows::spinner);
         row.show();
-        EXPECT_TRUE(spinUntil([&] { return row.shows() != Shows::spinner; }, 10000)) << c.url.left(60).toStdString();
+        EXPECT_TRUE(spinUntil([&] { return row.shows() != Shows::spinner; })) << c.url.left(60).toStdString();
         EXPECT_EQ(row.shows(), c.shows) << c.url.left(60).toStdString();
     }
 }
@@ -258,22 +274,31 @@ protected:
 
 TEST_F(ChatPoll, TheNextPollWaitsForThePreviousLoadToEnd)
 {
-    constexpr int kAnswerMs = 250;
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> arrivals;
-    stub.on("GET", "/api/admin/inbox/ext:wa:79990001122/messages", [&](const Httpd::Request &) {
-        arrivals.append(clock.elapsed());
-        StubReply r = StubReply::json(R"({"messages":[]})");
-        r.delayMs = kAnswerMs;
-        return r;
-    });
+    // Every answer waits until the test sends it: a poll started while an
+    // earlier one is still loading shows in the count of polls running.
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/api/admin/inbox/ext:wa:79990001122/messages",
+               [&](const Httpd::Request &, Httpd::Responder *r) { held.append(r); });
+    auto answerAllHeld = [&] {
+        for (const QPointer<Httpd::Responder> &r : std::exchange(held, {}))
+            if (r)
+                r->sendJson(200, R"({"messages":[]})");
+    };
     ChatPaneModel pane(*session, thread, QStringLiteral("tk"));
-    pane.setPollIntervalMs(10);
+    QSignalSpy firstLoad(&pane, &ChatPaneModel::firstLoadEnded);
+    // No pause between polls: the next one is due as soon as the previous load ends.
+    pane.setPollIntervalMs(0);
     pane.start();
-    ASSERT_TRUE(spinUntil([&] { return arrivals.size() >= 5; }, 10000));
-    // The first poll may run beside the first load; polls never run beside each other.
-    for (qsizetype i = 2; i < arrivals.size(); ++i)
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], kAnswerMs) << "poll " << i;
-    EXPECT_LE(pane.pollsRunning(), 1);
+    // The first poll may run beside the first load.
+    ASSERT_TRUE(spinUntil([&] { return held.size() >= 2; }));
+    answerAllHeld();
+    ASSERT_TRUE(spinUntil([&] { return firstLoad.count() == 1 && !held.isEmpty(); }));
+    for (int poll = 2; poll <= 6; ++poll) {
+        // A due poll timer fires within these turns of the loop.
+        letTheLoopTurn(5);
+        EXPECT_EQ(pane.pollsRunning(), 1) << "poll " << poll;
+        EXPECT_EQ(held.size(), 1) << "poll " << poll;
+        answerAllHeld();
+        ASSERT_TRUE(spinUntil([&] { return !held.isEmpty(); })) << "poll " << poll + 1 << " after poll " << poll << " ended";
+    }
 }

@@ -91,7 +91,7 @@ TEST(VoiceRecorderTest, AStopWhoseRecorderGoesAwayEndsToo)
     auto stopping = recorder->stop();
     // The chat closes while the recording is stopping, before the source reports.
     QTimer::singleShot(0, [&recorder] { recorder.reset(); });
-    const auto out = await(std::move(stopping), 3000);
+    const auto out = await(std::move(stopping));
     EXPECT_TRUE(out.finished) << "the wait ended with its recorder";
     EXPECT_FALSE(out.timedOut);
     ASSERT_TRUE(out.ok());
@@ -129,12 +129,12 @@ TEST(VoiceRecorderTest, CancelDeletesAndTicksCountHalfSeconds)
     Rig rig;
     rig.recorder.start();
     const QString path = *rig.recorder.filePath();
-    ASSERT_TRUE(spinUntil([&] { return rig.recorder.elapsed() >= 1.5; }, 4000));
+    ASSERT_TRUE(spinUntil([&] { return rig.recorder.elapsed() >= 1.5; }));
     EXPECT_EQ(rig.recorder.elapsedText(), "0:01");
     rig.recorder.cancel();
     EXPECT_FALSE(rig.recorder.isRecording());
     EXPECT_FALSE(rig.recorder.filePath());
-    ASSERT_TRUE(spinUntil([&] { return !QFileInfo::exists(path); }, 2000)) << "the recording is deleted";
+    ASSERT_TRUE(spinUntil([&] { return !QFileInfo::exists(path); })) << "the recording is deleted";
     EXPECT_GE(rig.recorder.elapsed(), 1.5) << "elapsed keeps its value until the next start";
 }
 

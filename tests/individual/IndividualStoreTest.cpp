@@ -32,7 +32,7 @@ TEST_F(IndividualOnDemo, SignedOutThenInboxThenCohort)
     session.setThreads({});
     bool sawLoading = false;
     QObject::connect(&store, &IndividualStore::changed, [&] { sawLoading = sawLoading || store.loading(); });
-    ASSERT_TRUE(await(store.reload(), 30000).ok());
+    ASSERT_TRUE(await(store.reload()).ok());
     EXPECT_TRUE(sawLoading);
     EXPECT_FALSE(store.loading());
     EXPECT_FALSE(session.threads().isEmpty()) << "the inbox was read first";
@@ -65,12 +65,12 @@ TEST_F(IndividualOnDemo, RowsOfASignedOutAccountAreDropped)
     auto running = store.reload();
     EXPECT_TRUE(store.loading());
     session.logout();
-    ASSERT_TRUE(await(std::move(running), 30000).ok());
+    ASSERT_TRUE(await(std::move(running)).ok());
     EXPECT_FALSE(store.loading());
     EXPECT_TRUE(store.rows().isEmpty());
 
     // The same load for a signed-in account does fill the rows.
     session.setToken(token);
-    ASSERT_TRUE(await(store.reload(), 30000).ok());
+    ASSERT_TRUE(await(store.reload()).ok());
     EXPECT_FALSE(store.rows().isEmpty());
 }

@@ -33,7 +33,7 @@ TEST_F(IndividualViewOnDemo, LoadsOnShowFiltersAndOpensAClient)
     Ui::Theme::applyTo(&view);
     view.resize(1440, 900);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && !view.store().rows().isEmpty(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && !view.store().rows().isEmpty(); }));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 

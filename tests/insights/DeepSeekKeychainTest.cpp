@@ -17,7 +17,7 @@ TEST(DeepSeekKeychain, StoresReplacesAndReadsTheKey)
     auto bus = QDBusConnection::sessionBus().interface();
     // Only a running service (activating one could wait on an unlock prompt);
     // a daemon started just before takes a moment to appear.
-    if (!bus || !TestSupport::spinUntil([&] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 5000))
+    if (!bus || !TestSupport::spinUntil([&] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }))
         GTEST_SKIP() << "no Secret Service on the session bus";
 
     auto store = std::make_shared<Platform::KeychainSecretStore>(DeepSeekKeyStore::service() + ".test", 10000);

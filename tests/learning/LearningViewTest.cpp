@@ -67,7 +67,7 @@ TEST(LearningViewTest, AvatarOpensEducationNameOpensCard)
     Learning::LearningView view(ts.session(), nav);
     view.resize(900, 600);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     ASSERT_TRUE(spinUntil([&] { return view.model()->rowCount() == 2; }));
     settle();
     QListView *list = view.list();
@@ -119,8 +119,8 @@ TEST_F(DemoScreens, Courses)
     Courses::CoursesView view(ts.session());
     view.resize(1440, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }));
     EXPECT_FALSE(view.store().errorText());
     EXPECT_GT(view.table()->model()->rowCount(), 0);
     save(view, QStringLiteral("section-courses-demo"));
@@ -132,8 +132,8 @@ TEST_F(DemoScreens, Learning)
     Learning::LearningView view(ts.session(), nav);
     view.resize(1440, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }));
     EXPECT_FALSE(view.store().errorText());
     EXPECT_GT(view.model()->rowCount(), 0);
     save(view, QStringLiteral("section-learning-demo"));
@@ -155,7 +155,7 @@ TEST(LearningViewTest, TheSectionShowsBeforeAHeldCacheReadLands)
     Learning::LearningView view(ts.session(), nav, &store);
     view.resize(900, 600);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     settle();
     EXPECT_TRUE(store.readingCache());
     EXPECT_EQ(view.model()->rowCount(), 0);

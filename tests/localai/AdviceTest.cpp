@@ -63,7 +63,7 @@ private:
 
 bool finished(AdviceRunner &runner, const QString &id)
 {
-    return spinUntil([&] { return !runner.isRunning(id); }, 10000);
+    return spinUntil([&] { return !runner.isRunning(id); });
 }
 
 Models::AdminClient client(const QString &id)

@@ -146,7 +146,7 @@ TEST(VelorixLookup, ShellThatNeverEndsIsBounded)
     env.shellTimeLimit = std::chrono::milliseconds(200);
     env.environment.insert(QStringLiteral("SHELL"), home.script(QStringLiteral("slow.sh"), "exec sleep 30\n"));
     const QString tool = home.script(QStringLiteral(".local/bin/claude"), "exit 0\n");
-    auto found = await(Velorix::resolveCLI(env), 10000);
+    auto found = await(Velorix::resolveCLI(env));
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value->value_or(QString()), tool);
 }
@@ -282,7 +282,7 @@ TEST(VelorixRun, TimeoutTerminatesThenKillsAndFailsWithTheStatus)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env.configuredPath = home.script(QStringLiteral("slow.sh"), c.body);
-        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env));
         ASSERT_TRUE(out.error);
         EXPECT_EQ(runError(out).kind(), RunError::Kind::failed);
         EXPECT_EQ(runError(out).exitStatus(), c.status);
@@ -295,7 +295,7 @@ TEST(VelorixRun, TimeoutTerminatesThenKillsAndFailsWithTheStatus)
     // A tool that catches the request and leaves with 0 and an answer is a success.
     env.configuredPath = home.script(QStringLiteral("polite.sh"),
                                      "trap 'echo answer; exit 0' TERM\nsleep 30 & wait\n");
-    auto polite = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env), 10000);
+    auto polite = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 0.2, env));
     ASSERT_TRUE(polite.ok()) << polite.errorText.toStdString();
     EXPECT_EQ(polite.value->text, QStringLiteral("answer"));
 }
@@ -307,7 +307,7 @@ TEST(VelorixRun, HugeOutputOnBothStreams)
     env.configuredPath = home.script(QStringLiteral("loud.sh"),
                                      "head -c 1048576 /dev/zero | tr '\\0' 'a' >&2 &\n"
                                      "head -c 1048576 /dev/zero | tr '\\0' 'b'\nwait\n");
-    auto result = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+    auto result = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env));
     ASSERT_TRUE(result.ok()) << result.errorText.toStdString();
     EXPECT_EQ(result.value->text.size(), 1048576);
 }
@@ -334,7 +334,7 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         env.configuredPath = home.script(QStringLiteral("loud.sh"), c.body);
-        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env));
         ASSERT_TRUE(out.finished);
         ASSERT_TRUE(out.error);
         const RunError error = runError(out);
@@ -348,7 +348,7 @@ TEST(VelorixRun, OutputPastTheCapStopsTheToolAndFails)
     }
     // Exactly the cap is an answer.
     env.configuredPath = home.script(QStringLiteral("loud.sh"), "head -c 1048576 /dev/zero | tr '\\0' 'a'\n");
-    auto fits = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env), 15000);
+    auto fits = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 30, env));
     ASSERT_TRUE(fits.ok()) << fits.errorText.toStdString();
     EXPECT_EQ(fits.value->text.size(), 1048576);
     EXPECT_EQ(kMaxToolOutputBytes, 4 * 1024 * 1024);
@@ -375,7 +375,7 @@ TEST(VelorixRun, AFloodedErrorStreamKeepsItsStartAndTheToolsOwnStatus)
         SCOPED_TRACE(c.name);
         env.configuredPath = home.script(QStringLiteral("noisy.sh"), c.body);
         // The watchdog would stop a blocked tool long before the hang guard.
-        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 20, env), 60000);
+        auto out = await(Velorix::run(QStringLiteral("s"), QStringLiteral("u"), 20, env));
         ASSERT_TRUE(out.error);
         const RunError error = runError(out);
         EXPECT_EQ(error.kind(), RunError::Kind::failed);
@@ -394,12 +394,12 @@ TEST(VelorixRun, PromptLengthLimit)
     const qsizetype overhead = Velorix::composePrompt(QString(), QString()).toUtf8().size();
     // The largest prompt one argument can carry (its NUL makes 128 KiB) goes through.
     const QString fits(Velorix::kMaxArgumentBytes - 1 - overhead, QLatin1Char('x'));
-    auto ok = await(Velorix::run(QString(), fits, 30, env), 15000);
+    auto ok = await(Velorix::run(QString(), fits, 30, env));
     ASSERT_TRUE(ok.ok()) << ok.errorText.toStdString();
     EXPECT_EQ(ok.value->text.toLongLong(), Velorix::kMaxArgumentBytes - 1);
 
     const QString tooLong = fits + QLatin1Char('x');
-    auto refused = await(Velorix::run(QString(), tooLong, 30, env), 15000);
+    auto refused = await(Velorix::run(QString(), tooLong, 30, env));
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(runError(refused).kind(), RunError::Kind::launchFailed);
     EXPECT_EQ(refused.errorText, QStringLiteral("Не удалось запустить Claude CLI: задание слишком длинное для одного "
@@ -414,7 +414,7 @@ TEST(VelorixLookup, WithoutShellVariableTheDefaultShellIsAsked)
     // Whatever /bin/zsh says here (it may not exist), the lookup ends and
     // falls back to the fixed places.
     const QString tool = home.script(QStringLiteral(".claude/local/claude"), "exit 0\n");
-    auto found = await(Velorix::resolveCLI(env), 15000);
+    auto found = await(Velorix::resolveCLI(env));
     ASSERT_TRUE(found.ok());
     if (!QFileInfo::exists(QStringLiteral("/bin/zsh"))) {
         EXPECT_EQ(found.value->value_or(QString()), tool);

@@ -100,14 +100,14 @@ TEST_F(LocalAIScreens, DetailSheetWithAdvice)
     AdviceRunner runner(env);
     ClientDetailView sheet(*client, token, {}, runner);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    ASSERT_TRUE(spinUntil([&] { return !sheet.model().loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, TestSupport::deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !sheet.model().loading(); }));
     ASSERT_FALSE(sheet.model().error()) << sheet.model().error()->toStdString();
     save(QStringLiteral("localai-detail-idle"), &sheet, true);
     auto *block = sheet.findChild<AdviceBlock *>();
     ASSERT_TRUE(block);
     block->runButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return !runner.isRunning(client->id); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !runner.isRunning(client->id); }));
     const AdviceState s = runner.state(client->id);
     ASSERT_TRUE(s.advice) << s.error.value_or(QString()).toStdString();
     EXPECT_TRUE(s.advice->value("summary").isString());
@@ -130,8 +130,8 @@ TEST_F(LocalAIScreens, EducationPage)
     ASSERT_TRUE(student) << "no demo student with lesson comments";
     ClientEducationView page(student->id, student->name, student->email, token, {}, {});
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    ASSERT_TRUE(spinUntil([&] { return !page.model().loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, TestSupport::deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !page.model().loading(); }));
     EXPECT_FALSE(page.model().courses().isEmpty());
     save(QStringLiteral("localai-education"), &page, false);
 }

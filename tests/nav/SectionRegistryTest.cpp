@@ -2,6 +2,7 @@
 // section registry: each section shows its own page, a section registered
 // from outside the window appears without the window knowing it, and
 // overlays and sheets use their registered widgets.
+#include "Await.h"
 #include "DashboardWindow.h"
 #include "TestSession.h"
 #include "nav/SectionRegistry.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         view = shownDashboard(ts.session(), defaults, QSize(1280, 800));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
 
     TestSession ts;

@@ -55,7 +55,7 @@ protected:
         view.reset(makePaymentsSection(session, nav, states));
         view->resize(1440, 900);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         settle();
     }
     void settle()

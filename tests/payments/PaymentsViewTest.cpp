@@ -194,7 +194,7 @@ TEST_F(PaymentsSection, WebPagesOpenOnlyServerPathsOfTheService)
 TEST_F(PaymentsSection, EveryStopOfTabShowsTheFocus)
 {
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), TestSupport::deadlineMs()));
     const auto picture = [](QWidget *w) {
         QCoreApplication::processEvents();
         return w->grab().toImage();

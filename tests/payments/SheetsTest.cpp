@@ -44,7 +44,7 @@ TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
     bool closed = false;
     LeadActionSheet sheet(model, lead, LeadActionKind::task, [&closed] { closed = true; }, &window);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
     EXPECT_FALSE(sheet.saveButton()->isEnabled()) << "blank input";
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -105,7 +105,7 @@ TEST(RobotSheet, DoneClosesIt)
     int closed = 0;
     NyufaDetailSheet sheet(NyufaInfo(), [&closed] { ++closed; });
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, TestSupport::deadlineMs()));
     QPushButton *done = nullptr;
     for (QPushButton *b : sheet.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Готово"))

@@ -33,7 +33,7 @@ bool FakeNotificationServer::busAvailable()
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && QDBusConnection::sessionBus().isConnected();
 }
 
-bool FakeNotificationServer::start(int timeoutMs)
+bool FakeNotificationServer::start()
 {
     if (!busAvailable())
         return false;
@@ -45,7 +45,7 @@ bool FakeNotificationServer::start(int timeoutMs)
     m_registered = true;
     bus.interface()->registerService(kService, QDBusConnectionInterface::QueueService,
                                      QDBusConnectionInterface::DontAllowReplacement);
-    return spinUntil([&] { return bus.interface()->serviceOwner(kService).value() == bus.baseService(); }, timeoutMs);
+    return spinUntil([&] { return bus.interface()->serviceOwner(kService).value() == bus.baseService(); });
 }
 
 QStringList FakeNotificationServer::GetCapabilities()

@@ -33,8 +33,8 @@ public:
     explicit FakeNotificationServer(QStringList capabilities);
     ~FakeNotificationServer() override;
 
-    // False when there is no session bus or the name could not be taken in time.
-    bool start(int timeoutMs = 60000);
+    // False when there is no session bus or the name was never taken.
+    bool start();
     static bool busAvailable();
 
     QList<Posted> posted;

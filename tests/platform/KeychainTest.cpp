@@ -19,7 +19,7 @@ bool secretServiceRunning()
     // Only a running service: activating one here could wait on an unlock
     // prompt. A keyring daemon started just before takes a moment to appear.
     return TestSupport::spinUntil(
-        [&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); }, 5000);
+        [&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); });
 }
 } // namespace
 

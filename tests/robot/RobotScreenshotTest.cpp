@@ -33,11 +33,11 @@ protected:
         view = std::make_unique<RobotView>(session);
         view->resize(1440, 900);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         // The first show loads everything; a wider period shows more.
-        ASSERT_TRUE(spinUntil([&] { return view->store().configLoaded() && !view->store().loading(); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return view->store().configLoaded() && !view->store().loading(); }));
         view->store().choosePeriod(QStringLiteral("7d"));
-        ASSERT_TRUE(spinUntil([&] { return !view->store().loading(); }, 15000));
+        ASSERT_TRUE(spinUntil([&] { return !view->store().loading(); }));
         settle();
     }
     void settle()
@@ -93,7 +93,7 @@ TEST_F(RobotScreens, SentProposalLeavesTheListAndSavedSettingsStay)
     view->store().setTab(Tab::late);
     settle();
     QTest::mouseClick(view->latePane()->sendButton(0), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !listed(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !listed(); }));
 
     view->store().setDryRun(true);
     ASSERT_TRUE(await(view->store().saveConfig()).ok());

@@ -172,7 +172,7 @@ TEST_F(RobotViewTest, SendingAProposalLeavesThePageWhereItWas)
     view->resize(640, 480);
     view->store().setTab(Tab::late);
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), TestSupport::deadlineMs()));
     QApplication::processEvents();
     auto *scroll = view->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
@@ -388,7 +388,7 @@ TEST_F(RobotViewTest, ManyProposalsBuildOnlyTheCardsNearTheVisiblePartAndKeepThe
 
     // Tab from the first card's buttons walks the cards in order.
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), TestSupport::deadlineMs()));
     late->skipButton(0)->setFocus(Qt::OtherFocusReason);
     QStringList order;
     for (int i = 0; i < 60; ++i) {

@@ -281,7 +281,7 @@ protected:
     {
         w.resize(1440, 900);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, TestSupport::deadlineMs()));
         StaffDemoFixture::save(w, name);
     }
 };

@@ -155,6 +155,9 @@ TEST_F(LiveCache, AWriteInProgressNeverLandsAfterASignOutNorOverANewerList)
     ASSERT_TRUE(spinUntil([&] { return gate->entered.available() > 0; }));
     gate->entered.acquire();
     writer.schedule(key, clients({"newer"}));
+    // flush() blocks this thread, so another one lets the slow write go. The
+    // pause only makes it likely that flush() is already waiting by then; no
+    // outcome is waited for by it: the newer list lands either way.
     std::thread releaser([gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate->release.release();

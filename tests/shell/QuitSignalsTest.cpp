@@ -1,6 +1,8 @@
 // A log-out's SIGTERM, Ctrl+C and a closed terminal end a real client process
 // the normal way: the cache writes still waiting in their deferral land, and
 // the temporaries an earlier kill left in the cache folder are gone.
+#include "Await.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,7 +12,7 @@
 
 namespace {
 
-constexpr int kHangGuardMs = 60'000;
+const int kHangGuardMs = TestSupport::deadlineMs();
 
 TEST(QuitSignals, ARealProcessEndedBySignalWritesItsDeferredCachesAndClearsLeftovers)
 {

@@ -426,7 +426,7 @@ TEST_F(SessionStore, ARejectedTokenEndsTheStudentSessionAndLeavesNoText)
             ASSERT_TRUE(await(session.startupLoading()).ok());
         else
             ASSERT_TRUE(await(session.loadClientDashboard()).ok());
-        EXPECT_TRUE(spinUntil([&] { return !session.isSignedIn(); }, 3000));
+        EXPECT_TRUE(spinUntil([&] { return !session.isSignedIn(); }));
         EXPECT_EQ(session.error(), std::nullopt);
         EXPECT_FALSE(storedToken().has_value());
         EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_role")));

@@ -34,7 +34,7 @@ protected:
         app = std::make_unique<LumeraApp>();
         app->mainWindow().resize(1000, 680);
         app->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow(), TestSupport::deadlineMs()));
     }
     void TearDown() override
     {
@@ -92,9 +92,9 @@ TEST_F(EndToEnd, StaffAndStudentSignInSwitchTheRoot)
     save(&root(), QStringLiteral("signin"));
 
     signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
-    ASSERT_TRUE(spinUntil([&] { return root().kind() == RootKind::Staff; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return root().kind() == RootKind::Staff; }));
     EXPECT_TRUE(qobject_cast<DashboardView *>(root().current()));
-    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }));
     EXPECT_TRUE(app->session().isStaff());
     EXPECT_EQ(storedToken(), app->session().token());
     EXPECT_FALSE(app->session().userName().isEmpty());
@@ -105,7 +105,7 @@ TEST_F(EndToEnd, StaffAndStudentSignInSwitchTheRoot)
     EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_role")));
 
     signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
-    ASSERT_TRUE(spinUntil([&] { return root().kind() == RootKind::Student; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return root().kind() == RootKind::Student; }));
     EXPECT_TRUE(qobject_cast<ClientView *>(root().current()));
     EXPECT_FALSE(app->session().isStaff());
     if (auto *name = find<QLabel>("signedInName")) {
@@ -120,7 +120,7 @@ TEST_F(EndToEnd, WrongPasswordShowsTheServersMessage)
     signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("wrong"));
     auto *error = find<QLabel>("errorLabel");
     ASSERT_TRUE(error);
-    ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral("Неверный e-mail или пароль"));
     EXPECT_EQ(root().kind(), RootKind::SignIn);
     EXPECT_TRUE(find<QPushButton>("signInButton")->isEnabled());
@@ -130,8 +130,8 @@ TEST_F(EndToEnd, WrongPasswordShowsTheServersMessage)
     find<QLineEdit>("emailField")->clear();
     auto *password = find<QLineEdit>("passwordField");
     QTest::keyClick(password, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return app->session().loading(); }, 2000) || app->session().error().has_value());
-    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return app->session().loading(); }) || app->session().error().has_value());
+    ASSERT_TRUE(spinUntil([&] { return !app->session().loading(); }));
     EXPECT_EQ(root().kind(), RootKind::SignIn);
 }
 
@@ -143,7 +143,7 @@ TEST_F(EndToEnd, ResetSheetStartsWithTheScreensEmailAndSendsTheCode)
     QTest::mouseClick(find<QPushButton>("forgotButton"), Qt::LeftButton);
     PasswordResetView *sheet = login->resetSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, TestSupport::deadlineMs()));
     auto *email = sheet->findChild<QLineEdit *>(QStringLiteral("resetEmailField"));
     ASSERT_TRUE(email);
     EXPECT_EQ(email->text(), QStringLiteral(" admin@lumera.demo "));
@@ -151,7 +151,7 @@ TEST_F(EndToEnd, ResetSheetStartsWithTheScreensEmailAndSendsTheCode)
 
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sendButton")), Qt::LeftButton);
     auto *code = sheet->findChild<QLineEdit *>(QStringLiteral("codeField"));
-    ASSERT_TRUE(spinUntil([&] { return code->isVisible(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return code->isVisible(); }));
     QTest::keyClicks(code, QStringLiteral("12a34"));
     EXPECT_EQ(code->text(), QStringLiteral("1234"));
     QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("newPasswordField")), QStringLiteral("secret1"));

@@ -39,7 +39,7 @@ public:
     HeldCacheRead &operator=(const HeldCacheRead &) = delete;
 
     // The read has begun on its worker (and waits there).
-    bool reading() { return m_entered->tryAcquire(1, 5000); }
+    bool reading() { return m_entered->tryAcquire(1, TestSupport::deadlineMs()); }
     void release()
     {
         if (!m_released)

@@ -239,7 +239,7 @@ TEST_F(Startup_, TheAppRunsTheTaskWhenItsWindowFirstShows)
     LumeraApp app;
     EXPECT_FALSE(Notifier::openThreadHandler) << "nothing before the window shows";
     app.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow(), TestSupport::deadlineMs()));
     ASSERT_TRUE(spinUntil([&] { return app.session().pollTask().has_value(); }));
     EXPECT_TRUE(asked(kPayments));
 

@@ -107,14 +107,14 @@ protected:
         demo.makeCurrent();
         const auto login = await(Api::login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
         ASSERT_TRUE(login.ok()) << login.errorText.toStdString();
-        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-3"), login.value->token), 20000);
+        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-3"), login.value->token));
         ASSERT_TRUE(lesson.ok()) << lesson.errorText.toStdString();
         for (const Api::LessonBlock &b : lesson.value->blocks)
             if (b.type == QLatin1String("audio"))
                 block = b;
         ASSERT_TRUE(block.url.has_value());
         // The recording is made on first request: have it ready, so the player's source loads at once.
-        const auto warm = await(Api::fetchMedia(QUrl(*block.url), std::nullopt, 1 << 24), 30000);
+        const auto warm = await(Api::fetchMedia(QUrl(*block.url), std::nullopt, 1 << 24));
         ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
         recording = *warm.value;
     }
@@ -134,10 +134,10 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     page.show();
     EXPECT_EQ(view->nameText(), QStringLiteral("Расслабление перед сном.mp3"));
     QMediaPlayer *player = view->player();
-    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
 
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 0; }, 20000))
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 0; }))
         << "status " << player->mediaStatus() << " " << player->errorString().toStdString();
     EXPECT_GT(player->duration(), 1000);
     EXPECT_NE(view->pane()->timeText(), QStringLiteral("0:00 / 0:00"));
@@ -168,7 +168,7 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     ASSERT_NE(view, nullptr);
     page.show();
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return view->showsError(); }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return view->showsError(); }));
 }
 
 // The recording from a media server that honours byte ranges and from one that
@@ -214,9 +214,9 @@ TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
         page.resize(600, 120);
         page.show();
         QMediaPlayer *player = view->player();
-        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }));
         const qint64 duration = player->duration();
 
         // Three quarters along: the server without ranges refuses the move; the
@@ -224,7 +224,7 @@ TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
         failNext = ranges ? 1 : 0;
         QSlider *seek = view->pane()->seekSlider();
         QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
-        ASSERT_TRUE(spinUntil([&] { return view->showsError(); }, 20000)) << "position " << player->position();
+        ASSERT_TRUE(spinUntil([&] { return view->showsError(); })) << "position " << player->position();
         const qint64 chosen = view->pane()->chosenPosition();
         EXPECT_GT(chosen, duration / 2);
 
@@ -234,14 +234,14 @@ TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
         ASSERT_TRUE(spinUntil([&] {
             return !view->showsError() && player->playbackState() == QMediaPlayer::PlayingState
                    && player->position() > 200;
-        }, 20000)) << "▶ after the error plays again; status " << player->mediaStatus();
+        })) << "▶ after the error plays again; status " << player->mediaStatus();
         if (ranges) {
             ASSERT_TRUE(spinUntil([&] { return player->position() >= chosen
-                                               || player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+                                               || player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
             for (const qint64 p : std::as_const(reached))
                 EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
         }
-        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
         EXPECT_FALSE(view->showsError());
         const QString time = view->pane()->timeText();
         const QStringList sides = time.split(QStringLiteral(" / "));
@@ -257,7 +257,7 @@ TEST_F(StudentAudio, TheDemoMediaAnswerByteRanges)
     ASSERT_TRUE(login.ok());
     QString asset;
     for (int n = 1; n <= 8 && asset.isEmpty(); ++n) {
-        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-%1").arg(n), login.value->token), 20000);
+        const auto lesson = await(Api::lessonDetail(QStringLiteral("l-pregnancy-%1").arg(n), login.value->token));
         if (lesson.ok())
             for (const Api::LessonBlock &b : lesson.value->blocks)
                 if (b.type == QLatin1String("video") && b.assetId)
@@ -271,7 +271,7 @@ TEST_F(StudentAudio, TheDemoMediaAnswerByteRanges)
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = net.get(request);
-        spinUntil([&] { return reply->isFinished(); }, 60000);
+        spinUntil([&] { return reply->isFinished(); });
         Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                  reply->rawHeader("Content-Range"), reply->rawHeader("Accept-Ranges")};
         reply->deleteLater();

@@ -196,7 +196,7 @@ TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
     page.setWidget(content);
     page.resize(600, 110);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, TestSupport::deadlineMs()));
     auto inView = [&](QWidget *w) {
         const QRect r(w->mapTo(page.viewport(), QPoint(0, 0)), w->size());
         return page.viewport()->rect().intersects(r);

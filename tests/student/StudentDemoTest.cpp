@@ -50,7 +50,7 @@ protected:
     }
     void signIn(const QString &email, const QString &password)
     {
-        const auto done = await(ts.session().login(email, password), 30000);
+        const auto done = await(ts.session().login(email, password));
         ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
         ASSERT_TRUE(ts.session().token().has_value());
     }
@@ -74,7 +74,7 @@ protected:
         });
         player.setSource(url);
         player.play();
-        spinUntil([&] { return frames >= wanted || player.error() != QMediaPlayer::NoError; }, 30000);
+        spinUntil([&] { return frames >= wanted || player.error() != QMediaPlayer::NoError; });
         EXPECT_EQ(player.error(), QMediaPlayer::NoError) << player.errorString().toStdString();
         player.stop();
         return frames;
@@ -99,7 +99,7 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     ClientView window(&ts.session());
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
     window.setSection(CSection::courses);
     NavStack *stack = window.stack();
     ASSERT_NE(stack, nullptr);
@@ -113,7 +113,7 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
         stack->openCourse(courseById(courseId));
         auto *view = qobject_cast<LessonsView *>(stack->topPage());
         if (view)
-            spinUntil([&] { return !view->showsSpinner() && view->model()->pendingChecks() == 0; }, 20000);
+            spinUntil([&] { return !view->showsSpinner() && view->model()->pendingChecks() == 0; });
         return view;
     };
     // The marathon opens a day at a time: open and locked rows side by side.
@@ -139,8 +139,7 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(player, nullptr);
     QMediaPlayer *media = player->model()->player();
-    ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; },
-                          30000))
+    ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; }))
         << player->errorText().toStdString();
     // The video widget draws through a native surface that grab() cannot
     // read offscreen: the picture it shows (its sink's current frame) is
@@ -170,13 +169,13 @@ TEST_F(StudentDemo, AClosedScreenNeverStartsPlayback)
     LessonPlayerModel model(lesson, *ts.session().token(), ts.session().userId());
     QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
     model.start();
-    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     if (model.video() != LessonPlayerModel::Video::ready)
         GTEST_SKIP() << "lesson without a playable video: " << model.videoError().toStdString();
     model.stop();
     EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState);
     model.retryVideo();
-    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::ready; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::ready; }));
     waitUntilIdle();
     EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState) << "a retry after leaving does not play";
 }
@@ -188,7 +187,7 @@ TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
         ClientView window(&ts.session());
         window.resize(1440, 900);
         window.show();
-        ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }));
         ASSERT_FALSE(ts.session().clientCourses().isEmpty());
         ASSERT_TRUE(ts.session().avatarUrl().has_value());
         save(window, QStringLiteral("student-home"));
@@ -203,7 +202,7 @@ TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
     signIn(QStringLiteral("student2@lumera.demo"), QStringLiteral("demo-student-2"));
     ClientView window(&ts.session());
     window.show();
-    ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return ts.session().clientDashboard().has_value(); }));
     EXPECT_TRUE(ts.session().clientCourses().isEmpty());
     EXPECT_FALSE(ts.session().avatarUrl().has_value());
     auto *home = qobject_cast<ClientHomeView *>(window.stack()->widget(0));
@@ -219,7 +218,7 @@ TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
     ClientView window(&ts.session());
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
 
     // A comment under a lesson.
     Models::ClientLesson lesson{QStringLiteral("l-pregnancy-2"), QStringLiteral("Урок"), true, 2};
@@ -227,13 +226,13 @@ TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
     auto *player = qobject_cast<LessonPlayerView *>(window.stack()->topPage());
     ASSERT_NE(player, nullptr);
     QSignalSpy finished(player->model(), &LessonPlayerModel::runFinished);
-    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     const int before = int(player->model()->comments().size());
     const QString text = QStringLiteral("Спасибо за урок! ") + QString::number(QDateTime::currentMSecsSinceEpoch());
     player->comments()->composer()->setPlainText(text);
     player->comments()->send();
     player->comments()->send();
-    ASSERT_TRUE(spinUntil([&] { return !player->model()->sending() && player->model()->comments().size() > before; }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !player->model()->sending() && player->model()->comments().size() > before; }));
     int copies = 0;
     for (const Api::LessonComment &c : player->model()->comments())
         copies += c.body == text ? 1 : 0;
@@ -248,14 +247,14 @@ TEST_F(StudentDemo, ACommentAndAChatMessagePostOnce)
     window.setSection(CSection::messages);
     auto *messages = qobject_cast<ClientMessagesView *>(window.page());
     ASSERT_NE(messages, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return messages->pane() && !messages->pane()->model()->loading(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return messages->pane() && !messages->pane()->model()->loading(); }));
     ClientChatPane *pane = messages->pane();
     const int shown = int(pane->model()->messages().size());
     const QString note = QStringLiteral("Можно перенести консультацию? ") + QString::number(QDateTime::currentMSecsSinceEpoch());
     pane->composer()->setPlainText(note);
     QTest::keyClick(pane->composer(), Qt::Key_Return);
     QTest::keyClick(pane->composer(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }, 15000));
+    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
     int sent = 0;
     for (const Api::ClientMessage &m : pane->model()->messages())
         sent += m.content == note ? 1 : 0;
@@ -306,7 +305,7 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
     window.resize(480, 360);
     window.show();
     ASSERT_EQ(window.size(), QSize(480, 360));
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
     window.setSection(CSection::courses);
     NavStack *stack = window.stack();
     ASSERT_NE(stack, nullptr);
@@ -315,7 +314,7 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
             stack->openCourse(c);
     auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
     ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
     LessonRow *withVideo = nullptr;
     for (LessonRow *row : lessons->rows())
         if (!row->isLocked() && row->lesson().hasVideo && !withVideo)
@@ -329,7 +328,7 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
     ASSERT_TRUE(spinUntil([&] {
         return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
                && video->videoSink()->videoSize().isValid();
-    }, 30000)) << player->errorText().toStdString();
+    })) << player->errorText().toStdString();
     waitUntilIdle();
 
     const QSize picture = video->videoSink()->videoSize();

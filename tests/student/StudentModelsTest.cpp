@@ -175,7 +175,7 @@ TEST_F(LessonScreen, TheChainRunsInOrderAndCompletesLast)
     QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
     QSignalSpy completed(&model, &LessonPlayerModel::completionSent);
     model.start();
-    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     QByteArrayList seen;
     for (const QByteArray &p : paths())
         if (!p.contains("/media/"))
@@ -202,7 +202,7 @@ TEST_F(LessonScreen, NoCompletionWhenTheContentDidNotLoad)
     LessonPlayerModel model(lesson, QStringLiteral("tok"), QStringLiteral("u1"));
     QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
     model.start();
-    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     EXPECT_EQ(stub.requestsTo("/api/lesson-progress/l1/complete").size(), 0);
     EXPECT_EQ(stub.requestsTo("/api/threads/t1/comments").size(), 1) << "the rest of the chain still runs";
     EXPECT_EQ(model.headerTitle(), QStringLiteral("Из списка"));
@@ -217,8 +217,12 @@ TEST_F(LessonScreen, ALessonLeftEarlyIsNotCompleted)
     model.start();
     ASSERT_TRUE(spinUntil([&] { return !model.loading(); }));
     model.stop();
+    // The run goes on to its next step only once the video is decided (its
+    // stream is no video): wait for that, then for what it may send.
+    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::failed; }));
     waitUntilIdle();
     EXPECT_EQ(stub.requestsTo("/api/lesson-progress/l1/complete").size(), 0);
+    EXPECT_EQ(stub.requestsTo("/api/lessons/l1/thread").size(), 0) << "the run stopped where it was left";
 }
 
 TEST_F(LessonScreen, NoVideoAddressMeansNoVideoArea)
@@ -239,14 +243,14 @@ TEST_F(LessonScreen, RetryClearsTheAreaFirst)
     LessonPlayerModel model(lesson, QStringLiteral("tok"), QStringLiteral("u1"));
     QSignalSpy finished(&model, &LessonPlayerModel::runFinished);
     model.start();
-    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     ASSERT_EQ(model.video(), LessonPlayerModel::Video::failed);
     QList<LessonPlayerModel::Video> states;
     QObject::connect(&model, &LessonPlayerModel::videoChanged, &model, [&] { states.append(model.video()); });
     model.retryVideo();
     EXPECT_EQ(model.video(), LessonPlayerModel::Video::none) << "the box goes at once";
     EXPECT_TRUE(model.videoError().isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::failed; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::failed; }));
     ASSERT_FALSE(states.isEmpty());
     EXPECT_EQ(states.first(), LessonPlayerModel::Video::none);
 }
@@ -270,7 +274,7 @@ TEST_F(LessonScreen, WhileTheVideoIsDecidedTheAreaStaysEmptyAndTheNoteShows)
     LessonPlayerView view(lesson, QStringLiteral("tok"), QStringLiteral("u1"));
     view.resize(900, 700);
     view.show();
-    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::loading; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::loading; }));
     EXPECT_TRUE(view.model()->showsEmptyNote());
     EXPECT_FALSE(view.model()->showsVideoArea());
     QLabel *note = nullptr;
@@ -282,7 +286,7 @@ TEST_F(LessonScreen, WhileTheVideoIsDecidedTheAreaStaysEmptyAndTheNoteShows)
     for (VideoPane *pane : view.findChildren<VideoPane *>())
         EXPECT_FALSE(pane->isVisibleTo(&view));
 
-    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::failed; }, 40000));
+    ASSERT_TRUE(spinUntil([&] { return view.model()->video() == LessonPlayerModel::Video::failed; }));
     EXPECT_FALSE(view.model()->showsEmptyNote());
     EXPECT_FALSE(note->isVisibleTo(&view));
     view.model()->stop();

@@ -349,7 +349,12 @@ TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
     presser.stop();
     EXPECT_GE(presses, 1);
     EXPECT_GE(marked, 1) << "the bubble was shown as being checked";
-    EXPECT_TRUE(pane->findChildren<QLabel *>(QStringLiteral("unconfirmed")).isEmpty()) << "and is sent now";
+    // The rows of the list before are hidden at once and deleted later: only
+    // a mark on a row still shown counts.
+    int shownMarks = 0;
+    for (QLabel *mark : pane->findChildren<QLabel *>(QStringLiteral("unconfirmed")))
+        shownMarks += mark->isVisibleTo(pane.get()) ? 1 : 0;
+    EXPECT_EQ(shownMarks, 0) << "and is sent now";
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_FALSE(pane->model()->note().has_value());

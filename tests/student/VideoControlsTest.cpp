@@ -1,5 +1,6 @@
 // The player's play/pause button stays readable under the pointer: its
 // white icon on the dark bar is not lost in a white hover panel.
+#include "Await.h"
 #include "student/VideoPane.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ TEST(VideoControls, ThePlayIconShowsUnderThePointer)
     VideoPane pane(&player, nullptr, true);
     pane.resize(640, 420);
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, TestSupport::deadlineMs()));
     QToolButton *play = pane.playButton();
     QTest::mouseMove(play, play->rect().center());
     play->setAttribute(Qt::WA_UnderMouse, true);

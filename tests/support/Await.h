@@ -83,13 +83,13 @@ inline int timeScale()
 
 // The one deadline every wait of the suite shares. It only guards against a
 // hang: a wait ends on the event it waits for, and on a machine three times
-// oversubscribed that event still comes long before this. A longer limit
-// asked by a caller stands; a shorter one is raised to this.
+// oversubscribed that event still comes long before this. No wait takes a
+// limit of its own.
 inline constexpr int kDeadlineMs = 90000;
 
-inline int deadlineMs(int askedMs = 0)
+inline int deadlineMs()
 {
-    return std::max(askedMs, kDeadlineMs) * timeScale();
+    return kDeadlineMs * timeScale();
 }
 
 namespace detail {
@@ -102,9 +102,9 @@ inline void reportHang(const std::source_location &where, int waitedMs, const ch
 } // namespace detail
 
 template<typename T>
-Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 0, std::source_location where = std::source_location::current())
+Outcome<T> await(QCoro::Task<T> task, std::source_location where = std::source_location::current())
 {
-    const int limit = deadlineMs(timeoutMs);
+    const int limit = deadlineMs();
     auto out = std::make_shared<Outcome<T>>();
     auto runner = detail::capture<T>(std::move(task), out);
     QElapsedTimer clock;
@@ -122,9 +122,9 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 0, std::source_location wh
 // Spins the event loop until `done()` holds; false only when the shared
 // deadline passed first, and then the place of the wait is printed.
 template<typename Pred>
-bool spinUntil(Pred done, int timeoutMs = 0, std::source_location where = std::source_location::current())
+bool spinUntil(Pred done, std::source_location where = std::source_location::current())
 {
-    const int limit = deadlineMs(timeoutMs);
+    const int limit = deadlineMs();
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limit)

@@ -18,11 +18,11 @@ DemoProcess::~DemoProcess()
     }
 }
 
-bool DemoProcess::start(int timeoutMs)
+bool DemoProcess::start()
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral(LUMERA_DEMO_BIN), {QStringLiteral("--port"), QStringLiteral("0")});
-    if (!m_process.waitForStarted(timeoutMs))
+    if (!m_process.waitForStarted(deadlineMs()))
         return false;
     QByteArray out;
     const bool ok = spinUntil(
@@ -35,8 +35,7 @@ bool DemoProcess::start(int timeoutMs)
             const QByteArray line = out.mid(at + 10, out.indexOf('\n', at) - at - 10).trimmed();
             m_baseUrl = QString::fromLatin1(line);
             return true;
-        },
-        timeoutMs);
+        });
     return ok && !m_baseUrl.isEmpty();
 }
 

@@ -13,7 +13,7 @@ public:
     DemoProcess();
     ~DemoProcess();
 
-    bool start(int timeoutMs = 20000);
+    bool start();
     QString baseUrl() const { return m_baseUrl; }
     QString log() const { return m_log; }
     void makeCurrent() const; // points the service settings at it

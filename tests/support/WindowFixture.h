@@ -23,7 +23,7 @@ protected:
     {
         view = shownDashboard(session, defaults, QSize(1280, 800));
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), TestSupport::deadlineMs()));
     }
 
     Window::CommandPalette *palette() const

@@ -29,7 +29,7 @@ protected:
         QObject::connect(&avatar, &Avatar::pictureLoaded, [&] { loaded = true; });
         QObject::connect(&avatar, &Avatar::pictureFailed, [&] { failed = true; });
         avatar.show();
-        EXPECT_TRUE(spinUntil([&] { return loaded || failed; }, 10000)) << address.toStdString();
+        EXPECT_TRUE(spinUntil([&] { return loaded || failed; })) << address.toStdString();
         EXPECT_EQ(avatar.hasPicture(), loaded);
         return loaded;
     }

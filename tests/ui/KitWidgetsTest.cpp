@@ -1,6 +1,7 @@
 // The kit's building blocks for section screens: spinner, hover button,
 // empty state, segmented control and the section bar.
 #include "ui/Buttons.h"
+#include "Await.h"
 #include "ui/EmptyState.h"
 #include "ui/HoverButton.h"
 #include "ui/SectionBar.h"
@@ -78,7 +79,7 @@ TEST(Spinner, AnimatesOnlyWhileRunningAndShown)
     spinner->setRunning(true);
     EXPECT_FALSE(spinner->isAnimating()); // not shown yet
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, TestSupport::deadlineMs()));
     EXPECT_TRUE(spinner->isAnimating());
 
     spinner->hide();
@@ -115,7 +116,7 @@ TEST(HoverButton, TracksHoverAndPressAndRepaints)
     CountingButton button;
     button.resize(80, 30);
     button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button, TestSupport::deadlineMs()));
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
     // The offscreen pointer may start over the new window: begin outside.
     QEvent leave(QEvent::Leave);
@@ -188,7 +189,7 @@ TEST(EmptyState, TextsActionAndPlainText)
     EmptyState empty(QStringLiteral("tray"), QStringLiteral("<b>Нет диалогов</b>"));
     empty.resize(480, 360);
     empty.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&empty));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&empty, TestSupport::deadlineMs()));
 
     auto *title = empty.findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
     auto *message = empty.findChild<QLabel *>(QStringLiteral("emptyStateMessage"));
@@ -238,7 +239,7 @@ TEST(EmptyState, Screenshot)
     row->addWidget(b);
     host.resize(760, 360);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, TestSupport::deadlineMs()));
     settle();
     // Centred: the title sits in the middle of its panel.
     auto *title = b->findChild<QLabel *>(QStringLiteral("emptyStateTitle"));
@@ -287,7 +288,7 @@ TEST(SegmentedControl, MouseAndKeyboard)
     SegmentedControl seg({QStringLiteral("Все"), QStringLiteral("Открытые"), QStringLiteral("Закрытые")});
     seg.resize(seg.sizeHint());
     seg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seg, TestSupport::deadlineMs()));
     EXPECT_TRUE(seg.focusPolicy() & Qt::TabFocus);
     QSignalSpy spy(&seg, &SegmentedControl::currentChanged);
 
@@ -337,7 +338,7 @@ TEST(SegmentedControl, Screenshot)
     row->addWidget(bar, 1);
     host.resize(640, 90);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, TestSupport::deadlineMs()));
     seg->setFocus(Qt::TabFocusReason);
     settle();
     saveShot(host, "kit_segmented");

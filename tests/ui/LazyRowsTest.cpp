@@ -2,6 +2,7 @@
 // viewport, rows of each shape measured before they are seen, rows placed
 // where the column says, a row brought into view on request, and clicks on a
 // built row reaching it.
+#include "Await.h"
 #include "ui/LazyRows.h"
 
 #include <QApplication>
@@ -49,7 +50,7 @@ protected:
         scroll.setWidgetResizable(true);
         scroll.setWidget(page);
         scroll.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll, TestSupport::deadlineMs()));
         rows->setCount(kRows);
         settle();
     }
@@ -138,7 +139,7 @@ TEST_F(LazyRowsTest, NewCountDropsTheOldRows)
 TEST_F(LazyRowsTest, TabGoesDownTheRowsAndTheFocusedRowStays)
 {
     scroll.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scroll, TestSupport::deadlineMs()));
     rows->ensureVisible(300);
     settle();
     for (int step = 0; step < 5; ++step) {

@@ -2,6 +2,7 @@
 // what the style sheets they replace drew, pixel for pixel, without sheets on
 // the widgets inside; text boxes, combo and check boxes, tables and the focus
 // ring after Tab are the kit's own.
+#include "Await.h"
 #include "ui/StyledLooks.h"
 #include "ui/Looks.h"
 #include "ui/Theme.h"
@@ -502,7 +503,7 @@ TEST(Looks, FieldLooksMatchTheirSheetsWithAndWithoutFocus)
                 host->show();
                 if (focus) {
                     host->activateWindow();
-                    EXPECT_TRUE(QTest::qWaitForWindowActive(host));
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(host, TestSupport::deadlineMs()));
                     edit->setFocus();
                     edit->setCursorPosition(0);
                 }
@@ -740,7 +741,7 @@ struct ActiveHost {
         child->resize(size);
         host.show();
         host.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host, TestSupport::deadlineMs()));
     }
     QImage image()
     {
@@ -870,7 +871,7 @@ TEST(Looks, TheFocusRingShowsAfterTabOnly)
         column->addWidget(w);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestSupport::deadlineMs()));
         const auto image = [w] {
             QApplication::processEvents();
             return w->grab().toImage();

@@ -56,7 +56,7 @@ protected:
         palette->setGeometry(host->rect());
         host->show();
         host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), TestSupport::deadlineMs()));
         ASSERT_TRUE(spinUntil([&] { return palette->field()->hasFocus(); }));
     }
     void TearDown() override { Platform::setExternalOpener({}); }

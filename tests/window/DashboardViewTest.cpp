@@ -55,7 +55,7 @@ protected:
         view->resize(1280, 800);
         view->show();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         QApplication::processEvents();
     }
 
@@ -303,7 +303,7 @@ TEST_F(DashboardFixture, LongPressStartsEditMode)
 {
     QWidget *token = view->headerBar()->tokenWidget(1);
     QTest::mousePress(token, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return view->headerState().headerEditMode; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return view->headerState().headerEditMode; }));
     QTest::mouseRelease(token, Qt::LeftButton);
     EXPECT_EQ(view->section(), Section::payments); // the long press is no click
 }
@@ -403,7 +403,7 @@ TEST_F(DashboardFixture, CachedPrefsApplyWhenShownAndServerCopyWins)
     DashboardView other(session, options);
     EXPECT_EQ(other.sidebar()->sectionOrder(), defaultSectionOrder()); // nothing until shown
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, TestSupport::deadlineMs()));
     EXPECT_EQ(other.sidebar()->sectionOrder().mid(0, 2), (QList<Section>{Section::atlas, Section::more}));
     ASSERT_TRUE(spinUntil([&] { return other.layoutPrefs().headerLayout().first() == QStringLiteral("Курсы"); }));
     EXPECT_EQ(stored.string(LayoutPrefs::kHeaderButtonsKey), QStringLiteral("Курсы,search,gap"));

@@ -115,7 +115,7 @@ protected:
         ts.setUnreadComments(12);
         view = shownDashboard(session, defaults, QSize(1440, 900));
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
 
     QPixmap shot()

@@ -126,7 +126,7 @@ protected:
         view = std::make_unique<MoreView>(session, [this](Section s) { chosen << s; }, notif.get());
         view->resize(900, 1400);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
 
     QTemporaryDir home;
@@ -243,7 +243,7 @@ TEST(AtlasViewTest, TilesSwitchSectionsOrOpenPages)
     AtlasView view([&](Section s) { chosen << s; });
     view.resize(1000, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
 
     ASSERT_EQ(view.sectionTiles().size(), 15);
     EXPECT_EQ(view.captions().first(), QStringLiteral("РАЗДЕЛЫ ПРИЛОЖЕНИЯ"));
@@ -285,7 +285,7 @@ TEST(AtlasViewTest, GridsFallBackToOneColumnWhenNarrow)
     AtlasView view({});
     view.resize(330, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     QApplication::processEvents();
     QList<AtlasTile *> tiles = view.sectionTiles();
     EXPECT_EQ(tiles[0]->x(), tiles[1]->x()); // one column

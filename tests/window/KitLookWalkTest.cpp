@@ -168,7 +168,7 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     DashboardView view(session, options);
     view.resize(1280, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
 
     for (Section s : Window::allSections) {
@@ -327,7 +327,7 @@ TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
     DashboardView view(ts.session(), options);
     view.resize(900, 600);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     view.setSection(Section::payments);
     auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
     ASSERT_TRUE(payments);
@@ -449,7 +449,7 @@ TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
     Student::ClientView window(&session);
     window.resize(1280, 800);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
     const auto checkButtonsAndFields = [&](const QWidget *root, const QString &where) {
         waitUntilIdle();
         for (const QString &control : nativeControls(root))

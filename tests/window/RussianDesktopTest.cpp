@@ -1,5 +1,6 @@
 // Qt's own dialogs and menus in Russian, and file pickers that open in the
 // user's pictures or home folder.
+#include "Await.h"
 #include "base/Desktop.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ TEST(RussianDesktop, QtDialogsAndMenusSpeakRussianAndPickersOpenInPictures)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.resize(760, 460);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::deadlineMs()));
     EXPECT_EQ(QDir(dialog.directory()), QDir(pictures));
     const QStringList texts = visibleTexts(&dialog);
     EXPECT_TRUE(texts.contains(QStringLiteral("Перейти к:"))) << texts.join(" | ").toStdString();

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
         ts.setUnreadComments(12);
         view = shownDashboard(session, defaults, QSize(1440, 900));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         settle();
     }
 

@@ -95,7 +95,7 @@ protected:
         view = std::make_unique<DashboardView>(session, options);
         view->resize(1280, 800);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
 
     void TearDown() override

@@ -50,7 +50,7 @@ protected:
 TEST_F(OnRealSession, ErrorBannerFollowsSessionError)
 {
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     session->setError(QStringLiteral("Нет связи с сервером"));
     EXPECT_TRUE(view->errorBanner()->isVisible());
     EXPECT_EQ(view->errorBanner()->message(), QStringLiteral("Нет связи с сервером"));
@@ -61,7 +61,7 @@ TEST_F(OnRealSession, ErrorBannerFollowsSessionError)
 TEST_F(OnRealSession, TheErrorBannerTakesItsOwnRowAboveTheContent)
 {
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     QWidget *stack = view->sectionStack();
     const int contentTopBefore = stack->mapTo(view.get(), QPoint(0, 0)).y();
     session->setError(QStringLiteral("Нет связи с сервером"));
@@ -101,7 +101,7 @@ TEST_F(OnRealSession, SignOutFromTheSidebarClearsTheToken)
 {
     session->setToken(QStringLiteral("t"));
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     auto *logout = view->findChild<QAbstractButton *>(QStringLiteral("logoutButton"));
     ASSERT_NE(logout, nullptr);
     QTest::mouseClick(logout, Qt::LeftButton);

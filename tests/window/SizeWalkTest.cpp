@@ -295,7 +295,7 @@ protected:
 
     void signIn(const QString &email, const QString &password)
     {
-        const auto done = await(ts.session().login(email, password), 60000);
+        const auto done = await(ts.session().login(email, password));
         ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
         ASSERT_TRUE(ts.session().token().has_value());
     }
@@ -371,12 +371,12 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
 {
     signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.load(), 60000).ok());
+    ASSERT_TRUE(await(session.load()).ok());
     ASSERT_FALSE(session.clients().isEmpty());
     ASSERT_FALSE(session.payments().isEmpty());
-    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()), 20000);
+    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()));
     ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
-    const auto students = await(Api::learningStudents(token()), 20000);
+    const auto students = await(Api::learningStudents(token()));
     ASSERT_TRUE(students.ok() && !students.value->isEmpty());
 
     Nav::MemoryDefaults defaults;
@@ -386,7 +386,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
     DashboardView view(session, options);
     view.resize(kFullHd);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
 
     walked = &view;
@@ -421,7 +421,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
         view.setSection(Section::comms);
         auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms));
         ASSERT_TRUE(comms);
-        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
         if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
             comms->model().openChannel(comms->model().data()->channels.first());
             check(&view, QStringLiteral("comms-channel"), 1200);
@@ -504,21 +504,21 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
 {
     signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.loadClientDashboard(), 60000).ok());
-    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }, 20000));
+    ASSERT_TRUE(await(session.loadClientDashboard()).ok());
+    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }));
 
     // A homework task of hers for the answer sheet.
     std::optional<Models::AssignmentTask> task;
     std::optional<Models::ClientCourse> course;
     for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        const auto lessons = await(Api::courseLessons(c.id, token()));
         ASSERT_TRUE(lessons.ok());
         if (!course && !lessons.value->isEmpty())
             course = c;
         for (const auto &lesson : *lessons.value) {
             if (task)
                 break;
-            const auto links = await(AssignmentsApi::lessonTasks(lesson.id, token()), 20000);
+            const auto links = await(AssignmentsApi::lessonTasks(lesson.id, token()));
             ASSERT_TRUE(links.ok());
             const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
             if (!tasks.isEmpty())
@@ -530,10 +530,10 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     // A lesson of hers with its video, text and other blocks.
     std::optional<Models::ClientLesson> videoLesson;
     for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        const auto lessons = await(Api::courseLessons(c.id, token()));
         ASSERT_TRUE(lessons.ok());
         for (const auto &lesson : *lessons.value)
-            if (!videoLesson && lesson.hasVideo && await(Api::lessonDetail(lesson.id, token()), 20000).ok())
+            if (!videoLesson && lesson.hasVideo && await(Api::lessonDetail(lesson.id, token())).ok())
                 videoLesson = lesson;
     }
     ASSERT_TRUE(videoLesson.has_value());
@@ -541,7 +541,7 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     Student::ClientView window(&session);
     window.resize(kFullHd);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
     walked = &window;
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;

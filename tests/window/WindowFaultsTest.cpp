@@ -84,7 +84,7 @@ TEST(AtlasPage, EndsTwentyFourPointsBelowTheLastTile)
         AtlasView atlas([](Section) {});
         atlas.resize(size);
         atlas.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&atlas));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&atlas, TestSupport::deadlineMs()));
         QCoreApplication::processEvents();
         QWidget *page = atlas.scrollArea()->widget();
         int lastBottom = 0;
@@ -114,7 +114,7 @@ TEST(ToolbarWidths, TheSearchFieldNeverCoversAButtonNorLeavesTheBar)
             bar.resize(width, HeaderBar::kHeight);
             bar.setTokens(layout, Section::payments, false);
             bar.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, TestSupport::deadlineMs()));
             const QRect field = bar.searchField()->geometry();
             EXPECT_TRUE(bar.rect().contains(field)) << width;
             EXPECT_GE(field.width(), 100) << width;
@@ -175,7 +175,7 @@ TEST(SidebarBadge, DependsOnlyOnTheWidth)
     sidebar.resize(100, 700);
     sidebar.setCompact(true);
     sidebar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar, TestSupport::deadlineMs()));
     const QRect row = sidebar.rowRect(Section::comments);
     ASSERT_TRUE(row.isValid());
     auto grabRow = [&] {
