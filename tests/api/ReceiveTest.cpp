@@ -204,7 +204,7 @@ TEST_F(Receive, LimitsAndCancellingFailTheCallAlike)
                 const Api::Cancellation cancel = r.cancel;
                 QTimer::singleShot(100, [cancel] { cancel.cancel(); });
             }
-            const auto out = await(via.call(std::move(r)), 10000);
+            const auto out = await(via.call(std::move(r)));
             ASSERT_TRUE(out.finished);
             if (c.cancel) {
                 EXPECT_TRUE(out.failedWith<Api::Cancelled>()) << out.errorText.toStdString();

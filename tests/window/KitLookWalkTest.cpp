@@ -112,7 +112,7 @@ protected:
         ASSERT_TRUE(pictures.mkpath(QStringLiteral("."))) << pictures.path().toStdString();
         ASSERT_TRUE(demo.start()) << demo.log().toStdString();
         demo.makeCurrent();
-        const auto done = await(ts.session().login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")), 60000);
+        const auto done = await(ts.session().login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
         ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
     }
 
@@ -153,12 +153,12 @@ protected:
 TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
 {
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.load(), 60000).ok());
+    ASSERT_TRUE(await(session.load()).ok());
     ASSERT_FALSE(session.clients().isEmpty());
     ASSERT_FALSE(session.payments().isEmpty());
-    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()), 20000);
+    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()));
     ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
-    const auto students = await(Api::learningStudents(token()), 20000);
+    const auto students = await(Api::learningStudents(token()));
     ASSERT_TRUE(students.ok() && !students.value->isEmpty());
 
     Nav::MemoryDefaults defaults;
@@ -196,7 +196,7 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     // A report under review.
     view.setSection(Section::assignments);
     if (auto *review = qobject_cast<Homework::AdminAssignmentsReviewView *>(view.sectionWidget(Section::assignments))) {
-        EXPECT_TRUE(spinUntil([&] { return !review->loading() && !review->filtered().isEmpty(); }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return !review->loading() && !review->filtered().isEmpty(); }));
         if (!review->filtered().isEmpty()) {
             review->select(review->filtered().first().id);
             check(&view, QStringLiteral("a report under review"));
@@ -217,7 +217,7 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     // A comment's thread with its reply box.
     view.setSection(Section::comments);
     if (auto *comments = qobject_cast<Comments::CommentsInboxView *>(view.sectionWidget(Section::comments))) {
-        EXPECT_TRUE(spinUntil([&] { return !comments->filtered().isEmpty(); }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return !comments->filtered().isEmpty(); }));
         if (!comments->filtered().isEmpty()) {
             comments->setSelectedId(comments->filtered().first().id);
             check(&view, QStringLiteral("a comment thread"));
@@ -229,7 +229,7 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     // The communications centre's channel page.
     view.setSection(Section::comms);
     if (auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms))) {
-        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }, 20000));
+        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
         if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
             comms->model().openChannel(comms->model().data()->channels.first());
             check(&view, QStringLiteral("a channel"));
@@ -418,17 +418,17 @@ TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
 TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
 {
     ts.session().logout();
-    const auto done = await(ts.session().login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")), 60000);
+    const auto done = await(ts.session().login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
     ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.loadClientDashboard(), 60000).ok());
-    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }, 20000));
+    ASSERT_TRUE(await(session.loadClientDashboard()).ok());
+    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }));
 
     std::optional<Models::AssignmentTask> task;
     std::optional<Models::ClientCourse> course;
     std::optional<Models::ClientLesson> lesson;
     for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()), 20000);
+        const auto lessons = await(Api::courseLessons(c.id, token()));
         ASSERT_TRUE(lessons.ok());
         for (const auto &l : *lessons.value) {
             if (!course) {
@@ -437,7 +437,7 @@ TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
             }
             if (task)
                 break;
-            const auto links = await(AssignmentsApi::lessonTasks(l.id, token()), 20000);
+            const auto links = await(AssignmentsApi::lessonTasks(l.id, token()));
             ASSERT_TRUE(links.ok());
             const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
             if (!tasks.isEmpty())

@@ -412,7 +412,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                 continue;
             auto *list = view.sectionWidget(s)->findChild<QListWidget *>();
             ASSERT_TRUE(list) << caseName(s);
-            EXPECT_TRUE(spinUntil([&] { return list->count() > 0; }, 20000)) << caseName(s);
+            EXPECT_TRUE(spinUntil([&] { return list->count() > 0; })) << caseName(s);
             list->setCurrentRow(0);
             check(&view, QStringLiteral("section-%1-chosen").arg(QLatin1String(caseName(s))), 900);
         }
