@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "RecordsTestSupport.h"
 
 #include "records/Client.h"
@@ -7,6 +8,7 @@
 #include <cmath>
 
 using namespace RecordsTest;
+using TestSupport::makeClient;
 using Models::AdminChatPreview;
 using Models::AdminChatPreviewMessage;
 using Models::AdminClient;
@@ -24,18 +26,6 @@ std::optional<QString> t(const char *s)
 QString visible(QString s)
 {
     return s.replace(QChar(0x00A0), QLatin1Char('_'));
-}
-
-AdminClient client(const char *id, std::optional<QString> first = none, std::optional<QString> last = none,
-                   std::optional<QString> phone = none, std::optional<QString> email = none)
-{
-    AdminClient c;
-    c.id = id;
-    c.firstName = first;
-    c.lastName = last;
-    c.phone = phone;
-    c.email = email;
-    return c;
 }
 
 AdminClient fullClient()
@@ -125,7 +115,7 @@ TEST(AdminClient, DisplayNameFallsBackThroughNamesPhoneEmail)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want);
-        EXPECT_EQ(client("1", c.first, c.last, c.phone, c.email).displayName(), QString::fromUtf8(c.want));
+        EXPECT_EQ(makeClient("1", c.first, c.last, c.phone, c.email).displayName(), QString::fromUtf8(c.want));
     }
 }
 
@@ -141,7 +131,7 @@ TEST(AdminClient, SubtitleJoinsPhoneAndEmailWithMiddleDot)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want);
-        EXPECT_EQ(client("1", none, none, c.phone, c.email).subtitle(), QString::fromUtf8(c.want));
+        EXPECT_EQ(makeClient("1", none, none, c.phone, c.email).subtitle(), QString::fromUtf8(c.want));
     }
 }
 
@@ -158,7 +148,7 @@ TEST(AdminClient, LtvTextOnlyForPositiveValues)
         {2500000.0, QStringLiteral("2_500_000_\u20BD")},
     };
     for (const auto &c : cases) {
-        AdminClient withLtv = client("1");
+        AdminClient withLtv = makeClient("1");
         withLtv.ltv = c.ltv;
         SCOPED_TRACE(c.ltv.value_or(-1));
         const auto got = withLtv.ltvFormatted();
@@ -221,17 +211,17 @@ TEST(AdminClient, JsonRoundTripAndOptionalFields)
     const AdminClient full = fullClient();
     EXPECT_EQ(throughText(full), full);
 
-    const AdminClient bare = client("c2", none, none, t("+7"));
+    const AdminClient bare = makeClient("c2", none, none, t("+7"));
     EXPECT_EQ(sortedKeys(bare.toJson()), sorted({"id", "phone"}));
     EXPECT_EQ(throughText(bare), bare);
 
     const AdminClient onlyId = AdminClient::fromJson(parse(R"({"id":"c3"})"));
-    EXPECT_EQ(onlyId, client("c3"));
+    EXPECT_EQ(onlyId, makeClient("c3"));
 
     // Null reads as absent; unknown keys are ignored.
     const AdminClient nulls = AdminClient::fromJson(
         parse(R"({"id":"c4","firstName":null,"tags":null,"ltv":null,"extra":{"x":1}})"));
-    EXPECT_EQ(nulls, client("c4"));
+    EXPECT_EQ(nulls, makeClient("c4"));
 }
 
 TEST(AdminClient, JsonReadFailuresNameTheKey)

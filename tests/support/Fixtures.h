@@ -28,7 +28,8 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
-inline Models::AdminClient makeClient(const QString &id, const QString &first, const std::optional<QString> &last,
+inline Models::AdminClient makeClient(const QString &id, const std::optional<QString> &first = std::nullopt,
+                                      const std::optional<QString> &last = std::nullopt,
                                       const std::optional<QString> &phone = std::nullopt,
                                       const std::optional<QString> &email = std::nullopt)
 {
