@@ -5,6 +5,7 @@
 #include "Await.h"
 #include "CachesRestored.h"
 #include "DemoProcess.h"
+#include "DemoSignIn.h"
 #include "TestSession.h"
 
 #include "api/Api.h"
@@ -45,15 +46,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
+        ASSERT_NO_FATAL_FAILURE(startDemo(demo));
     }
-    void signIn(const QString &email, const QString &password)
-    {
-        const auto done = await(ts.session().login(email, password));
-        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
-        ASSERT_TRUE(ts.session().token().has_value());
-    }
+    void signIn(const QString &email, const QString &password) { signInSession(ts.session(), email, password); }
     void save(QWidget &w, const QString &name)
     {
         waitUntilIdle();

@@ -1,12 +1,13 @@
 #pragma once
 
 // Starts the demo school, makes it the server the client talks to, and signs
-// the demo's staff member in, giving the token. Both fail the test (fatally)
-// when any step fails: call them under ASSERT_NO_FATAL_FAILURE.
+// a demo account in. Each fails the test (fatally) when any step fails: call
+// them under ASSERT_NO_FATAL_FAILURE where the test must stop there.
 
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
+#include "shell/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,25 @@ inline void signInStaff(QString &token)
     token = login.value->token;
 }
 
-inline void startSignedIn(DemoProcess &demo, QString &token)
+// Starts the demo school and makes it the server the client talks to.
+inline void startDemo(DemoProcess &demo)
 {
     ASSERT_TRUE(demo.start()) << demo.log().toStdString();
     demo.makeCurrent();
+}
+
+inline void startSignedIn(DemoProcess &demo, QString &token)
+{
+    ASSERT_NO_FATAL_FAILURE(startDemo(demo));
     signInStaff(token);
+}
+
+// Signs `session` in with a demo account; it holds a token afterwards.
+inline void signInSession(Session &session, const QString &email, const QString &password)
+{
+    const auto done = await(session.login(email, password));
+    ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+    ASSERT_TRUE(session.token().has_value());
 }
 
 } // namespace TestSupport

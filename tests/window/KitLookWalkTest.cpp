@@ -4,7 +4,11 @@
 // one card shape over the dimmed window), never in a window of its own.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "DemoSignIn.h"
+#include "DashboardWindow.h"
 #include "NoPrefsServer.h"
+#include "SheetRequests.h"
+#include "WalkRecords.h"
 #include "TestSession.h"
 
 #include "api/Deals.h"
@@ -110,10 +114,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pictures.mkpath(QStringLiteral("."))) << pictures.path().toStdString();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
-        const auto done = await(ts.session().login(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
-        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
+        ASSERT_NO_FATAL_FAILURE(startDemo(demo));
+        ASSERT_NO_FATAL_FAILURE(
+            signInSession(ts.session(), QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
     }
 
     QString token() { return ts.session().token().value_or(QString()); }
@@ -153,21 +156,12 @@ protected:
 TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
 {
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.load()).ok());
-    ASSERT_FALSE(session.clients().isEmpty());
-    ASSERT_FALSE(session.payments().isEmpty());
-    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()));
-    ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
-    const auto students = await(Api::learningStudents(token()));
-    ASSERT_TRUE(students.ok() && !students.value->isEmpty());
+    WalkRecords records;
+    ASSERT_NO_FATAL_FAILURE(loadWalkRecords(session, records));
 
     Nav::MemoryDefaults defaults;
-    Window::DashboardOptions options;
-    options.defaults = &defaults;
-    options.backend = std::make_shared<NoServer>();
-    DashboardView view(session, options);
-    view.resize(1280, 800);
-    view.show();
+    const auto window = shownDashboard(session, defaults, QSize(1280, 800));
+    DashboardView &view = *window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
 
@@ -243,37 +237,20 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     check(&view, QStringLiteral("the client card"));
     view.back();
     view.setSection(Section::deals);
-    view.openDeal(deals.value->items.first().id);
+    view.openDeal(records.dealId);
     check(&view, QStringLiteral("a deal"));
     view.back();
     view.setSection(Section::learning);
-    view.openEducation(students.value->first());
+    view.openEducation(records.student);
     check(&view, QStringLiteral("an education page"));
     view.back();
 
     view.setSection(Section::payments);
     QList<std::pair<QString, Nav::SheetRequest>> sheets;
-    {
-        Nav::SheetRequest r;
-        r.kind = Nav::Sheet::payment;
-        r.payment = session.payments().first();
-        r.id = r.payment->id;
-        sheets.append({QStringLiteral("the payment sheet"), r});
-    }
-    if (!session.unpaid().isEmpty()) {
-        Nav::SheetRequest r;
-        r.kind = Nav::Sheet::unpaid;
-        r.unpaid = session.unpaid().first();
-        r.id = r.unpaid->id;
-        sheets.append({QStringLiteral("the unpaid sheet"), r});
-    }
-    {
-        Nav::SheetRequest r;
-        r.kind = Nav::Sheet::clientDetail;
-        r.client = client;
-        r.id = client.id;
-        sheets.append({QStringLiteral("the client detail sheet"), r});
-    }
+    sheets.append({QStringLiteral("the payment sheet"), paymentSheet(session.payments().first())});
+    if (!session.unpaid().isEmpty())
+        sheets.append({QStringLiteral("the unpaid sheet"), unpaidSheet(session.unpaid().first())});
+    sheets.append({QStringLiteral("the client detail sheet"), clientDetailSheet(client)});
     for (const auto &[name, request] : sheets) {
         view.showSheet(request);
         check(view.sheetHost(), name);

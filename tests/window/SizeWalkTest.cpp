@@ -6,7 +6,11 @@
 // The pictures go to <build>/screenshots/sizes/.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "DemoSignIn.h"
+#include "DashboardWindow.h"
 #include "NoPrefsServer.h"
+#include "SheetRequests.h"
+#include "WalkRecords.h"
 #include "TestSession.h"
 
 #include "api/Deals.h"
@@ -289,16 +293,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.mkpath(QStringLiteral("."))) << dir.path().toStdString();
-        ASSERT_TRUE(demo.start()) << demo.log().toStdString();
-        demo.makeCurrent();
+        ASSERT_NO_FATAL_FAILURE(startDemo(demo));
     }
 
-    void signIn(const QString &email, const QString &password)
-    {
-        const auto done = await(ts.session().login(email, password));
-        ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
-        ASSERT_TRUE(ts.session().token().has_value());
-    }
+    void signIn(const QString &email, const QString &password) { signInSession(ts.session(), email, password); }
 
     QString token() { return ts.session().token().value_or(QString()); }
 
@@ -371,21 +369,12 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
 {
     signIn(QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin"));
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.load()).ok());
-    ASSERT_FALSE(session.clients().isEmpty());
-    ASSERT_FALSE(session.payments().isEmpty());
-    const auto deals = await(Api::deals(std::nullopt, 1, 20, token()));
-    ASSERT_TRUE(deals.ok() && !deals.value->items.isEmpty());
-    const auto students = await(Api::learningStudents(token()));
-    ASSERT_TRUE(students.ok() && !students.value->isEmpty());
+    WalkRecords records;
+    ASSERT_NO_FATAL_FAILURE(loadWalkRecords(session, records));
 
     Nav::MemoryDefaults defaults;
-    Window::DashboardOptions options;
-    options.defaults = &defaults;
-    options.backend = std::make_shared<NoServer>();
-    DashboardView view(session, options);
-    view.resize(kFullHd);
-    view.show();
+    const auto window = shownDashboard(session, defaults, kFullHd);
+    DashboardView &view = *window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
 
@@ -439,33 +428,22 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
         }
         if (registry.hasOverlay(Nav::Overlay::deal)) {
             view.setSection(Section::deals);
-            view.openDeal(deals.value->items.first().id);
+            view.openDeal(records.dealId);
             check(&view, QStringLiteral("overlay-deal"), 1200);
             view.back();
         }
         if (registry.hasOverlay(Nav::Overlay::education)) {
             view.setSection(Section::learning);
-            view.openEducation(students.value->first());
+            view.openEducation(records.student);
             check(&view, QStringLiteral("overlay-education"), 1200);
             view.back();
         }
 
         view.setSection(Section::payments);
         QList<std::pair<QString, Nav::SheetRequest>> sheets;
-        {
-            Nav::SheetRequest r;
-            r.kind = Nav::Sheet::payment;
-            r.payment = session.payments().first();
-            r.id = r.payment->id;
-            sheets.append({QStringLiteral("sheet-payment"), r});
-        }
-        if (!session.unpaid().isEmpty()) {
-            Nav::SheetRequest r;
-            r.kind = Nav::Sheet::unpaid;
-            r.unpaid = session.unpaid().first();
-            r.id = r.unpaid->id;
-            sheets.append({QStringLiteral("sheet-unpaid"), r});
-        }
+        sheets.append({QStringLiteral("sheet-payment"), paymentSheet(session.payments().first())});
+        if (!session.unpaid().isEmpty())
+            sheets.append({QStringLiteral("sheet-unpaid"), unpaidSheet(session.unpaid().first())});
         {
             Nav::SheetRequest r;
             r.kind = Nav::Sheet::robotStatus;
@@ -473,13 +451,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             r.id = QStringLiteral("nyufa");
             sheets.append({QStringLiteral("sheet-robot-status"), r});
         }
-        {
-            Nav::SheetRequest r;
-            r.kind = Nav::Sheet::clientDetail;
-            r.client = client;
-            r.id = client.id;
-            sheets.append({QStringLiteral("sheet-client-detail"), r});
-        }
+        sheets.append({QStringLiteral("sheet-client-detail"), clientDetailSheet(client)});
         for (const auto &[name, request] : sheets) {
             if (!registry.hasSheet(request.kind))
                 continue;
