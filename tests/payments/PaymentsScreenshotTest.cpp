@@ -5,6 +5,7 @@
 #include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "PictureDir.h"
 #include "FakeNavigator.h"
 #include "api/Auth.h"
 #include "nav/UserDefaults.h"
@@ -41,11 +42,8 @@ class PaymentsScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QString token;
-        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
-        session.setToken(token);
+        ASSERT_NO_FATAL_FAILURE(makePictureDir(dir, QStringLiteral(LUMERA_SCREENSHOT_DIR)));
+        ASSERT_NO_FATAL_FAILURE(startStaffSession(demo, session));
         ASSERT_TRUE(await(session.loadStats()).ok());
         ASSERT_TRUE(await(session.reloadPayments(true)).ok());
         ASSERT_TRUE(await(session.reloadUnpaid()).ok());

@@ -3,6 +3,7 @@
 #include "DemoSignIn.h"
 #include "Await.h"
 #include "DemoProcess.h"
+#include "PictureDir.h"
 #include "api/Auth.h"
 #include "robot/RobotBars.h"
 #include "robot/RobotPanes.h"
@@ -25,11 +26,8 @@ class RobotScreens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        QString token;
-        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
-        session.setToken(token);
+        ASSERT_NO_FATAL_FAILURE(makePictureDir(dir, QStringLiteral(LUMERA_SCREENSHOT_DIR)));
+        ASSERT_NO_FATAL_FAILURE(startStaffSession(demo, session));
         view = std::make_unique<RobotView>(session);
         view->resize(1440, 900);
         view->show();

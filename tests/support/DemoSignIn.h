@@ -34,6 +34,14 @@ inline void startSignedIn(DemoProcess &demo, QString &token)
     signInStaff(token);
 }
 
+// Starts the demo school and gives `session` the staff member's token.
+inline void startStaffSession(DemoProcess &demo, Session &session)
+{
+    QString token;
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
+    session.setToken(token);
+}
+
 // Signs `session` in with a demo account; it holds a token afterwards.
 inline void signInSession(Session &session, const QString &email, const QString &password)
 {
