@@ -2,6 +2,7 @@
 // the "more" directory and the atlas at 1440×900 under <build>/screenshots/.
 #include "Await.h"
 #include "Fixtures.h"
+#include "DashboardShots.h"
 #include "DashboardWindow.h"
 #include "TestSession.h"
 #include "StubServer.h"
@@ -100,7 +101,14 @@ void fill(Session &s)
                     makeUnpaid("u2", QStringLiteral("Анна Кузнецова"), std::nullopt, QStringLiteral("payment_failed"))});
 }
 
-class DirectoryScreenshots : public ::testing::Test {
+// Settings in a folder of their own and the server the search asks; they
+// outlive the window.
+struct HomeAndStub {
+    QTemporaryDir home;
+    StubServer stub;
+};
+
+class DirectoryScreenshots : public ::testing::Test, protected HomeAndStub, protected DashboardShots {
 protected:
     void SetUp() override
     {
@@ -109,36 +117,13 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
         stub.makeCurrent();
         stub.on("GET", "/api/admin/search", StubReply::json(searchAnswer()));
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
         fill(session);
-        ts.setUnreadComments(12);
-        view = shownDashboard(session, defaults, QSize(1440, 900));
+        ASSERT_NO_FATAL_FAILURE(showDashboard(QStringLiteral(LUMERA_SCREENSHOT_DIR)));
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
     }
 
-    QPixmap shot()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QPixmap pm = view->grab();
-        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
-        return pm;
-    }
-    void save(const QString &name)
-    {
-        const QString path = dir.filePath(name + QStringLiteral(".png"));
-        EXPECT_TRUE(shot().save(path)) << path.toStdString();
-    }
-
-    QTemporaryDir home;
-    StubServer stub;
-    QDir dir;
-    TestSession ts;
-    Session &session = ts.session();
-    MemoryDefaults defaults;
-    std::unique_ptr<DashboardView> view;
+    void save(const QString &name) { DashboardShots::save(name, shot()); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Renders the main window at 1440×900 with every section and with each kind
 // of page above it, and saves the pictures under <build>/screenshots/.
 #include "Await.h"
+#include "DashboardShots.h"
 #include "DashboardWindow.h"
 #include "TestSession.h"
 #include "window/DashboardView.h"
@@ -26,44 +27,14 @@ const char *caseName(Section s)
     return names[static_cast<int>(s)];
 }
 
-class Screenshots : public ::testing::Test {
+class Screenshots : public ::testing::Test, protected DashboardShots {
 protected:
     void SetUp() override
     {
-        dir = QDir(QStringLiteral(LUMERA_SCREENSHOT_DIR));
-        ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-        ts.setUnreadComments(12);
-        view = shownDashboard(session, defaults, QSize(1440, 900));
+        ASSERT_NO_FATAL_FAILURE(showDashboard(QStringLiteral(LUMERA_SCREENSHOT_DIR)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
         settle();
     }
-
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-
-    QString save(const QString &name, const QPixmap &picture)
-    {
-        const QString path = dir.filePath(name + QStringLiteral(".png"));
-        EXPECT_TRUE(picture.save(path)) << path.toStdString();
-        return path;
-    }
-
-    QPixmap shot()
-    {
-        settle();
-        const QPixmap pm = view->grab();
-        EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
-        return pm;
-    }
-
-    QDir dir;
-    TestSession ts;
-    Session &session = ts.session();
-    MemoryDefaults defaults;
-    std::unique_ptr<DashboardView> view;
 };
 
 } // namespace
