@@ -6,7 +6,7 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "PictureDir.h"
-#include "FakeNavigator.h"
+#include "PaymentsViewParts.h"
 #include "api/Auth.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
@@ -38,7 +38,13 @@ using namespace TestSupport;
 
 namespace {
 
-class PaymentsScreens : public ::testing::Test {
+// The demo school and the picture folder; they outlive the page.
+struct DemoAndPictures {
+    QDir dir;
+    DemoProcess demo;
+};
+
+class PaymentsScreens : public ::testing::Test, protected DemoAndPictures, protected PaymentsViewParts {
 protected:
     void SetUp() override
     {
@@ -78,13 +84,6 @@ protected:
         return out;
     }
 
-    QDir dir;
-    DemoProcess demo;
-    Session session;
-    FakeNavigator nav;
-    Nav::MemoryDefaults defaults;
-    Nav::ViewStates states{defaults};
-    std::unique_ptr<PaymentsView> view;
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 // The payments section as the window builds it: the revenue block over the
 // paid feed, the unpaid money block over the unpaid feed, the block's
 // switches driving the feed, and the refresh line in the title row.
-#include "FakeNavigator.h"
+#include "PaymentsViewParts.h"
 #include "Await.h"
+#include "Fixtures.h"
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
@@ -29,16 +30,10 @@ namespace {
 
 Models::AdminPayment payment(const QString &id, const QString &phone, qint64 ageSeconds)
 {
-    Models::AdminPayment p;
-    p.id = id;
+    Models::AdminPayment p = paidPayment(id, QStringLiteral("Клиент ") + id, 1000, ageSeconds);
     p.clientId = QStringLiteral("c-") + id;
-    p.clientName = QStringLiteral("Клиент ") + id;
     p.clientPhone = phone;
     p.courseTitle = QStringLiteral("Курс ") + id;
-    p.status = QStringLiteral("paid");
-    p.currency = QStringLiteral("RUB");
-    p.amount = 1000;
-    p.createdAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
     return p;
 }
 
@@ -64,7 +59,7 @@ QStringList paymentKeys(const LazyFeed *feed)
     return keys;
 }
 
-class AssembledSection : public ::testing::Test {
+class AssembledSection : public ::testing::Test, protected StubHolder, protected PaymentsViewParts {
 protected:
     void SetUp() override
     {
@@ -92,12 +87,6 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    StubServer stub;
-    Session session;
-    FakeNavigator nav;
-    Nav::MemoryDefaults defaults;
-    Nav::ViewStates states{defaults};
-    std::unique_ptr<PaymentsView> view;
     Sales::RevenueBlock *revenue = nullptr;
     Sales::UnpaidHero *hero = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Await.h"
-#include "FakeNavigator.h"
+#include "Fixtures.h"
+#include "PaymentsViewParts.h"
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
@@ -24,17 +25,10 @@ namespace {
 
 Models::AdminPayment payment(const QString &id, const QString &name, qint64 ageSeconds)
 {
-    Models::AdminPayment p;
-    p.id = id;
-    p.clientName = name;
-    p.status = QStringLiteral("paid");
-    p.currency = QStringLiteral("RUB");
-    p.amount = 4990;
-    p.createdAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
-    return p;
+    return paidPayment(id, name, 4990, ageSeconds);
 }
 
-class PaymentsSection : public ::testing::Test {
+class PaymentsSection : public ::testing::Test, protected StubHolder, protected PaymentsViewParts {
 protected:
     void SetUp() override
     {
@@ -49,13 +43,6 @@ protected:
         QCoreApplication::processEvents();
     }
     int requestsTo(const QByteArray &path) { return int(stub.requestsTo(path).size()); }
-
-    StubServer stub;
-    Session session;
-    FakeNavigator nav;
-    Nav::MemoryDefaults defaults;
-    Nav::ViewStates states{defaults};
-    std::unique_ptr<PaymentsView> view;
 };
 
 } // namespace

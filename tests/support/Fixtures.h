@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
@@ -88,6 +89,19 @@ inline Models::AdminPayment makePayment(const QString &id, const QString &name, 
     p.currency = QStringLiteral("RUB");
     p.status = QStringLiteral("paid");
     p.clientPhone = phone;
+    return p;
+}
+
+// A payment in roubles, paid `ageSeconds` ago.
+inline Models::AdminPayment paidPayment(const QString &id, const QString &name, double amount, qint64 ageSeconds)
+{
+    Models::AdminPayment p;
+    p.id = id;
+    p.clientName = name;
+    p.status = QStringLiteral("paid");
+    p.currency = QStringLiteral("RUB");
+    p.amount = amount;
+    p.createdAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
     return p;
 }
 
