@@ -2,7 +2,7 @@
 // the feed search with its repaint, and a plain scan of the same list for comparison; then one
 // painted keystroke and its filtering part at 4,000 and 20,000 payments, each
 // beside a plain scan of texts lowered beforehand.
-#include "../tests/payments/FakeNavigator.h"
+#include "../tests/support/FakeNavigator.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
 #include "payments/FeedRules.h"
