@@ -67,11 +67,11 @@ void styleField(QLineEdit *field, int fontPx)
 void stylePrimaryButton(QPushButton *button, bool compact)
 {
     setPixelFont(button, compact ? 13 : 15, QFont::DemiBold);
-    Ui::ButtonLook look = Ui::filledLook(QColor(61, 0, 139), Qt::white, compact ? 16 : 20, {compact ? 10 : 22, 0, compact ? 10 : 22, 0});
-    look.hoverFill = QColor(76, 16, 158);
-    look.pressedFill = QColor(45, 0, 104);
-    look.disabledFill = QColor(61, 0, 139, 81);
-    look.disabledText = QColor(255, 255, 255, 229);
+    // The kit's main action, larger on the sign-in card.
+    Ui::ButtonLook look = Ui::buttonLook(Ui::ButtonRole::prominent);
+    const int side = compact ? 10 : 22;
+    look.radius = compact ? 16 : 20;
+    look.padding = {side, 0, side, 0};
     look.minimumHeight = compact ? 32 : 40;
     Ui::setButtonLook(button, look);
 }
@@ -79,12 +79,11 @@ void stylePrimaryButton(QPushButton *button, bool compact)
 void styleSecondaryButton(QPushButton *button, bool compact)
 {
     setPixelFont(button, compact ? 13 : 14);
-    Ui::ButtonLook look = Ui::filledLook(Qt::white, textPrimary(), 16, {compact ? 10 : 16, 0, compact ? 10 : 16, 0});
-    look.border = QColor(0xd8, 0xd4, 0xe2);
-    look.borderWidth = 1;
-    look.hoverFill = QColor(0xf5, 0xf3, 0xfa);
-    look.pressedFill = QColor(0xec, 0xe8, 0xf5);
-    look.disabledText = QColor(0xa1, 0xa1, 0xa6);
+    // The kit's bordered capsule, rounder on the sign-in card.
+    Ui::ButtonLook look = Ui::buttonLook(Ui::ButtonRole::bordered);
+    const int side = compact ? 10 : 16;
+    look.radius = 16;
+    look.padding = {side, 0, side, 0};
     look.minimumHeight = 32;
     Ui::setButtonLook(button, look);
 }
