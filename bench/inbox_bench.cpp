@@ -346,6 +346,38 @@ protected:
     }
 };
 
+// The staff window as in the app: the payments page built, then the inbox
+// page shown, its list taking every reloaded list.
+struct StaffWindow {
+    Nav::MemoryDefaults defaults;
+    Window::DashboardView view;
+
+    static Window::DashboardOptions options(Nav::MemoryDefaults *defaults)
+    {
+        Window::DashboardOptions o;
+        o.defaults = defaults;
+        return o;
+    }
+
+    explicit StaffWindow(Session &session) : view(session, options(&defaults))
+    {
+        view.resize(1440, 900);
+        view.show();
+        view.setSection(Window::Section::payments);
+        QApplication::processEvents();
+        view.setSection(Window::Section::inbox);
+        QApplication::processEvents();
+    }
+
+    // The shown inbox page, or none when either page was not built.
+    Inbox::InboxView *inbox() const
+    {
+        if (!view.findChild<Payments::PaymentsView *>())
+            return nullptr;
+        return view.findChild<Inbox::InboxView *>();
+    }
+};
+
 void liveEventThroughSession(benchmark::State &state, bool busyTime)
 {
     const int dialogs = int(state.range(0));
@@ -360,20 +392,9 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
     session.cacheWriter().setIntervalMs(0); // every event's list is written
 #endif
     session.setRefreshIntervalMs(3600 * 1000);
-    // The staff window as in the app: the payments page built, then the inbox
-    // page shown, its list taking every reloaded list.
-    Nav::MemoryDefaults defaults;
-    Window::DashboardOptions options;
-    options.defaults = &defaults;
-    Window::DashboardView window(session, options);
-    window.resize(1440, 900);
-    window.show();
-    window.setSection(Window::Section::payments);
-    QApplication::processEvents();
-    window.setSection(Window::Section::inbox);
-    QApplication::processEvents();
-    auto *inbox = window.findChild<Inbox::InboxView *>();
-    if (!inbox || !window.findChild<Payments::PaymentsView *>()) {
+    StaffWindow window(session);
+    auto *inbox = window.inbox();
+    if (!inbox) {
         state.SkipWithError("the inbox and payments pages were not built");
         return;
     }
@@ -504,19 +525,10 @@ void BM_ScrollWhileLive(benchmark::State &state)
 
     Session session;
     session.setRefreshIntervalMs(3600 * 1000);
-    Nav::MemoryDefaults defaults;
-    Window::DashboardOptions options;
-    options.defaults = &defaults;
-    Window::DashboardView window(session, options);
-    window.resize(1440, 900);
-    window.show();
-    window.setSection(Window::Section::payments);
-    QApplication::processEvents();
-    window.setSection(Window::Section::inbox);
-    QApplication::processEvents();
-    auto *inbox = window.findChild<Inbox::InboxView *>();
+    StaffWindow window(session);
+    auto *inbox = window.inbox();
     if (!inbox) {
-        state.SkipWithError("the inbox page was not built");
+        state.SkipWithError("the inbox and payments pages were not built");
         return;
     }
     auto *model = inbox->findChild<Inbox::ThreadListModel *>();
