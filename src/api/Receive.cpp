@@ -186,16 +186,25 @@ private:
 NetworkThread *g_networkThread = nullptr;
 bool g_stopped = false;
 
-// At the application object's end, when stopReceiving() was not called: the
-// thread stops, and the calls still waiting are never resumed (their callers
-// are going with the application).
-void stopAtExit()
+// No more calls are taken, the thread ends, and an answer that came in just
+// before is dropped unseen: no work starts from it at exit.
+void haltNetworkThread()
 {
     g_stopped = true;
     if (!g_networkThread)
         return;
     g_networkThread->stop();
     g_networkThread->dropArrived();
+}
+
+// At the application object's end, when stopReceiving() was not called: the
+// thread stops, and the calls still waiting are never resumed (their callers
+// are going with the application).
+void stopAtExit()
+{
+    haltNetworkThread();
+    if (!g_networkThread)
+        return;
     for (const std::shared_ptr<Arrival> &arrival : waitingCalls()) {
         arrival->done = true;
         arrival->waiting = {};
@@ -285,13 +294,8 @@ void stopReceiving()
 {
     if (g_stopped)
         return;
-    g_stopped = true;
-    if (!g_networkThread)
-        return;
-    g_networkThread->stop();
-    // An answer that came in just before is not applied either: every call
-    // still waiting ends as stopped, and no work starts from it at exit.
-    g_networkThread->dropArrived();
+    haltNetworkThread();
+    // Every call still waiting ends as stopped.
     for (const std::shared_ptr<Arrival> &arrival : waitingCalls())
         arrive(arrival);
 }
