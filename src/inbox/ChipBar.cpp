@@ -21,6 +21,16 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(sizeHint());
     }
+    // A new count or selection: resized and repainted only when it differs.
+    void setState(int count, bool selected)
+    {
+        if (count == m_count && selected == m_selected)
+            return;
+        m_count = count;
+        m_selected = selected;
+        setFixedSize(sizeHint());
+        update();
+    }
     QSize sizeHint() const override
     {
         const QFontMetrics title(titleFont());
@@ -56,6 +66,8 @@ private:
     bool m_selected;
 };
 
+const QString kAll = QStringLiteral("all");
+
 } // namespace
 
 ChipBar::ChipBar(QWidget *parent) : QScrollArea(parent)
@@ -82,20 +94,31 @@ ChipBar::ChipBar(QWidget *parent) : QScrollArea(parent)
 
 void ChipBar::setChips(const QStringList &keys, const QHash<QString, int> &counts, const QString &selected)
 {
+    m_selected = selected;
+    // A live event mostly changes counts only: the chips stay and take them.
+    if (keys == m_keys && m_chips.size() == keys.size() + 1) {
+        for (qsizetype i = 0; i < m_chips.size(); ++i) {
+            const QString &key = i == 0 ? kAll : keys[i - 1];
+            static_cast<Chip *>(m_chips[i])->setState(counts.value(key), selected == key);
+        }
+        return;
+    }
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
         delete item;
     }
+    m_chips.clear();
     m_titles.clear();
-    m_selected = selected;
+    m_keys = keys;
     auto add = [&](const QString &key, const QString &title, const QColor &color) {
         auto *chip = new Chip(title, counts.value(key), color, selected == key, m_row);
         connect(chip, &QAbstractButton::clicked, this, [this, key] { emit chipPressed(key); });
         m_layout->addWidget(chip);
+        m_chips << chip;
         m_titles << title;
     };
-    add(QStringLiteral("all"), QStringLiteral("Все"), Ui::Theme::standardGray());
+    add(kAll, QStringLiteral("Все"), Ui::Theme::standardGray());
     for (const QString &key : keys)
         add(key, key, Ui::colorFromHex(Models::AdminChatChipPalette::hex(key)));
     m_layout->addStretch();

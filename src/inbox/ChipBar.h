@@ -28,6 +28,8 @@ signals:
 private:
     QWidget *m_row;
     QHBoxLayout *m_layout;
+    QList<QWidget *> m_chips; // "Все" first, then one per key
+    QStringList m_keys;
     QStringList m_titles;
     QString m_selected;
 };

@@ -22,10 +22,10 @@ void CacheWriter::setIntervalMs(int ms)
 
 void CacheWriter::schedule(const QString &key, Encoder encode)
 {
-    const QString path = DiskCache::pathFor(key);
-    if (path.isEmpty())
+    // The folder is found (and made) on the writer's thread: it touches the disk.
+    if (!DiskCache::isKey(key))
         return;
-    m_pending.insert(key, Job{path, ++m_sequence, m_epoch, std::move(encode), m_owner});
+    m_pending.insert(key, Job{key, ++m_sequence, m_epoch, std::move(encode), m_owner});
     if (!m_timer.isActive())
         m_timer.start(m_intervalMs);
 }
@@ -43,18 +43,21 @@ void CacheWriter::write(const std::shared_ptr<Shared> &shared, const Job &job)
     // The text is made outside the lock: only the check and the file's
     // replacement are serialised against dropAll().
     const QByteArray bytes = job.encode();
+    const QString path = DiskCache::pathFor(job.key);
+    if (path.isEmpty())
+        return;
     QMutexLocker lock(&shared->mutex);
     if (job.epoch != shared->epoch)
         return;
-    quint64 &written = shared->written[job.path];
+    quint64 &written = shared->written[job.key];
     if (job.sequence <= written)
         return;
     written = job.sequence;
     // The old mark goes first: a kill in between leaves a list of no one,
     // never one marked as someone else's.
-    DiskCache::setOwner(job.path, QString());
-    if (DiskCache::writeFile(job.path, bytes) && !job.owner.isEmpty())
-        DiskCache::setOwner(job.path, job.owner);
+    DiskCache::setOwner(path, QString());
+    if (DiskCache::writeFile(path, bytes) && !job.owner.isEmpty())
+        DiskCache::setOwner(path, job.owner);
 }
 
 void CacheWriter::dropAll()

@@ -62,10 +62,10 @@ private:
     struct Shared {
         QMutex mutex;
         quint64 epoch = 0;                // bumped by dropAll()
-        QHash<QString, quint64> written;  // path -> sequence of the last write
+        QHash<QString, quint64> written;  // key -> sequence of the last write
     };
     struct Job {
-        QString path;
+        QString key;
         quint64 sequence = 0;
         quint64 epoch = 0;
         Encoder encode;

@@ -16,10 +16,15 @@ constexpr QFileDevice::Permissions kFolderMode = QFileDevice::ReadOwner | QFileD
 } // namespace
 
 // Keys are the program's own names; anything else never names a file.
-QString pathFor(const QString &key)
+bool isKey(const QString &key)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
-    if (!plain.match(key).hasMatch())
+    return plain.match(key).hasMatch();
+}
+
+QString pathFor(const QString &key)
+{
+    if (!isKey(key))
         return QString();
     const QString folder = dir();
     if (folder.isEmpty())

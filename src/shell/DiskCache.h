@@ -26,6 +26,8 @@ QString dir();
 void saveArray(const QJsonArray &array, const QString &key);
 // The file of `key`; empty for a key that may not name a file or without a folder.
 QString pathFor(const QString &key);
+// Whether `key` can name a cache file (letters, digits, '_' and '-').
+bool isKey(const QString &key);
 // Atomically replaces the file at `path` (from pathFor) with `bytes` (mode 0600);
 // any failure keeps the old file. Safe on any thread.
 bool writeFile(const QString &path, const QByteArray &bytes);
