@@ -161,9 +161,15 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->viewport()->setAutoFillBackground(false);
     Ui::slimScrollBars(m_list);
     Ui::seeThrough(m_list);
+    // The list lies on the panel's plain surface: filling its viewport with
+    // the same colour makes it opaque, so a live update repaints the rows
+    // alone and not the window beneath them.
+    QPalette listPalette = m_list->viewport()->palette();
+    listPalette.setColor(QPalette::Base, Ui::Theme::surface());
+    m_list->viewport()->setPalette(listPalette);
+    m_list->viewport()->setAutoFillBackground(true);
     m_list->viewport()->installEventFilter(this);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);

@@ -979,9 +979,9 @@ void DashboardView::syncToolbar()
 
 void DashboardView::syncSidebar()
 {
+    // Only a changed badge repaints its row: every live event comes here.
     m_sidebar->setCommentsBadge(m_session.ecUnreadCount(),
                                 m_sidebarState.showsCommentsBadge(m_session.ecUnreadCount()));
-    m_sidebar->list()->viewport()->update();
 }
 
 void DashboardView::syncColumn()

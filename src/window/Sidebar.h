@@ -34,8 +34,9 @@ public:
     void setCurrentSection(Section section);
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
-    // The unread count of the comments row (shown only when the column is wide enough).
-    void setCommentsBadge(long long count, bool visible);
+    // The unread count of the comments row (shown only when the column is wide
+    // enough). True when the row changed (it then repaints itself).
+    bool setCommentsBadge(long long count, bool visible);
 
     QListWidget *list() const;
     // The row of a section (for tests and drag sources).
