@@ -17,8 +17,9 @@
 //                       from the stream, the list re-read, mapped, prepared
 //                       for the inbox page's list and applied to it, the list
 //                       repainted, the comments reloaded and the threads cache
-//                       written. Timed as the GUI thread's busy time per
-//                       event (manual time).
+//                       handed to its writer. Timed as the GUI thread's busy
+//                       time per event until it goes idle (manual time); the
+//                       file itself is written on the writer's thread.
 //   BM_LiveEventWall/N  the same event's wall time until its cache is on disk
 //                       and the list has painted it.
 //   BM_ScrollWhileLive/N  input-to-repaint in the same window while live events
@@ -428,20 +429,42 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
         meter.start();
         school.event(n);
         QEventLoop loop;
+        // Busy time ends when the GUI thread has applied, painted and handed
+        // the list to the cache writer and goes idle: checked as it is about
+        // to sleep, so the wait adds no wake-ups of its own. The wall time
+        // also waits for the file on the writer's thread.
+        const auto uiDone = [&] {
+#ifdef LUMERA_HAS_CACHE_WRITER
+            const bool handedOver = !session.cacheWriter().hasPending();
+#else
+            const bool handedOver = true;
+#endif
+            return applied && commentsDone && handedOver && listPaint.painted;
+        };
+        const auto idle = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                           &loop, [&] {
+                                               if (busyTime && uiDone())
+                                                   loop.quit();
+                                           });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
 #ifdef LUMERA_HAS_CACHE_WRITER
-            const bool written = !session.cacheWriter().hasPending() && !session.cacheWriter().writing();
+            const bool written = !session.cacheWriter().writing();
 #else
             const bool written = true;
 #endif
-            if (applied && commentsDone && written && listPaint.painted)
+            if (uiDone() && written)
                 loop.quit();
         });
-        poll.start(1);
+        if (!busyTime)
+            poll.start(1);
         loop.exec();
+        QObject::disconnect(idle);
         const double busy = meter.stopSeconds();
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+#ifdef LUMERA_HAS_CACHE_WRITER
+        session.cacheWriter().waitForWrites(); // the next event starts with the file written
+#endif
         QObject::disconnect(a);
         QObject::disconnect(c);
         state.SetIterationTime(busyTime ? busy : elapsed);
