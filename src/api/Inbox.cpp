@@ -48,7 +48,9 @@ constexpr Read::MemberKeys<14> kThreadKeys{{"agingHours", "avatar", "channel", "
 
 namespace {
 
-std::optional<AdminChatThread> threadOf(const Read::Fields<14> &m)
+// `timed` says whether the time came from the text (a thread without one
+// takes the time it was read).
+std::optional<AdminChatThread> threadOf(const Read::Fields<14> &m, bool *timed = nullptr)
 {
     auto id = Read::text(m[kThreadKeys["id"]]);
     const auto channel = Read::text(m[kThreadKeys["channel"]]);
@@ -61,10 +63,10 @@ std::optional<AdminChatThread> threadOf(const Read::Fields<14> &m)
     t.clientName = std::move(*clientName);
     t.lastSnippet = Read::text(m[kThreadKeys["lastSnippet"]]).value_or(QString());
     t.unread = Read::wholeNumber(m[kThreadKeys["unread"]]).value_or(0);
-    if (auto at = Read::timestamp(m[kThreadKeys["lastAt"]]))
-        t.lastAt = *at;
-    else
-        t.lastAt = Lumera::now();
+    const auto at = Read::timestamp(m[kThreadKeys["lastAt"]]);
+    t.lastAt = at ? *at : Lumera::now();
+    if (timed)
+        *timed = at.has_value();
     t.agingHours = Read::wholeNumber(m[kThreadKeys["agingHours"]]).value_or(0);
     t.lastInstanceLabel = Read::text(m[kThreadKeys["lastInstanceLabel"]]);
     t.tags = Read::texts(m[kThreadKeys["tags"]]);
@@ -91,10 +93,9 @@ std::optional<AdminChatThread> thread(const QJsonObject &o)
 
 namespace {
 
-// Newest first, ties in the server's order. The server usually sends that
-// order already; otherwise sort the instants once and move every thread to
-// its place.
-QList<AdminChatThread> newestFirst(QList<AdminChatThread> mapped)
+// Newest first, ties in the server's order: the order of the places, or
+// nothing when the server sent that order already (it usually does).
+std::optional<QList<qsizetype>> newestFirstOrder(const QList<AdminChatThread> &mapped)
 {
     QList<std::pair<qint64, qsizetype>> order;
     order.reserve(mapped.size());
@@ -102,36 +103,94 @@ QList<AdminChatThread> newestFirst(QList<AdminChatThread> mapped)
         order.append({mapped[i].lastAt.toMSecsSinceEpoch(), i});
     const auto newerFirst = [](const auto &a, const auto &b) { return a.first > b.first; };
     if (std::is_sorted(order.begin(), order.end(), newerFirst))
-        return mapped;
+        return std::nullopt;
     std::stable_sort(order.begin(), order.end(), newerFirst);
-    QList<AdminChatThread> out;
-    out.reserve(mapped.size());
+    QList<qsizetype> places;
+    places.reserve(order.size());
     for (const auto &entry : std::as_const(order))
-        out.append(std::move(mapped[entry.second]));
-    return out;
+        places.append(entry.second);
+    return places;
+}
+
+QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *pool)
+{
+    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    if (!doc)
+        return {};
+    const Json::Value items = Read::member(doc->root(), "items");
+    // A dialog whose text is the same as in the list read last is taken from
+    // there: same text, same record.
+    const std::shared_ptr<const Records::ReadDialogs> last = pool ? pool->lastDialogs() : nullptr;
+    // Only a list of objects is read (anything else reads as no threads).
+    QList<AdminChatThread> mapped;
+    QList<Records::TextDigest> digests;
+    QList<AdminChatThread> fresh;
+    QList<qsizetype> freshAt;
+    for (Json::Elements e(items); e.next();) {
+        if (!e.value().isObject())
+            return {};
+        const Read::Fields m(e.value(), kThreadKeys);
+        e.skipTo(m.end());
+        const Records::TextDigest digest = pool ? Records::digestOf(e.value().position(), m.end()) : Records::TextDigest();
+        if (last) {
+            const auto seen = last->byText.constFind(digest);
+            if (seen != last->byText.cend()) {
+                mapped.append(last->threads.at(*seen));
+                digests.append(digest);
+                continue;
+            }
+        }
+        bool timed = false;
+        if (auto t = threadOf(m, &timed)) {
+            freshAt.append(mapped.size());
+            mapped.append(AdminChatThread());
+            fresh.append(std::move(*t));
+            // A dialog without a time of its own is read anew each time.
+            digests.append(timed ? digest : Records::TextDigest());
+        }
+    }
+    // Only the dialogs read now go through the pool; the others are its already.
+    if (pool)
+        pool->share(fresh);
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        mapped[freshAt[i]] = std::move(fresh[i]);
+    fresh = {};
+    if (const auto order = newestFirstOrder(mapped)) {
+        QList<AdminChatThread> sorted;
+        sorted.reserve(mapped.size());
+        QList<Records::TextDigest> sortedDigests;
+        sortedDigests.reserve(mapped.size());
+        for (const qsizetype place : *order) {
+            sorted.append(std::move(mapped[place]));
+            sortedDigests.append(digests[place]);
+        }
+        mapped = std::move(sorted);
+        digests = std::move(sortedDigests);
+    }
+    // Kept for the session: no room left over from growing.
+    mapped.squeeze();
+    if (pool) {
+        auto read = std::make_shared<Records::ReadDialogs>();
+        read->threads = mapped;
+        read->byText.reserve(digests.size());
+        for (qsizetype i = 0; i < digests.size(); ++i)
+            if (digests[i] != Records::TextDigest())
+                read->byText.insert(digests[i], i);
+        pool->keepLastDialogs(std::move(read));
+    }
+    return mapped;
 }
 
 } // namespace
 
 QList<AdminChatThread> threads(const QByteArray &body)
 {
-    const std::optional<Json::Document> doc = Read::answerDocument(body);
-    if (!doc)
-        return {};
-    const Json::Value items = Read::member(doc->root(), "items");
-    // Only a list of objects is read (anything else reads as no threads).
-    QList<AdminChatThread> mapped;
-    for (Json::Elements e(items); e.next();) {
-        if (!e.value().isObject())
-            return {};
-        const Read::Fields m(e.value(), kThreadKeys);
-        e.skipTo(m.end());
-        if (auto t = threadOf(m))
-            mapped.append(std::move(*t));
-    }
-    // Kept for the session: no room left over from growing.
-    mapped.squeeze();
-    return newestFirst(std::move(mapped));
+    return readThreads(body, nullptr);
+}
+
+QList<AdminChatThread> threads(const QByteArray &body, Records::RecordPool &pool)
+{
+    return readThreads(body, &pool);
 }
 
 constexpr Read::MemberKeys<6> kAttachmentKeys{{"durationSec", "fileName", "mimeType", "sizeBytes", "type", "url"}};
@@ -252,10 +311,7 @@ namespace {
 
 QList<Models::AdminChatThread> pooledThreads(const QByteArray &body, const std::shared_ptr<Records::RecordPool> &pool)
 {
-    QList<Models::AdminChatThread> threads = Inbox::threads(body);
-    if (pool)
-        pool->share(threads);
-    return threads;
+    return pool ? Inbox::threads(body, *pool) : Inbox::threads(body);
 }
 
 } // namespace

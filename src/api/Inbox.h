@@ -48,6 +48,9 @@ QString mimeType(const QString &extension);
 namespace Inbox {
 // Threads sorted newest first (stable).
 QList<Models::AdminChatThread> threads(const QByteArray &body);
+// The same, their texts shared through `pool`, and a dialog whose text is
+// unchanged since the pool's last list taken from that list.
+QList<Models::AdminChatThread> threads(const QByteArray &body, Records::RecordPool &pool);
 // One thread of the answer, read in place; a thread that arrives on its own as
 // an object is read through its compact text, by the same mapping.
 std::optional<Models::AdminChatThread> thread(Json::Value item);

@@ -97,6 +97,27 @@ void RecordPool::share(QList<Models::AdminChatThread> &threads)
     pruneIfGrown();
 }
 
+TextDigest digestOf(const char *begin, const char *end)
+{
+    const size_t n = size_t(end - begin);
+    return {quint64(qHashBits(begin, n, size_t(0x9e3779b97f4a7c15ULL))),
+            quint64(qHashBits(begin, n, size_t(0xc2b2ae3d27d4eb4fULL)))};
+}
+
+std::shared_ptr<const ReadDialogs> RecordPool::lastDialogs() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_lastDialogs;
+}
+
+void RecordPool::keepLastDialogs(std::shared_ptr<const ReadDialogs> read)
+{
+    // The list replaced is freed after the lock is let go.
+    std::shared_ptr<const ReadDialogs> previous;
+    const QMutexLocker lock(&m_mutex);
+    previous = std::exchange(m_lastDialogs, std::move(read));
+}
+
 void RecordPool::prune()
 {
     const QMutexLocker lock(&m_mutex);

@@ -155,6 +155,46 @@ TEST_F(Inbox, ThreadsAlreadyInOrderStayAsSent)
     EXPECT_EQ(order, (QStringList{"a", "b", "c", "d"}));
 }
 
+// Reading a list again through the session's pool takes the dialogs whose
+// text is unchanged from the list read before; the result is always the list
+// a fresh read gives, whatever changed in between.
+TEST_F(Inbox, ReadingAgainThroughThePoolGivesWhatAFreshReadGives)
+{
+    const QByteArray a = R"({"id":"a","channel":"wa","clientName":"A","unread":1,"lastAt":"2026-03-12T00:00:00Z"})";
+    const QByteArray aNewText = R"({"id":"a","channel":"wa","clientName":"A","unread":2,"lastSnippet":"ещё","lastAt":"2026-03-13T00:00:00Z"})";
+    const QByteArray b = R"({"id":"b","channel":"tg","clientName":"B","tags":["x"],"lastAt":"2026-03-11T00:00:00Z"})";
+    const QByteArray c = R"({"id":"c","channel":"email","clientName":"C","lastAt":"2026-03-10T00:00:00Z"})";
+    const QByteArray untimed = R"({"id":"u","channel":"app","clientName":"U"})";
+    const QByteArray broken = R"({"id":5,"channel":"app","clientName":"X"})";
+    const auto body = [](const QList<QByteArray> &items) {
+        QByteArray out = "{\"items\":[";
+        for (qsizetype i = 0; i < items.size(); ++i)
+            out += (i ? "," : "") + items[i];
+        return out + "]}";
+    };
+    const QList<QByteArray> bodies{
+        body({a, b, c}),
+        body({a, b, c}),            // nothing changed
+        body({aNewText, b, c}),     // one dialog's text changed
+        body({c, aNewText, b}),     // the same dialogs in another order
+        body({b, broken, untimed}), // one dropped, one unreadable, one without a time
+        body({b, untimed}),         // the dialog without a time takes the time of this read
+        R"({"items":[1]})",         // not a list of objects: no dialogs
+        body({a, b, c}),
+    };
+    Records::RecordPool pool;
+    QDateTime now = kNow;
+    Lumera::setClock([&] { return now; });
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        now = now.addSecs(60);
+        SCOPED_TRACE(i);
+        const auto fresh = Api::Inbox::threads(bodies[i]);
+        const auto again = Api::Inbox::threads(bodies[i], pool);
+        EXPECT_EQ(again, fresh);
+    }
+    Lumera::setClock(&fixedNow);
+}
+
 TEST_F(Inbox, MessagesPathAndMapping)
 {
     stub.on("GET", "/api/admin/inbox/ext:wa:7999%20x%2Fy/messages", StubReply::json(R"({"messages":[
