@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace Ui {
 
@@ -47,8 +48,10 @@ void Avatar::setPerson(const QString &name, Models::AdminChatChannel channel, co
     update();
 }
 
-void Avatar::paint(QPainter &p, const QRectF &rect, const QString &name, Models::AdminChatChannel channel,
-                   const QPixmap &picture)
+namespace {
+
+void drawAvatar(QPainter &p, const QRectF &rect, const QString &name, Models::AdminChatChannel channel,
+                const QPixmap &picture)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -76,6 +79,40 @@ void Avatar::paint(QPainter &p, const QRectF &rect, const QString &name, Models:
         p.drawText(rect, Qt::AlignCenter, initials(name));
     }
     p.restore();
+}
+
+} // namespace
+
+void Avatar::paint(QPainter &p, const QRectF &rect, const QString &name, Models::AdminChatChannel channel,
+                   const QPixmap &picture)
+{
+    // A list repaints the same few avatars over and over: each look is drawn
+    // once (clipped, antialiased) and then only copied.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (rect.size() * ratio).toSize();
+    if (pixels.isEmpty() || pixels.width() > 512 || pixels.height() > 512) {
+        drawAvatar(p, rect, name, channel, picture);
+        return;
+    }
+    const QString key = QStringLiteral("avatar:%1:%2:%3:%4:")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio)
+                            .arg(int(channel))
+                        + (picture.isNull() ? QStringLiteral("n:") + name
+                                            : QStringLiteral("p:") + QString::number(picture.cacheKey()));
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        look = QPixmap(pixels);
+        look.setDevicePixelRatio(ratio);
+        look.fill(Qt::transparent);
+        {
+            QPainter painter(&look);
+            drawAvatar(painter, QRectF(QPointF(0, 0), rect.size()), name, channel, picture);
+        }
+        QPixmapCache::insert(key, look);
+    }
+    p.drawPixmap(rect, look, QRectF(QPointF(0, 0), QSizeF(look.size())));
 }
 
 void Avatar::paintEvent(QPaintEvent *)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -142,6 +143,32 @@ TEST_F(AvatarTest, LoadedPictureReplacesInitials)
     EXPECT_TRUE(avatar.hasPicture());
     const QImage img = render(avatar);
     EXPECT_EQ(img.pixelColor(20, 20), QColor(Qt::red));
+}
+
+// Avatars drawn in a list: each person and channel keeps a look of its own,
+// and drawing one again gives the same pixels.
+TEST(AvatarLooks, EachPersonAndChannelDrawnAsItself)
+{
+    const auto draw = [](const QString &name, Models::AdminChatChannel channel, qreal ratio = 1) {
+        QImage img(QSize(48, 48) * ratio, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        Avatar::paint(p, QRectF(2, 2, 44, 44), name, channel, QPixmap());
+        return img;
+    };
+    const QImage anna = draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::wa);
+    EXPECT_TRUE(containsColor(anna, QColor(Qt::white), 10)); // the initials
+    EXPECT_EQ(qAlpha(anna.pixel(3, 3)), 0);                   // clipped to a circle
+    EXPECT_EQ(draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::wa), anna);
+    EXPECT_NE(draw(QStringLiteral("Борис Иванов"), Models::AdminChatChannel::wa), anna);
+    EXPECT_NE(draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::tg), anna);
+    // A sharper screen gets its own look, not the one drawn for the first screen.
+    QPixmapCache::clear();
+    const QImage sharp = draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::wa, 2);
+    QPixmapCache::clear();
+    draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::wa);
+    EXPECT_EQ(draw(QStringLiteral("Анна Петрова"), Models::AdminChatChannel::wa, 2), sharp);
 }
 
 TEST(FlowLayoutTest, WrapsOntoNewLines)
