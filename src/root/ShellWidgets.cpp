@@ -1,5 +1,6 @@
 #include "root/ShellWidgets.h"
 
+#include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ShellStyle {
@@ -128,10 +130,26 @@ CardFrame *centredBrandCard(QWidget *owner, int margin)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);
 
-    auto *centre = new QGridLayout(background);
+    // A window shorter than the card scrolls it up and down rather than
+    // squeezing its fields.
+    auto *scroll = new QScrollArea(background);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    Ui::slimScrollBars(scroll);
+    auto *page = new QWidget(scroll);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false); // setWidget turns it on
+    auto *fill = new QVBoxLayout(background);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll);
+
+    auto *centre = new QGridLayout(page);
     if (margin >= 0)
         centre->setContentsMargins(margin, margin, margin, margin);
-    auto *card = new CardFrame(24, background);
+    auto *card = new CardFrame(24, page);
     centre->addWidget(card, 1, 1);
     centre->setRowStretch(0, 1);
     centre->setRowStretch(2, 1);

@@ -21,6 +21,7 @@
 #include "comms/CommsModels.h"
 #include "comms/CommsRecords.h"
 #include "nav/SectionRegistry.h"
+#include "root/LoginView.h"
 #include "nav/UserDefaults.h"
 #include "student/AssignmentSheet.h"
 #include "student/ClientView.h"
@@ -42,6 +43,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -218,6 +220,11 @@ QStringList layoutFaults(QWidget *root)
                 faults << QStringLiteral("leaves %1×%2 for its content: %3")
                               .arg(room.width()).arg(room.height()).arg(path(area, root));
         }
+        // A text field squeezed below the height of its text.
+        if (auto *field = qobject_cast<QLineEdit *>(w); field && field->isVisibleTo(root)
+            && field->height() < field->minimumSizeHint().height() - 2)
+            faults << QStringLiteral("text field squeezed to %1 of %2 high: %3")
+                          .arg(field->height()).arg(field->minimumSizeHint().height()).arg(path(field, root));
         // A button or a tab whose text does not fit.
         if (auto *button = qobject_cast<QPushButton *>(w); button && !insideSidewaysArea(button, root)) {
             const QString text = button->text();
@@ -363,6 +370,20 @@ TEST_F(SizeWalk, TheWindowsLeastSizeIsItsContentMinimum)
     EXPECT_EQ(view.minimumSize(), QSize(480, 360));
     view.resize(200, 200);
     EXPECT_EQ(view.size(), QSize(480, 360));
+}
+
+TEST_F(SizeWalk, TheSignInScreenAtTheLeastSizeAndFullHd)
+{
+    for (const QSize size : {leastSize(), kFullHd}) {
+        LoginView view(&ts.session());
+        view.resize(size);
+        view.show();
+        walked = &view;
+        walkSize = size;
+        check(&view, QStringLiteral("sign-in"));
+    }
+    walked = nullptr;
+    expectNoFaults();
 }
 
 TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
