@@ -239,18 +239,14 @@ void Sidebar::setCompact(bool compact)
     m_list->viewport()->update();
 }
 
-bool Sidebar::setCommentsBadge(long long count, bool visible)
+void Sidebar::setCommentsBadge(long long count, bool visible)
 {
     const QVariant badge = visible ? QVariant(count) : QVariant();
-    bool changed = false;
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem *item = m_list->item(i);
-        if (titleOf(item) == sectionTitle(Section::comments) && item->data(kRoleBadge) != badge) {
+        if (titleOf(item) == sectionTitle(Section::comments) && item->data(kRoleBadge) != badge)
             item->setData(kRoleBadge, badge);
-            changed = true;
-        }
     }
-    return changed;
 }
 
 QRect Sidebar::rowRect(Section section) const

@@ -35,8 +35,8 @@ public:
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
     // The unread count of the comments row (shown only when the column is wide
-    // enough). True when the row changed (it then repaints itself).
-    bool setCommentsBadge(long long count, bool visible);
+    // enough). The row is touched, and so repainted, only when its badge changes.
+    void setCommentsBadge(long long count, bool visible);
 
     QListWidget *list() const;
     // The row of a section (for tests and drag sources).
