@@ -13,7 +13,8 @@ using namespace TestSupport;
 
 namespace {
 
-// A dock: listens on a connection of its own.
+// A dock: listens on a connection of its own, to the badge's connection only
+// (other test programs share the session bus and may send badges too).
 class DockListener : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +24,9 @@ public:
         QString signature;
     };
 
-    explicit DockListener(QDBusConnection bus) : m_bus(std::move(bus))
+    DockListener(QDBusConnection bus, const QString &sender) : m_bus(std::move(bus))
     {
-        m_bus.connect(QString(), QString(), QString::fromLatin1(Platform::LauncherBadge::kInterface),
+        m_bus.connect(sender, QString(), QString::fromLatin1(Platform::LauncherBadge::kInterface),
                       QString::fromLatin1(Platform::LauncherBadge::kSignal), this,
                       SLOT(onUpdate(QDBusMessage)));
     }
@@ -56,7 +57,7 @@ protected:
         dockBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("badge-test-dock")));
         ASSERT_TRUE(dockBus->isConnected());
-        dock = std::make_unique<DockListener>(*dockBus);
+        dock = std::make_unique<DockListener>(*dockBus, QDBusConnection::sessionBus().baseService());
     }
     void TearDown() override
     {
