@@ -80,3 +80,6 @@ struct AdminChatThread {
 size_t qHash(const AdminChatThread &t, size_t seed = 0);
 
 } // namespace Models
+
+// Qt values and optionals of them only: a long list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(Models::AdminChatThread, Q_RELOCATABLE_TYPE);

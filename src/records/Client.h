@@ -47,3 +47,6 @@ struct AdminClient {
 size_t qHash(const AdminClient &c, size_t seed = 0);
 
 } // namespace Models
+
+// Qt values and optionals of them only: a long list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(Models::AdminClient, Q_RELOCATABLE_TYPE);

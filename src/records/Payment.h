@@ -58,3 +58,6 @@ struct AdminPayment {
 size_t qHash(const AdminPayment &p, size_t seed = 0);
 
 } // namespace Models
+
+// Qt values and optionals of them only: a long list grows by moving its bytes.
+Q_DECLARE_TYPEINFO(Models::AdminPayment, Q_RELOCATABLE_TYPE);
