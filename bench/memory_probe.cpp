@@ -226,6 +226,9 @@ int client(const QString &baseUrl)
         view.setSection(section);
         view.repaint();
         settle(traffic, 800, 20000);
+        if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+            std::fprintf(stderr, "peak after %s: %lld KiB (resident %lld)\n", qPrintable(Window::sectionId(section)),
+                         static_cast<long long>(peakResidentKiB()), static_cast<long long>(statusKiB("VmRSS:")));
     }
 
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))

@@ -3,6 +3,7 @@
 // painted keystroke and its filtering part at 4,000 and 20,000 payments, each
 // beside a plain scan of texts lowered beforehand.
 #include "../tests/support/FakeNavigator.h"
+#include "base/MallocTuning.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
 #include "payments/FeedRules.h"
@@ -213,6 +214,7 @@ BENCHMARK(BM_PlainScanLowered)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
+    Lumera::tuneMalloc(); // the allocator as the app sets it up
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

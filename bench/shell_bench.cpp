@@ -2,6 +2,7 @@
 // 10,000 inbox dialogs (argument 1; 5 for five times that) and the first
 // window shown (offscreen), beside a bare application showing an empty widget
 // and the raw parse of the same files.
+#include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
@@ -319,6 +320,7 @@ BENCHMARK(BM_FirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
+    Lumera::tuneMalloc(); // the allocator as the app sets it up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

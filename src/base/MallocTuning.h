@@ -5,7 +5,9 @@
 namespace Lumera {
 
 // Called once at the start of main(), before any thread runs: the threads
-// share two heaps (arenas) instead of one each. Does nothing outside glibc.
+// share two heaps (arenas) instead of one each, big blocks are mapped apart
+// from the heaps, and a heap's free top is kept for the next load. Does
+// nothing outside glibc.
 void tuneMalloc();
 
 } // namespace Lumera

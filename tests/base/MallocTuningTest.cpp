@@ -57,4 +57,35 @@ TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
         t.join();
     EXPECT_LE(during, std::max(before, 2)) << before << " before";
 }
+
+TEST(MallocTuning, BigBlocksStayOutOfTheHeapAndItsTopIsKept)
+{
+    Lumera::tuneMalloc();
+    void *(*volatile allocate)(size_t) = std::malloc;
+    void (*volatile release)(void *) = std::free;
+
+    // Left alone, glibc raises its mmap threshold to the size of a mapped
+    // block once one is freed, and the next blocks of that size come from
+    // the heap. Here every big block is mapped, however many went before.
+    for (const size_t kib : {4096, 1024, 300, 2048}) {
+        const size_t mappedBefore = mallinfo2().hblks;
+        void *block = allocate(kib * 1024);
+        EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << kib << " KiB";
+        release(block);
+        EXPECT_EQ(mallinfo2().hblks, mappedBefore) << kib << " KiB given back";
+    }
+    const size_t mappedBefore = mallinfo2().hblks;
+    void *small = allocate(200 * 1024);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore) << "a 200 KiB block comes from the heap";
+    release(small);
+
+    // 16 MB of smaller blocks freed at the heap's top stay with the heap.
+    std::vector<void *> blocks;
+    for (int i = 0; i < 256; ++i)
+        blocks.push_back(allocate(64 * 1024));
+    const size_t heapFull = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        release(*it);
+    EXPECT_GE(mallinfo2().arena, heapFull) << "the heap was trimmed";
+}
 #endif
