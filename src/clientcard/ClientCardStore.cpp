@@ -206,9 +206,14 @@ QCoro::Task<void> ClientCardStore::load()
     auto payments = co_await std::move(paymentsCall);
     if (self && current(loadTicket, m_loadCounter))
         applyPart(Part::payments, std::move(payments), m_payments, &ClientCardStore::paymentsChanged);
+    // The bonus card has its own failure text: a failed load leaves no
+    // balance, never an earlier one shown as current.
     auto bonus = co_await std::move(bonusCall);
-    if (self && current(loadTicket, m_loadCounter))
-        applyPart(Part::bonus, std::move(bonus), m_bonus, &ClientCardStore::bonusChanged);
+    if (self && current(loadTicket, m_loadCounter)) {
+        markFailed(Part::bonus, !bonus);
+        m_bonus = std::move(bonus);
+        emit bonusChanged();
+    }
     auto links = co_await std::move(linksCall);
     if (self && current(linksTicket, m_linksCounter))
         applyPart(Part::accessLinks, std::move(links), m_accessLinks, &ClientCardStore::accessLinksChanged);

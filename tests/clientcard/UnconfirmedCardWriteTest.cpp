@@ -4,6 +4,7 @@
 // shows it once; a second press meanwhile sends nothing. And a card whose
 // parts fail to load says so with "Повторить" instead of empty lists.
 #include "Await.h"
+#include "base/Money.h"
 #include "HangingWrite.h"
 #include "StubServer.h"
 #include "CardClient.h"
@@ -305,9 +306,46 @@ TEST_F(UnconfirmedCard, FailedPartsAreNotShownAsEmpty)
     EXPECT_TRUE(store.failed(ClientCardStore::Part::events));
 }
 
+// The bonus card shows the balance of the last load only: a reload whose
+// bonus call fails leaves no balance, in the store, the folded summary and
+// the open card, never the earlier one as if it were current.
+TEST_F(UnconfirmedCard, TheBonusCardShowsOnlyWhatTheLastLoadBrought)
+{
+    const QString balance = Lumera::rub(150);
+    const QString failedText = QStringLiteral("Бонусы не загрузились");
+    struct Case {
+        const char *name;
+        StubReply first;
+        StubReply second;
+        bool shown; // the balance after the second load
+    };
+    const Case cases[] = {
+        {"a refused reload after a balance", StubReply::json(R"({"balance":150})"), StubReply::json("{}", 502), false},
+        {"an unreadable reload after a balance", StubReply::json(R"({"balance":150})"), StubReply::json("[1,"), false},
+        {"a balance after a refused load", StubReply::json("{}", 502), StubReply::json(R"({"balance":150})"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientCardStore card{cardClient(), [] { return QStringLiteral("tk"); }};
+        ClientCard::FactsColumn facts(card, {});
+        stub.on("GET", "/api/bonuses/admin/balance/c1", c.first);
+        ASSERT_TRUE(await(card.load()).ok());
+        stub.on("GET", "/api/bonuses/admin/balance/c1", c.second);
+        ASSERT_TRUE(await(card.load()).ok());
+        EXPECT_EQ(card.bonus().has_value(), c.shown);
+        EXPECT_EQ(card.failed(ClientCardStore::Part::bonus), !c.shown);
+        if (card.bonus()) {
+            EXPECT_EQ(card.bonus()->balance, 150);
+        }
+        EXPECT_EQ(labelTexts(facts).contains(balance), c.shown) << "the balance, folded or open";
+        EXPECT_EQ(labelTexts(facts).contains(failedText), !c.shown);
+    }
+}
+
 TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
 {
-    // Shown once, then their loads fail: what was shown stays.
+    // Shown once, then their loads fail: the lists shown stay; the bonus card
+    // says in its own words that its balance did not load.
     stub.on("GET", "/api/bonuses/admin/balance/c1", StubReply::json(R"({"balance":150})"));
     ASSERT_TRUE(await(store.load()).ok());
     ASSERT_EQ(store.nyufaDrafts().size(), 1);
@@ -319,8 +357,7 @@ TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
                             ClientCardStore::Part::drafts})
         EXPECT_TRUE(store.failed(part)) << int(part);
     ASSERT_EQ(store.nyufaDrafts().size(), 1) << "the drafts shown before stay";
-    ASSERT_TRUE(store.bonus());
-    EXPECT_EQ(store.bonus()->balance, 150);
+    EXPECT_FALSE(store.bonus()) << "an earlier balance is not shown as current";
 
     // Nothing shown before: the failure with "Повторить", never the empty state;
     // the bonus card says it in its own words.
