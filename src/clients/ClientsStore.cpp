@@ -52,12 +52,9 @@ void submitted(Session &session, Nav::ClientsViewState &state, const std::functi
     Lumera::launch(session.reloadClients(), "searching the clients");
 }
 
-void textChanged(Session &session, Nav::ClientsViewState &state)
+void listLoaded(Nav::ClientsViewState &state, const QString &search)
 {
-    if (session.clientQuery().isEmpty() && !state.appliedSearch.isEmpty()) {
-        state.appliedSearch.clear();
-        Lumera::launch(session.reloadClients(), "loading all clients");
-    }
+    state.appliedSearch = search;
 }
 
 } // namespace WindowSearch
@@ -70,6 +67,12 @@ ClientsSection::ClientsSection(Session &session, Nav::ClientsViewState &state, C
             return Api::clients(std::move(token), std::move(search), std::move(tag));
         };
     }
+    // The window keeps the label's search too (the section may not be built
+    // yet); whichever hears it first, the bar follows.
+    connect(&session, &Session::clientsSearched, this, [this](const QString &search) {
+        WindowSearch::listLoaded(m_state, search);
+        emit filtersChanged();
+    });
 }
 
 QList<Models::AdminClient> ClientsSection::visibleClients() const
@@ -133,7 +136,10 @@ QCoro::Task<void> ClientsSection::fetchDeferred(QString token, quint64 generatio
     }
     if (!self || generation != m_generation || !m_session)
         co_return;
+    // The deferred clients answer no search.
+    m_state.appliedSearch.clear();
     m_session->setClients(list);
+    emit filtersChanged();
 }
 
 } // namespace Clients

@@ -36,13 +36,16 @@ bool clientEnteredApp(const std::optional<QString> &clientId, const QList<Models
 
 } // namespace ClientsTable
 
-// The window's one search text and the clients list.
+// The window's one search text and the clients list. Typing, and the
+// field's own clear button, only edit the text: the list stays the last one
+// loaded until a load replaces it.
 namespace WindowSearch {
 // Return in the search field: the list about to come answers this text (the
 // section, shown by `show`, says so), then the clients are searched with it.
 void submitted(Session &session, Nav::ClientsViewState &state, const std::function<void()> &show);
-// The text changed: a client search cleared brings the whole list back.
-void textChanged(Session &session, Nav::ClientsViewState &state);
+// A list searched with `search` now stands in the session (a Return, a
+// switch, the session's own loads): the label names that search.
+void listLoaded(Nav::ClientsViewState &state, const QString &search);
 } // namespace WindowSearch
 
 // The switches of the section and what they start. The filters are the
@@ -58,7 +61,8 @@ public:
 
     bool favoritesOnly() const { return m_state.showFavoritesOnly; }
     bool deferredOnly() const { return m_state.showDeferredOnly; }
-    // The search the shown list answers ("" for the whole list).
+    // The search the shown list answers ("" for the whole list or the
+    // deferred clients).
     const QString &appliedSearch() const { return m_state.appliedSearch; }
     QList<Models::AdminClient> visibleClients() const;
 

@@ -341,6 +341,9 @@ signals:
     void userNameChanged();
     void paymentsChanged();
     void clientsChanged();
+    // A list of clients searched with `search` ("" for the whole list) came
+    // from the server and now stands in `clients`.
+    void clientsSearched(const QString &search);
     void favoriteIdsChanged();
     void unpaidChanged();
     void threadsChanged();

@@ -151,6 +151,7 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
                 if (sameAccount(account) && generation == m_clientsGeneration && query.isEmpty()
                     && m_clientQuery.isEmpty()) {
                     setClients(std::move(list));
+                    emit clientsSearched(query);
                     m_cacheWriter->schedule(QStringLiteral("clients"), m_clients);
                 }
             } catch (...) {

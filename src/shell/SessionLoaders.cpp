@@ -151,6 +151,7 @@ QCoro::Task<void> Session::load()
                 co_return;
             if (sameAccount(account) && generation == m_clientsGeneration) {
                 setClients(std::move(list));
+                emit clientsSearched(query);
                 // Only a full list (asked and still wanted without a search) is cached.
                 if (query.isEmpty() && m_clientQuery.isEmpty())
                     m_cacheWriter->schedule(kClientsKey, m_clients);
@@ -237,6 +238,7 @@ QCoro::Task<void> Session::reloadClients()
             co_return;
         }
         setClients(std::move(list));
+        emit clientsSearched(query);
         setError(std::nullopt);
         // A search result is never cached as the full list, also when the
         // search text was cleared while the answer was on its way.

@@ -297,10 +297,12 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         m_banner->setMessage(m_session.error());
         placeFloating();
     });
-    connect(&m_session, &Session::clientQueryChanged, this, [this] {
-        m_headerBar->searchField()->setText(m_session.clientQuery());
-        Clients::WindowSearch::textChanged(m_session, m_state->clients);
-    });
+    // The text alone starts nothing; the clients label follows the lists
+    // that arrive.
+    connect(&m_session, &Session::clientQueryChanged, this,
+            [this] { m_headerBar->searchField()->setText(m_session.clientQuery()); });
+    connect(&m_session, &Session::clientsSearched, this,
+            [this](const QString &search) { Clients::WindowSearch::listLoaded(m_state->clients, search); });
     connect(&m_session, &Session::ecItemsChanged, this, &DashboardView::syncSidebar);
     connect(&m_session, &Session::pendingOpenThreadIdChanged, this, [this] {
         SessionEffects effects;

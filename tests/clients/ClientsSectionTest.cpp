@@ -121,6 +121,8 @@ protected:
             const QString tag = req.queryValue(QStringLiteral("tag"));
             if (tag == QStringLiteral("избранное"))
                 return StubReply::json(clientsAnswer(serverFavourites));
+            if (tag.isEmpty() && !req.queryValue(QStringLiteral("q")).isEmpty())
+                return StubReply::json(clientsAnswer({"c1"})); // a search finds one
             if (tag.isEmpty())
                 return StubReply::json(clientsAnswer({"c1", "c2", "c3"}));
             StubReply r = StubReply::json(clientsAnswer({"d1", "d2", "c2"}), deferredStatus);
@@ -238,36 +240,118 @@ TEST_F(ClientsFixture, WithoutATokenTheDeferredSwitchOnlyReloads)
 TEST_F(ClientsFixture, SearchLabelShowsExactlyTheSearchTheListAnswers)
 {
     QLineEdit *edit = view->searchField()->lineEdit();
+    int reloads = ts.clientReloads();
+    EXPECT_FALSE(clients->searchLabel()->isVisible());
+    // Typing alone filters nothing, so nothing says it does.
+    QTest::keyClicks(edit, QStringLiteral("inbox.ru"));
+    EXPECT_EQ(session.clientQuery(), QStringLiteral("inbox.ru"));
+    EXPECT_FALSE(clients->searchLabel()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ts.clientReloads(), ++reloads);
+    EXPECT_TRUE(clients->searchLabel()->isVisible());
+    EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
+    // Typing on shows the search the list still answers.
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
+
+    // The label's own clear button empties the text and brings the whole list.
+    QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton);
+    EXPECT_EQ(session.clientQuery(), QString());
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(ts.clientReloads(), ++reloads) << "the whole list comes back, once";
+    EXPECT_EQ(rowIds(), (QStringList{"c1", "c2", "c3"}));
+    EXPECT_FALSE(clients->searchLabel()->isVisible());
+    EXPECT_FALSE(clients->clearSearchButton()->isVisible());
+}
+
+// Only Return and the label's own clear button search; emptying the shared
+// text any other way (the toolbar's clear button in any section, Backspace,
+// a dialog opened by name) sends nothing: the searched list and its label stay.
+TEST_F(ClientsFixture, EmptyingTheTextElsewhereStartsNoRequest)
+{
+    QLineEdit *edit = view->searchField()->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("anna"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"c1"}; }));
+    const QString label = QStringLiteral("поиск: «anna»");
+    ASSERT_EQ(clients->searchLabel()->text(), label);
+    const auto toolbarClear = [&] { QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton); };
     struct Case {
         const char *name;
-        std::function<void()> clear;
+        Section section;
+        std::function<void()> empty;
     } cases[] = {
-        {"the label's clear button", [&] { QTest::mouseClick(clients->clearSearchButton(), Qt::LeftButton); }},
-        {"the search field's clear button",
-         [&] { QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton); }},
+        {"the toolbar's clear button among the clients", Section::clients, toolbarClear},
+        {"the toolbar's clear button in the inbox", Section::inbox, toolbarClear},
+        {"the toolbar's clear button among the payments", Section::payments, toolbarClear},
+        {"Backspace to empty", Section::clients, [&] { QTest::keyClick(edit, Qt::Key_Backspace); }},
+        {"a dialog opened by name that the text would hide", Section::payments,
+         [&] {
+             session.setThreads({makeThread(QStringLiteral("t1"), QStringLiteral("Вера"), QStringLiteral("привет"))});
+             view->paletteChoseThread(QStringLiteral("t1"));
+         }},
     };
-    int reloads = ts.clientReloads();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(clients->searchLabel()->isVisible());
-        // Typing alone filters nothing, so nothing says it does.
-        QTest::keyClicks(edit, QStringLiteral("inbox.ru"));
-        EXPECT_EQ(session.clientQuery(), QStringLiteral("inbox.ru"));
-        EXPECT_FALSE(clients->searchLabel()->isVisible());
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_EQ(ts.clientReloads(), ++reloads);
-        EXPECT_TRUE(clients->searchLabel()->isVisible());
-        EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
-        // Typing on shows the search the list still answers.
-        QTest::keyClicks(edit, QStringLiteral("!"));
-        EXPECT_EQ(clients->searchLabel()->text(), QStringLiteral("поиск: «inbox.ru»"));
-
-        c.clear();
+        view->setSection(c.section);
+        waitUntilIdle(); // what showing the section asks for is not counted
+        session.setClientQuery(QStringLiteral("x"));
+        const int requests = int(stub.requestsTo(TestSession::kClientsPath).size());
+        c.empty();
         EXPECT_EQ(session.clientQuery(), QString());
         EXPECT_EQ(edit->text(), QString());
-        EXPECT_EQ(ts.clientReloads(), ++reloads) << "the whole list comes back, once";
-        EXPECT_FALSE(clients->searchLabel()->isVisible());
-        EXPECT_FALSE(clients->clearSearchButton()->isVisible());
+        waitUntilIdle();
+        EXPECT_EQ(int(stub.requestsTo(TestSession::kClientsPath).size()), requests) << "a request was sent";
+        EXPECT_FALSE(session.loading());
+        EXPECT_FALSE(session.error().has_value());
+        ASSERT_EQ(session.clients().size(), 1);
+        EXPECT_EQ(session.clients().first().id, QStringLiteral("c1")) << "the searched list stays";
+        EXPECT_EQ(clients->searchLabel()->text(), label);
+        EXPECT_FALSE(clients->searchLabel()->isHidden());
+    }
+    // The next Return loads the whole list.
+    view->setSection(Section::clients);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"c1", "c2", "c3"}; }));
+    EXPECT_TRUE(clients->searchLabel()->isHidden());
+}
+
+// Every reload of the list names, in the label, the text it sent: a switch
+// pressed after typing a new text without Return, and the session's own load.
+TEST_F(ClientsFixture, TheLabelNamesTheSearchEachReloadSent)
+{
+    QLineEdit *edit = view->searchField()->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("anna"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rowIds() == QStringList{"c1"}; }));
+    const auto press = [](QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); };
+    struct Case {
+        const char *typed;
+        std::function<void()> reload;
+        QStringList rows;
+        QString label; // empty: no label
+    } cases[] = {
+        {"vera", [&] { press(clients->deferredSwitch()); }, {"d1", "d2", "c2"}, {}}, // by tag, no search
+        {"ira", [&] { press(clients->deferredSwitch()); }, {"c1"}, QStringLiteral("поиск: «ira»")},
+        {"olga", [&] { press(clients->deferredSwitch()); waitUntilIdle(); press(clients->favoritesSwitch()); },
+         {"c1"}, QStringLiteral("поиск: «olga»")}, // the favourites among what the search found
+        {"nina", [&] { press(clients->favoritesSwitch()); ASSERT_TRUE(await(session.load()).ok()); }, {"c1"},
+         QStringLiteral("поиск: «nina»")},
+        {"", [&] { ASSERT_TRUE(await(session.load()).ok()); }, {"c1", "c2", "c3"}, {}},
+    };
+    session.setFavoriteIds({"c1"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        c.reload();
+        waitUntilIdle();
+        EXPECT_EQ(rowIds(), c.rows);
+        EXPECT_EQ(clients->searchLabel()->isHidden(), c.label.isEmpty());
+        if (!c.label.isEmpty()) {
+            EXPECT_EQ(clients->searchLabel()->text(), c.label);
+        }
     }
 }
 
