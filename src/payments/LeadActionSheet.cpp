@@ -24,7 +24,7 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     , m_close(std::move(close))
 {
     setObjectName(QStringLiteral("leadActionSheet"));
-    setMinimumWidth(380);
+    setFixedWidth(380); // the buttons row sets the sheet's width
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 0);
     col->setSpacing(12);

@@ -21,7 +21,7 @@ namespace Payments {
 NyufaDetailSheet::NyufaDetailSheet(const NyufaInfo &info, std::function<void()> close, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("nyufaDetailSheet"));
-    setMinimumSize(380, 260);
+    setFixedSize(380, 260); // a fixed panel
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(16);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Window {
 
@@ -183,9 +184,7 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     m_card = new Ui::CardFrame(this);
     m_card->setRadius(16);
-    auto *v = new QVBoxLayout(m_card);
-    v->setContentsMargins(Ui::CardFrame::kShadowMargin + 4, Ui::CardFrame::kShadowMargin, Ui::CardFrame::kShadowMargin + 4,
-                          Ui::CardFrame::kShadowMargin + 8);
+    auto *v = new QVBoxLayout(m_card); // margins: place()
     // A sheet taller than the window scrolls inside its card.
     m_scroll = new QScrollArea(m_card);
     m_scroll->setObjectName(QStringLiteral("sheetScroll"));
@@ -254,11 +253,26 @@ void SheetHost::dismissSheet()
     hide();
 }
 
+bool SheetHost::ownWidth() const
+{
+    return m_content && m_preferred.width() > 0 && m_content->maximumWidth() == m_preferred.width();
+}
+
 void SheetHost::place()
 {
-    const QMargins m = m_card->layout()->contentsMargins();
+    // A sheet with a width of its own (fixed by the sheet) is exactly that
+    // wide and as tall as it asks, its face the sheet itself; any other
+    // sheet gets a card of at least 480 × 240 with a little room inside.
+    const bool own = ownWidth();
+    const int k = Ui::CardFrame::kShadowMargin;
+    const QMargins m = own ? QMargins() : QMargins(k + 4, k, k + 4, k + 8);
+    m_card->layout()->setContentsMargins(m);
     const QSize content = m_content ? m_content->sizeHint().expandedTo(m_content->minimumSizeHint()) : QSize();
-    const QSize hint = content.expandedTo(m_preferred).grownBy(m).expandedTo(QSize(480, 240));
+    const QSize hint =
+        own ? QSize(m_preferred.width(), std::clamp(content.height(), m_preferred.height(), m_content->maximumHeight()))
+                  .grownBy(m_card->contentsMargins()) // the card's face is the sheet
+            : content.expandedTo(m_preferred).grownBy(m).expandedTo(QSize(480, 240));
+    // In a window smaller than the sheet the sheet fits the window.
     const QSize s(std::min(hint.width(), width() - 40), std::min(hint.height(), height() - 40));
     m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, std::max(20, (height() - s.height()) / 3)), s));
 }

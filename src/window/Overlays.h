@@ -85,6 +85,7 @@ protected:
 private:
     bool holdsFocus(const QWidget *focused) const;
     void takeBackFocus();
+    bool ownWidth() const;
     void place();
 
     Ui::CardFrame *m_card;

@@ -390,6 +390,72 @@ TEST(PaymentsSheets, ShowOnTheWindowsSheetHost)
     }
 }
 
+// The payments page's two own sheets keep their own size on the window's
+// sheet host: the robot status sheet is a 380 × 260 panel, the lead task
+// sheet 380 wide and as tall as its content; each fits the window.
+TEST(PaymentsSheets, KeepTheirOwnSize)
+{
+    TestSession ts;
+    Nav::MemoryDefaults defaults;
+    Window::DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = std::make_shared<NoServer>();
+    DashboardView view(ts.session(), options);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    view.setSection(Section::payments);
+    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    ASSERT_TRUE(payments);
+    Window::SheetHost *host = view.sheetHost();
+    Models::AdminUnpaidItem lead;
+    lead.id = QStringLiteral("lead:7");
+    lead.source = QStringLiteral("lead");
+    lead.clientName = QStringLiteral("Мария");
+    Payments::NyufaInfo info;
+    info.clientName = QStringLiteral("Мария");
+
+    struct Case {
+        const char *name;
+        QSize window;
+        bool robot;
+        int height; // of the sheet's face; 0: as tall as its content
+    };
+    const Case cases[] = {
+        {"the robot status sheet, 1024 × 700", {1024, 700}, true, 260},
+        {"the robot status sheet, 480 × 360", {480, 360}, true, 260},
+        {"the lead task sheet, 1024 × 700", {1024, 700}, false, 0},
+        {"the lead task sheet, 480 × 360", {480, 360}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.resize(c.window);
+        waitUntilIdle();
+        if (c.robot)
+            payments->showNyufa(info);
+        else
+            payments->openLeadAction(lead, Payments::LeadActionKind::task);
+        waitUntilIdle();
+        ASSERT_TRUE(host->isVisible());
+        QWidget *sheet = host->content();
+        ASSERT_TRUE(sheet);
+        auto *card = host->findChild<Ui::CardFrame *>();
+        ASSERT_TRUE(card);
+        const QSize face = card->faceRect().toAlignedRect().size();
+        EXPECT_EQ(face.width(), 380);
+        EXPECT_EQ(sheet->width(), 380);
+        if (c.height > 0) {
+            EXPECT_EQ(face.height(), c.height);
+            EXPECT_EQ(sheet->height(), c.height);
+        } else {
+            EXPECT_EQ(sheet->height(), sheet->sizeHint().height()) << "the sheet hugs its content";
+            EXPECT_EQ(face.height(), sheet->height());
+        }
+        EXPECT_TRUE(view.rect().contains(card->geometry()));
+        view.closeSheet();
+        waitUntilIdle();
+    }
+}
+
 // Every page of the student window, a lesson and the homework answer sheet:
 // no push button or field in them is drawn by the platform's own style.
 TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
