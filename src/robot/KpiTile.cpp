@@ -6,6 +6,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Theme.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,12 +24,14 @@ KpiTile::KpiTile(const QString &title, const QString &symbol, Tone tone, QWidget
     column->setSpacing(4);
     auto *top = new QHBoxLayout();
     top->setSpacing(5);
-    top->addWidget(Ui::symbolLabel(symbol, 11, toneColor(tone), this));
+    m_symbol = Ui::symbolLabel(symbol, 11, toneColor(tone), this);
+    top->addWidget(m_symbol);
     auto *titleLabel = new Ui::ElidedLabel(title, this); // "…" when the tile is narrow
     titleLabel->setFont(Ui::Theme::systemFont(11));
     Ui::setLabelColor(titleLabel, Ui::Theme::secondaryText());
     titleLabel->setMinimumTextWidth(1);
     top->addWidget(titleLabel, 1);
+    m_titleLabel = titleLabel;
     column->addLayout(top);
     m_value = plainLabel(QStringLiteral("0"), Ui::Theme::monospacedDigits(Ui::Theme::systemFont(22, QFont::Bold)),
                          Ui::Theme::primaryText(), this);
@@ -43,6 +46,17 @@ void KpiTile::setValue(int64_t value)
 QString KpiTile::valueText() const
 {
     return m_value->text();
+}
+
+int KpiTile::leastWidth() const
+{
+    constexpr int kTitleLetters = 4;
+    const QFontMetrics fm(m_titleLabel->font());
+    const int title = std::min(fm.horizontalAdvance(m_title) + 1,
+                               fm.horizontalAdvance(m_title.left(kTitleLetters) + QChar(0x2026)) + 1);
+    const QMargins m = layout()->contentsMargins();
+    const int top = m_symbol->width() + 5 + title;
+    return m.left() + m.right() + std::max(top, m_value->sizeHint().width());
 }
 
 void KpiTile::paintEvent(QPaintEvent *)
@@ -76,14 +90,20 @@ void KpiRow::resizeEvent(QResizeEvent *event)
 
 void KpiRow::arrange()
 {
-    constexpr int kLeastTileWidth = 130;
     const int count = int(m_tiles.size());
-    const int fit = std::max(1, (width() + 10) / (kLeastTileWidth + 10));
-    // Rows of equal length: 6 tiles go 6, 3 × 2 or 2 × 3.
-    int columns = std::min(count, fit);
-    while (columns > 1 && count % columns != 0 && columns * 2 > count)
+    if (count == 0)
+        return;
+    constexpr int kSpacing = 10;
+    int least = 0;
+    for (const KpiTile *tile : std::as_const(m_tiles))
+        least = std::max(least, tile->leastWidth());
+    const auto fits = [&](int columns) { return (width() - kSpacing * (columns - 1)) / columns >= least; };
+    // One row where every tile's content fits its share; else rows of equal
+    // length: 6 tiles go 6, 3 × 2 or 2 × 3.
+    int columns = count;
+    while (columns > 1 && (!fits(columns) || (count % columns != 0 && columns * 2 > count)))
         --columns;
-    if (columns == m_columns || columns < 1)
+    if (columns == m_columns)
         return;
     m_columns = columns;
     auto *grid = static_cast<QGridLayout *>(layout());
@@ -101,6 +121,7 @@ void KpiRow::sync()
 {
     for (int i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setValue(intVal(m_store.stats(), m_keys[i]));
+    arrange(); // a longer value may need more room
 }
 
 } // namespace Robot

@@ -21,17 +21,23 @@ public:
     void setValue(int64_t value);
     QString valueText() const;
     QString title() const { return m_title; }
+    // The least width that still shows the tile's content: the symbol, the
+    // title (cut no shorter than its first letters and "…") and the whole value.
+    int leastWidth() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_title;
+    QWidget *m_symbol;
+    QLabel *m_titleLabel;
     QLabel *m_value;
 };
 
-// Tiles of `tiles` side by side, sharing the width, showing intVal of the
-// statistics.
+// Tiles of `tiles` side by side, sharing the width equally, showing intVal
+// of the statistics; in rows of equal length only where one row no longer
+// gives every tile room for its content.
 class KpiRow : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +49,7 @@ protected:
 
 private:
     void sync();
-    // The tiles in as many columns as the width gives room for.
+    // The tiles in one row, or in as many columns as the width gives room for.
     void arrange();
     RobotStore &m_store;
     QList<Robot::KpiTile *> m_tiles;

@@ -2,6 +2,7 @@
 // button waiting for real settings, switches shared by header and settings,
 // the tab labels, the proposals' buttons and the analytics rows.
 #include "Await.h"
+#include "DashboardWindow.h"
 #include "StubServer.h"
 #include "TestSession.h"
 #include "robot/KpiTile.h"
@@ -16,6 +17,8 @@
 #include "ui/LazyRows.h"
 
 #include <QApplication>
+#include <QSet>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -424,4 +427,49 @@ TEST_F(RobotViewTest, ManyProposalsBuildOnlyTheCardsNearTheVisiblePartAndKeepThe
     QTest::mouseClick(skip, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !view->store().isDeciding(QStringLiteral("d1999")) && !view->store().loading(); }));
     EXPECT_EQ(ts.stub().requestsTo(kBase + "late-drafts/d1999/skip").size(), 1);
+}
+
+// The six figures stand in one row, sharing the width equally, wherever one
+// row gives every tile room for its content; only a narrower page stacks them
+// in rows of equal length. Every tile keeps room for its whole value.
+TEST_F(RobotViewTest, TheFiguresStandInOneRowWhereverTheyFit)
+{
+    ts.stub().on("GET", kBase + "stats",
+                 StubReply::json(R"({"total":12345,"sent":812,"responded":96,"paid":41,"escalated":7,"failed":3})"));
+    Nav::MemoryDefaults defaults;
+    struct Case {
+        QSize window;
+        int rows;
+    } cases[] = {
+        {{1280, 800}, 1},
+        {{1024, 700}, 1},
+        {{480, 360}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(c.window.width()).arg(c.window.height()).toStdString());
+        auto window = shownDashboard(ts.session(), defaults, c.window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::deadlineMs()));
+        window->setSection(Nav::Section::robots);
+        auto *robot = qobject_cast<RobotView *>(window->sectionWidget(Nav::Section::robots));
+        ASSERT_TRUE(robot);
+        ASSERT_TRUE(spinUntil([&] { return robot->kpiRow()->tiles().first()->valueText() == QStringLiteral("12345"); }));
+        waitUntilIdle();
+        QApplication::processEvents();
+        const QList<KpiTile *> tiles = robot->kpiRow()->tiles();
+        ASSERT_EQ(tiles.size(), 6);
+        QSet<int> tops;
+        QSet<int> widths;
+        for (const KpiTile *tile : tiles) {
+            tops.insert(tile->y());
+            widths.insert(tile->width());
+            EXPECT_GE(tile->width(), tile->leastWidth()) << tile->title().toStdString();
+        }
+        EXPECT_EQ(int(tops.size()), c.rows) << "row width " << robot->kpiRow()->width();
+        EXPECT_LE(int(widths.size()), 2) << "the tiles share the width equally"; // a pixel of rounding
+        if (c.rows == 1) {
+            const int row = robot->kpiRow()->width();
+            EXPECT_LE(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
+            EXPECT_GE(tiles.last()->geometry().right(), row - 2);
+        }
+    }
 }
