@@ -177,11 +177,14 @@ void CommentThreadPane::setComment(const std::optional<Api::ECComment> &comment)
     m_avatar->setText(comment->studentName.isEmpty() ? QString() : comment->studentName.left(1));
     m_name->setText(comment->studentName);
     m_subtitle->setText(threadSubtitle(*comment));
+    const QString symbol = comment->readByTeacher ? QStringLiteral("envelope.badge") : QStringLiteral("checkmark.circle");
+    m_read->setIcon(Ui::Icons::icon(symbol, Ui::Theme::primaryText(), 14));
+    m_read->setProperty("symbol", symbol);
     if (comment->readByTeacher) {
-        m_read->setText(QStringLiteral("✉ Непрочитано"));
+        m_read->setText(QStringLiteral("Непрочитано"));
         m_read->setToolTip(QStringLiteral("Вернуть в непрочитанные"));
     } else {
-        m_read->setText(QStringLiteral("✓ Разобрано (e)"));
+        m_read->setText(QStringLiteral("Разобрано (e)"));
         m_read->setToolTip(QStringLiteral("Пометить разобранным и перейти к следующему"));
     }
 

@@ -5,6 +5,7 @@
 #include "comments/CommentThreadPane.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
+#include "ui/CardParts.h"
 #include "ui/NarrowLayout.h"
 #include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
@@ -66,11 +67,18 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
 
     auto *hint = new QHBoxLayout();
     hint->setSpacing(6);
-    m_smart = new QLabel(QStringLiteral("✨ умный порядок"), header);
-    Ui::setTextColor(m_smart, Ui::Style::brand());
-    QFont hintFont = m_smart->font();
+    QFont hintFont = header->font();
     hintFont.setPixelSize(10);
-    m_smart->setFont(hintFont);
+    m_smart = new QWidget(header);
+    m_smart->setObjectName(QStringLiteral("smartOrder"));
+    auto *smart = new QHBoxLayout(m_smart);
+    smart->setContentsMargins(0, 0, 0, 0);
+    smart->setSpacing(3);
+    smart->addWidget(Ui::symbolLabel(QStringLiteral("sparkles"), 11, Ui::Style::brand(), m_smart));
+    auto *smartText = new QLabel(QStringLiteral("умный порядок"), m_smart);
+    Ui::setTextColor(smartText, Ui::Style::brand());
+    smartText->setFont(hintFont);
+    smart->addWidget(smartText);
     hint->addWidget(m_smart);
     hint->addStretch();
     auto *keys = new QLabel(QStringLiteral("j/k — по списку · e — разобрано"), header);
@@ -106,17 +114,12 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
 
     auto *empty = new QWidget(m_content);
     auto *eml = new QVBoxLayout(empty);
-    auto *check = new QLabel(QStringLiteral("✓"), empty);
-    Ui::setTextColor(check, QColor(0x34, 0xa8, 0x53));
-    QFont checkFont = check->font();
-    checkFont.setPixelSize(28);
-    check->setFont(checkFont);
-    check->setAlignment(Qt::AlignCenter);
+    QLabel *check = Ui::symbolLabel(QStringLiteral("checkmark.circle"), 28, QColor(0x34, 0xa8, 0x53), empty);
     m_emptyText = new QLabel(empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setForegroundRole(QPalette::Mid);
     eml->addStretch();
-    eml->addWidget(check);
+    eml->addWidget(check, 0, Qt::AlignHCenter);
     eml->addWidget(m_emptyText);
     eml->addStretch();
     empty->setFocusPolicy(Qt::StrongFocus);

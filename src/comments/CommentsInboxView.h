@@ -75,7 +75,7 @@ private:
     Ui::SegmentedControl *m_segments;
     QWidget *m_chips;
     QHBoxLayout *m_chipLayout;
-    QLabel *m_smart;
+    QWidget *m_smart;
     QStackedWidget *m_content;
     QListWidget *m_list;
     QLabel *m_emptyText;

@@ -9,6 +9,8 @@
 #include "comments/CommentsInboxView.h"
 
 #include "api/Api.h"
+#include "ui/IconRegistry.h"
+#include "ui/Theme.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QImage>
 #include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -181,4 +184,60 @@ TEST_F(Inbox, KeysOnTheEmptyListDoNothing)
     EXPECT_EQ(ts.callsNow("/api/lms/education-center/comments/a/mark-read"), 0);
     EXPECT_FALSE(ts.session().ecItems()[0].readByTeacher);
     EXPECT_EQ(view->selectedId(), QStringLiteral("a"));
+}
+
+// The section's symbols come from the kit's registry, not from text marks:
+// the read button, the smart order mark and the empty list's check.
+TEST_F(Inbox, SymbolsAreTheKitsOwn)
+{
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(14).toImage(); };
+    struct Case {
+        bool read;
+        const char *text;
+        const char *symbol;
+    } cases[] = {
+        {false, "Разобрано (e)", "checkmark.circle"},
+        {true, "Непрочитано", "envelope.badge"},
+    };
+    view->setSelectedId(QStringLiteral("a"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        Api::ECComment shown = comment("a", 3);
+        shown.readByTeacher = c.read;
+        view->threadPane()->setComment(shown);
+        QPushButton *read = view->threadPane()->readButton();
+        EXPECT_EQ(read->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(read->property("symbol").toString(), QString::fromUtf8(c.symbol));
+        ASSERT_FALSE(read->icon().isNull());
+        EXPECT_EQ(drawn(read->icon()),
+                  drawn(Ui::Icons::icon(QString::fromUtf8(c.symbol), Ui::Theme::primaryText(), 14)));
+    }
+
+    const auto symbolsIn = [](const QWidget *root) {
+        QStringList symbols;
+        for (const QLabel *l : root->findChildren<QLabel *>())
+            if (l->isVisibleTo(root->window()) && l->property("symbol").isValid())
+                symbols << l->property("symbol").toString();
+        return symbols;
+    };
+    ts.session().setEcTriageEnabled(true);
+    QWidget *smart = view->findChild<QWidget *>(QStringLiteral("smartOrder"));
+    ASSERT_TRUE(smart);
+    EXPECT_TRUE(smart->isVisibleTo(view.get()));
+    EXPECT_EQ(symbolsIn(smart), QStringList{QStringLiteral("sparkles")});
+    QStringList texts;
+    for (const QLabel *l : smart->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("умный порядок")));
+
+    // Nothing left unread: the empty list shows the check symbol.
+    QList<Api::ECComment> done = ts.session().ecItems();
+    for (Api::ECComment &c : done)
+        c.readByTeacher = true;
+    ts.session().setEcItems(done);
+    ASSERT_TRUE(view->filtered().isEmpty());
+    EXPECT_TRUE(symbolsIn(view.get()).contains(QStringLiteral("checkmark.circle")));
+    for (const QLabel *l : view->findChildren<QLabel *>())
+        for (const char *mark : {"✓", "✉", "✨"})
+            EXPECT_FALSE(l->text().contains(QString::fromUtf8(mark))) << mark;
 }
