@@ -206,6 +206,8 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_draft->setTabChangesFocus(true);
     m_draft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Ui::setFieldLook(m_draft, Ui::textBoxLook());
+    // One line high when empty, as the kit's one-line fields.
+    m_draft->document()->setDocumentMargin(2);
     // From one line to six as the text grows; past six it scrolls.
     fitDraft(m_draft);
     connect(m_draft->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_draft,

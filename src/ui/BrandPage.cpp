@@ -54,6 +54,8 @@ CardFrame *centredBrandCard(QWidget *owner, int margin)
     auto *card = new CardFrame(page);
     card->setRadius(24);
     card->setFloating(true);
+    // The layout inside keeps the room for the shadow (shadowMargins()).
+    card->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(card, 1, 1);
     centre->setRowStretch(0, 1);
     centre->setRowStretch(2, 1);

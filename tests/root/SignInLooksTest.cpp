@@ -45,7 +45,7 @@ TEST(SignInLooks, TheSignInScreenAndTheResetSheetTakeTheKitsLook)
     view.resize(900, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, deadlineMs()));
-    EXPECT_EQ(kitFaults(&view), QStringList());
+    EXPECT_EQ(kitFaults(&view).join(QLatin1Char('\n')), QString());
     EXPECT_NE(view.findChild<Ui::CardFrame *>(), nullptr) << "the kit's card";
 
     auto *button = view.findChild<QPushButton *>(QStringLiteral("signInButton"));
@@ -56,7 +56,7 @@ TEST(SignInLooks, TheSignInScreenAndTheResetSheetTakeTheKitsLook)
     ASSERT_TRUE(ts.session().loading());
     EXPECT_TRUE(button->text().isEmpty()) << "busy: the spinner alone";
     EXPECT_TRUE(showsKitSpinner(button)) << "the kit's spinner in the busy button";
-    EXPECT_EQ(kitFaults(&view), QStringList());
+    EXPECT_EQ(kitFaults(&view).join(QLatin1Char('\n')), QString());
     ASSERT_TRUE(spinUntil([&] { return !ts.session().loading(); }));
     EXPECT_FALSE(showsKitSpinner(button));
 
@@ -64,13 +64,13 @@ TEST(SignInLooks, TheSignInScreenAndTheResetSheetTakeTheKitsLook)
     PasswordResetView *sheet = view.resetSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, deadlineMs()));
-    EXPECT_EQ(kitFaults(sheet), QStringList());
+    EXPECT_EQ(kitFaults(sheet).join(QLatin1Char('\n')), QString());
     auto *send = sheet->findChild<QPushButton *>(QStringLiteral("sendButton"));
     ASSERT_NE(send, nullptr);
     ASSERT_TRUE(send->isEnabled());
     send->click();
     EXPECT_TRUE(showsKitSpinner(sheet)) << "the kit's spinner over the buttons";
-    EXPECT_EQ(kitFaults(sheet), QStringList());
+    EXPECT_EQ(kitFaults(sheet).join(QLatin1Char('\n')), QString());
     ASSERT_TRUE(spinUntil([&] { return !showsKitSpinner(sheet); }));
     sheet->reject();
 }

@@ -225,7 +225,7 @@ TEST(StudentChats, ALongWordWrapsInsideItsBubble)
         ASSERT_NE(scroll, nullptr);
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the chat scrolls sideways at " << size.width();
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << size.width();
-        EXPECT_EQ(textsCutSideways(scroll->widget()), QStringList()) << size.width();
+        EXPECT_EQ(textsCutSideways(scroll->widget()).join(QLatin1Char('\n')), QString()) << size.width();
         for (QTextEdit *box : scroll->widget()->findChildren<QTextEdit *>()) {
             // All of it inside the chat's visible width, and as tall as its lines.
             const QRect shown(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size());

@@ -22,9 +22,9 @@ using namespace Student;
 
 TEST(StudentLooks, EveryScreenOfTheStudentIsDrawnByTheKit)
 {
+    TestSession ts;
     DemoProcess demo;
     ASSERT_NO_FATAL_FAILURE(startDemo(demo));
-    TestSession ts;
     signInSession(ts.session(), QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     ClientView window(&ts.session());
     window.resize(1440, 900);
