@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -103,6 +104,24 @@ void WrappedText::wheelEvent(QWheelEvent *event)
 {
     // The text never scrolls inside itself: the page around it does.
     event->ignore();
+}
+
+void WrappedText::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (textInteractionFlags() & Qt::LinksAccessibleByMouse)
+        viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+}
+
+void WrappedText::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (!(textInteractionFlags() & Qt::LinksAccessibleByMouse) || event->button() != Qt::LeftButton
+        || textCursor().hasSelection())
+        return;
+    const QString href = anchorAt(event->pos());
+    if (!href.isEmpty())
+        emit linkActivated(href);
 }
 
 } // namespace Ui

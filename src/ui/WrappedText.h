@@ -4,6 +4,8 @@
 // single word is wider than the line (a long link, a run of letters), inside
 // that word, so every character shows at any width. Its height follows its
 // width; it never scrolls by itself and never asks for more width than it has.
+// Rich text set on it (setHtml) may carry links: with links accessible by the
+// mouse, a click on one reports it.
 
 #include <QTextEdit>
 
@@ -26,9 +28,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A link of rich text was clicked (with links accessible by the mouse).
+    void linkActivated(const QString &href);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     int m_widest = 0;
