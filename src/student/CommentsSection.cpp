@@ -143,8 +143,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     m_draft->setFixedHeight(line * 2 + int(std::ceil(2 * m_draft->document()->documentMargin())) + 2 * m_draft->frameWidth());
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_send = new QPushButton(this);
-    QIcon plane = Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16);
-    m_send->setIcon(plane);
+    m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
     m_send->setIconSize(QSize(16, 16));
     m_send->setAccessibleName(QStringLiteral("Отправить"));
     {
