@@ -57,12 +57,16 @@ MessageBubble::MessageBubble(const ThreadMessage &message, AttachmentCache &cach
         column->addWidget(new AttachmentRow(a, outbound, cache, this));
     if (!message.text.isEmpty()) {
         auto *text = new MessageText(message.text, outbound, false, this);
+        text->setWidest(kMaxWidth - 20);
         const QFontMetrics metrics(text->font());
         for (const QString &line : message.text.split(QLatin1Char('\n')))
             m_textWidth = std::max(m_textWidth, metrics.horizontalAdvance(line) + 2);
         column->addWidget(text);
-    } else if (message.attachments.isEmpty())
-        column->addWidget(new MessageText(QStringLiteral("(без текста)"), outbound, true, this));
+    } else if (message.attachments.isEmpty()) {
+        auto *placeholder = new MessageText(QStringLiteral("(без текста)"), outbound, true, this);
+        placeholder->setWidest(kMaxWidth - 20);
+        column->addWidget(placeholder);
+    }
 
     const QColor metaColor = outbound ? Ui::Theme::withAlpha(Qt::white, 0.7) : Ui::Theme::secondaryText();
     auto *meta = new QHBoxLayout;

@@ -66,25 +66,19 @@ QColor MessageText::linkColor(bool outbound)
 }
 
 MessageText::MessageText(const QString &raw, bool outbound, bool empty, QWidget *parent)
-    : QLabel(parent), m_raw(raw), m_empty(empty)
+    : Ui::WrappedText(QString(), [empty] {
+          QFont f = Ui::Theme::font(Ui::TextStyle::body);
+          f.setItalic(empty);
+          return f;
+      }(), outbound ? QColor(Qt::white) : Ui::Theme::primaryText(), 0, true, parent),
+      m_raw(raw), m_empty(empty)
 {
-    setWordWrap(true);
-    setTextFormat(Qt::RichText); // built from escaped text: only the anchors are markup
-    setText(linkedHtml(raw, linkColor(outbound)));
+    setHtml(linkedHtml(raw, linkColor(outbound))); // built from escaped text: only the anchors are markup
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setOpenExternalLinks(false);
-    QFont f = Ui::Theme::font(Ui::TextStyle::body);
-    f.setItalic(empty);
-    setFont(f);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, outbound ? QColor(Qt::white) : Ui::Theme::primaryText());
-    pal.setColor(QPalette::Text, outbound ? QColor(Qt::white) : Ui::Theme::primaryText());
     pal.setColor(QPalette::Link, linkColor(outbound));
     setPalette(pal);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true); // wrapped text: its height follows the width the bubble gives
-    setSizePolicy(policy);
-    connect(this, &QLabel::linkActivated, this, [](const QString &href) { Platform::openExternal(QUrl(href)); });
+    connect(this, &Ui::WrappedText::linkActivated, this, [](const QString &href) { Platform::openExternal(QUrl(href)); });
 }
 
 } // namespace Inbox

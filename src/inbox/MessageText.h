@@ -3,7 +3,8 @@
 // A message's text with its web and mail addresses made clickable. The text
 // itself is always shown as plain text; only the detected links are links.
 
-#include <QLabel>
+#include "ui/WrappedText.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -22,7 +23,8 @@ QList<DetectedLink> detectLinks(const QString &text);
 // The label's rich text: every character escaped, the links as anchors.
 QString linkedHtml(const QString &text, const QColor &linkColor);
 
-class MessageText : public QLabel {
+// Wraps between words and, where one word is wider than the bubble, inside it.
+class MessageText : public Ui::WrappedText {
     Q_OBJECT
 public:
     MessageText(const QString &raw, bool outbound, bool empty, QWidget *parent = nullptr);

@@ -3,8 +3,13 @@
 #include "shell/LoginModel.h"
 #include "root/PasswordResetView.h"
 #include "shell/Session.h"
-#include "root/ShellWidgets.h"
+#include "ui/BrandPage.h"
+#include "ui/Buttons.h"
+#include "ui/CardFrame.h"
+#include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
+#include "ui/StyledLooks.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,23 +17,34 @@
 #include <QVBoxLayout>
 
 using Ui::plainLabel;
+using Ui::Theme;
+
+namespace {
+
+QFont textFont(int px, QFont::Weight weight = QFont::Normal)
+{
+    return Theme::systemFont(px, weight);
+}
+
+} // namespace
 
 LoginView::LoginView(Session *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new LoginModel(session, this))
 {
-    CardFrame *card = centredBrandCard(this, 24);
+    Ui::CardFrame *card = Ui::centredBrandCard(this, 24);
 
     auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(36, 36, 36, 36);
+    stack->setContentsMargins(card->shadowMargins() + QMargins(36, 36, 36, 36));
     stack->setSpacing(18);
     stack->setAlignment(Qt::AlignHCenter);
 
-    auto *cap = new SymbolView(ShellSymbol::GraduationCap, 48, ShellStyle::brand(), card);
+    auto *cap = new QLabel(card);
+    cap->setPixmap(Ui::Icons::pixmap(QStringLiteral("graduationcap.fill"), Theme::brand(), 48, devicePixelRatioF()));
     stack->addWidget(cap, 0, Qt::AlignHCenter);
 
-    auto *title = plainLabel(QStringLiteral("Лумера"), ShellStyle::font(30, QFont::Bold), ShellStyle::brand(), card);
+    auto *title = plainLabel(QStringLiteral("Лумера"), textFont(30, QFont::Bold), Theme::brand(), card);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    auto *subtitle = plainLabel(QStringLiteral("Вход в админку (Linux)"), ShellStyle::font(14), ShellStyle::textSecondary(), card);
+    auto *subtitle = plainLabel(QStringLiteral("Вход в админку (Linux)"), textFont(14), Theme::secondaryText(), card);
     stack->addWidget(subtitle, 0, Qt::AlignHCenter);
     stack->addSpacing(-8);
 
@@ -40,7 +56,8 @@ LoginView::LoginView(Session *session, QWidget *parent)
     m_email = new QLineEdit(fields);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->setPlaceholderText(QStringLiteral("Email"));
-    ShellStyle::styleField(m_email);
+    m_email->setFont(textFont(14));
+    Ui::setFieldLook(m_email, Ui::largeFieldLook());
     fieldsLayout->addWidget(m_email);
 
     auto *passwordRow = new QHBoxLayout();
@@ -49,34 +66,41 @@ LoginView::LoginView(Session *session, QWidget *parent)
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setPlaceholderText(QStringLiteral("Пароль"));
     m_password->setEchoMode(QLineEdit::Password);
-    ShellStyle::styleField(m_password);
+    m_password->setFont(textFont(14));
+    Ui::setFieldLook(m_password, Ui::largeFieldLook());
     passwordRow->addWidget(m_password, 1);
-    m_eye = new SymbolButton(ShellSymbol::Eye, fields);
+    m_eye = new Ui::IconButton(QStringLiteral("eye"), fields);
+    m_eye->setIconSize(18);
+    m_eye->setTint(Theme::secondaryText());
+    m_eye->setCursor(Qt::PointingHandCursor);
+    m_eye->setFocusPolicy(Qt::TabFocus);
     m_eye->setObjectName(QStringLiteral("eyeButton"));
     passwordRow->addWidget(m_eye);
     fieldsLayout->addLayout(passwordRow);
     stack->addWidget(fields, 0, Qt::AlignHCenter);
 
-    m_error = plainLabel(QString(), ShellStyle::font(13), ShellStyle::errorText(), card);
+    m_error = plainLabel(QString(), textFont(13), Theme::red(), card);
     m_error->setObjectName(QStringLiteral("errorLabel"));
     m_error->setFixedWidth(300);
     m_error->setWordWrap(true);
     stack->addWidget(m_error, 0, Qt::AlignHCenter);
 
-    m_note = plainLabel(QStringLiteral("Пароль изменён. Войдите с новым."), ShellStyle::font(13), ShellStyle::successText(), card);
+    m_note = plainLabel(QStringLiteral("Пароль изменён. Войдите с новым."), textFont(13), Theme::green(), card);
     m_note->setObjectName(QStringLiteral("resetNote"));
     m_note->setFixedWidth(300);
     m_note->setWordWrap(true);
     stack->addWidget(m_note, 0, Qt::AlignHCenter);
 
-    m_submit = new BusyButton(QStringLiteral("Войти"), 280, card);
+    m_submit = new Ui::BusyButton(QStringLiteral("Войти"), 280, card);
     m_submit->setObjectName(QStringLiteral("signInButton"));
-    ShellStyle::stylePrimaryButton(m_submit);
+    m_submit->setFont(textFont(15, QFont::DemiBold));
+    Ui::setButtonLook(m_submit, Ui::largeButtonLook(Ui::ButtonRole::prominent));
     stack->addWidget(m_submit, 0, Qt::AlignHCenter);
 
     m_forgot = new QPushButton(QStringLiteral("Забыли пароль?"), card);
     m_forgot->setObjectName(QStringLiteral("forgotButton"));
-    ShellStyle::styleLinkButton(m_forgot);
+    m_forgot->setFont(textFont(13));
+    Ui::setButtonRole(m_forgot, Ui::ButtonRole::link);
     m_forgot->setCursor(Qt::PointingHandCursor);
     m_forgot->setFlat(true);
     m_forgot->setAutoDefault(false);
@@ -86,7 +110,7 @@ LoginView::LoginView(Session *session, QWidget *parent)
     connect(m_password, &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
     connect(m_password, &QLineEdit::returnPressed, m_model, &LoginModel::submit);
     connect(m_submit, &QPushButton::clicked, m_model, &LoginModel::submit);
-    connect(m_eye, &QToolButton::clicked, this, [this] { m_model->setShowPassword(!m_model->showPassword()); });
+    connect(m_eye, &QAbstractButton::clicked, this, [this] { m_model->setShowPassword(!m_model->showPassword()); });
     connect(m_forgot, &QPushButton::clicked, this, &LoginView::openReset);
 
     for (auto signal : {&LoginModel::emailChanged, &LoginModel::passwordChanged, &LoginModel::showPasswordChanged,
@@ -107,7 +131,7 @@ void LoginView::refresh()
         m_password->setText(m_model->password());
     const bool shown = m_model->showPassword();
     m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    m_eye->setSymbol(shown ? ShellSymbol::EyeSlash : ShellSymbol::Eye);
+    m_eye->setSymbol(shown ? QStringLiteral("eye.slash") : QStringLiteral("eye"));
     m_eye->setToolTip(shown ? QStringLiteral("Скрыть пароль") : QStringLiteral("Показать пароль"));
 
     const std::optional<QString> error = m_session ? m_session->error() : std::nullopt;

@@ -8,13 +8,16 @@
 #include <QPointer>
 #include <QWidget>
 
-class BusyButton;
 class LoginModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class Session;
-class SymbolButton;
+
+namespace Ui {
+class BusyButton;
+class IconButton;
+}
 
 class LoginView : public QWidget {
     Q_OBJECT
@@ -33,10 +36,10 @@ private:
     LoginModel *m_model;
     QLineEdit *m_email;
     QLineEdit *m_password;
-    SymbolButton *m_eye;
+    Ui::IconButton *m_eye;
     QLabel *m_error;
     QLabel *m_note;
-    BusyButton *m_submit;
+    Ui::BusyButton *m_submit;
     QPushButton *m_forgot;
     QPointer<PasswordResetView> m_sheet;
 };

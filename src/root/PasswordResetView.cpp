@@ -2,8 +2,11 @@
 
 #include "base/Launch.h"
 #include "shell/LoginModel.h"
-#include "root/ShellWidgets.h"
+#include "ui/Spinner.h"
+#include "ui/StyledLooks.h"
+#include "ui/Theme.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,15 +16,17 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using Ui::Theme;
+
 namespace {
 QLabel *note(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(ShellStyle::font(13));
+    label->setFont(Theme::systemFont(13));
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ShellStyle::textSecondary());
+    pal.setColor(QPalette::WindowText, Theme::secondaryText());
     label->setPalette(pal);
     return label;
 }
@@ -31,7 +36,8 @@ QLineEdit *field(const QString &placeholder, const char *name, bool masked, QWid
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setPlaceholderText(placeholder);
-    ShellStyle::styleField(edit);
+    edit->setFont(Theme::systemFont(14));
+    Ui::setFieldLook(edit, Ui::largeFieldLook());
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
@@ -45,10 +51,8 @@ QPushButton *button(const QString &text, const char *name, bool primary, QWidget
     b->setDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (primary)
-        ShellStyle::stylePrimaryButton(b, true);
-    else
-        ShellStyle::styleSecondaryButton(b, true);
+    b->setFont(Theme::systemFont(13, primary ? QFont::DemiBold : QFont::Normal));
+    Ui::setButtonRole(b, primary ? Ui::ButtonRole::prominent : Ui::ButtonRole::bordered);
     b->ensurePolished();
     b->setMinimumWidth(b->sizeHint().width());
     return b;
@@ -64,7 +68,7 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xfb, 0xfa, 0xfd));
-    pal.setColor(QPalette::WindowText, ShellStyle::textPrimary());
+    pal.setColor(QPalette::WindowText, Theme::primaryText());
     setPalette(pal);
 
     auto *column = new QVBoxLayout(this);
@@ -74,9 +78,9 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
 
     auto *title = new QLabel(QStringLiteral("Восстановление пароля"), this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(ShellStyle::font(20, QFont::Bold));
+    title->setFont(Theme::systemFont(20, QFont::Bold));
     QPalette titlePal = title->palette();
-    titlePal.setColor(QPalette::WindowText, ShellStyle::brand());
+    titlePal.setColor(QPalette::WindowText, Theme::brand());
     title->setPalette(titlePal);
     column->addWidget(title);
 
@@ -100,12 +104,10 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     step2Layout->addWidget(m_sentText);
     m_code = field(QStringLiteral("Код из письма"), "codeField", false, step2);
     m_code->setAlignment(Qt::AlignCenter);
-    QFont codeFont = m_code->font();
-    codeFont.setFamily(ShellStyle::monoFont(22).family());
-    codeFont.setWeight(QFont::DemiBold);
+    QFont codeFont = Theme::systemFont(22, QFont::DemiBold);
+    codeFont.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_code->setFont(codeFont);
-    ShellStyle::styleField(m_code, 22);
     step2Layout->addWidget(m_code);
     m_newPassword = field(QStringLiteral("Новый пароль (минимум 6 символов)"), "newPasswordField", true, step2);
     step2Layout->addWidget(m_newPassword);
@@ -118,10 +120,10 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     m_error->setObjectName(QStringLiteral("resetErrorLabel"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(ShellStyle::font(13));
+    m_error->setFont(Theme::systemFont(13));
     m_error->setFixedWidth(372);
     QPalette errPal = m_error->palette();
-    errPal.setColor(QPalette::WindowText, ShellStyle::errorText());
+    errPal.setColor(QPalette::WindowText, Theme::red());
     m_error->setPalette(errPal);
     column->addWidget(m_error);
 
@@ -141,7 +143,8 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     row->addWidget(m_resend);
     row->addWidget(m_save);
     grid->addLayout(row, 0, 0);
-    m_spinner = new Spinner(18, ShellStyle::brand(), rowHost);
+    m_spinner = new Ui::Spinner(16, rowHost);
+    m_spinner->setRunning(true);
     grid->addWidget(m_spinner, 0, 0, Qt::AlignCenter);
     column->addWidget(rowHost);
 

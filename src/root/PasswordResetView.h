@@ -5,13 +5,15 @@
 
 #include <QDialog>
 
-class BusyButton;
 class PasswordResetModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+
+namespace Ui {
 class Spinner;
+}
 
 class PasswordResetView : public QDialog {
     Q_OBJECT
@@ -38,5 +40,5 @@ private:
     QPushButton *m_send;
     QPushButton *m_resend;
     QPushButton *m_save;
-    Spinner *m_spinner;
+    Ui::Spinner *m_spinner;
 };

@@ -1,7 +1,11 @@
 #include "root/RootPlaceholder.h"
 
 #include "shell/Session.h"
-#include "root/ShellWidgets.h"
+#include "ui/BrandPage.h"
+#include "ui/CardFrame.h"
+#include "ui/IconRegistry.h"
+#include "ui/StyledLooks.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,28 +14,31 @@
 RootPlaceholder::RootPlaceholder(Session *session, const QString &heading, QWidget *parent)
     : QWidget(parent), m_session(session)
 {
-    CardFrame *card = centredBrandCard(this);
+    using Ui::Theme;
+    Ui::CardFrame *card = Ui::centredBrandCard(this);
 
     auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(40, 36, 40, 36);
+    stack->setContentsMargins(card->shadowMargins() + QMargins(40, 36, 40, 36));
     stack->setSpacing(12);
-    stack->addWidget(new SymbolView(ShellSymbol::GraduationCap, 40, ShellStyle::brand(), card), 0, Qt::AlignHCenter);
+    auto *cap = new QLabel(card);
+    cap->setPixmap(Ui::Icons::pixmap(QStringLiteral("graduationcap.fill"), Theme::brand(), 40, devicePixelRatioF()));
+    stack->addWidget(cap, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(heading, card);
     title->setObjectName(QStringLiteral("rootHeading"));
     title->setTextFormat(Qt::PlainText);
-    title->setFont(ShellStyle::font(24, QFont::Bold));
+    title->setFont(Theme::systemFont(24, QFont::Bold));
     QPalette titlePal = title->palette();
-    titlePal.setColor(QPalette::WindowText, ShellStyle::brand());
+    titlePal.setColor(QPalette::WindowText, Theme::brand());
     title->setPalette(titlePal);
     stack->addWidget(title, 0, Qt::AlignHCenter);
 
     m_name = new QLabel(card);
     m_name->setObjectName(QStringLiteral("signedInName"));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(ShellStyle::font(15));
+    m_name->setFont(Theme::systemFont(15));
     QPalette namePal = m_name->palette();
-    namePal.setColor(QPalette::WindowText, ShellStyle::textSecondary());
+    namePal.setColor(QPalette::WindowText, Theme::secondaryText());
     m_name->setPalette(namePal);
     stack->addWidget(m_name, 0, Qt::AlignHCenter);
     stack->addSpacing(8);
@@ -39,7 +46,8 @@ RootPlaceholder::RootPlaceholder(Session *session, const QString &heading, QWidg
     auto *signOut = new QPushButton(QStringLiteral("Выйти"), card);
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setCursor(Qt::PointingHandCursor);
-    ShellStyle::styleSecondaryButton(signOut);
+    signOut->setFont(Theme::systemFont(14));
+    Ui::setButtonLook(signOut, Ui::largeButtonLook(Ui::ButtonRole::bordered));
     signOut->setMinimumWidth(160);
     stack->addWidget(signOut, 0, Qt::AlignHCenter);
 

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -87,6 +88,8 @@ AssignmentSheet::AssignmentSheet(Models::AssignmentTask task, QString token, std
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     Ui::seeThrough(m_scroll);
+    Ui::setSlimLook(m_scroll->verticalScrollBar());
+    Ui::setSlimLook(m_scroll->horizontalScrollBar());
     m_stack->addWidget(m_scroll);
     col->addWidget(area, 1);
 

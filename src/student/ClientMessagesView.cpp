@@ -14,6 +14,7 @@
 #include "ui/SmallParts.h"
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
+#include "ui/WrappedText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +31,6 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -79,8 +79,8 @@ QLabel *unreadBadge(int unread, QWidget *parent)
     badge->setObjectName(QStringLiteral("unread"));
     badge->setFixedHeight(18);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0px 6px; color: white;")
-                             .arg(Ui::Style::brand().name()));
+    badge->setContentsMargins(6, 0, 6, 0);
+    Ui::paintFill(badge, Ui::Style::brand(), 9);
     return badge;
 }
 
@@ -124,24 +124,27 @@ QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent
     return row;
 }
 
-// A message: a wrapped label that asks for its text's width up to the
-// bubble's limit, and wraps narrower when the chat is narrower.
-class BubbleLabel : public QLabel {
-public:
-    BubbleLabel(const QString &text, QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-    }
-    QSize sizeHint() const override
-    {
-        int widest = 0;
-        for (const QString &line : text().split(QLatin1Char('\n')))
-            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
-        const int w = std::min(420, widest + 26);
-        return {w, heightForWidth(w)};
-    }
-};
+// A message in its bubble: as wide as its text up to the bubble's limit,
+// narrower when the chat is narrower; the text wraps between words and,
+// where one word is wider than the line, inside it, so all of it shows.
+QFrame *chatBubble(const QString &text, bool own, QWidget *parent)
+{
+    constexpr int kWidest = 420;
+    const QMargins padding(12, 8, 12, 8);
+    auto *bubble = new QFrame(parent);
+    bubble->setObjectName(QStringLiteral("bubble"));
+    const int border = own ? 0 : 1;
+    Ui::paintFrame(bubble, own ? Ui::Style::brand() : Ui::Theme::surface(),
+                   own ? QColor() : Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.08), border, 14, padding);
+    bubble->setMaximumWidth(kWidest);
+    auto *column = new QVBoxLayout(bubble);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *body = new Ui::WrappedText(text, Ui::Theme::font(Ui::TextStyle::body),
+                                     own ? QColor(Qt::white) : Ui::Theme::primaryText(), 0, true, bubble);
+    body->setWidest(kWidest - padding.left() - padding.right() - 2 * border);
+    column->addWidget(body);
+    return bubble;
+}
 
 QWidget *emptyPanel(const QString &text, int symbolSize, QWidget *parent)
 {
@@ -202,7 +205,9 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_draft->setPlaceholderText(QStringLiteral("Сообщение…"));
     m_draft->setTabChangesFocus(true);
     m_draft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Ui::slimScrollBars(m_draft);
+    Ui::setFieldLook(m_draft, Ui::textBoxLook());
+    // One line high when empty, as the kit's one-line fields.
+    m_draft->document()->setDocumentMargin(2);
     // From one line to six as the text grows; past six it scrolls.
     fitDraft(m_draft);
     connect(m_draft->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_draft,
@@ -211,21 +216,22 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_spinner = new Ui::Spinner(16, this);
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
-    m_send = new QToolButton(this);
+    m_send = new QPushButton(this);
     // Off while the field is empty: a grey button with a grey plane.
     QIcon plane = Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16);
     plane.addPixmap(Ui::Icons::pixmap(QStringLiteral("paperplane.fill"), Ui::Theme::tertiaryText(), 16, devicePixelRatioF()),
                     QIcon::Disabled);
     m_send->setIcon(plane);
     m_send->setAccessibleName(QStringLiteral("Отправить"));
+    m_send->setIconSize(QSize(16, 16));
+    Ui::ButtonLook look = Ui::filledLook(Ui::Style::brand(), Qt::white, 6);
+    look.disabledFill = QColor(229, 229, 234);
+    Ui::setButtonLook(m_send, look);
     m_send->setFixedSize(36, 30);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
-                                         " QToolButton:disabled { background: %2; }")
-                              .arg(Ui::Style::brand().name(), QColor(229, 229, 234).name()));
     composer->addWidget(m_send, 0, Qt::AlignBottom);
     col->addLayout(composer);
 
-    connect(m_send, &QToolButton::clicked, this, &ClientChatPane::send);
+    connect(m_send, &QPushButton::clicked, this, &ClientChatPane::send);
     connect(m_draft, &QPlainTextEdit::textChanged, this, &ClientChatPane::renderComposer);
     connect(m_model, &ChatPaneModel::messagesChanged, this, &ClientChatPane::render);
     connect(m_model, &ChatPaneModel::sendingChanged, this, &ClientChatPane::renderComposer);
@@ -315,17 +321,7 @@ void ClientChatPane::render()
         auto *row = new QWidget(m_list);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto *bubble = new BubbleLabel(m.content, row);
-        bubble->setFont(Ui::Theme::font(Ui::TextStyle::body));
-        Ui::setLabelColor(bubble, own ? QColor(Qt::white) : Ui::Theme::primaryText());
-        bubble->setWordWrap(true);
-        bubble->setMaximumWidth(420);
-        bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bubble->setStyleSheet(own ? QStringLiteral("background: %1; border-radius: 14px; padding: 8px 12px; color: white;")
-                                        .arg(Ui::Style::brand().name())
-                                  : QStringLiteral("background: %1; border: 1px solid %2; border-radius: 14px; padding: 8px 12px;")
-                                        .arg(Ui::Theme::surface().name(),
-                                             Ui::Theme::withAlpha(Ui::Theme::primaryText(), 0.08).name(QColor::HexArgb)));
+        QFrame *bubble = chatBubble(m.content, own, row);
         if (own) {
             rowLayout->addSpacing(48);
             rowLayout->addStretch(1);
@@ -388,9 +384,9 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { outline: 0; background: transparent; }"
-                                         " QListWidget::item:selected { background: %1; }")
-                              .arg(Ui::Theme::withAlpha(Ui::Style::brand(), 0.12).name(QColor::HexArgb)));
+    Ui::ListLook rows = Ui::listLook();
+    rows.rowRadius = 0;
+    Ui::setListLook(m_list, rows);
     m_column->addWidget(m_list);
     m_failed = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"), m_column);
     m_failed->setMessage(QStringLiteral("Проверьте подключение к интернету."));

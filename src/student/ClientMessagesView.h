@@ -14,7 +14,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace Ui {
@@ -31,7 +30,7 @@ public:
 
     ChatPaneModel *model() const { return m_model; }
     QPlainTextEdit *composer() const { return m_draft; }
-    QToolButton *sendButton() const { return m_send; }
+    QPushButton *sendButton() const { return m_send; }
     QLabel *errorLabel() const { return m_error; }
     // Shown when the messages did not load.
     QPushButton *retryButton() const { return m_retry; }
@@ -52,7 +51,7 @@ private:
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     QPlainTextEdit *m_draft;
-    QToolButton *m_send;
+    QPushButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_error;
     QPushButton *m_retry;

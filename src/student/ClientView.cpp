@@ -12,7 +12,9 @@
 #include "ui/Buttons.h"
 #include "ui/EmptyState.h"
 #include "ui/IconRegistry.h"
+#include "ui/Looks.h"
 #include "ui/SmallParts.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -43,12 +45,12 @@ ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_s
     m_sidebar->setIconSize(QSize(18, 18));
     m_sidebar->setSpacing(2);
     m_sidebar->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_sidebar->viewport()->setAutoFillBackground(false);
-    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; }"
-                                            " QListWidget::item { padding: 5px 8px; border-radius: 6px; }"
-                                            " QListWidget::item:selected { background: %1; color: %2; }")
-                                 .arg(Ui::Theme::withAlpha(Ui::Theme::brand(), 0.12).name(QColor::HexArgb),
-                                      Ui::Theme::primaryText().name()));
+    {
+        Ui::ListLook rows = Ui::listLook();
+        rows.rowPadding = {8, 5, 8, 5};
+        Ui::setTextColor(m_sidebar, Ui::Theme::primaryText());
+        Ui::setListLook(m_sidebar, rows);
+    }
     for (CSection s : allSections()) {
         auto *item = new QListWidgetItem(Ui::Icons::icon(sectionSymbol(s), Ui::Theme::brand(), 18), sectionTitle(s));
         item->setFont(Ui::Theme::font(Ui::TextStyle::body));

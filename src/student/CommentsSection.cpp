@@ -24,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace Student {
 
@@ -90,12 +92,20 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     header->addWidget(plainLabel(QStringLiteral("Комментарии"), Ui::Theme::font(Ui::TextStyle::title3, QFont::DemiBold),
                                  Ui::Style::brand(), this));
     header->addStretch(1);
-    m_order = new QToolButton(this);
-    m_order->setAutoRaise(true);
-    m_order->setPopupMode(QToolButton::InstantPopup);
-    m_order->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_order = new QPushButton(this);
     m_order->setIcon(Ui::Icons::icon(QStringLiteral("arrow.up.arrow.down"), Ui::Theme::secondaryText(), 14));
+    m_order->setIconSize(QSize(14, 14));
     m_order->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    m_order->setCursor(Qt::PointingHandCursor);
+    {
+        Ui::ButtonLook look = Ui::buttonLook(Ui::ButtonRole::plain);
+        look.text = Ui::Theme::secondaryText();
+        look.hoverFill = Ui::Theme::quaternaryFill();
+        look.pressedFill = Ui::Theme::tertiaryFill();
+        look.padding = {6, 0, 6, 0};
+        look.minimumHeight = 24;
+        Ui::setButtonLook(m_order, look);
+    }
     auto *menu = new QMenu(m_order);
     QAction *oldest = menu->addAction(QStringLiteral("Сначала старые"));
     QAction *newest = menu->addAction(QStringLiteral("Сначала новые"));
@@ -127,16 +137,21 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     composer->setSpacing(8);
     m_draft = new QPlainTextEdit(this);
     m_draft->setTabChangesFocus(true);
+    Ui::setFieldLook(m_draft, Ui::textBoxLook());
     const int line = QFontMetrics(m_draft->font()).lineSpacing();
-    m_draft->setFixedHeight(line * 2 + 12);
+    // Two lines, the document's margin and the box around them.
+    m_draft->setFixedHeight(line * 2 + int(std::ceil(2 * m_draft->document()->documentMargin())) + 2 * m_draft->frameWidth());
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
-    m_send = new QToolButton(this);
+    m_send = new QPushButton(this);
     m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    m_send->setIconSize(QSize(16, 16));
     m_send->setAccessibleName(QStringLiteral("Отправить"));
+    {
+        Ui::ButtonLook look = Ui::filledLook(Ui::Style::brand(), Qt::white, 6);
+        look.disabledFill = Ui::Theme::withAlpha(Ui::Style::brand(), 0.35);
+        Ui::setButtonLook(m_send, look);
+    }
     m_send->setFixedSize(36, 30);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 6px; }"
-                                         " QToolButton:disabled { background: %2; }")
-                              .arg(Ui::Style::brand().name(), Ui::Theme::withAlpha(Ui::Style::brand(), 0.35).name(QColor::HexArgb)));
     m_spinner = new Ui::Spinner(16, this);
     composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     composer->addWidget(m_send, 0, Qt::AlignBottom);
@@ -164,7 +179,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     col->addWidget(m_list);
 
     connect(m_draft, &QPlainTextEdit::textChanged, this, &CommentsSection::renderComposer);
-    connect(m_send, &QToolButton::clicked, this, &CommentsSection::send);
+    connect(m_send, &QPushButton::clicked, this, &CommentsSection::send);
     connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
     connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
     connect(m_model, &LessonPlayerModel::sendNoteChanged, this, &CommentsSection::renderComposer);
@@ -281,7 +296,7 @@ void CommentsSection::render()
             if (m_shownBeforeSend.contains(entry))
                 continue;
             m_revealNew = false;
-            if (auto *answer = m_list->findChild<QToolButton *>(QStringLiteral("reply-") + entry.trimmed()))
+            if (auto *answer = m_list->findChild<QPushButton *>(QStringLiteral("reply-") + entry.trimmed()))
                 reveal(answer->parentWidget());
             break;
         }
@@ -335,14 +350,13 @@ QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, c
     }
     texts->addWidget(new WrappedText(comment.body, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), 0,
                                      true, box));
-    auto *answer = new QToolButton(box);
-    answer->setAutoRaise(true);
-    answer->setText(QStringLiteral("Ответить"));
+    auto *answer = new QPushButton(QStringLiteral("Ответить"), box);
     answer->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    answer->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 0; }").arg(Ui::Style::brand().name()));
+    answer->setCursor(Qt::PointingHandCursor);
+    Ui::setButtonLook(answer, Ui::flatTextLook(Ui::Style::brand()));
     answer->setObjectName(QStringLiteral("reply-") + comment.id);
     const Api::LessonComment target = comment;
-    connect(answer, &QToolButton::clicked, this, [this, target] { setReplyTo(target); });
+    connect(answer, &QPushButton::clicked, this, [this, target] { setReplyTo(target); });
     texts->addWidget(answer, 0, Qt::AlignLeft);
     rowLayout->addLayout(texts, 1);
     return outer;

@@ -11,7 +11,6 @@
 class QLabel;
 class QPushButton;
 class QPlainTextEdit;
-class QToolButton;
 class QVBoxLayout;
 
 namespace Ui {
@@ -28,8 +27,8 @@ public:
     CommentsSection(LessonPlayerModel *model, QWidget *parent = nullptr);
 
     QPlainTextEdit *composer() const { return m_draft; }
-    QToolButton *sendButton() const { return m_send; }
-    QToolButton *orderButton() const { return m_order; }
+    QPushButton *sendButton() const { return m_send; }
+    QPushButton *orderButton() const { return m_order; }
     QLabel *emptyNote() const { return m_empty; }
     // Shown under the note when the thread did not load.
     QPushButton *retryButton() const { return m_retry; }
@@ -49,11 +48,11 @@ private:
     QWidget *row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all);
 
     LessonPlayerModel *m_model;
-    QToolButton *m_order;
+    QPushButton *m_order;
     QWidget *m_banner;
     QLabel *m_bannerText;
     QPlainTextEdit *m_draft;
-    QToolButton *m_send;
+    QPushButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_note;
     QLabel *m_empty;

@@ -1,35 +1,9 @@
 #pragma once
 
-// A read-only block of plain text that wraps at word boundaries and, where a
-// single word is wider than the line (a long link, a run of letters), inside
-// that word, so every character shows at any width. Its height follows its
-// width; it never scrolls by itself and never asks for more width than it has.
+// The lesson pages' wrapping text block is the kit's.
 
-#include <QTextEdit>
+#include "ui/WrappedText.h"
 
 namespace Student {
-
-class WrappedText : public QTextEdit {
-    Q_OBJECT
-public:
-    // `lineGap`: extra points between lines.
-    WrappedText(const QString &text, const QFont &font, const QColor &color, qreal lineGap = 0,
-                bool selectable = true, QWidget *parent = nullptr);
-
-    QString text() const { return toPlainText(); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-
-private:
-    mutable int m_measuredWidth = -1;
-    mutable int m_measuredHeight = 0;
-};
-
+using WrappedText = Ui::WrappedText;
 } // namespace Student

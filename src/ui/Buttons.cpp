@@ -1,6 +1,7 @@
 #include "ui/Buttons.h"
 
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -162,6 +163,42 @@ void CapsuleChip::paintEvent(QPaintEvent *)
     }
     p.setFont(font());
     p.drawText(r, Qt::AlignCenter, text());
+}
+
+BusyButton::BusyButton(const QString &text, int labelWidth, QWidget *parent)
+    : QPushButton(text, parent), m_text(text), m_labelWidth(labelWidth), m_spinner(new Spinner(16, this))
+{
+    m_spinner->setColor(Qt::white);
+    m_spinner->resize(m_spinner->sizeHint());
+    m_spinner->hide();
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    if (m_labelWidth > 0)
+        setFixedWidth(m_labelWidth + 20);
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    setText(busy ? QString() : m_text);
+    if (m_labelWidth > 0)
+        setFixedWidth(busy ? 64 : m_labelWidth + 20);
+    m_spinner->setRunning(busy);
+    m_spinner->setVisible(busy);
+    placeSpinner();
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    placeSpinner();
+}
+
+void BusyButton::placeSpinner()
+{
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
 } // namespace Ui

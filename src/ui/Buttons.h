@@ -6,6 +6,7 @@
 #include "ui/HoverButton.h"
 
 #include <QColor>
+#include <QPushButton>
 #include <QString>
 
 namespace Ui {
@@ -62,6 +63,31 @@ protected:
 
 private:
     QColor m_accent;
+};
+
+class Spinner;
+
+// A push button in one of the kit's looks that, while busy, shows a small
+// spinner alone in place of its text; `labelWidth` (when above 0) is the
+// width its text is given while idle, and busy it narrows to the spinner.
+class BusyButton : public QPushButton {
+    Q_OBJECT
+public:
+    BusyButton(const QString &text, int labelWidth, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
+    Spinner *spinner() const { return m_spinner; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeSpinner();
+
+    QString m_text;
+    int m_labelWidth;
+    bool m_busy = false;
+    Spinner *m_spinner;
 };
 
 } // namespace Ui

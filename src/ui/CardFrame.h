@@ -15,6 +15,12 @@ public:
 
     void setRadius(qreal radius);
     void setShadow(bool shadow);
+    // A card standing alone over a page (the sign-in card): a wider, deeper
+    // shadow.
+    void setFloating(bool floating);
+    // The room around the face that the shadow takes: a layout in the card
+    // keeps its content this far inside the card's edges, and more.
+    QMargins shadowMargins() const;
     // Space around the card's face taken by the shadow.
     static constexpr int kShadowMargin = 12;
     QRectF faceRect() const;
@@ -25,6 +31,7 @@ protected:
 private:
     qreal m_radius = 14;
     bool m_shadow = true;
+    bool m_floating = false;
 };
 
 } // namespace Ui

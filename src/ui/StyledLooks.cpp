@@ -1,5 +1,6 @@
 #include "ui/StyledLooks.h"
 
+#include "ui/HoverButton.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemView>
@@ -22,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QStyleOptionSlider>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <climits>
@@ -39,6 +41,7 @@ const char *const kComboLook = "lumeraComboLook";
 const char *const kCheckLook = "lumeraCheckLook";
 const char *const kHeaderLook = "lumeraHeaderLook";
 const char *const kItemViewLook = "lumeraItemViewLook";
+const char *const kListLook = "lumeraListLook";
 
 // The combo box: the field look with a chevron in a column of its own.
 constexpr int kChevronRoom = 22;
@@ -201,6 +204,14 @@ public:
         return value.isValid() ? static_cast<const FieldLook *>(value.constData()) : nullptr;
     }
 
+    static const ListLook *listLookOf(const QWidget *widget)
+    {
+        if (!widget)
+            return nullptr;
+        const QVariant value = widget->property(kListLook);
+        return value.isValid() ? static_cast<const ListLook *>(value.constData()) : nullptr;
+    }
+
     static const QStyleOptionSlider *slimBarOption(const QStyleOption *option, const QWidget *widget)
     {
         return widget && widget->property(kSlimBar).toBool() ? qstyleoption_cast<const QStyleOptionSlider *>(option)
@@ -220,9 +231,16 @@ public:
             drawCheck(option, painter);
             return;
         }
+        if (element == PE_PanelItemViewItem) {
+            if (const ListLook *list = listLookOf(widget)) {
+                if (option->state & State_Selected)
+                    paintBox(*painter, option->rect, list->selection, {}, 0, list->rowRadius);
+                return;
+            }
+        }
         if (element == PE_FrameFocusRect
             && (flagged(widget, kCheckLook) || flagged(widget, kComboLook) || flagged(widget, kItemViewLook)
-                || lookOf(widget))) {
+                || lookOf(widget) || listLookOf(widget))) {
             // Kit controls show the focus only when it came with the keyboard,
             // as the kit's ring.
             if (keyboardFocus(option))
@@ -259,6 +277,17 @@ public:
 
     QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
     {
+        if (element == SE_ItemViewItemText || element == SE_ItemViewItemDecoration
+            || element == SE_ItemViewItemCheckIndicator) {
+            if (const ListLook *list = listLookOf(widget)) {
+                // The row's content stands the padding inside the row.
+                if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option)) {
+                    QStyleOptionViewItem inner(*item);
+                    inner.rect = item->rect.marginsRemoved(list->rowPadding);
+                    return QProxyStyle::subElementRect(element, &inner, widget);
+                }
+            }
+        }
         if (element == SE_LineEditContents) {
             if (const FieldLook *look = fieldLookOf(widget))
                 return visualRect(option->direction, option->rect, option->rect.marginsRemoved(fieldBox(*look)));
@@ -364,6 +393,13 @@ public:
             return static_cast<const QStyleOptionSlider *>(option)->orientation == Qt::Horizontal
                 ? QSize(size.width(), kBarWidth)
                 : QSize(kBarWidth, size.height());
+        }
+        if (type == CT_ItemViewItem) {
+            if (const ListLook *list = listLookOf(widget)) {
+                const QMargins &pad = list->rowPadding;
+                return QProxyStyle::sizeFromContents(type, option, size, widget)
+                    + QSize(pad.left() + pad.right(), pad.top() + pad.bottom());
+            }
         }
         if (type == CT_ComboBox && flagged(widget, kComboLook)) {
             const QMargins box = fieldBox(fieldLook());
@@ -770,6 +806,35 @@ void setItemViewLook(QAbstractItemView *view)
     setSlimLook(view->horizontalScrollBar());
 }
 
+ListLook listLook()
+{
+    ListLook look;
+    look.selection = Theme::withAlpha(Theme::brand(), Alpha::tint);
+    look.rowRadius = 6;
+    return look;
+}
+
+void setListLook(QAbstractItemView *view, const ListLook &look)
+{
+    ListLook kept = look;
+    if (!kept.selection.isValid())
+        kept.selection = listLook().selection;
+    kept.selection = eightBit(kept.selection);
+    view->setProperty(kListLook, QVariant::fromValue(kept));
+    QPalette palette = view->palette();
+    // The chosen row's text keeps the colour of the others.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, kept.selection);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+    view->setPalette(palette);
+    view->setFrameShape(QFrame::NoFrame);
+    view->viewport()->setAutoFillBackground(false);
+    useKitStyle(view);
+    setSlimLook(view->verticalScrollBar());
+    setSlimLook(view->horizontalScrollBar());
+}
+
 bool drawnByKit(const QWidget *widget)
 {
     if (!widget)
@@ -794,7 +859,9 @@ bool drawnByKit(const QWidget *widget)
             || frame->frameShape() == QFrame::NoFrame;
     }
     if (qobject_cast<const QAbstractItemView *>(widget))
-        return flagged(widget, kItemViewLook);
+        return flagged(widget, kItemViewLook) || widget->property(kListLook).isValid();
+    if (qobject_cast<const HoverButton *>(widget))
+        return true;  // the kit's own buttons paint themselves
     return widget->style() == kitStyle();
 }
 
@@ -939,6 +1006,12 @@ ButtonLook buttonLook(ButtonRole role)
         look.minimumHeight = 28;
         return look;
     }
+    case ButtonRole::link: {
+        ButtonLook look = flatTextLook(brand, {}, {4, 2, 4, 2});
+        look.hoverUnderline = true;
+        look.disabledText = QColor(0xa1, 0xa1, 0xa6);
+        return look;
+    }
     case ButtonRole::plain: {
         ButtonLook look = flatTextLook(brand, {}, {8, 0, 8, 0});
         look.hoverFill = QColor(61, 0, 139, 20);
@@ -950,6 +1023,30 @@ ButtonLook buttonLook(ButtonRole role)
     }
     }
     return {};
+}
+
+ButtonLook largeButtonLook(ButtonRole role)
+{
+    ButtonLook look = buttonLook(role);
+    if (role == ButtonRole::link)
+        return look;
+    look.radius = 20;
+    look.padding = {22, 0, 22, 0};
+    look.minimumHeight = 40;
+    return look;
+}
+
+FieldLook largeFieldLook()
+{
+    FieldLook look = fieldLook();
+    look.fill = Theme::surface();
+    look.focusBorder = Theme::brand();
+    look.radius = 10;
+    look.padding = {12, 8, 12, 8};
+    look.text = Theme::primaryText();
+    look.selection = Theme::withAlpha(Theme::brand(), Alpha::strong);
+    look.passwordCharacter = u'\u2022';
+    return look;
 }
 
 FieldLook fieldLook()

@@ -76,8 +76,13 @@ ButtonLook filledLook(const QBrush &fill, const QColor &text, int radius, const 
 // window is drawn by the platform's own style: `prominent` is the brand-filled
 // main action, `bordered` a white capsule with a hairline border (close,
 // cancel, secondary actions), `plain` a borderless text action.
-enum class ButtonRole { prominent, bordered, plain };
+// `link` is a text-only action in the brand colour, underlined under the
+// pointer.
+enum class ButtonRole { prominent, bordered, plain, link };
 ButtonLook buttonLook(ButtonRole role);
+// The large control size of a role (the sign-in card's main action): taller,
+// rounder, roomier at the sides.
+ButtonLook largeButtonLook(ButtonRole role);
 void setButtonRole(QPushButton *button, ButtonRole role);
 
 struct FieldLook {
@@ -95,6 +100,10 @@ struct FieldLook {
 // The kit's one look for a text or search field: a light fill, a quiet
 // border that takes the brand colour with the focus, rounded corners.
 FieldLook fieldLook();
+// The field on a card of its own (the sign-in and reset screens): white,
+// rounder and roomier, its border the brand colour with the focus, a round
+// password bullet.
+FieldLook largeFieldLook();
 
 // Draws `field` with `look` from now on (and sizes it so), in Qt's standard
 // palette unless a palette of its own was set.
@@ -122,9 +131,21 @@ void setCheckLook(QCheckBox *check);
 // only after Tab, slim scroll bars.
 void setItemViewLook(QAbstractItemView *view);
 
+// A list of rows in the kit's look (a sidebar, a list of chats): nothing
+// painted behind the rows, each row `rowPadding` around its content, the
+// chosen row a rounded fill of `selection` under the text's own colour, the
+// focus mark only after Tab, slim scroll bars.
+struct ListLook {
+    QColor selection;       // invalid: the brand colour at the tint alpha
+    int rowRadius = 6;
+    QMargins rowPadding;
+};
+ListLook listLook();
+void setListLook(QAbstractItemView *view, const ListLook &look);
+
 // Whether the kit draws `widget` (a scroll bar, combo or check box, header,
-// table or list, push button, line edit or text box) rather than the
-// platform's own style.
+// table or list, push button, line edit or text box, or one of the kit's own
+// buttons) rather than the platform's own style.
 bool drawnByKit(const QWidget *widget);
 
 // The widget holds the focus and it came with the keyboard (Tab), not a click.
@@ -158,3 +179,4 @@ bool hasFieldLook(const QLineEdit *field);
 
 Q_DECLARE_METATYPE(Ui::ButtonLook)
 Q_DECLARE_METATYPE(Ui::FieldLook)
+Q_DECLARE_METATYPE(Ui::ListLook)

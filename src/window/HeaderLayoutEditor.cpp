@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Looks.h"
 #include "ui/Theme.h"
 #include "window/HeaderLayoutModel.h"
 #include "window/LayoutPrefsModel.h"
@@ -130,11 +131,17 @@ HeaderLayoutEditor::HeaderLayoutEditor(QWidget *parent) : QFrame(parent, Qt::Pop
     m_list->setFixedSize(280, 260);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral(
-        "QListWidget{background:rgba(60,40,110,10);border-radius:10px;padding:4px;}"
-        "QListWidget::item{border-radius:7px;}"
-        "QListWidget::item:selected{background:rgba(61,0,139,26);}"));
+    {
+        // The rows on a quiet rounded panel.
+        Ui::roundedArea(m_list, QPalette::Window, 10, {4, 4, 4, 4});
+        QPalette palette = m_list->palette();
+        palette.setColor(QPalette::Window, QColor(60, 40, 110, 10));
+        m_list->setPalette(palette);
+        Ui::ListLook rows = Ui::listLook();
+        rows.selection = Ui::Theme::withAlpha(Ui::Theme::brand(), 0.1);
+        rows.rowRadius = 7;
+        Ui::setListLook(m_list, rows);
+    }
     v->addWidget(m_list);
 
     auto *row = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "inbox/ChatPaneModel.h"
 #include "inbox/MessageBubble.h"
 #include "inbox/MessageList.h"
+#include "inbox/MessageText.h"
 #include "shell/Session.h"
 
 #include <QBuffer>
@@ -21,6 +22,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtMath>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -199,11 +203,68 @@ TEST(MessageListTest, ShortSentencesTakeTheirWidthUpToTheBubbleCap)
     settle();
     const QList<MessageBubble *> bubbles = list.bubbles();
     ASSERT_EQ(bubbles.size(), 2);
-    const int textWidth = QFontMetrics(bubbles[0]->findChild<QLabel *>()->font()).horizontalAdvance(sentence);
+    const int textWidth = QFontMetrics(bubbles[0]->findChild<MessageText *>()->font()).horizontalAdvance(sentence);
     ASSERT_LT(textWidth + 20, MessageBubble::kMaxWidth) << "the sentence fits one line";
     EXPECT_GE(bubbles[0]->width(), textWidth + 20) << "one line, not wrapped at ~200 px";
     EXPECT_EQ(bubbles[1]->width(), MessageBubble::kMaxWidth);
     EXPECT_GT(bubbles[1]->x(), bubbles[0]->x()) << "outbound sits at the trailing edge";
+}
+
+namespace {
+
+// What of a message's text a bubble leaves out at its side: the widest line
+// (a word wider than the bubble included) past the room the text has.
+int cutSideways(QWidget *text)
+{
+    if (auto *box = qobject_cast<QTextEdit *>(text))
+        return std::max(0, qCeil(box->document()->size().width()) - box->viewport()->width());
+    auto *label = qobject_cast<QLabel *>(text);
+    if (!label)
+        return 0;
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    doc.setDefaultTextOption(option);
+    if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
+        doc.setHtml(label->text());
+    else
+        doc.setPlainText(label->text());
+    doc.setTextWidth(label->contentsRect().width());
+    return std::max(0, qCeil(doc.size().width()) - label->contentsRect().width());
+}
+
+} // namespace
+
+// A word wider than a bubble (a run of letters, a long address) wraps inside
+// itself, in the client's bubbles and the school's, in a narrow and a wide
+// pane: every bubble shows all of its text and the list never scrolls sideways.
+TEST(MessageListTest, ALongWordWrapsInsideItsBubble)
+{
+    QTemporaryDir dir;
+    AttachmentCache cache(dir.path() + "/att");
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString word = QStringLiteral("Оченьдлинноеслово").repeated(6);
+    for (const int width : {300, 700}) {
+        MessageList list(cache);
+        list.resize(width, 600);
+        list.show();
+        list.setMessages({message(QStringLiteral("a"), word, at), message(QStringLiteral("b"), QStringLiteral("Вот: ") + word, at, true),
+                          message(QStringLiteral("c"), QStringLiteral("Спасибо, всё видно"), at)},
+                         true);
+        settle();
+        const QList<MessageBubble *> bubbles = list.bubbles();
+        ASSERT_EQ(bubbles.size(), 3);
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << width;
+        EXPECT_LE(list.widget()->width(), list.viewport()->width()) << width;
+        for (MessageBubble *bubble : bubbles) {
+            auto *text = bubble->findChild<MessageText *>();
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(cutSideways(text), 0) << width << " " << text->raw().left(20).toStdString();
+            EXPECT_LE(bubble->mapTo(list.viewport(), QPoint(bubble->width(), 0)).x(), list.viewport()->width()) << width;
+        }
+    }
 }
 
 TEST(AttachmentRowTest, EveryPictureOutcomeEndsInThePictureOrTheFileCard)

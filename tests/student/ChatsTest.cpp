@@ -14,8 +14,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -153,6 +159,80 @@ TEST_F(ChatPane, TheSendButtonLooksOffWithAnEmptyField)
     pane->sendButton()->grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chat-send-off.png"));
     EXPECT_GT(on, 0.4);
     EXPECT_LT(off, 0.12) << "the empty field's button is grey, not a paler brand colour";
+}
+
+namespace {
+
+// The texts inside `root` that show less than their whole width: a wrapped
+// label or a text box with a line wider than itself.
+QStringList textsCutSideways(QWidget *root)
+{
+    QStringList cut;
+    for (QTextEdit *box : root->findChildren<QTextEdit *>()) {
+        if (!box->isVisibleTo(root))
+            continue;
+        if (box->document()->size().width() > box->viewport()->width() + 1 || box->horizontalScrollBar()->maximum() > 0)
+            cut << box->toPlainText().left(24);
+    }
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int width = label->contentsRect().width();
+        QTextLayout layout(QString(label->text()).replace(QLatin1Char('\n'), QChar::LineSeparator), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (line.naturalTextWidth() > width + 1)
+                cut << label->text().left(24);
+        }
+        layout.endLayout();
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
+} // namespace
+
+// A message with a word wider than its bubble (a run of letters, a long
+// link) wraps inside that word: at the window's least width and at 900 the
+// bubbles show the whole of every message, and the chat never scrolls
+// sideways.
+TEST(StudentChats, ALongWordWrapsInsideItsBubble)
+{
+    TestSession ts;
+    const QString word = QStringLiteral("Оченьдлинноеслово").repeated(6);
+    const QString own = ts.session().userId();
+    ts.stub().on("GET", "/api/messages/chats", StubReply::json(R"({"items":[{"id":"ch1","name":"Куратор","unreadCount":0}]})"));
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages",
+                 StubReply::json(QStringLiteral(R"([{"id":"m1","senderId":"staff","content":"%1"},
+                                                    {"id":"m2","senderId":"%2","content":"Смотрите: %1 — вот"},
+                                                    {"id":"m3","senderId":"staff","content":"Спасибо, всё видно"}])")
+                                     .arg(word, own)
+                                     .toUtf8()));
+    for (const QSize size : {QSize(480, 360), QSize(900, 700)}) {
+        ClientMessagesView view(ts.session());
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(spinUntil([&] { return view.pane() && view.pane()->bubbles().size() == 3; }));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ClientChatPane *pane = view.pane();
+        EXPECT_EQ(pane->bubbles().at(1), QStringLiteral("» Смотрите: ") + word + QStringLiteral(" — вот"));
+        auto *scroll = pane->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the chat scrolls sideways at " << size.width();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << size.width();
+        EXPECT_EQ(textsCutSideways(scroll->widget()).join(QLatin1Char('\n')), QString()) << size.width();
+        for (QTextEdit *box : scroll->widget()->findChildren<QTextEdit *>()) {
+            // All of it inside the chat's visible width, and as tall as its lines.
+            const QRect shown(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size());
+            EXPECT_LE(shown.right(), scroll->viewport()->width()) << size.width();
+            EXPECT_GE(box->viewport()->height() + 1, qCeil(box->document()->size().height())) << size.width();
+        }
+    }
 }
 
 // A name longer than the list is wide ends in "…" instead of being cut.

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -204,7 +206,7 @@ TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QApplication::processEvents();
     ASSERT_FALSE(inView(section->composer())) << "the composer starts out of sight";
-    auto *answer = section->findChild<QToolButton *>(QStringLiteral("reply-c2"));
+    auto *answer = section->findChild<QAbstractButton *>(QStringLiteral("reply-c2"));
     ASSERT_NE(answer, nullptr);
     answer->click();
     QApplication::processEvents();
@@ -222,7 +224,7 @@ TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
     ASSERT_TRUE(spinUntil([&] { return section->shownRows().contains(QStringLiteral("c3")) && !model->sending(); }));
     QApplication::processEvents();
     QApplication::processEvents();
-    auto *fresh = section->findChild<QToolButton *>(QStringLiteral("reply-c3"));
+    auto *fresh = section->findChild<QAbstractButton *>(QStringLiteral("reply-c3"));
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(inView(fresh));
 }

@@ -847,6 +847,51 @@ TEST(Looks, TablesShowQuietHeadersAndTheBrandSelection)
         << image.pixelColor(inRow).name().toStdString();
 }
 
+// A list of rows (a sidebar, a list of chats) in the kit's look: each row as
+// tall as under the sheet it replaces with the same padding, nothing painted
+// behind the rows, the chosen row a rounded fill of the selection colour under
+// the text's own colour.
+TEST(Looks, ListsRoundTheChosenRowAndPadTheRows)
+{
+    const QColor selection = Ui::Theme::withAlpha(Ui::Theme::brand(), Ui::Alpha::tint);
+    const auto make = [] {
+        auto *list = new QListWidget;
+        for (const char *title : {"Главная", "Курсы", "Сообщения"})
+            list->addItem(QString::fromUtf8(title));
+        return list;
+    };
+    QListWidget *sheet = make();
+    sheet->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; }"
+                                        " QListWidget::item { padding: 5px 8px; border-radius: 6px; }"));
+    sheet->ensurePolished();
+    QListWidget *list = make();
+    Ui::ListLook look = Ui::listLook();
+    look.rowPadding = {8, 5, 8, 5};
+    Ui::setListLook(list, look);
+    EXPECT_TRUE(Ui::drawnByKit(list));
+    EXPECT_TRUE(list->styleSheet().isEmpty());
+    EXPECT_TRUE(Ui::hasSlimLook(list->verticalScrollBar()));
+    ActiveHost host(list, {200, 160});
+    Host old(sheet, {200, 160});
+    old.host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(list->visualItemRect(list->item(0)).height(), sheet->visualItemRect(sheet->item(0)).height())
+        << "rows as tall as under the sheet";
+
+    list->setCurrentRow(1);
+    list->clearFocus();
+    const QImage image = host.image();
+    const QRect row = list->visualItemRect(list->item(1));
+    const QPoint middle = list->viewport()->mapTo(&host.host, QPoint(row.right() - 4, row.center().y()));
+    const QPoint corner = list->viewport()->mapTo(&host.host, row.topLeft());
+    const QPoint free = list->viewport()->mapTo(&host.host, QPoint(row.right() - 4, list->visualItemRect(list->item(2)).bottom() + 20));
+    EXPECT_TRUE(near(image.pixelColor(middle), overWhite(selection))) << image.pixelColor(middle).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(corner), Qt::white)) << "rounded: " << image.pixelColor(corner).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(free), Qt::white)) << "nothing behind the rows";
+    EXPECT_EQ(list->palette().color(QPalette::HighlightedText), list->palette().color(QPalette::Text))
+        << "the chosen row's text keeps its colour";
+}
+
 TEST(Looks, TheFocusRingShowsAfterTabOnly)
 {
     // A kit button, and a frame that paints itself marked by the kit.

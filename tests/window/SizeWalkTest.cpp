@@ -15,6 +15,7 @@
 
 #include "api/Deals.h"
 #include "api/Learning.h"
+#include "api/LessonChats.h"
 #include "api/LessonContent.h"
 #include "api/StudentLearning.h"
 #include "comms/CommsCenterView.h"
@@ -42,6 +43,9 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
@@ -251,6 +255,24 @@ QStringList layoutFaults(QWidget *root)
                 const int room = label->contentsRect().width() - 2 * std::max(0, label->indent());
                 if (needed > room + 2)
                     faults << QStringLiteral("label cut to %1 of %2: %3").arg(room).arg(needed).arg(path(label, root));
+            }
+            // A wrapped label with a word wider than itself.
+            if (label->wordWrap() && !text.isEmpty() && label->textFormat() != Qt::RichText
+                && !Qt::mightBeRichText(text) && label->width() > 0 && !insideSidewaysArea(label, root)) {
+                const int room = label->contentsRect().width();
+                QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), label->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(option);
+                int widest = 0;
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(room);
+                    widest = std::max(widest, qCeil(line.naturalTextWidth()));
+                }
+                layout.endLayout();
+                if (widest > room + 2)
+                    faults << QStringLiteral("wrapped label cut sideways to %1 of %2: %3").arg(room).arg(widest).arg(path(label, root));
             }
             // A wrapped label shorter than its lines.
             if (label->wordWrap() && !text.isEmpty() && label->height() > 0) {
@@ -531,11 +553,19 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
     }
     ASSERT_TRUE(videoLesson.has_value());
 
+    // Her first chat holds a word wider than any bubble.
+    const auto chats = await(Api::clientChats(token()));
+    ASSERT_TRUE(chats.ok() && !chats.value->isEmpty());
+    ASSERT_TRUE(await(Api::sendClientMessage(chats.value->first().id, QStringLiteral("Оченьдлинноеслово").repeated(6),
+                                             token()))
+                    .ok());
+
     Student::ClientView window(&session);
     window.resize(kFullHd);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
     walked = &window;
+    kitLooks = true;
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
         window.resize(size);

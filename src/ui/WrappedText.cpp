@@ -1,15 +1,17 @@
-#include "student/WrappedText.h"
+#include "ui/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 
-namespace Student {
+namespace Ui {
 
 WrappedText::WrappedText(const QString &text, const QFont &font, const QColor &color, qreal lineGap, bool selectable,
                          QWidget *parent)
@@ -64,8 +66,23 @@ int WrappedText::heightForWidth(int width) const
     return m_measuredHeight;
 }
 
+void WrappedText::setWidest(int widest)
+{
+    m_widest = widest;
+    updateGeometry();
+}
+
 QSize WrappedText::sizeHint() const
 {
+    if (m_widest > 0) {
+        if (m_naturalWidth < 0) {
+            std::unique_ptr<QTextDocument> probe(document()->clone());
+            probe->setTextWidth(-1);
+            m_naturalWidth = int(std::ceil(probe->idealWidth())) + 1 + frameWidth() * 2;
+        }
+        const int width = std::min(m_widest, m_naturalWidth);
+        return {width, heightForWidth(width)};
+    }
     const int width = std::max(this->width(), 200);
     return {width, heightForWidth(width)};
 }
@@ -89,4 +106,22 @@ void WrappedText::wheelEvent(QWheelEvent *event)
     event->ignore();
 }
 
-} // namespace Student
+void WrappedText::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    if (textInteractionFlags() & Qt::LinksAccessibleByMouse)
+        viewport()->setCursor(anchorAt(event->pos()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+}
+
+void WrappedText::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (!(textInteractionFlags() & Qt::LinksAccessibleByMouse) || event->button() != Qt::LeftButton
+        || textCursor().hasSelection())
+        return;
+    const QString href = anchorAt(event->pos());
+    if (!href.isEmpty())
+        emit linkActivated(href);
+}
+
+} // namespace Ui
