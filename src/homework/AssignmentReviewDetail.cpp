@@ -98,9 +98,8 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
-    Ui::ButtonLook acceptLook = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 5, 14, 5});
-    acceptLook.disabledFill = QColor(0xb9, 0xa6, 0xd6);
-    Ui::setButtonLook(m_accept, acceptLook);
+    // Both grading actions are pills of one height.
+    Ui::setButtonRole(m_accept, Ui::ButtonRole::prominent);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
     Ui::setButtonRole(m_return, Ui::ButtonRole::bordered);
     m_spinner = new Ui::Spinner(14, grading);
