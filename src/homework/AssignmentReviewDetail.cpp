@@ -98,8 +98,11 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
-    // Both grading actions are pills of one height.
-    Ui::setButtonRole(m_accept, Ui::ButtonRole::prominent);
+    // Both grading actions are pills of one height: the filled one as tall
+    // as the bordered one beside it with its border.
+    Ui::ButtonLook acceptLook = Ui::buttonLook(Ui::ButtonRole::prominent);
+    acceptLook.minimumHeight += 2 * Ui::buttonLook(Ui::ButtonRole::bordered).borderWidth;
+    Ui::setButtonLook(m_accept, acceptLook);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
     Ui::setButtonRole(m_return, Ui::ButtonRole::bordered);
     m_spinner = new Ui::Spinner(14, grading);
