@@ -10,6 +10,7 @@
 #include "localai/TintedDisc.h"
 #include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
 #include "ui/FlowLayout.h"
 #include "ui/SegmentedControl.h"
@@ -93,10 +94,13 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     if (const auto aside = nameAside(client)) {
         QFont f = Theme::systemFont(20);
         f.setItalic(true);
-        QLabel *l = Ui::textLabel(*aside, f, Theme::secondaryText(), this);
+        // A nickname or an e-mail's name is one long word: shortened with "…"
+        // where the sheet is too narrow for it.
+        auto *l = new Ui::ElidedLabel(*aside, this);
+        l->setFont(f);
+        Ui::setLabelColor(l, Theme::secondaryText());
         l->setObjectName(QStringLiteral("nameAside"));
-        l->setWordWrap(true);
-        nameLine->addWidget(l);
+        nameLine->addWidget(l, 1);
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
