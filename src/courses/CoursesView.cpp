@@ -24,6 +24,10 @@
 namespace Courses {
 
 namespace {
+// The columns of a fixed width, each at least as wide as its title needs.
+constexpr std::pair<Column, int> kFixedColumns[] = {
+    {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
+
 QColor green()
 {
     return QColor::fromRgbF(0.2, 0.62, 0.36);
@@ -109,12 +113,9 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     h->setSectionResizeMode(int(Column::title), QHeaderView::Stretch);
     h->setSectionResizeMode(int(Column::theme), QHeaderView::Interactive);
     h->resizeSection(int(Column::theme), 140);
-    const std::pair<Column, int> fixed[] = {
-        {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
-    for (const auto &[column, width] : fixed) {
+    for (const auto &[column, width] : kFixedColumns)
         h->setSectionResizeMode(int(column), QHeaderView::Fixed);
-        h->resizeSection(int(column), width);
-    }
+    fitColumns();
     // Narrower than its columns, the table scrolls sideways.
     m_table->setProperty("scrollsSideways", true);
     h->setSortIndicator(int(m_store->sortOrder().first().column), m_store->sortOrder().first().order);
@@ -133,9 +134,29 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     render();
 }
 
+void CoursesView::fitColumns()
+{
+    // A fixed column is never narrower than its title with the sort mark
+    // beside it (in the font the header has now).
+    QHeaderView *h = m_table->horizontalHeader();
+    for (const auto &[column, width] : kFixedColumns) {
+        const int fits = std::max(width, h->sectionSizeHint(int(column)));
+        if (h->sectionSize(int(column)) != fits)
+            h->resizeSection(int(column), fits);
+    }
+}
+
+void CoursesView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
+}
+
 void CoursesView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitColumns();
     if (m_started)
         return;
     m_started = true;

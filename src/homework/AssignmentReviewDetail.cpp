@@ -98,8 +98,10 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
-    Ui::ButtonLook acceptLook = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 5, 14, 5});
-    acceptLook.disabledFill = QColor(0xb9, 0xa6, 0xd6);
+    // Both grading actions are pills of one height: the filled one as tall
+    // as the bordered one beside it with its border.
+    Ui::ButtonLook acceptLook = Ui::buttonLook(Ui::ButtonRole::prominent);
+    acceptLook.minimumHeight += 2 * Ui::buttonLook(Ui::ButtonRole::bordered).borderWidth;
     Ui::setButtonLook(m_accept, acceptLook);
     m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
     Ui::setButtonRole(m_return, Ui::ButtonRole::bordered);

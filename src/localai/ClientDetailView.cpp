@@ -10,7 +10,9 @@
 #include "localai/TintedDisc.h"
 #include "ui/StyledLooks.h"
 #include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "ui/EmptyState.h"
+#include "ui/FlowLayout.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -86,13 +88,19 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
     QFont nameFont = Theme::systemFont(20, QFont::Bold);
     QLabel *nameLabel = Ui::textLabel(name, nameFont, accent(), this);
     nameLabel->setObjectName(QStringLiteral("clientName"));
+    // A long name takes a second line in a narrow sheet.
+    nameLabel->setWordWrap(true);
     nameLine->addWidget(nameLabel);
     if (const auto aside = nameAside(client)) {
         QFont f = Theme::systemFont(20);
         f.setItalic(true);
-        QLabel *l = Ui::textLabel(*aside, f, Theme::secondaryText(), this);
+        // A nickname or an e-mail's name is one long word: shortened with "…"
+        // where the sheet is too narrow for it.
+        auto *l = new Ui::ElidedLabel(*aside, this);
+        l->setFont(f);
+        Ui::setLabelColor(l, Theme::secondaryText());
         l->setObjectName(QStringLiteral("nameAside"));
-        nameLine->addWidget(l);
+        nameLine->addWidget(l, 1);
     }
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
@@ -101,18 +109,20 @@ ClientDetailView::ClientDetailView(const Models::AdminClient &client, const QStr
         f.setItalic(true);
         QLabel *l = Ui::textLabel(*nick, f, Theme::secondaryText(), this);
         l->setObjectName(QStringLiteral("nickLine"));
+        l->setWordWrap(true);
         texts->addWidget(l);
     }
-    auto *info = new QHBoxLayout;
-    info->setSpacing(10);
-    m_coursesInfo = Ui::textLabel(QString(), Theme::font(TextStyle::caption), Theme::secondaryText(), this);
+    // The courses count and the LTV wrap onto two lines in a narrow sheet.
+    auto *infoHost = new QWidget(this);
+    auto *info = new Ui::FlowLayout(infoHost, 10, 2);
+    info->setContentsMargins(0, 0, 0, 0);
+    m_coursesInfo = Ui::textLabel(QString(), Theme::font(TextStyle::caption), Theme::secondaryText(), infoHost);
     m_coursesInfo->setObjectName(QStringLiteral("coursesInfo"));
     info->addWidget(m_coursesInfo);
     if (const auto ltv = client.ltvFormatted())
         info->addWidget(Ui::textLabel(QStringLiteral("LTV ") + *ltv, Theme::font(TextStyle::callout, QFont::DemiBold),
-                                      QColor(61, 37, 137), this));
-    info->addStretch(1);
-    texts->addLayout(info);
+                                      QColor(61, 37, 137), infoHost));
+    texts->addWidget(infoHost);
     if (const QString subtitle = client.subtitle(); !subtitle.isEmpty()) {
         QLabel *l = Ui::textLabel(subtitle, Theme::font(TextStyle::callout), Theme::secondaryText(), this);
         l->setWordWrap(true); // phone and e-mail on two lines in a narrow sheet

@@ -3,12 +3,55 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace Ui {
 
 namespace {
+
+// The room a widget really has: its width less what a page scrolling
+// around it has to scroll sideways to show. Side by side, panes keep their
+// host at least as wide as they are, so the host alone never narrows below
+// them; the page's viewport tells the room there is.
+class Room {
+public:
+    explicit Room(QObject *filter) : m_filter(filter) {}
+
+    void watch(QWidget *host)
+    {
+        QWidget *viewport = nullptr;
+        for (QWidget *p = host->parentWidget(); p && !viewport; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget()
+                && (area->widget() == host || area->widget()->isAncestorOf(host)))
+                viewport = area->viewport();
+        if (viewport == m_viewport)
+            return;
+        if (m_viewport)
+            m_viewport->removeEventFilter(m_filter);
+        m_viewport = viewport;
+        if (viewport)
+            viewport->installEventFilter(m_filter);
+    }
+
+    bool isViewport(const QObject *o) const { return o && o == m_viewport; }
+
+    int of(const QWidget *host) const
+    {
+        int width = host->width();
+        if (m_viewport)
+            if (const auto *area = qobject_cast<const QScrollArea *>(m_viewport->parentWidget()); area && area->widget())
+                width -= std::max(0, area->widget()->width() - m_viewport->width());
+        return width;
+    }
+
+private:
+    QObject *m_filter;
+    QPointer<QWidget> m_viewport;
+};
 
 class SplitStacker : public QObject {
 public:
@@ -20,6 +63,7 @@ public:
             m_widths.append({pane->minimumWidth(), pane->maximumWidth()});
         }
         split->installEventFilter(this);
+        m_room.watch(split);
         if (m_paneHeight > 0)
             for (int i = 0; i < split->count(); ++i)
                 split->widget(i)->installEventFilter(this);
@@ -28,9 +72,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_split && event->type() == QEvent::Resize)
+        if (watched == m_split && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            if (event->type() == QEvent::Show)
+                m_room.watch(m_split);
             apply();
-        else if (watched != m_split && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        } else if (m_room.isViewport(watched) && event->type() == QEvent::Resize) {
+            apply();
+        } else if (watched != m_split && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
             keepPaneHeights();
         return QObject::eventFilter(watched, event);
     }
@@ -38,7 +86,7 @@ public:
 private:
     void apply()
     {
-        const Qt::Orientation wanted = m_split->width() >= m_from ? Qt::Horizontal : Qt::Vertical;
+        const Qt::Orientation wanted = m_room.of(m_split) >= m_from ? Qt::Horizontal : Qt::Vertical;
         if (wanted == m_split->orientation())
             return;
         for (int i = 0; i < m_split->count() && i < m_widths.size(); ++i) {
@@ -76,6 +124,7 @@ private:
     }
 
     QSplitter *m_split;
+    Room m_room{this};
     int m_from;
     int m_paneHeight;
     QList<std::pair<int, int>> m_widths;
@@ -87,13 +136,20 @@ public:
         : QObject(host), m_row(row), m_host(host), m_from(sideBySideFrom)
     {
         host->installEventFilter(this);
+        m_room.watch(host);
         apply();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_host && event->type() == QEvent::Resize)
+        if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::ParentChange
+                                  || event->type() == QEvent::Show)) {
+            if (event->type() != QEvent::Resize)
+                m_room.watch(m_host);
             apply();
+        } else if (m_room.isViewport(watched) && event->type() == QEvent::Resize) {
+            apply();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -102,9 +158,9 @@ private:
     {
         if (!m_row)
             return;
-        const int from = m_from >= 0 ? m_from : leastRowWidth();
-        const QBoxLayout::Direction wanted =
-            m_host->width() >= from ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        // Never side by side where the row's items do not fit.
+        const int from = std::max(m_from, leastRowWidth());
+        const QBoxLayout::Direction wanted = m_room.of(m_host) >= from ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (m_row->direction() != wanted)
             m_row->setDirection(wanted);
     }
@@ -138,6 +194,7 @@ private:
 
     QPointer<QBoxLayout> m_row;
     QWidget *m_host;
+    Room m_room{this};
     int m_from;
 };
 

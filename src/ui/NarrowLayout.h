@@ -17,9 +17,10 @@ namespace Ui {
 // bands too low to read.
 void stackBelowWidth(QSplitter *split, int sideBySideFrom, int stackedPaneHeight = 0);
 
-// The same for a row of a box layout: left to right while `host` is at least
-// `sideBySideFrom` wide, top to bottom below that. Without a width, the row
-// stacks when its items' least widths side by side no longer fit.
+// The same for a row of a box layout: left to right while `host` has at
+// least `sideBySideFrom` of room and its items' least widths side by side
+// fit, top to bottom otherwise. The room is the host's width less what a
+// page scrolling around it would have to scroll sideways to show.
 void stackBelowWidth(QBoxLayout *row, QWidget *host, int sideBySideFrom = -1);
 
 } // namespace Ui

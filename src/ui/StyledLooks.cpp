@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QPainter>
+#include <QFocusEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QProxyStyle>
@@ -42,6 +43,8 @@ const char *const kCheckLook = "lumeraCheckLook";
 const char *const kHeaderLook = "lumeraHeaderLook";
 const char *const kItemViewLook = "lumeraItemViewLook";
 const char *const kListLook = "lumeraListLook";
+// The widget paints the kit's focus ring itself.
+const char *const kOwnRing = "lumeraOwnFocusRing";
 
 // The combo box: the field look with a chevron in a column of its own.
 constexpr int kChevronRoom = 22;
@@ -242,8 +245,10 @@ public:
             && (flagged(widget, kCheckLook) || flagged(widget, kComboLook) || flagged(widget, kItemViewLook)
                 || lookOf(widget) || listLookOf(widget))) {
             // Kit controls show the focus only when it came with the keyboard,
-            // as the kit's ring.
-            if (keyboardFocus(option))
+            // as the kit's ring (an item view marks its current item so even
+            // after a click: the window tells whether the keyboard moved it).
+            if (keyboardFocus(option)
+                && (!widget || widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)))
                 paintFocusRing(*painter, QRectF(option->rect), 6);
             return;
         }
@@ -402,8 +407,9 @@ public:
             }
         }
         if (type == CT_ComboBox && flagged(widget, kComboLook)) {
+            // The text keeps the field's padding on both sides before the chevron's column.
             const QMargins box = fieldBox(fieldLook());
-            return size + QSize(box.left() + kChevronRoom, box.top() + box.bottom());
+            return size + QSize(box.left() + box.right() + kChevronRoom, box.top() + box.bottom());
         }
         if (type == CT_HeaderSection && flagged(widget, kHeaderLook)) {
             QSize section = QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -611,11 +617,132 @@ private:
     }
 };
 
+
+// The ring the kit lays over a control that takes the focus and shows no
+// mark of its own: it lies over the control, lets every click through, and
+// paints while the control shows the keyboard focus.
+class FocusOverlay : public QWidget {
+public:
+    explicit FocusOverlay(QWidget *over) : QWidget(over)
+    {
+        setObjectName(QStringLiteral("kitFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(over->rect());
+        over->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *over = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Resize) {
+            setGeometry(over->rect());
+        } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            setVisible(over->hasFocus());
+            // Over whatever was placed in the control since.
+            raise();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, parentWidget(), QRectF(rect()), std::min(6, height() / 2));
+    }
+};
+
+// Whether `widget` shows the keyboard focus by itself: the kit draws its
+// ring (buttons, combo and check boxes in a kit look), it paints the ring
+// in its own painting or carries a focus mark, or it is a field whose
+// border takes the focus colour.
+bool marksOwnFocus(const QWidget *widget)
+{
+    if (flagged(widget, kOwnRing))
+        return true;
+    if (qobject_cast<const QPushButton *>(widget))
+        return widget->property(kLook).isValid();
+    if (qobject_cast<const QComboBox *>(widget))
+        return flagged(widget, kComboLook);
+    if (qobject_cast<const QCheckBox *>(widget))
+        return flagged(widget, kCheckLook);
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget))
+        return widget->property(kFieldLook).isValid();
+    return false;
+}
+
+// The keyboard focus shows from a Tab (or a shortcut) until the next click:
+// a click anywhere in a window ends it there, so a control focused by the
+// mouse never shows the ring. A control that takes the focus from the
+// keyboard and marks it in no way of its own gets the kit's ring over it.
+class KeyboardFocusWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (watched->isWidgetType())
+                endKeyboardFocus(static_cast<QWidget *>(watched)->window());
+            break;
+        case QEvent::FocusIn:
+            if (watched->isWidgetType()) {
+                const auto reason = static_cast<QFocusEvent *>(event)->reason();
+                if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+                    ringOver(static_cast<QWidget *>(watched));
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void endKeyboardFocus(QWidget *window)
+    {
+        if (!window->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        // What showed the ring paints again without it.
+        if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
+            focused->update();
+    }
+
+    static void ringOver(QWidget *widget)
+    {
+        if (widget->isWindow() || widget->focusPolicy() == Qt::NoFocus || marksOwnFocus(widget)
+            || widget->findChild<FocusOverlay *>(QString(), Qt::FindDirectChildrenOnly))
+            return;
+        // From now on it shows and hides with the control's focus.
+        new FocusOverlay(widget);
+    }
+};
+
+void watchKeyboardFocus()
+{
+    static const bool watching = [] {
+        qApp->installEventFilter(new KeyboardFocusWatcher(qApp));
+        return true;
+    }();
+    Q_UNUSED(watching);
+}
+
 KitStyle *kitStyle()
 {
     static auto *style = [] {
         auto *s = new KitStyle;
         s->setParent(qApp);
+        watchKeyboardFocus();
         return s;
     }();
     return style;
@@ -890,6 +1017,10 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
 
 void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &rect, qreal radius)
 {
+    if (widget && !flagged(widget, kOwnRing)) {
+        const_cast<QWidget *>(widget)->setProperty(kOwnRing, true);
+        watchKeyboardFocus();
+    }
     if (showsKeyboardFocus(widget))
         paintFocusRing(painter, rect, radius);
 }
@@ -944,6 +1075,8 @@ private:
 
 void markKeyboardFocus(QWidget *widget, qreal radius)
 {
+    widget->setProperty(kOwnRing, true);
+    watchKeyboardFocus();
     new FocusMark(widget, radius);
 }
 

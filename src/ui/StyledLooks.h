@@ -149,6 +149,10 @@ void setListLook(QAbstractItemView *view, const ListLook &look);
 bool drawnByKit(const QWidget *widget);
 
 // The widget holds the focus and it came with the keyboard (Tab), not a click.
+// A click anywhere in the window ends the keyboard focus there until the next
+// Tab; a control that takes the focus by Tab and marks it in no way of its
+// own (no kit look, no paintFocusRing, no markKeyboardFocus) gets the kit's
+// ring laid over it.
 bool showsKeyboardFocus(const QWidget *widget);
 // The kit's focus mark: a brand ring along the inside of `rect`, with a light
 // line within it so that it shows on a brand fill too.

@@ -11,6 +11,7 @@
 #include "ui/StyledLooks.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -156,4 +157,41 @@ TEST(PhotoPreview, CloseButtonInTheKitsLook)
     ASSERT_FALSE(buttons.isEmpty());
     for (const QPushButton *b : buttons)
         EXPECT_TRUE(Ui::hasButtonLook(b)) << b->text().toStdString();
+}
+
+// "✓ Принять" and "↩ Вернуть на доработку" are pills of one height: at each
+// corner of either, what shows is the background beside the buttons.
+TEST(ReviewView, BothGradingActionsArePillsOfOneHeight)
+{
+    TestSession ts;
+    ts.stub().on("GET", kQueue, StubReply::json(queue("submitted")));
+    AdminAssignmentsReviewView view(ts.session());
+    view.resize(1440, 900);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !view.loading(); }));
+    view.select(QStringLiteral("s1"));
+    AssignmentReviewDetail *detail = view.detail();
+    ASSERT_NE(detail, nullptr);
+    QPushButton *accept = detail->acceptButton();
+    QPushButton *back = nullptr;
+    for (QPushButton *b : detail->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("↩ Вернуть на доработку"))
+            back = b;
+    ASSERT_TRUE(accept && back);
+    EXPECT_EQ(accept->height(), back->height());
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The background just left of the accept button, at mid height.
+    const QColor beside = image.pixelColor(accept->mapTo(&view, QPoint(-3, accept->height() / 2)));
+    for (QPushButton *b : {accept, back}) {
+        SCOPED_TRACE(b->text().toStdString());
+        const QPoint corners[] = {{2, 2}, {b->width() - 3, 2}, {2, b->height() - 3}, {b->width() - 3, b->height() - 3}};
+        for (const QPoint corner : corners) {
+            const QColor c = image.pixelColor(b->mapTo(&view, corner));
+            EXPECT_LE(std::abs(c.red() - beside.red()) + std::abs(c.green() - beside.green())
+                          + std::abs(c.blue() - beside.blue()),
+                      24)
+                << corner.x() << "," << corner.y() << " " << c.name().toStdString() << " beside "
+                << beside.name().toStdString();
+        }
+    }
 }

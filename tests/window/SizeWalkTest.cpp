@@ -22,6 +22,7 @@
 #include "comms/CommsModels.h"
 #include "comms/CommsRecords.h"
 #include "nav/SectionRegistry.h"
+#include "payments/FeedCard.h"
 #include "root/LoginView.h"
 #include "nav/UserDefaults.h"
 #include "student/AssignmentSheet.h"
@@ -30,6 +31,8 @@
 #include "student/NavStack.h"
 #include "window/DashboardView.h"
 #include "ui/CardFrame.h"
+#include "ui/PeriodChips.h"
+#include "ui/SegmentedControl.h"
 #include "ui/Spinner.h"
 #include "ui/StyledLooks.h"
 #include "window/Overlays.h"
@@ -237,6 +240,37 @@ QStringList layoutFaults(QWidget *root)
                               .arg(button->width()).arg(button->minimumSizeHint().width())
                               .arg(path(button, root), text);
         }
+        // A period control (or any segmented control) runs past what its
+        // ancestors show of it.
+        if ((qobject_cast<Ui::SegmentedControl *>(w) || qobject_cast<Ui::PeriodChipsRow *>(w))
+            && !insideSidewaysArea(w, root) && w != root) {
+            // Sideways only: a page may scroll it out of view up or down.
+            int left = w->mapTo(root, QPoint(0, 0)).x();
+            int right = left + w->width();
+            for (const QWidget *p = w->parentWidget(); p; p = p == root ? nullptr : p->parentWidget()) {
+                const int x = p->mapTo(root, QPoint(0, 0)).x();
+                left = std::max(left, x);
+                right = std::min(right, x + p->width());
+            }
+            if (right - left < w->width() - 2)
+                faults << QStringLiteral("period control shows %1 of its %2 wide: %3")
+                              .arg(std::max(0, right - left)).arg(w->width()).arg(path(w, root));
+        }
+        // A segmented control narrower than its segments' texts.
+        if (auto *segments = qobject_cast<Ui::SegmentedControl *>(w); segments && !insideSidewaysArea(segments, root)
+            && segments->width() < segments->minimumSizeHint().width() - 2)
+            faults << QStringLiteral("segmented control cut to %1 of %2: %3 «%4»")
+                          .arg(segments->width()).arg(segments->minimumSizeHint().width())
+                          .arg(path(segments, root), segments->segments().join(QLatin1Char('|')));
+        // A table header's section narrower than its title and sort mark.
+        if (auto *header = qobject_cast<QHeaderView *>(w); header && header->orientation() == Qt::Horizontal) {
+            for (int i = 0; i < header->count(); ++i) {
+                const QString title = header->model() ? header->model()->headerData(i, Qt::Horizontal).toString() : QString();
+                if (!header->isSectionHidden(i) && !title.isEmpty() && header->sectionSize(i) < header->sectionSizeHint(i) - 2)
+                    faults << QStringLiteral("header section cut to %1 of %2: %3 «%4»")
+                                  .arg(header->sectionSize(i)).arg(header->sectionSizeHint(i)).arg(path(header, root), title);
+            }
+        }
         if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && !insideSidewaysArea(tabs, root)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const QRect tab = tabs->tabRect(i);
@@ -433,6 +467,12 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             if (!registry.hasSection(s))
                 continue;
             ASSERT_NE(view.sectionWidget(s), nullptr) << caseName(s);
+            // As a user gets there: the section shown at the other size first,
+            // then the window resized with the section on screen.
+            view.resize(size == kFullHd ? leastSize() : kFullHd);
+            waitUntilIdle();
+            view.resize(size);
+            waitUntilIdle();
             check(&view, QStringLiteral("section-%1").arg(QLatin1String(caseName(s))), 700);
         }
 
@@ -495,6 +535,16 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             sheets.append({QStringLiteral("sheet-robot-status"), r});
         }
         sheets.append({QStringLiteral("sheet-client-detail"), clientDetailSheet(client)});
+        // The same sheet for a client of the payments feed: courses, channels, advice and a long name.
+        {
+            const QList<Models::AdminPayment> &payments = session.payments();
+            const auto paid = std::find_if(payments.begin(), payments.end(),
+                                           [](const Models::AdminPayment &p) { return p.clientId.has_value(); });
+            ASSERT_NE(paid, payments.end()) << "the demo school's feed has no payment of a client";
+            sheets.append({QStringLiteral("sheet-client-detail-feed"),
+                           clientDetailSheet(Payments::feedClient(*paid->clientId, paid->clientName, paid->clientPhone,
+                                                                  paid->clientEmail, paid->ltv))});
+        }
         for (const auto &[name, request] : sheets) {
             if (!registry.hasSheet(request.kind))
                 continue;
