@@ -22,15 +22,24 @@
 //                       file itself is written on the writer's thread.
 //   BM_LiveEventWall/N  the same event's wall time until its cache is on disk
 //                       and the list has painted it.
+//   BM_LiveEventFullWindow/N  the same event in the window as a real school
+//                       fills it: the demo school served in-process (rows
+//                       with tags, avatars, messenger names), the payments
+//                       page holding about 4,000 payments, the comments
+//                       loaded. Goal: under 8 ms of GUI-thread time (median).
 //   BM_ScrollWhileLive/N  input-to-repaint in the same window while live events
 //                       arrive: wheel steps over the inbox list at 60 a second
 //                       from another thread, a live event every quarter second;
 //                       each step timed from the moment it was queued to the
-//                       list's next paint. Reports p50, p99 and max (ms) over
+//                       end of the list's next paint. Reports p50, p99 and max (ms) over
 //                       the steps of a run; the time is the p99.
 //                       BM_ScrollWhileLive/N/0, the same scrolling with no
 //                       live event, is its floor.
 #include "HttpServer.h"
+#include "Routes.h"
+#include "SampleSchool.h"
+#include "School.h"
+#include "base/Launch.h"
 #include "base/Config.h"
 #include "base/MallocTuning.h"
 #include "base/TextFold.h"
@@ -301,14 +310,18 @@ public:
         QMetaObject::invokeMethod(&m_context, [&] { open = m_stream && m_stream->isOpen(); }, Qt::BlockingQueuedConnection);
         return open;
     }
-    // The list changes to version n, then the stream says so.
-    void event(int n)
+    QString token() const { return QStringLiteral("bench-token"); }
+    // The list changes to version n, then the stream says so; the dialog
+    // that leads the list then.
+    QString event(int n)
     {
+        const QString leading = leadingId(n);
         m_current = n;
         QMetaObject::invokeMethod(&m_context, [this] {
             if (m_stream)
                 m_stream->writeChunk("data: {\"type\":\"message.new.inbound\"}\n\n");
         });
+        return leading;
     }
     static QString leadingId(int n) { return QStringLiteral("ext:wa:7999%1").arg(100 + (n % 4) * 517, 7, 10, QLatin1Char('0')); }
 
@@ -319,6 +332,82 @@ private:
     QObject m_context;
     Httpd::Server *m_server = nullptr;
     QPointer<Httpd::Responder> m_stream;
+    quint16 m_port = 0;
+};
+
+
+// The demo school (its generated data and every route) served on its own
+// thread at `scale` (5: about 10,000 dialogs and 20,000 paid deals), kept
+// still: the only live events are the benchmark's.
+class DemoSchoolServer {
+public:
+    explicit DemoSchoolServer(int scale)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context, [this, scale] {
+                m_school = std::make_unique<Demo::School>(20261216, scale);
+                m_school->sample(); // generated now, not at the first request
+                Demo::addAllRoutes(m_router);
+                Demo::holdSchoolStill();
+                if (const Demo::Account *admin = m_school->accountByEmail(QStringLiteral("admin@lumera.demo")))
+                    m_token = m_school->issueToken(admin->id);
+                m_server = new Httpd::Server;
+                m_server->setHandler([this](const Httpd::Request &r, Httpd::Responder *responder) {
+                    m_router.dispatch(r, responder, *m_school);
+                });
+                m_server->listen(0);
+                m_port = m_server->port();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~DemoSchoolServer()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] {
+            delete m_server;
+            m_school.reset();
+        }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString token() const { return m_token; }
+    bool streaming()
+    {
+        int listeners = 0;
+        QMetaObject::invokeMethod(&m_context, [&] { listeners = Demo::liveListeners(); }, Qt::BlockingQueuedConnection);
+        return listeners > 0;
+    }
+    // A client writes in a dialog far down the list; the stream says so. The
+    // dialog that leads the list then.
+    QString event(int n)
+    {
+        QString leading;
+        QMetaObject::invokeMethod(
+            &m_context, [&] {
+                Demo::SampleSchool &s = m_school->sample();
+                qsizetype at = (qsizetype(n) * 517 + 100) % s.threads.size();
+                while (s.threads[at].hidden)
+                    at = (at + 1) % s.threads.size();
+                Demo::SampleThread &t = s.threads[at];
+                m_at = std::max(m_at.addSecs(1), QDateTime::currentDateTimeUtc());
+                s.addInbound(t, QStringLiteral("Новое сообщение %1").arg(n), m_at);
+                leading = t.row.value("id").toString();
+                Demo::publishInboxEvent(leading, QStringLiteral("inbound"));
+            },
+            Qt::BlockingQueuedConnection);
+        return leading;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<Demo::School> m_school;
+    Demo::Router m_router;
+    Httpd::Server *m_server = nullptr;
+    QString m_token;
+    QDateTime m_at;
     quint16 m_port = 0;
 };
 
@@ -379,20 +468,47 @@ struct StaffWindow {
     }
 };
 
-void liveEventThroughSession(benchmark::State &state, bool busyTime)
+// Signs the session's next start in with `token`.
+void signInWith(const QString &token)
 {
-    const int dialogs = int(state.range(0));
-    LoopbackSchool school(dialogs);
+    auto keychain = std::make_shared<Platform::MemorySecretStore>();
+    keychain->items.insert(QStringLiteral("mac_token"), token);
+    AuthTokenStore::setStore(keychain);
+}
+
+QCoro::Task<void> loadThen(Session *session, bool *done)
+{
+    co_await session->load();
+    *done = true;
+}
+
+// Runs the event loop until the session's start-up load is done.
+void loadAll(Session &session)
+{
+    bool done = false;
+    Lumera::launch(loadThen(&session, &done), "bench load");
+    spinUntil([&] { return done; });
+}
+
+template<typename School>
+void liveEventThroughSession(benchmark::State &state, School &school, bool busyTime, bool fullWindow)
+{
     Lumera::Config config;
     config.baseURL = school.baseUrl();
-    config.schoolSlug = QStringLiteral("bench");
+    config.schoolSlug = fullWindow ? QStringLiteral("demo") : QStringLiteral("bench");
     Lumera::Config::set(config);
+    signInWith(school.token());
 
     Session session;
 #ifdef LUMERA_HAS_CACHE_WRITER
     session.cacheWriter().setIntervalMs(0); // every event's list is written
 #endif
     session.setRefreshIntervalMs(3600 * 1000);
+    if (fullWindow) {
+        // About 4,000 payments on the payments page, as a real school's month.
+        session.setPeriod(Session::Period::days90);
+        loadAll(session);
+    }
     StaffWindow window(session);
     auto *inbox = window.inbox();
     if (!inbox) {
@@ -410,9 +526,9 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
 
     BusyMeter meter;
     int n = 0;
+    QString leading;
     for (auto _ : state) {
         ++n;
-        const QString leading = LoopbackSchool::leadingId(n);
         bool applied = false;
         bool commentsDone = false;
         listPaint.painted = false;
@@ -427,7 +543,7 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
         QElapsedTimer wall;
         wall.start();
         meter.start();
-        school.event(n);
+        leading = school.event(n);
         QEventLoop loop;
         // Busy time ends when the GUI thread has applied, painted and handed
         // the list to the cache writer and goes idle: checked as it is about
@@ -469,17 +585,31 @@ void liveEventThroughSession(benchmark::State &state, bool busyTime)
         QObject::disconnect(c);
         state.SetIterationTime(busyTime ? busy : elapsed);
     }
-    state.counters["dialogs"] = dialogs;
+    state.counters["dialogs"] = double(session.threads().size());
+    state.counters["payments"] = double(session.payments().size());
+    state.counters["comments"] = double(session.ecItems().size());
 }
 
 void BM_LiveEventUiThread(benchmark::State &state)
 {
-    liveEventThroughSession(state, true);
+    LoopbackSchool school(int(state.range(0)));
+    liveEventThroughSession(state, school, true, false);
 }
 
 void BM_LiveEventWall(benchmark::State &state)
 {
-    liveEventThroughSession(state, false);
+    LoopbackSchool school(int(state.range(0)));
+    liveEventThroughSession(state, school, false, false);
+}
+
+// The same event in the window as a real school fills it: the demo school at
+// the scale that lists N dialogs (rows with tags, avatars, messenger names),
+// the payments page holding a quarter's payments (about 4,000 at N = 10,000),
+// the comments loaded. Goal: under 8 ms of the GUI thread's time (median).
+void BM_LiveEventFullWindow(benchmark::State &state)
+{
+    DemoSchoolServer school(int(state.range(0)) / 2000);
+    liveEventThroughSession(state, school, true, true);
 }
 
 // A wheel step queued for the GUI thread as the window system would queue
@@ -519,21 +649,27 @@ protected:
         m_waiting.push_back(step->index);
         return true;
     }
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && !m_waiting.empty()) {
-            const auto now = Clock::now();
-            for (const int i : m_waiting)
-                shown[size_t(i)] = std::chrono::duration<double, std::milli>(now - queued[size_t(i)]).count();
-            painted += int(m_waiting.size());
-            m_waiting.clear();
-        }
-        return false;
+        if (e->type() != QEvent::Paint || m_waiting.empty() || m_painting)
+            return false;
+        // The paint is delivered here (through the list's own handling of
+        // its viewport) and the clock read when it has ended.
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, e);
+        m_painting = false;
+        const auto now = Clock::now();
+        for (const int i : m_waiting)
+            shown[size_t(i)] = std::chrono::duration<double, std::milli>(now - queued[size_t(i)]).count();
+        painted += int(m_waiting.size());
+        m_waiting.clear();
+        return true;
     }
 
 private:
     QWidget *m_viewport = nullptr;
     std::vector<int> m_waiting;
+    bool m_painting = false;
 };
 
 void BM_ScrollWhileLive(benchmark::State &state)
@@ -622,6 +758,7 @@ void BM_InboxParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 // Mapping of the two largest answers (a 4,000-payment feed and a
-// 10,000-dialog inbox list) from their bytes, beside the bare JSON parse of
-// the same bytes.
+// 10,000-dialog inbox list, its rows as the demo school serves them: tags,
+// avatars, messenger names, account chips) from their bytes, beside the bare
+// JSON parse of the same bytes. Goal: the mapping within 1.5x its parse.
+#include "DemoRows.h"
 #include "api/Inbox.h"
 #include "api/Sales.h"
 #include "base/Config.h"
+#include "base/MallocTuning.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -68,35 +71,6 @@ QByteArray paymentsFeed(int count)
     return QJsonDocument(QJsonObject{{"items", items}, {"total", count}}).toJson(QJsonDocument::Compact);
 }
 
-QByteArray inboxList(int count)
-{
-    const char *const channels[] = {"wa", "tg", "email", "app", "instagram", "max"};
-    QJsonArray items;
-    for (int i = 0; i < count; ++i) {
-        QJsonObject row{
-            {"id", QStringLiteral("ext:wa:7999%1").arg(1000000 + i)},
-            {"channel", QString::fromLatin1(channels[i % 6])},
-            {"clientName", QStringLiteral("Мария Соколова")},
-            {"lastSnippet", QStringLiteral("Здравствуйте! Подскажите, когда начинается следующий поток?")},
-            {"unread", i % 4},
-            {"lastAt", isoAt(-60LL * i)},
-            {"agingHours", i % 48},
-            {"lastInstanceLabel", QStringLiteral("Отдел продаж")},
-            {"tags", QJsonArray{QStringLiteral("беременность")}},
-            {"clientId", QStringLiteral("cl-%1").arg(i)},
-            {"messengerName", QStringLiteral("Мария")},
-        };
-        if (i % 3 == 0)
-            row.insert("avatar", QStringLiteral("/uploads/avatars/cl-%1.png").arg(i));
-        if (i % 6 == 0) {
-            row.insert("chip", QStringLiteral("wa:%1").arg(i % 3));
-            row.insert("chipLabel", QStringLiteral("+7 995"));
-        }
-        items.append(row);
-    }
-    return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
-}
-
 // Each benchmark runs at 1x and 5x the data (its argument).
 constexpr int kPayments = 4000;
 constexpr int kDialogs = 10000;
@@ -113,7 +87,7 @@ const QByteArray &threads(int scale)
 {
     static QHash<int, QByteArray> bytes;
     if (!bytes.contains(scale))
-        bytes.insert(scale, inboxList(kDialogs * scale));
+        bytes.insert(scale, BenchData::demoInboxAnswer(kDialogs * scale));
     return bytes[scale];
 }
 
@@ -186,6 +160,7 @@ BENCHMARK(BM_InboxParseMapAndRelease)->Arg(1)->Arg(5)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
+    Lumera::tuneMalloc(); // the allocator as the app sets it up
     Lumera::Config config;
     config.baseURL = QStringLiteral("https://school.example");
     config.schoolSlug = QStringLiteral("bench");

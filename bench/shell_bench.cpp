@@ -2,6 +2,16 @@
 // 10,000 inbox dialogs (argument 1; 5 for five times that) and the first
 // window shown (offscreen), beside a bare application showing an empty widget
 // and the raw parse of the same files.
+//
+//   BM_ColdFirstPaint/N   what the user waits for at a start: a fresh process
+//                         per start (the program runs itself once per
+//                         iteration), from its spawn to the end of the first
+//                         paint that shows the cached dialogs in the inbox.
+//   BM_ColdFirstPaintFloor/N  the same fresh process reading and raw-parsing
+//                         the two caches and painting a bare window.
+//                         Goal: within 20 ms of the floor at 1x, 60 ms at 5x.
+//   BM_FirstPaint/N       the same start repeated in one warm process, beside
+//                         BM_FirstPaintFloor/N.
 #include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "records/ChatThread.h"
@@ -24,8 +34,13 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <QProcess>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -316,6 +331,94 @@ void BM_FirstPaintFloor(benchmark::State &state)
 }
 BENCHMARK(BM_FirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// --- Cold starts: one fresh process per start ----------------------------------
+
+const char kColdStart[] = "--cold-start=";
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// In the started process: one start of `what` ("app" or "floor") at `scale`;
+// prints the steady clock's reading at the end of the awaited paint.
+int coldStart(const QString &what, int scale)
+{
+    qint64 paintedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 startedAt = steadyNs();
+    if (what == QLatin1String("app")) {
+        auto app = std::make_unique<LumeraApp>();
+        app->mainWindow().resize(1000, 680);
+        if (auto *dashboard = app->mainWindow().findChild<Window::DashboardView *>())
+            dashboard->setSection(Window::Section::inbox);
+        QWidget &window = app->mainWindow();
+        paintedAt = untilFirstPaint(clock, window, [&] {
+            return !app->session().restoringCaches() && restoredAt(app->session(), scale) && inboxListFilled(window, scale);
+        });
+        // The process ends here: what it built is left to the exit.
+        if (paintedAt >= 0)
+            std::printf("%lld\n", static_cast<long long>(startedAt + paintedAt));
+        std::fflush(stdout);
+        std::_Exit(paintedAt >= 0 ? 0 : 1);
+    }
+    const QString folder = DiskCache::dir();
+    for (const char *name : {"/clients.json", "/threads.json"}) {
+        QFile file(folder + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        if (!doc.isArray())
+            return 1;
+    }
+    auto w = std::make_unique<QWidget>();
+    w->resize(1000, 680);
+    paintedAt = untilFirstPaint(clock, *w);
+    if (paintedAt >= 0)
+        std::printf("%lld\n", static_cast<long long>(startedAt + paintedAt));
+    std::fflush(stdout);
+    std::_Exit(paintedAt >= 0 ? 0 : 1);
+}
+
+// Spawns this program for one start per iteration and times it from the
+// spawn to the end of its paint.
+void coldStarts(benchmark::State &state, const char *what)
+{
+    const int scale = cachesAt(state);
+    const QString program = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        QProcess start;
+        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qint64 spawnedAt = steadyNs();
+        start.start(program, {QStringLiteral("%1%2:%3").arg(QLatin1String(kColdStart), QLatin1String(what)).arg(scale)});
+        if (!start.waitForFinished(60000) || start.exitCode() != 0) {
+            state.SkipWithError("the start did not paint");
+            break;
+        }
+        bool ok = false;
+        const qint64 paintedAt = start.readAllStandardOutput().trimmed().toLongLong(&ok);
+        if (!ok || paintedAt < spawnedAt) {
+            state.SkipWithError("the start did not report its paint");
+            break;
+        }
+        state.SetIterationTime(double(paintedAt - spawnedAt) / 1e9);
+    }
+}
+
+void BM_ColdFirstPaint(benchmark::State &state)
+{
+    coldStarts(state, "app");
+}
+BENCHMARK(BM_ColdFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ColdFirstPaintFloor(benchmark::State &state)
+{
+    coldStarts(state, "floor");
+}
+BENCHMARK(BM_ColdFirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -323,13 +426,25 @@ int main(int argc, char **argv)
     Lumera::tuneMalloc(); // the allocator as the app sets it up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    // A cold start runs in the home its parent made and set up.
+    QString coldWhat;
+    int coldScale = 0;
+    if (argc == 2 && std::strncmp(argv[1], kColdStart, sizeof kColdStart - 1) == 0) {
+        const QStringList parts = QString::fromLatin1(argv[1] + sizeof kColdStart - 1).split(QLatin1Char(':'));
+        coldWhat = parts.value(0);
+        coldScale = parts.value(1).toInt();
+    }
+    std::optional<QTemporaryDir> madeHome;
+    if (coldWhat.isEmpty()) {
+        madeHome.emplace();
+        qputenv("HOME", madeHome->path().toLocal8Bit());
+    }
+    const QString home = qEnvironmentVariable("HOME");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(QStringLiteral("lumera-bench"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + QStringLiteral("/config"));
 
     // Signed in as staff, as at a usual start.
     auto keychain = std::make_shared<Platform::MemorySecretStore>();
@@ -338,6 +453,8 @@ int main(int argc, char **argv)
     QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
     QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
     QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
+    if (!coldWhat.isEmpty())
+        return coldStart(coldWhat, coldScale);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -208,6 +208,18 @@ void startMoving(School &school)
 
 } // namespace
 
+void holdSchoolStill()
+{
+    live().schoolMoving = true; // as if moving already: nothing starts
+}
+
+int liveListeners()
+{
+    Live &l = live();
+    l.listeners.removeIf([](const QPointer<Httpd::Responder> &r) { return !r || !r->isOpen(); });
+    return int(l.listeners.size());
+}
+
 void publishInboxEvent(const QString &threadId, const QString &reason)
 {
     QJsonObject event{{"type", "inbox.updated"}, {"reason", reason}};

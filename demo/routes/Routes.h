@@ -42,5 +42,10 @@ void sendMedia(Call &c, const QByteArray &body, const QByteArray &type, const QL
 
 // Tells the inbox's event-stream listeners that a dialog changed.
 void publishInboxEvent(const QString &threadId, const QString &reason);
+// Keeps the school still: no generated messages or sales once a listener
+// connects (a benchmark sends its own events). Call on the service's thread.
+void holdSchoolStill();
+// The event-stream listeners connected now. Call on the service's thread.
+int liveListeners();
 
 } // namespace Demo

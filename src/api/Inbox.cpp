@@ -112,6 +112,17 @@ std::optional<QList<qsizetype>> newestFirstOrder(const QList<AdminChatThread> &m
     return places;
 }
 
+// Room for the rows still to come, judged from the bytes the first `done`
+// rows took (an eighth to spare): a list of thousands of dialogs is then
+// neither moved nor grown row by row.
+qsizetype rowsAhead(qsizetype done, qsizetype bytesDone, qsizetype bytesLeft)
+{
+    if (done <= 0 || bytesDone <= 0)
+        return 0;
+    const qsizetype perRow = bytesDone / done + 1;
+    return bytesLeft / perRow + bytesLeft / perRow / 8 + 1;
+}
+
 QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *pool)
 {
     const std::optional<Json::Document> doc = Read::answerDocument(body);
@@ -124,13 +135,30 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
     // Only a list of objects is read (anything else reads as no threads).
     QList<AdminChatThread> mapped;
     QList<Records::TextDigest> digests;
+    // With a pool, the dialogs read now are mapped apart and shared through
+    // it; without one they go straight into the list.
     QList<AdminChatThread> fresh;
     QList<qsizetype> freshAt;
+    const char *const bodyEnd = doc->bytes().constData() + doc->bytes().size();
+    const char *firstRow = nullptr;
+    constexpr qsizetype kRowsToJudge = 16;
+    qsizetype rows = 0;
     for (Json::Elements e(items); e.next();) {
         if (!e.value().isObject())
             return {};
         const Read::Fields m(e.value(), kThreadKeys);
         e.skipTo(m.end());
+        if (!firstRow)
+            firstRow = e.value().position();
+        if (++rows == kRowsToJudge) {
+            const qsizetype ahead = rowsAhead(rows, m.end() - firstRow, bodyEnd - m.end());
+            mapped.reserve(mapped.size() + ahead);
+            if (pool) {
+                digests.reserve(digests.size() + ahead);
+                fresh.reserve(fresh.size() + ahead);
+                freshAt.reserve(freshAt.size() + ahead);
+            }
+        }
         const Records::TextDigest digest = pool ? Records::digestOf(e.value().position(), m.end()) : Records::TextDigest();
         if (last) {
             const auto seen = last->byText.constFind(digest);
@@ -142,6 +170,10 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
         }
         bool timed = false;
         if (auto t = threadOf(m, &timed)) {
+            if (!pool) {
+                mapped.append(std::move(*t));
+                continue;
+            }
             freshAt.append(mapped.size());
             mapped.append(AdminChatThread());
             fresh.append(std::move(*t));
@@ -159,13 +191,15 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
         QList<AdminChatThread> sorted;
         sorted.reserve(mapped.size());
         QList<Records::TextDigest> sortedDigests;
-        sortedDigests.reserve(mapped.size());
+        sortedDigests.reserve(digests.size());
         for (const qsizetype place : *order) {
             sorted.append(std::move(mapped[place]));
-            sortedDigests.append(digests[place]);
+            if (pool)
+                sortedDigests.append(digests[place]);
         }
         mapped = std::move(sorted);
-        digests = std::move(sortedDigests);
+        if (pool)
+            digests = std::move(sortedDigests);
     }
     // Kept for the session: no room left over from growing.
     mapped.squeeze();

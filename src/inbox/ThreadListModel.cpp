@@ -43,8 +43,9 @@ ThreadListModel::ThreadListModel(QObject *parent) : QAbstractListModel(parent) {
 
 ThreadListModel::~ThreadListModel() = default;
 
-ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QList<AdminChatThread> &threads)
+ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QList<AdminChatThread> &threads, bool fold)
 {
+    fold = fold || previous.searchable;
     Tables t;
     t.all = threads;
     t.keys = std::move(previous.keys);
@@ -74,17 +75,39 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
         }
         t.indexOfKey[key] = int(i);
         t.keyOfIndex[i] = key;
-        Fold &fold = t.folds[key];
-        // Folding is the costly part: it is redone only when a text changed.
-        // The fold is the one the palette searches too.
-        if (fold.folded.isNull() || fold.name != d.clientName || fold.snippet != d.lastSnippet) {
-            const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
-            fold = Fold{shared.name, shared.snippet, shared.folded};
+        Fold &kept = t.folds[key];
+        // Folding is the costly part: it is redone only when a text changed,
+        // and not before a search needs it. The fold is the one the palette
+        // searches too.
+        if (kept.folded.isNull() || kept.name != d.clientName || kept.snippet != d.lastSnippet) {
+            if (fold) {
+                const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
+                kept = Fold{shared.name, shared.snippet, shared.folded};
+            } else {
+                kept = Fold();
+            }
         }
     }
+    t.searchable = fold;
     t.counts.insert(QStringLiteral("all"), int(t.all.size())); // "Все" and a dialog chip "all" alike
     t.chips = chipsInOrder(seen);
     return t;
+}
+
+void ThreadListModel::makeSearchable(Tables &t)
+{
+    if (t.searchable)
+        return;
+    for (qsizetype key = 0; key < t.folds.size(); ++key) {
+        const int at = t.indexOfKey.at(key);
+        Fold &kept = t.folds[key];
+        if (at < 0 || !kept.folded.isNull())
+            continue;
+        const AdminChatThread &d = t.all.at(at);
+        const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
+        kept = Fold{shared.name, shared.snippet, shared.folded};
+    }
+    t.searchable = true;
 }
 
 QList<int> ThreadListModel::filterKeys(const Tables &t, const QString &chip, const QString &needle)
@@ -160,7 +183,7 @@ std::shared_ptr<ThreadListModel::Prepared> ThreadListModel::prepare(const Tables
                                                                     QList<AdminChatThread> threads)
 {
     auto p = std::make_shared<Prepared>();
-    p->tables = buildTables(previous, threads);
+    p->tables = buildTables(previous, threads, !needle.isEmpty());
     p->next = filterKeys(p->tables, chip, needle);
     p->ops = diffRows(shown, p->next, p->tables.folds.size());
     p->chip = std::move(chip);
@@ -177,7 +200,7 @@ void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
     const qsizetype rows = previous.all.size();
     QList<AdminChatThread> all = std::move(previous.all);
     // The key tables are reused in place: nothing else holds them now.
-    swapTables(buildTables(std::move(previous), threads));
+    swapTables(buildTables(std::move(previous), threads, !m_needle.isEmpty()));
     // The list replaced is freed off the GUI thread once the rows moved on.
     refilter(true);
     emit threadsChanged();
@@ -270,6 +293,9 @@ void ThreadListModel::setQuery(const QString &query)
 
 void ThreadListModel::refilter(bool rowsChanged)
 {
+    // The first search of a list shown unsearched makes its folds now.
+    if (!m_needle.isEmpty())
+        makeSearchable(m_t);
     applyRows(filterKeys(m_t, m_chip, m_needle), rowsChanged);
 }
 
@@ -342,8 +368,9 @@ const AdminChatThread &ThreadListModel::threadAt(int row) const
     return at < 0 ? none : m_t.all.at(at);
 }
 
-const QString &ThreadListModel::searchText(int row) const
+const QString &ThreadListModel::searchText(int row)
 {
+    makeSearchable(m_t);
     return m_t.folds.at(m_shown.at(row)).folded;
 }
 

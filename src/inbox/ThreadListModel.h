@@ -50,8 +50,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const Models::AdminChatThread &threadAt(int row) const;
-    // The folded "name snippet" a row is searched by.
-    const QString &searchText(int row) const;
+    // The folded "name snippet" a row is searched by (made now when no
+    // search has needed it yet).
+    const QString &searchText(int row);
     int rowOf(const QString &id) const;
 
     // Lists from this many dialogs on are prepared on a worker.
@@ -80,6 +81,9 @@ public:
         QList<int> indexOfKey;             // by key: index into all, -1 when not loaded
         QHash<QString, int> counts;
         QStringList chips;
+        // Every loaded dialog's fold is made. Folds are made only once a
+        // search needs them: the list first shown unsearched folds nothing.
+        bool searchable = false;
     };
     // One change of the shown rows: removal of [a, b], a move of row a to
     // row b, or an insert at a of the wanted rows [a, b).
@@ -91,7 +95,10 @@ public:
     struct Prepared;
 
 private:
-    static Tables buildTables(Tables previous, const QList<Models::AdminChatThread> &threads);
+    // The folds are made when `fold` says so or the previous tables had them.
+    static Tables buildTables(Tables previous, const QList<Models::AdminChatThread> &threads, bool fold);
+    // Makes the folds a search needs that are not made yet.
+    static void makeSearchable(Tables &t);
     static QList<int> filterKeys(const Tables &t, const QString &chip, const QString &needle);
     static QList<RowOp> diffRows(QList<int> shown, const QList<int> &next, qsizetype keys);
     static std::shared_ptr<Prepared> prepare(const Tables &previous, const QList<int> &shown, QString chip,

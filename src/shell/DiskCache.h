@@ -101,6 +101,17 @@ std::optional<QList<T>> decode(const QJsonArray &array)
 // missing, unreadable or not a JSON array. Safe on any thread.
 std::optional<Json::Document> readDocument(const QString &path);
 
+// How many records the list read so far judges the `bytesLeft` still to read
+// to hold, from the bytes its `done` records took (an eighth to spare).
+inline qsizetype recordsAhead(qsizetype done, qsizetype bytesDone, qsizetype bytesLeft)
+{
+    if (done <= 0 || bytesDone <= 0 || bytesLeft <= 0)
+        return 0;
+    const qsizetype perRecord = bytesDone / done + 1;
+    return bytesLeft / perRecord + bytesLeft / perRecord / 8 + 1;
+}
+inline constexpr qsizetype kRecordsToJudge = 16;
+
 // Records that read straight from the file's bytes (no tree in between).
 template<typename T>
 concept ReadInPlace = requires(const Records::StreamReader &object) { T::fromJson(object); };
@@ -114,17 +125,26 @@ std::optional<QList<T>> readList(const QString &path)
     if (!doc)
         return std::nullopt;
     QList<T> out;
+    const char *const bytesEnd = doc->bytes().constData() + doc->bytes().size();
+    const char *first = nullptr;
     try {
         for (Json::Elements e(doc->root()); e.next();) {
             if (!e.value().isObject())
                 return std::nullopt;
             const Records::StreamReader object(e.value(), Records::DateForm::Iso8601);
             e.skipTo(object.end());
+            if (!first)
+                first = e.value().position();
             out.append(T::fromJson(object));
+            // The list is sized once a few records show how long one is,
+            // not grown (and moved) record by record.
+            if (out.size() == kRecordsToJudge)
+                out.reserve(out.size() + recordsAhead(out.size(), object.end() - first, bytesEnd - object.end()));
         }
     } catch (const std::exception &) {
         return std::nullopt;
     }
+    out.squeeze();
     return out;
 }
 

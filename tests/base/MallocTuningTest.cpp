@@ -16,6 +16,25 @@
 
 namespace {
 
+// AddressSanitizer brings its own allocator in place of glibc's: mallopt()
+// then tunes nothing and mallinfo2()/malloc_info() describe no heap of ours,
+// so these checks of glibc's settings mean nothing in that build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kGlibcAllocator = false;
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+#else
+constexpr bool kGlibcAllocator = true;
+#endif
+
+#define SKIP_WITHOUT_GLIBC_ALLOCATOR()                                                                                 \
+    if (!kGlibcAllocator)                                                                                              \
+    GTEST_SKIP() << "built with AddressSanitizer: its allocator replaces glibc's, whose settings are checked here"
+
 // The arenas malloc_info() reports.
 int arenaCount()
 {
@@ -33,6 +52,7 @@ int arenaCount()
 
 TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
 {
+    SKIP_WITHOUT_GLIBC_ALLOCATOR();
     Lumera::tuneMalloc();
     const int before = arenaCount();
     constexpr int kThreads = 6;
@@ -60,6 +80,7 @@ TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
 
 TEST(MallocTuning, BigBlocksStayOutOfTheHeapAndItsTopIsKept)
 {
+    SKIP_WITHOUT_GLIBC_ALLOCATOR();
     Lumera::tuneMalloc();
     void *(*volatile allocate)(size_t) = std::malloc;
     void (*volatile release)(void *) = std::free;

@@ -1,6 +1,7 @@
 // The dialog list model: filtered by chip and search, updated by id so that
 // a live event keeps the selection and rows are never reset.
 #include "Await.h"
+#include "base/DialogFolds.h"
 #include "inbox/ThreadListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -187,4 +188,48 @@ TEST(ThreadListModelTest, LongListsArePreparedOffTheGuiThreadAndAppliedById)
     EXPECT_FALSE(model.hasPrepared());
     EXPECT_EQ(shown(model), ids(next));
     EXPECT_EQ(resets.count(), 0);
+}
+
+// A list shown without a search text folds nothing (the start paints the
+// cached list first); the first search makes the folds and finds what a list
+// folded from the start finds, on the GUI thread and on a worker alike.
+TEST(ThreadListModelTest, SearchTextsAreMadeOnlyOnceASearchNeedsThem)
+{
+    const int n = int(ThreadListModel::kOffThreadRows) + 500;
+    QList<AdminChatThread> base = longList(n, QStringLiteral("текст"));
+    base[7].clientName = QStringLiteral("Алёна Ёлкина");
+    base[n - 3].lastSnippet = QStringLiteral("Спасибо, АЛЕНА!");
+    const QStringList found{base[7].id, base[n - 3].id};
+
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "prepared on a worker" : "set at once");
+        Lumera::DialogFolds::shared().clear();
+        ThreadListModel model;
+        if (onWorker) {
+            QSignalSpy prepared(&model, &ThreadListModel::threadsPrepared);
+            model.prepareThreads(base);
+            ASSERT_TRUE(prepared.wait(TestSupport::deadlineMs()));
+            model.applyPrepared();
+        } else {
+            model.setThreads(base);
+        }
+        ASSERT_EQ(model.rowCount(), n);
+        EXPECT_EQ(Lumera::DialogFolds::shared().size(), 0) << "folded before any search";
+
+        model.setQuery(QStringLiteral("ален"));
+        EXPECT_EQ(shown(model), found);
+        EXPECT_EQ(Lumera::DialogFolds::shared().size(), n);
+        EXPECT_EQ(model.searchText(0), QStringLiteral("алена елкина текст"));
+
+        // Searched once, the next lists keep their folds up to date.
+        QList<AdminChatThread> next = base;
+        next[9].lastSnippet = QStringLiteral("Алёна, добрый день");
+        QSignalSpy prepared(&model, &ThreadListModel::threadsPrepared);
+        model.setQuery(QString());
+        model.prepareThreads(next);
+        ASSERT_TRUE(prepared.wait(TestSupport::deadlineMs()));
+        model.applyPrepared();
+        model.setQuery(QStringLiteral("ален"));
+        EXPECT_EQ(shown(model), (QStringList{next[7].id, next[9].id, next[n - 3].id}));
+    }
 }
