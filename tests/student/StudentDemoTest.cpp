@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
+#include <QLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
