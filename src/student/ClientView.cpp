@@ -9,6 +9,7 @@
 #include "student/SitePages.h"
 #include "student/StudentAccount.h"
 #include "student/StudentWidgets.h"
+#include "student/VideoPane.h"
 #include "ui/Buttons.h"
 #include "ui/EmptyState.h"
 #include "ui/IconRegistry.h"
@@ -24,7 +25,8 @@
 
 namespace Student {
 
-ClientView::ClientView(Session *session, QWidget *parent) : QWidget(parent), m_session(*session)
+ClientView::ClientView(Session *session, QWidget *parent)
+    : QWidget(parent), m_session(*session), m_pictures(new PictureLender(this))
 {
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -127,14 +129,14 @@ void ClientView::buildPage()
     switch (m_section) {
     case CSection::home: {
         auto *home = new ClientHomeView(m_session);
-        m_stack = new NavStack(m_session, home, m_detail);
+        m_stack = new NavStack(m_session, home, m_detail, m_pictures);
         connect(home, &ClientHomeView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;
     }
     case CSection::courses: {
         auto *courses = new ClientCoursesView(m_session);
-        m_stack = new NavStack(m_session, courses, m_detail);
+        m_stack = new NavStack(m_session, courses, m_detail, m_pictures);
         connect(courses, &ClientCoursesView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;

@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace Student {
 
 
+class PictureLender;
+
 class ClientView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +48,8 @@ private:
     QVBoxLayout *m_detailLayout;
     QPointer<QWidget> m_page;
     QPointer<NavStack> m_stack;
+    // The one video picture of the window, lent to each lesson opened.
+    PictureLender *m_pictures;
 };
 
 } // namespace Student

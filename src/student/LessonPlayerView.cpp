@@ -3,6 +3,7 @@
 #include "student/AssignmentsSection.h"
 #include "student/BlockViews.h"
 #include "student/CommentsSection.h"
+#include "student/PendingLayout.h"
 #include "student/VideoPane.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
@@ -24,7 +25,7 @@ constexpr int kColumnMaxWidth = 760;
 }
 
 LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                                   QWidget *parent)
+                                   QWidget *parent, PictureLender *pictures)
     : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, this)),
       m_audio(new QAudioOutput(this))
 {
@@ -66,7 +67,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_videoArea = new QWidget(m_body);
     auto *videoLayout = new QVBoxLayout(m_videoArea);
     videoLayout->setContentsMargins(0, 0, 0, 0);
-    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_videoArea);
+    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_videoArea, pictures);
     m_videoPane->setMaximumPictureHeight(380);
     videoLayout->addWidget(m_videoPane);
     m_errorBox = new RoundedBox(12, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.3), QColor(), m_videoArea);
@@ -111,8 +112,19 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
     connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);
     connect(m_model, &LessonPlayerModel::videoChanged, this, &LessonPlayerView::renderVideo);
+    // The comment thread and the homework block render first (connected
+    // before); the page is then laid out before it paints.
+    connect(m_model, &LessonPlayerModel::commentsChanged, this, &LessonPlayerView::layOut);
+    connect(m_assignments, &AssignmentsSection::loadedChanged, this, &LessonPlayerView::layOut);
+    connect(m_videoPane, &VideoPane::pictureShapeChanged, this, &LessonPlayerView::layOut);
     renderContent();
     renderVideo();
+}
+
+LessonPlayerView::~LessonPlayerView()
+{
+    // While the player is still there to let go of it.
+    m_videoPane->releasePicture();
 }
 
 bool LessonPlayerView::showsSpinner() const
@@ -146,8 +158,10 @@ void LessonPlayerView::renderContent()
     m_spinnerBox->setVisible(loading);
     m_spinner->setRunning(loading);
     m_body->setVisible(!loading);
-    if (loading)
+    if (loading) {
+        layOut();
         return;
+    }
     for (QWidget *view : std::as_const(m_blockViews)) {
         m_blocksLayout->removeWidget(view);
         view->hide();
@@ -157,6 +171,7 @@ void LessonPlayerView::renderContent()
     for (const Api::LessonBlock &block : m_model->blocks())
         if (QWidget *view = blockView(block, m_blocksHost)) {
             m_blocksLayout->addWidget(view);
+            showInLayout(view);
             m_blockViews.append(view);
         }
     m_blocksHost->setVisible(!m_blockViews.isEmpty());
@@ -172,6 +187,16 @@ void LessonPlayerView::renderVideo()
     m_errorText->setText(m_model->videoError());
     m_videoArea->setVisible(m_model->showsVideoArea());
     m_emptyNote->setVisible(m_model->showsEmptyNote());
+    layOut();
+}
+
+void LessonPlayerView::layOut()
+{
+    // A page on screen paints each of its states laid out: two control bars,
+    // a comment box twice or a text cut through never show while the parts
+    // that came or went wait for their places.
+    if (isVisible())
+        layOutPending();
 }
 
 } // namespace Student

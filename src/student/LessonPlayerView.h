@@ -21,13 +21,16 @@ namespace Student {
 
 class AssignmentsSection;
 class CommentsSection;
+class PictureLender;
 class VideoPane;
 
 class LessonPlayerView : public GradientPage {
     Q_OBJECT
 public:
+    // The video shows in the picture borrowed from `pictures` when given.
     LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, PictureLender *pictures = nullptr);
+    ~LessonPlayerView() override;
 
     LessonPlayerModel *model() const { return m_model; }
     QString headerText() const { return m_header->text(); }
@@ -51,6 +54,7 @@ protected:
 private:
     void renderContent();
     void renderVideo();
+    void layOut();
 
     LessonPlayerModel *m_model;
     QAudioOutput *m_audio;

@@ -2,6 +2,7 @@
 
 #include "shell/Session.h"
 #include "student/LessonPlayerView.h"
+#include "student/VideoPane.h"
 #include "student/LessonsView.h"
 #include "ui/Buttons.h"
 #include "ui/Style.h"
@@ -10,7 +11,8 @@
 
 namespace Student {
 
-NavStack::NavStack(Session &session, QWidget *root, QWidget *parent) : QStackedWidget(parent), m_session(session)
+NavStack::NavStack(Session &session, QWidget *root, QWidget *parent, PictureLender *pictures)
+    : QStackedWidget(parent), m_session(session), m_pictures(pictures)
 {
     addWidget(root);
 }
@@ -34,7 +36,7 @@ void NavStack::openCourse(const Models::ClientCourse &course)
 
 void NavStack::openLesson(const Models::ClientLesson &lesson, const QString &token, const QString &userId)
 {
-    push(new LessonPlayerView(lesson, token, userId), QStringLiteral("Назад"));
+    push(new LessonPlayerView(lesson, token, userId, nullptr, m_pictures), QStringLiteral("Назад"));
 }
 
 void NavStack::push(QWidget *page, const QString &backTitle)

@@ -11,10 +11,13 @@ class Session;
 
 namespace Student {
 
+class PictureLender;
+
 class NavStack : public QStackedWidget {
     Q_OBJECT
 public:
-    NavStack(Session &session, QWidget *root, QWidget *parent = nullptr);
+    // Lessons show their video in the picture borrowed from `pictures` when given.
+    NavStack(Session &session, QWidget *root, QWidget *parent = nullptr, PictureLender *pictures = nullptr);
 
     int depth() const { return count(); }
     QWidget *top() const { return currentWidget(); }
@@ -29,6 +32,7 @@ private:
     void push(QWidget *page, const QString &backTitle);
 
     Session &m_session;
+    PictureLender *m_pictures; // the window's, which outlives the stack
 };
 
 } // namespace Student

@@ -4,6 +4,7 @@
 #include "base/DateText.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -195,7 +196,10 @@ QString fileCardSymbol(const QString &type)
 
 QString playerTime(qint64 ms)
 {
-    const qint64 total = std::max<qint64>(0, ms) / 1000;
+    // To the nearest second, for the place and the length alike: a recording
+    // of 3.99 s reads "0:04" while it plays and at its end, where the place
+    // reached (a little past the decoder's first estimate) becomes its length.
+    const qint64 total = (std::clamp<qint64>(ms, 0, std::numeric_limits<qint64>::max() - 500) + 500) / 1000;
     const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
     if (h > 0)
         return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));

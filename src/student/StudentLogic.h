@@ -76,7 +76,7 @@ QString fileCardName(const std::optional<QString> &fileName);
 // "doc.richtext" for "pdf", else "doc.fill".
 QString fileCardSymbol(const QString &type);
 
-// "1:05" / "1:02:03" for a player's time line.
+// "1:05" / "1:02:03" for a player's time line, to the nearest second.
 QString playerTime(qint64 ms);
 
 } // namespace Student

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 
@@ -55,12 +56,13 @@ PictureWidget::PictureWidget(QWidget *parent) : QVideoWidget(parent)
     setSizePolicy(policy);
 }
 
-void PictureWidget::setShape(QSize shape)
+bool PictureWidget::setShape(QSize shape)
 {
     if (shape == m_shape || shape.isEmpty())
-        return;
+        return false;
     m_shape = shape;
     updateGeometry();
+    return true;
 }
 
 void PictureWidget::setMaximumShapeHeight(int height)
@@ -84,29 +86,70 @@ QSize PictureWidget::minimumSizeHint() const
     return {0, 0};
 }
 
-VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent)
-    : QWidget(parent), m_player(player), m_audio(audio)
+namespace {
+PictureWidget *newPicture(QWidget *parent)
+{
+    auto *picture = new PictureWidget(parent);
+    picture->setAspectRatioMode(Qt::KeepAspectRatio);
+    QPalette pal = picture->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    picture->setPalette(pal);
+    picture->setAutoFillBackground(true);
+    return picture;
+}
+} // namespace
+
+PictureLender::PictureLender(QWidget *parent) : QWidget(parent), m_picture(newPicture(this))
+{
+    hide();
+    m_picture->hide();
+}
+
+PictureWidget *PictureLender::lend(VideoPane *pane)
+{
+    if (m_borrower && m_borrower != pane)
+        m_borrower->releasePicture();
+    m_borrower = pane;
+    // Blank, in the usual shape, until the new video tells its own: the last
+    // frame of the lesson before never shows in this one.
+    m_picture->videoSink()->setVideoFrame(QVideoFrame());
+    m_picture->setShape(QSize(16, 9));
+    return m_picture;
+}
+
+void PictureLender::takeBack(VideoPane *pane)
+{
+    if (m_borrower != pane)
+        return;
+    m_borrower = nullptr;
+    m_picture->hide();
+    m_picture->setParent(this);
+    m_picture->videoSink()->setVideoFrame(QVideoFrame());
+}
+
+VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent,
+                     PictureLender *pictures)
+    : QWidget(parent), m_player(player), m_audio(audio), m_lender(withPicture ? pictures : nullptr),
+      m_withPicture(withPicture)
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (withPicture) {
-        m_video = new PictureWidget(this);
-        m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-        QPalette pal = m_video->palette();
-        pal.setColor(QPalette::Window, Qt::black);
-        m_video->setPalette(pal);
-        m_video->setAutoFillBackground(true);
+        m_video = m_lender ? m_lender->lend(this) : newPicture(this);
         root->addWidget(m_video, 1);
+        m_video->show();
         m_player->setVideoOutput(m_video);
         // Queued: the sink tells of a new size while it holds its own lock, and
         // asking it for the size from inside that call would wait on it forever.
-        connect(
+        m_sizeWatch = connect(
             m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
             [this] {
+                if (!m_video)
+                    return;
                 const QSize size = m_video->videoSink()->videoSize();
-                if (size.width() > 0 && size.height() > 0)
-                    m_video->setShape(size);
+                if (size.width() > 0 && size.height() > 0 && m_video->setShape(size))
+                    emit pictureShapeChanged();
             },
             Qt::QueuedConnection);
     }
@@ -175,6 +218,8 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         renderPosition();
     });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::onStatus);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::renderState);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::renderState);
     connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (seekable)
             onStatus(m_player->mediaStatus());
@@ -189,6 +234,23 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPane::renderState);
     renderState();
     renderPosition();
+}
+
+VideoPane::~VideoPane()
+{
+    releasePicture();
+}
+
+void VideoPane::releasePicture()
+{
+    if (!m_lender || !m_video)
+        return;
+    disconnect(m_sizeWatch);
+    if (m_player)
+        m_player->setVideoOutput(static_cast<QObject *>(nullptr));
+    PictureWidget *picture = std::exchange(m_video, nullptr);
+    layout()->removeWidget(picture);
+    m_lender->takeBack(this);
 }
 
 void VideoPane::setMaximumPictureHeight(int height)
@@ -215,16 +277,27 @@ void VideoPane::seekTo(qint64 position)
     renderPosition();
 }
 
+bool VideoPane::showsPlaying() const
+{
+    // A player that failed or reached the end plays nothing, whatever state it
+    // still reports: its button offers ▶.
+    return m_player->playbackState() == QMediaPlayer::PlayingState && !failed()
+           && m_player->mediaStatus() != QMediaPlayer::EndOfMedia;
+}
+
 void VideoPane::togglePlay()
 {
     if (failed()) {
         reload(m_chosen);
         return;
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (showsPlaying()) {
         m_player->pause();
-    else
-        m_player->play();
+        return;
+    }
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->stop(); // at the end, still reported as playing: play() alone would do nothing
+    m_player->play();
 }
 
 void VideoPane::reload(qint64 from)
@@ -288,9 +361,9 @@ void VideoPane::toggleMute()
 
 void VideoPane::renderState()
 {
-    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = showsPlaying();
     m_play->setIcon(Ui::Icons::icon(playing ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"),
-                                    m_video ? QColor(Qt::white) : Ui::Theme::brand(), 22));
+                                    m_withPicture ? QColor(Qt::white) : Ui::Theme::brand(), 22));
     m_play->setIconSize(QSize(22, 22));
     m_play->setAccessibleName(playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
     const bool muted = m_audio && m_audio->isMuted();

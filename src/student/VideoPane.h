@@ -5,6 +5,7 @@
 // is given and keeps no state of its own beyond the dragging of the slider.
 
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QVideoWidget>
 #include <QWidget>
 
@@ -21,7 +22,8 @@ class PictureWidget : public QVideoWidget {
     Q_OBJECT
 public:
     explicit PictureWidget(QWidget *parent = nullptr);
-    void setShape(QSize shape);
+    // False when the shape is the one it had (or empty).
+    bool setShape(QSize shape);
     void setMaximumShapeHeight(int height);
 
     bool hasHeightForWidth() const override { return true; }
@@ -34,24 +36,61 @@ private:
     int m_maxHeight = QWIDGETSIZE_MAX;
 };
 
+class VideoPane;
+
+// The one picture of a window, lent to the video pane on screen. Without
+// OpenGL a video widget never gives back all the memory it took, so a window
+// that opens one lesson after another makes one picture and lends it to each
+// lesson in turn. Between lessons it keeps the picture hidden.
+class PictureLender : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureLender(QWidget *parent);
+    PictureWidget *picture() const { return m_picture; }
+    // The pane showing the picture now, if any.
+    VideoPane *borrower() const { return m_borrower; }
+
+private:
+    friend class VideoPane;
+    // Gives the picture, blank, to `pane`; a pane that had it loses it.
+    PictureWidget *lend(VideoPane *pane);
+    void takeBack(VideoPane *pane);
+
+    PictureWidget *m_picture;
+    QPointer<VideoPane> m_borrower;
+};
+
 class VideoPane : public QWidget {
     Q_OBJECT
 public:
-    // `audioHeight` > 0 makes an audio-only pane of that height (no picture).
-    VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent = nullptr);
+    // With a picture: the picture borrowed from `pictures` when given, else
+    // one of the pane's own.
+    VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent = nullptr,
+              PictureLender *pictures = nullptr);
+    ~VideoPane() override;
+    // Gives a borrowed picture back (its player no longer draws into it).
+    void releasePicture();
 
     QMediaPlayer *player() const { return m_player; }
+    // The picture (none for audio, or once a borrowed one went to another pane).
     QVideoWidget *videoWidget() const { return m_video; }
     QToolButton *playButton() const { return m_play; }
     QToolButton *muteButton() const { return m_mute; }
     QSlider *seekSlider() const { return m_seek; }
     QString timeText() const;
+    // What the play button shows: ⏸ while the player plays, ▶ otherwise
+    // (also after a failure or at the end).
+    bool showsPlaying() const;
     // With a picture: the most the pane (picture and controls) may be high.
     // Narrower than that allows, it keeps the picture's shape.
     void setMaximumPictureHeight(int height);
 
     // Where playback goes on from: the last place chosen on the track, or reached.
     qint64 chosenPosition() const { return m_chosen; }
+
+signals:
+    // The picture took the video's own shape (its height changed).
+    void pictureShapeChanged();
 
 private:
     bool failed() const;
@@ -64,9 +103,12 @@ private:
     void renderState();
     void renderPosition();
 
-    QMediaPlayer *m_player;
+    QPointer<QMediaPlayer> m_player;
     QAudioOutput *m_audio;
     PictureWidget *m_video = nullptr;
+    QPointer<PictureLender> m_lender;
+    QMetaObject::Connection m_sizeWatch;
+    bool m_withPicture;
     QToolButton *m_play;
     QSlider *m_seek;
     QLabel *m_time;

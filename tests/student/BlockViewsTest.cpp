@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -150,6 +151,7 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
         EXPECT_TRUE(spinUntil([&] { return player->playbackState() == QMediaPlayer::PausedState; }));
     }
+    const QString lengthWhilePlaying = view->pane()->timeText().section(QStringLiteral(" / "), 1);
 
     // A click on the track, three quarters along, moves there.
     QSlider *seek = view->pane()->seekSlider();
@@ -158,6 +160,13 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     EXPECT_TRUE(spinUntil([&] { return player->position() > player->duration() / 2; }))
         << player->position() << " of " << player->duration();
     EXPECT_GT(seek->value(), seek->maximum() / 2);
+
+    // Played to its end, it reads the length it read while playing, on both sides.
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    EXPECT_EQ(view->pane()->timeText(), lengthWhilePlaying + QStringLiteral(" / ") + lengthWhilePlaying);
+    EXPECT_FALSE(view->pane()->showsPlaying());
+    EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
 }
 
 TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
@@ -169,6 +178,44 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     page.show();
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }));
+}
+
+// A recording the media server refuses (gone, or busy): ▶ loads it again, and
+// once that fails too the button offers ▶ again beside the failure line, not ⏸.
+TEST(StudentAudioFailure, PlayAfterAFailedLoadEndsOnPlayAgain)
+{
+    const struct {
+        int status;
+        const char *body;
+    } answers[] = {{404, "not found"}, {503, "busy"}};
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.status);
+        StubServer media;
+        StubReply refused;
+        refused.status = answer.status;
+        refused.body = answer.body;
+        refused.contentType = "text/plain";
+        media.on("GET", "/uploads/audio/lesson.mp3", refused);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/lesson.mp3")),
+                                        QStringLiteral("Запись.mp3"), &page);
+        column->addWidget(view);
+        page.resize(600, 120);
+        page.show();
+        QMediaPlayer *player = view->player();
+        QToolButton *play = view->pane()->playButton();
+        QSignalSpy failures(player, &QMediaPlayer::errorOccurred);
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press);
+            const qsizetype before = failures.size();
+            QTest::mouseClick(play, Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return failures.size() > before && view->showsError(); }));
+            waitUntilIdle();
+            EXPECT_FALSE(view->pane()->showsPlaying());
+            EXPECT_EQ(play->accessibleName(), QStringLiteral("Воспроизвести"));
+        }
+    }
 }
 
 // The recording from a media server that honours byte ranges and from one that

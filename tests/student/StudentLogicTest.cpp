@@ -179,6 +179,19 @@ TEST(StudentLogic, SectionsLinksAndBlocks)
     EXPECT_EQ(fileCardName(std::nullopt), QStringLiteral("Материал"));
     EXPECT_EQ(fileCardSymbol(QStringLiteral("pdf")), QStringLiteral("doc.richtext"));
     EXPECT_EQ(fileCardSymbol(QStringLiteral("file")), QStringLiteral("doc.fill"));
-    EXPECT_EQ(playerTime(65000), QStringLiteral("1:05"));
-    EXPECT_EQ(playerTime(3723000), QStringLiteral("1:02:03"));
+}
+
+// The place and the length read by one rule, to the nearest second: a
+// recording of 3.994 s whose end is reached at 4.02 s reads "0:04" both while
+// it plays and at its end.
+TEST(StudentLogic, PlayerTimeRoundsToTheNearestSecond)
+{
+    const struct {
+        qint64 ms;
+        const char *text;
+    } cases[] = {{0, "0:00"},           {-20, "0:00"},         {499, "0:00"},         {500, "0:01"},
+                 {3994, "0:04"},        {4020, "0:04"},        {59499, "0:59"},       {59500, "1:00"},
+                 {65000, "1:05"},       {3599499, "59:59"},    {3599500, "1:00:00"},  {3723000, "1:02:03"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(playerTime(c.ms), QString::fromLatin1(c.text)) << c.ms;
 }
