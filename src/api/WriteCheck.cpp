@@ -43,6 +43,7 @@ QCoro::Task<void> waitBeforeRecheck(int attempt)
                                                                  : std::chrono::milliseconds(recheckDelayMs(attempt));
     co_await Lumera::nextSignal(&Rechecks::instance(), &Rechecks::now, wait);
 }
+
 // The writes of this session that add copies, per list and text, in the
 // order they were sent: those under way, those being checked, and the last
 // ones that were stored (with the copy each was found or confirmed by, once
