@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -141,6 +143,46 @@ TEST_F(UnconfirmedReport, NotStoredShowsTheFailureAndAllowsAResend)
     ASSERT_TRUE(await(model.submit()).ok());
     EXPECT_EQ(count(stub, "POST", "/api/assignments/t1/submit"), 2);
     EXPECT_EQ(model.status(), QStringLiteral("submitted"));
+}
+
+// The same report sent twice: the first is stored (and shown only later),
+// the second's connection closes. A lost second one fails and can be sent
+// again; a stored one counts.
+TEST_F(UnconfirmedReport, ASecondReportIsFoundOnlyByItsOwnCopy)
+{
+    for (const SameTextCase &row : sameTextCases()) {
+        SCOPED_TRACE(row.name);
+        Api::forgetWrites();
+        auto reports = std::make_shared<QJsonArray>();
+        SameTextWrites writes(stub, "POST", "/api/assignments/t1/submit", row.second, [reports](const Httpd::Request &) {
+            reports->append(QJsonObject{{"id", QStringLiteral("r%1").arg(reports->size())}, {"status", "submitted"},
+                                        {"submittedAt", QStringLiteral("2026-12-01T10:00:0%1Z").arg(reports->size())}});
+        });
+        stub.on("GET", "/api/assignments/t1", [reports, &writes](const Httpd::Request &) {
+            QJsonArray listed = *reports;
+            if (writes.firstHidden() && !listed.isEmpty())
+                listed.removeFirst();
+            QJsonObject detail{{"id", "t1"}, {"title", "Задание"}, {"submissionHistory", listed}};
+            detail.insert("userResponse", listed.isEmpty() ? QJsonValue() : listed.last());
+            return StubReply::json(QJsonDocument(detail).toJson());
+        });
+        AssignmentSheetModel model(task, QStringLiteral("tk"));
+        ASSERT_TRUE(await(model.load()).ok());
+        model.setText(QStringLiteral("q1"), QStringLiteral("Ответ"));
+        for (int press = 1; press <= 2; ++press) {
+            ASSERT_TRUE(await(model.submit()).ok());
+            EXPECT_EQ(writes.arrived(), press);
+        }
+        EXPECT_EQ(reports->size(), row.copies);
+        EXPECT_FALSE(model.isSubmitting());
+        if (row.failed) {
+            EXPECT_TRUE(model.errorText().has_value());
+            EXPECT_NE(model.errorText(), Api::kUnconfirmedText);
+            EXPECT_EQ(model.form().textValues.value(QStringLiteral("q1")), QStringLiteral("Ответ")) << "kept for sending again";
+        } else {
+            EXPECT_FALSE(model.errorText().has_value());
+        }
+    }
 }
 
 // --- lesson comment --------------------------------------------------------
