@@ -113,7 +113,7 @@ TEST(LeadSheet, ReturnOnASaveBeingCheckedRunsTheCheck)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
 
-    QTest::keyClicks(sheet.input(), QStringLiteral("Перезвонить"));
+    QTest::keyClicks(sheet.input(), QStringLiteral("call back"));
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return cardReads == 2; }));
     TestSupport::waitUntilIdle(); // the check waits to be tried again
