@@ -4,6 +4,8 @@
 #include "base/Error.h"
 #include "base/SignalWait.h"
 
+#include <QHash>
+#include <QList>
 #include <QNetworkReply>
 #include <QPointer>
 #include <algorithm>
@@ -14,6 +16,7 @@ namespace Api {
 
 namespace {
 std::atomic<int> g_timeoutCap{0};
+std::atomic<bool> g_rechecksHeld{false};
 constexpr qint64 kClockSlackSecs = 300;
 
 // Emits when the user asks for a write whose outcome is unknown again.
@@ -36,14 +39,212 @@ public:
 
 QCoro::Task<void> waitBeforeRecheck(int attempt)
 {
-    co_await Lumera::nextSignal(&Rechecks::instance(), &Rechecks::now,
-                                std::chrono::milliseconds(recheckDelayMs(attempt)));
+    const std::chrono::milliseconds wait = g_rechecksHeld.load() ? std::chrono::hours(24)
+                                                                 : std::chrono::milliseconds(recheckDelayMs(attempt));
+    co_await Lumera::nextSignal(&Rechecks::instance(), &Rechecks::now, wait);
+}
+
+// The writes of this session that add copies, per list and text, in the
+// order they were sent: those under way, those being checked, and the last
+// ones that were stored (with the copy each was found or confirmed by, once
+// known). Lost writes leave.
+struct Ledger {
+    QHash<QString, QList<std::shared_ptr<WriteEntry>>> lists;
+    quint64 sent = 0;
+};
+
+Ledger &ledger()
+{
+    static Ledger *l = new Ledger();
+    return *l;
+}
+
+// Stored writes kept per list and text: enough for any run of writes whose
+// copies a reload can still show.
+constexpr qsizetype kKeptStored = 64;
+
+QString countedId(int n)
+{
+    return QLatin1Char('#') + QString::number(n);
 }
 } // namespace
+
+struct WriteEntry {
+    enum class State { unsent, sending, checking, stored };
+    QString key;
+    QSet<QString> known;
+    State state = State::unsent;
+    quint64 sent = 0;
+    QString copy; // the copy it was confirmed or found by, once known
+};
+
+WriteCopy::WriteCopy(const QString &list, const QString &text, QSet<QString> known)
+    : m_entry(std::make_shared<WriteEntry>())
+{
+    m_entry->key = list + QLatin1Char('\n') + text.trimmed();
+    m_entry->known = std::move(known);
+}
+
+WriteCopy WriteCopy::counted(const QString &list, const QString &text, int known)
+{
+    QSet<QString> ids;
+    for (int n = 1; n <= known; ++n)
+        ids.insert(countedId(n));
+    return WriteCopy(list, text, std::move(ids));
+}
+
+bool WriteCopy::find(int count) const
+{
+    QList<QString> ids;
+    for (int n = 1; n <= count; ++n)
+        ids.append(countedId(n));
+    return find(ids);
+}
+
+bool WriteCopy::find(const QList<QString> &copies) const
+{
+    QList<QString> pool;
+    for (const QString &id : copies)
+        if (!pool.contains(id))
+            pool.append(id);
+    if (!m_entry)
+        return !pool.isEmpty();
+    WriteEntry &self = *m_entry;
+    const QList<std::shared_ptr<WriteEntry>> others = ledger().lists.value(self.key);
+    using State = WriteEntry::State;
+    for (const auto &other : others)
+        if (other.get() != &self && other->state == State::stored && !other->copy.isEmpty())
+            pool.removeOne(other->copy);
+    // Another write's copy: one it did not know of, rather one this write
+    // knew of too (then this write's chances stay whole).
+    const auto takeFor = [&](const WriteEntry &other) -> std::optional<QString> {
+        std::optional<QString> anyNew;
+        for (const QString &id : std::as_const(pool)) {
+            if (other.known.contains(id))
+                continue;
+            if (self.known.contains(id))
+                return id;
+            if (!anyNew)
+                anyNew = id;
+        }
+        return anyNew;
+    };
+    // Stored writes whose copy is not known yet take theirs first ...
+    for (const auto &other : others) {
+        if (other.get() == &self || other->state != State::stored || !other->copy.isEmpty())
+            continue;
+        if (const auto id = takeFor(*other)) {
+            other->copy = *id;
+            pool.removeOne(*id);
+        }
+    }
+    // ... then writes still under way may own one; of two checks the one
+    // sent first goes first.
+    bool mayBeAnothers = false;
+    for (const auto &other : others) {
+        if (other.get() == &self)
+            continue;
+        const bool unsettled = other->state == State::sending
+            || (other->state == State::checking && (self.state == State::unsent || other->sent < self.sent));
+        if (!unsettled)
+            continue;
+        if (const auto id = takeFor(*other)) {
+            pool.removeOne(*id);
+            mayBeAnothers = mayBeAnothers || !self.known.contains(*id);
+        }
+    }
+    for (const QString &id : std::as_const(pool)) {
+        if (!self.known.contains(id)) {
+            self.copy = id;
+            return true;
+        }
+    }
+    if (mayBeAnothers)
+        checkUnanswered(); // asked again once that write is settled
+    return false;
+}
+
+// A write's place in the ledger for as long as confirmWrite() runs: it is
+// under way, then checked, then stored or gone.
+class WriteCopyUse {
+public:
+    explicit WriteCopyUse(const WriteCopy &copy)
+        : m_entry(copy.m_entry)
+    {
+        if (!m_entry)
+            return;
+        auto &list = ledger().lists[m_entry->key];
+        list.removeAll(m_entry);
+        qsizetype stored = 0;
+        for (const auto &e : std::as_const(list))
+            stored += e->state == WriteEntry::State::stored ? 1 : 0;
+        for (qsizetype i = 0; i < list.size() && stored > kKeptStored;) {
+            if (list.at(i)->state == WriteEntry::State::stored) {
+                list.removeAt(i);
+                --stored;
+            } else {
+                ++i;
+            }
+        }
+        m_entry->state = WriteEntry::State::sending;
+        m_entry->sent = ++ledger().sent;
+        m_entry->copy.clear();
+        list.append(m_entry);
+    }
+    ~WriteCopyUse()
+    {
+        if (m_entry && m_entry->state != WriteEntry::State::stored)
+            settle(false);
+    }
+    WriteCopyUse(const WriteCopyUse &) = delete;
+    WriteCopyUse &operator=(const WriteCopyUse &) = delete;
+
+    void checking()
+    {
+        if (m_entry)
+            m_entry->state = WriteEntry::State::checking;
+    }
+    void settle(bool stored)
+    {
+        if (!m_entry || m_entry->state == WriteEntry::State::stored || m_entry->state == WriteEntry::State::unsent)
+            return;
+        auto it = ledger().lists.find(m_entry->key);
+        if (stored) {
+            m_entry->state = WriteEntry::State::stored;
+        } else {
+            m_entry->state = WriteEntry::State::unsent;
+            m_entry->copy.clear();
+            if (it != ledger().lists.end())
+                it->removeAll(m_entry);
+        }
+        if (it == ledger().lists.end())
+            return;
+        // A check that waits for this write to settle runs again now.
+        const bool waiting = std::any_of(it->cbegin(), it->cend(), [](const auto &e) {
+            return e->state == WriteEntry::State::checking;
+        });
+        if (it->isEmpty())
+            ledger().lists.erase(it);
+        if (waiting) // later, not from inside the write that settles
+            QMetaObject::invokeMethod(&Rechecks::instance(), &recheckWrites, Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<WriteEntry> m_entry;
+};
 
 void checkUnanswered()
 {
     throw CheckUnanswered();
+}
+
+void forgetWrites()
+{
+    auto &lists = ledger().lists;
+    for (auto it = lists.begin(); it != lists.end();) {
+        it->removeIf([](const std::shared_ptr<WriteEntry> &e) { return e->state == WriteEntry::State::stored; });
+        it = it->isEmpty() ? lists.erase(it) : std::next(it);
+    }
 }
 
 void recheckWrites()
@@ -78,11 +279,19 @@ bool outcomeUnknown(const std::exception &failure)
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
                                       std::function<QCoro::Task<bool>()> verify, std::function<void()> checking)
 {
+    return confirmWrite(context, std::move(write), WriteCopy(), std::move(verify), std::move(checking));
+}
+
+QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write, WriteCopy copy,
+                                      std::function<QCoro::Task<bool>()> verify, std::function<void()> checking)
+{
     QPointer<QObject> alive(context);
+    WriteCopyUse use(copy);
     WriteResult result;
     bool unknown = false;
     try {
         co_await std::move(write);
+        use.settle(true);
         result.sent = true;
         co_return result;
     } catch (const Cancelled &) {
@@ -93,6 +302,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
     }
     if (!unknown || !alive || !verify)
         co_return result;
+    use.checking();
     if (checking)
         checking();
     result.checked = true;
@@ -110,6 +320,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         }
         if (found) {
             if (*found) {
+                use.settle(true);
                 result.sent = true;
                 result.foundByCheck = true;
                 result.error.clear();
@@ -134,6 +345,11 @@ bool matchesRecentText(const QString &written, const QDateTime &startedAt, const
 void setTimeoutCapForTests(int ms)
 {
     g_timeoutCap.store(std::max(0, ms));
+}
+
+void holdRechecksForTests(bool hold)
+{
+    g_rechecksHeld.store(hold);
 }
 
 int effectiveTimeout(int ms)

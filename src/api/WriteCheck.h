@@ -23,10 +23,13 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace Api {
 
@@ -37,6 +40,46 @@ inline const QString kUnconfirmedText = QStringLiteral("Не удалось по
 // connection closed or cut short after the request was sent. A refused
 // connection, an unknown host, an error status or a cancel are plain failures.
 bool outcomeUnknown(const std::exception &failure);
+
+struct WriteEntry;
+
+// The copy a write adds to a list on the service (a message, a comment, a
+// note, a task, a payment, a report). Texts repeat: the same words may be
+// written twice in a row, and the first copy may show up late. So a write
+// whose answer never came is found only by a copy that was not there before
+// it was sent: not one the list showed then, not one another write of this
+// session was confirmed or found by, and not one that a write still under
+// way (sent earlier, or sent since) may turn out to own.
+//
+//     Api::WriteCopy copy(QStringLiteral("dialog:") + id, text, idsShownNow);
+//     auto confirming = Api::confirmWrite(this, send(...), copy,
+//                                         [copy, ...] { return check(copy, ...); }, ...);
+//
+// and the check reloads the list and asks `copy.find(idsOfTheMatchingCopies)`.
+class WriteCopy {
+public:
+    WriteCopy() = default; // nothing to look for
+    // `list` names the list on the service, `text` what the write puts there
+    // (the key it is matched by); `known`: the ids of the matching copies the
+    // list held, as far as this client knew, before the write was sent.
+    WriteCopy(const QString &list, const QString &text, QSet<QString> known);
+    // A list whose copies have no lasting ids: `known` is how many matching
+    // copies it held before the write was sent; find() then gets a count.
+    static WriteCopy counted(const QString &list, const QString &text, int known);
+
+    bool isNull() const { return !m_entry; }
+    // `copies`: the ids of the matching copies the reloaded list holds,
+    // oldest first as far as the list tells. True when one of them is this
+    // write's: it is then taken, and no other write is found by it. Throws
+    // (as checkUnanswered()) while a write still under way may own the only
+    // new copy: the check is tried again once that write is settled.
+    bool find(const QList<QString> &copies) const;
+    bool find(int count) const; // the counted form
+
+private:
+    friend class WriteCopyUse;
+    std::shared_ptr<WriteEntry> m_entry;
+};
 
 struct WriteResult {
     bool sent = false;            // the service has the write: it answered, or the check found it
@@ -56,10 +99,19 @@ struct WriteResult {
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
                                       std::function<QCoro::Task<bool>()> verify,
                                       std::function<void()> checking = {});
+// The same for a write that adds `copy`: while the write is under way and
+// after it is settled, the copy's list knows of it (see WriteCopy).
+QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write, WriteCopy copy,
+                                      std::function<QCoro::Task<bool>()> verify,
+                                      std::function<void()> checking = {});
 
 // Thrown by a write's check when the reload it needs did not get the
 // server's answer.
 [[noreturn]] void checkUnanswered();
+
+// Forgets the writes of this session that WriteCopy keeps (at sign-out;
+// between tests). Writes under way stay.
+void forgetWrites();
 
 // Wakes every check waiting to be tried again (the user pressed the write
 // again while its outcome is unknown).
@@ -78,6 +130,9 @@ bool matchesRecentText(const QString &written, const QDateTime &startedAt, const
 // Tests only: every request's idle time-out and every wait before a check
 // is tried again are at most `ms` (0: no cap).
 void setTimeoutCapForTests(int ms);
+// Tests only: a check that could not reach the server is tried again only
+// on recheckWrites(), never after a wait.
+void holdRechecksForTests(bool hold);
 // The idle time-out a request asking for `ms` gets.
 int effectiveTimeout(int ms);
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace Lumera {
 
@@ -56,6 +57,11 @@ QString cutToBytes(const QString &text, qsizetype bytes)
     }
     return text.left(fits);
 }
+
+bool onlyDotsAndSpaces(const QString &name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); });
+}
 } // namespace
 
 QString safeFileName(const QString &serverName, const QString &fallback)
@@ -70,14 +76,7 @@ QString safeFileName(const QString &serverName, const QString &fallback)
         name += QString::fromUcs4(&c, 1);
     }
 
-    bool onlyDotsAndSpaces = true;
-    for (QChar c : name) {
-        if (c != QLatin1Char('.') && !c.isSpace()) {
-            onlyDotsAndSpaces = false;
-            break;
-        }
-    }
-    if (onlyDotsAndSpaces)
+    if (onlyDotsAndSpaces(name))
         return fallback;
 
     if (name.startsWith(QLatin1Char('.')))
@@ -90,6 +89,10 @@ QString safeFileName(const QString &serverName, const QString &fallback)
             extension.clear();
         const QString stem = extension.isEmpty() ? name : name.left(dot);
         name = cutToBytes(stem, kMaxBytes - utf8Size(extension)) + extension;
+        // Cutting may leave nothing but spaces (many spaces before one long
+        // letter): such a name is no name, now or when cleaned again.
+        if (onlyDotsAndSpaces(name))
+            return fallback;
     }
     return name;
 }

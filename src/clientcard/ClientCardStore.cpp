@@ -342,10 +342,12 @@ QCoro::Task<void> ClientCardStore::sendComment()
     if (m_bundle)
         for (const Api::ClientBundleComment &c : m_bundle->comments)
             known.insert(c.id);
+    // Shared with the lead notes, which land on the same card.
+    const Api::WriteCopy copy(QStringLiteral("client-notes:") + m_client.id, *text, known);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
-    auto sending = confirmSend(Sender::comment, typed, Api::addClientComment(m_client.id, *text, m_token()),
-                               [self, known, text = *text, startedAt] { return findComment(self, known, text, startedAt); });
+    auto sending = confirmSend(Sender::comment, typed, Api::addClientComment(m_client.id, *text, m_token()), copy,
+                               [self, copy, text = *text, startedAt] { return findComment(self, copy, text, startedAt); });
     const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
@@ -390,12 +392,13 @@ void ClientCardStore::endSend(Sender sender)
 }
 
 QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QString typed, QCoro::Task<void> write,
+                                                           Api::WriteCopy copy,
                                                            std::function<QCoro::Task<bool>()> verify)
 {
     QPointer self(this);
     const SendSlot slot = sendSlot(sender);
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(this, std::move(write), std::move(verify), [self, slot] {
+    auto confirming = Api::confirmWrite(this, std::move(write), std::move(copy), std::move(verify), [self, slot] {
         if (!self)
             return;
         self.data()->*slot.note = Api::kUnconfirmedText;
@@ -412,7 +415,7 @@ QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QStrin
     co_return result;
 }
 
-QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, QSet<QString> known, QString text,
+QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, Api::WriteCopy copy, QString text,
                                                QDateTime startedAt)
 {
     if (!self)
@@ -423,13 +426,13 @@ QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, Q
         co_return false;
     if (!bundle || !self->current(ticket, self->m_bundleCounter))
         Api::checkUnanswered();
-    // The comment that was not on the card before, with the same text, no
-    // older than the send.
-    bool found = false;
+    // A comment with the same text, no older than the send, that was not on
+    // the card before and is no other comment's copy.
+    QList<QString> copies;
     for (const Api::ClientBundleComment &c : bundle->comments)
-        found = found
-            || (!known.contains(c.id)
-                && Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())));
+        if (Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
+            copies.append(c.id);
+    const bool found = copy.find(copies);
     self->applyBundle(std::move(bundle));
     co_return found;
 }
@@ -498,11 +501,12 @@ QCoro::Task<void> ClientCardStore::sendChat()
     QSet<QString> known;
     for (const Models::ThreadMessage &m : m_chatMessages)
         known.insert(m.id);
+    const Api::WriteCopy copy(QStringLiteral("dialog:") + normalizedDialogId(thread), *text, known);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
     auto sending = confirmSend(
-        Sender::chat, typed, Api::reply(normalizedDialogId(thread), *text, token),
-        [self, thread, known, text = *text, startedAt] { return findReply(self, thread, known, text, startedAt); });
+        Sender::chat, typed, Api::reply(normalizedDialogId(thread), *text, token), copy,
+        [self, thread, copy, text = *text, startedAt] { return findReply(self, thread, copy, text, startedAt); });
     const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
@@ -530,7 +534,7 @@ QCoro::Task<std::optional<QList<Models::ThreadMessage>>> ClientCardStore::reload
     co_return messages;
 }
 
-QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QString thread, QSet<QString> known,
+QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QString thread, Api::WriteCopy copy,
                                              QString text, QDateTime startedAt)
 {
     if (!self)
@@ -541,11 +545,11 @@ QCoro::Task<bool> ClientCardStore::findReply(QPointer<ClientCardStore> self, QSt
         co_return false;
     if (!messages)
         Api::checkUnanswered();
-    bool found = false;
+    QList<QString> copies;
     for (const Models::ThreadMessage &m : *messages)
-        found = found
-            || (m.isOutbound() && !known.contains(m.id) && Api::matchesRecentText(text, startedAt, m.text, m.createdAt));
-    co_return found;
+        if (m.isOutbound() && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
+            copies.append(m.id);
+    co_return copy.find(copies);
 }
 
 QCoro::Task<bool> ClientCardStore::draftDecided(QPointer<ClientCardStore> self, QString clientId, QString draftId,

@@ -210,7 +210,7 @@ private:
     std::optional<QString> beginSend(Sender sender, const QString &typed);
     void endSend(Sender sender);
     QCoro::Task<Api::WriteResult> confirmSend(Sender sender, QString typed, QCoro::Task<void> write,
-                                              std::function<QCoro::Task<bool>()> verify);
+                                              Api::WriteCopy copy, std::function<QCoro::Task<bool>()> verify);
     // Loads the open dialog again and shows it while the chat still shows
     // `thread` and no newer load started; the list, or nothing on failure.
     QCoro::Task<std::optional<QList<Models::ThreadMessage>>> reloadChat(QString thread);
@@ -223,9 +223,9 @@ private:
     QCoro::Task<void> reloadBundle();
     // The checks after a write whose answer never came: each reloads what
     // the write changes, shows it, and tells whether the write is there.
-    static QCoro::Task<bool> findComment(QPointer<ClientCardStore> self, QSet<QString> known, QString text,
+    static QCoro::Task<bool> findComment(QPointer<ClientCardStore> self, Api::WriteCopy copy, QString text,
                                          QDateTime startedAt);
-    static QCoro::Task<bool> findReply(QPointer<ClientCardStore> self, QString thread, QSet<QString> known,
+    static QCoro::Task<bool> findReply(QPointer<ClientCardStore> self, QString thread, Api::WriteCopy copy,
                                        QString text, QDateTime startedAt);
     static QCoro::Task<bool> draftDecided(QPointer<ClientCardStore> self, QString clientId, QString draftId,
                                           QString token);

@@ -147,11 +147,16 @@ QCoro::Task<void> DealPageModel::addPayment()
     emit changed();
     const double amount = body->value(QStringLiteral("amount")).toDouble();
     const QString method = body->value(QStringLiteral("method")).toString();
-    const int before = m_deal ? matchingPayments(m_deal->payments, amount, method) : -1;
+    // Payment rows may come without ids: they are counted. The rows shown
+    // now, and those of this session's earlier payments, are never this one.
+    // Without the deal's rows nothing can be told apart.
+    const Api::WriteCopy copy = !m_deal ? Api::WriteCopy() : Api::WriteCopy::counted(
+        QStringLiteral("deal-payments:") + m_dealId, QString::number(amount, 'f', 2) + QLatin1Char(' ') + method,
+        matchingPayments(m_deal->payments, amount, method));
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, Api::postJSON(paymentsPath(m_dealId), *body, m_token),
-        [self, before, amount, method] { return findPayment(self, before, amount, method); },
+        this, Api::postJSON(paymentsPath(m_dealId), *body, m_token), copy,
+        [self, copy, amount, method] { return findPayment(self, copy, amount, method); },
         showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self || failedToSend(result))
@@ -201,13 +206,14 @@ int DealPageModel::matchingPayments(const QList<Api::DealPaymentRow> &payments, 
     return n;
 }
 
-QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, int before, double amount, QString method)
+QCoro::Task<bool> DealPageModel::findPayment(QPointer<DealPageModel> self, Api::WriteCopy copy, double amount,
+                                             QString method)
 {
-    if (!self || before < 0)
+    if (!self || copy.isNull())
         co_return false;
     // A failed load throws: the check could not tell.
     const Api::DealDetail deal = co_await Api::deal(self->m_dealId, self->m_token);
-    co_return self && matchingPayments(deal.payments, amount, method) > before;
+    co_return self && copy.find(matchingPayments(deal.payments, amount, method));
 }
 
 QCoro::Task<bool> DealPageModel::hasStatus(QPointer<DealPageModel> self, QString key)
@@ -219,7 +225,7 @@ QCoro::Task<bool> DealPageModel::hasStatus(QPointer<DealPageModel> self, QString
     co_return deal.status == key;
 }
 
-QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int before, QString text)
+QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, Api::WriteCopy copy, QString text)
 {
     if (!self)
         co_return false;
@@ -227,7 +233,7 @@ QCoro::Task<bool> DealPageModel::findComment(QPointer<DealPageModel> self, int b
     auto comments = co_await Api::dealComments(self->m_dealId, self->m_token);
     if (!self)
         co_return false;
-    const bool found = matchingComments(comments, text) > before;
+    const bool found = copy.find(matchingComments(comments, text));
     self->m_comments = std::move(comments);
     emit self->changed();
     co_return found;
@@ -253,11 +259,14 @@ QCoro::Task<void> DealPageModel::sendComment()
         co_return; // a second Return while sending sends nothing
     }
     QPointer<DealPageModel> self(this);
-    const int before = matchingComments(m_comments, text);
+    // Comments may come without ids: they are counted. Those shown now, and
+    // those of this session's earlier comments, are never this one.
+    const Api::WriteCopy copy = Api::WriteCopy::counted(QStringLiteral("deal-comments:") + m_dealId, text,
+                                                        matchingComments(m_comments, text));
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, Api::addDealComment(m_dealId, text, m_token),
-        [self, before, text] { return findComment(self, before, text); },
+        this, Api::addDealComment(m_dealId, text, m_token), copy,
+        [self, copy, text] { return findComment(self, copy, text); },
         showChecking(self));
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self || !settleWrite(result))

@@ -62,9 +62,10 @@ private:
     // The checks after a payment or comment whose answer never came.
     static int matchingPayments(const QList<Api::DealPaymentRow> &payments, double amount, const QString &method);
     static int matchingComments(const QList<Api::DealComment> &comments, const QString &text);
-    static QCoro::Task<bool> findPayment(QPointer<DealPageModel> self, int before, double amount, QString method);
+    static QCoro::Task<bool> findPayment(QPointer<DealPageModel> self, Api::WriteCopy copy, double amount,
+                                         QString method);
     static QCoro::Task<bool> hasStatus(QPointer<DealPageModel> self, QString key);
-    static QCoro::Task<bool> findComment(QPointer<DealPageModel> self, int before, QString text);
+    static QCoro::Task<bool> findComment(QPointer<DealPageModel> self, Api::WriteCopy copy, QString text);
     // A write whose answer never came: the page says it is checking.
     static std::function<void()> showChecking(QPointer<DealPageModel> self);
     // A write that did not go: its error shows. True when it failed.

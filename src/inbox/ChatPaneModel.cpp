@@ -246,12 +246,15 @@ QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write
                                                          QString localId)
 {
     QPointer<ChatPaneModel> self(this);
-    const QSet<QString> known = serverIds();
+    // The dialog's messages shown now, and those of this session's earlier
+    // sends (the ledger of Api::WriteCopy), are never this write's copy.
+    const Api::WriteCopy copy((withFile ? QStringLiteral("dialog-file:") : QStringLiteral("dialog:")) + m_thread.id,
+                              text, serverIds());
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, std::move(write),
-        [self, known, text, withFile, startedAt] { return findOutbound(self, known, text, withFile, startedAt); },
+        this, std::move(write), copy,
+        [self, copy, text, withFile, startedAt] { return findOutbound(self, copy, text, withFile, startedAt); },
         [self, localId] {
             if (!self)
                 return;
@@ -271,7 +274,7 @@ QSet<QString> ChatPaneModel::serverIds() const
     return ids;
 }
 
-QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, QSet<QString> known, QString text,
+QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
                                               bool withFile, QDateTime startedAt)
 {
     if (!self)
@@ -281,13 +284,14 @@ QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, QSet
         co_return false;
     if (!loaded)
         Api::checkUnanswered();
-    // The school's message that was not in the list before the send, with
-    // the same text (a file's caption) and no older than the send.
+    // The school's messages with the same text (a file's caption), no older
+    // than the send; this write's is one that no other write owns.
+    QList<QString> copies;
     for (const ThreadMessage &m : std::as_const(self->m_server))
-        if (m.isOutbound() && !known.contains(m.id) && (!withFile || !m.attachments.isEmpty())
+        if (m.isOutbound() && (!withFile || !m.attachments.isEmpty())
             && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
-            co_return true;
-    co_return false;
+            copies.append(m.id);
+    co_return copy.find(copies);
 }
 
 void ChatPaneModel::beginUpload()

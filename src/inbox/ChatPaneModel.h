@@ -96,7 +96,7 @@ private:
     QSet<QString> serverIds() const;
     // After a reply or upload whose answer never came: reloads the dialog
     // and tells whether the school's new message is in it.
-    static QCoro::Task<bool> findOutbound(QPointer<ChatPaneModel> self, QSet<QString> known, QString text,
+    static QCoro::Task<bool> findOutbound(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
                                           bool withFile, QDateTime startedAt);
     void setLoading(bool on);
     void setError(std::optional<QString> error);

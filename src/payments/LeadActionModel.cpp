@@ -66,11 +66,27 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
     setError(std::nullopt);
     QPointer<LeadActionModel> self(this);
     const bool isTask = kind == LeadActionKind::task;
+    const std::optional<QString> clientId = item.clientId;
+    const QString list = (isTask ? QStringLiteral("client-tasks:") : QStringLiteral("client-notes:"))
+        + clientId.value_or(QString());
+    // The lead's client card as it is before the save: a task or note with
+    // the same text that is on it already is never taken for this one. When
+    // the card cannot be read, only the copies of this session's earlier
+    // saves are set aside.
+    QSet<QString> known;
+    if (clientId && !clientId->isEmpty()) {
+        auto reading = cardCopies(*clientId, isTask, text, *token);
+        known = co_await std::move(reading);
+        if (!self)
+            co_return;
+    }
+    const Api::WriteCopy copy(list, text, known);
+    const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, isTask ? Api::addRawLeadTask(id, text, *token) : Api::addRawLeadComment(id, text, *token),
-        [self, clientId = item.clientId, isTask, text, token = *token, startedAt = Lumera::now()] {
-            return findOnClient(self, clientId, isTask, text, token, startedAt);
+        this, isTask ? Api::addRawLeadTask(id, text, *token) : Api::addRawLeadComment(id, text, *token), copy,
+        [self, copy, clientId, isTask, text, token = *token, startedAt] {
+            return findOnClient(self, copy, clientId, isTask, text, token, startedAt);
         },
         [self] {
             if (self)
@@ -92,22 +108,44 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
     setSaving(false);
 }
 
-QCoro::Task<bool> LeadActionModel::findOnClient(QPointer<LeadActionModel> self, std::optional<QString> clientId,
-                                                bool isTask, QString text, QString token, QDateTime startedAt)
+QList<QString> LeadActionModel::matchingCopies(const Api::ClientBundle &bundle, bool isTask, const QString &text,
+                                               const QDateTime &startedAt)
+{
+    // Tasks carry no time: an open task with the same title; a note with
+    // the same text no older than the save.
+    QList<QString> ids;
+    if (isTask) {
+        for (const Api::ClientBundleTask &t : bundle.tasks)
+            if (!t.completed && t.title.trimmed() == text)
+                ids.append(t.id);
+    } else {
+        for (const Api::ClientBundleComment &c : bundle.comments)
+            if (Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
+                ids.append(c.id);
+    }
+    return ids;
+}
+
+QCoro::Task<QSet<QString>> LeadActionModel::cardCopies(QString clientId, bool isTask, QString text, QString token)
+{
+    try {
+        const Api::ClientBundle bundle = co_await Api::clientBundle(clientId, token);
+        const QList<QString> ids = matchingCopies(bundle, isTask, text, QDateTime());
+        co_return QSet<QString>(ids.cbegin(), ids.cend());
+    } catch (const std::exception &) {
+        co_return QSet<QString>(); // unread: the save goes out all the same
+    }
+}
+
+QCoro::Task<bool> LeadActionModel::findOnClient(QPointer<LeadActionModel> self, Api::WriteCopy copy,
+                                                std::optional<QString> clientId, bool isTask, QString text,
+                                                QString token, QDateTime startedAt)
 {
     if (!self || !clientId || clientId->isEmpty())
         co_return false;
-    // A lead's tasks and notes land on its client's card: a task is there
-    // when an open task carries the same title (tasks have no time); a note
-    // when a note with the same text is no older than the save.
+    // A lead's tasks and notes land on its client's card.
     const Api::ClientBundle bundle = co_await Api::clientBundle(*clientId, token);
-    if (isTask)
-        co_return std::any_of(bundle.tasks.cbegin(), bundle.tasks.cend(), [&](const Api::ClientBundleTask &t) {
-            return !t.completed && t.title.trimmed() == text;
-        });
-    co_return std::any_of(bundle.comments.cbegin(), bundle.comments.cend(), [&](const Api::ClientBundleComment &c) {
-        return Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime()));
-    });
+    co_return copy.find(matchingCopies(bundle, isTask, text, startedAt));
 }
 
 void LeadActionModel::setTargets(std::optional<Models::AdminUnpaidItem> task, std::optional<Models::AdminUnpaidItem> note)

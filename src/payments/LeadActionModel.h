@@ -5,6 +5,8 @@
 // as a task or a comment of the raw lead, closes the sheet and reloads the
 // unpaid items; a failure keeps the sheet and its text and shows the error.
 
+#include "api/Crm.h"
+#include "api/WriteCheck.h"
 #include "payments/CardLogic.h"
 #include "records/Unpaid.h"
 
@@ -12,6 +14,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <optional>
 
 class Session;
@@ -48,8 +51,14 @@ signals:
 private:
     // After a save whose answer never came: reads the lead's client card and
     // tells whether the task or note is on it.
-    static QCoro::Task<bool> findOnClient(QPointer<LeadActionModel> self, std::optional<QString> clientId, bool isTask,
-                                          QString text, QString token, QDateTime startedAt);
+    static QCoro::Task<bool> findOnClient(QPointer<LeadActionModel> self, Api::WriteCopy copy,
+                                          std::optional<QString> clientId, bool isTask, QString text, QString token,
+                                          QDateTime startedAt);
+    // Before a save: the ids of the tasks or notes on the client's card that
+    // match it (none when the card cannot be read).
+    static QCoro::Task<QSet<QString>> cardCopies(QString clientId, bool isTask, QString text, QString token);
+    static QList<QString> matchingCopies(const Api::ClientBundle &bundle, bool isTask, const QString &text,
+                                         const QDateTime &startedAt);
     void setTargets(std::optional<Models::AdminUnpaidItem> task, std::optional<Models::AdminUnpaidItem> note);
     void setSaving(bool saving);
     void setError(std::optional<QString> error);

@@ -102,8 +102,8 @@ void LeadActionSheet::hideEvent(QHideEvent *event)
 
 void LeadActionSheet::save()
 {
-    if (!m_model.canSave(m_kind))
-        return;
+    // Always to the model: it refuses a blank save and sends nothing while
+    // one runs, and a press on a save whose answer never came checks it now.
     Lumera::launch(m_model.save(m_item, m_kind), "lead action save");
 }
 

@@ -3,6 +3,7 @@
 #include "api/Api.h"
 #include "api/Auth.h"
 #include "api/TokenRejections.h"
+#include "api/WriteCheck.h"
 #include "base/DialogFolds.h"
 #include "base/Error.h"
 #include "platform/LauncherBadge.h"
@@ -251,6 +252,7 @@ void Session::logout()
     // and no cache write of it lands any more.
     ++m_account;
     m_cacheWriter->dropAll();
+    Api::forgetWrites(); // its writes' copies mean nothing to the next one
     if (m_paymentsLoad)
         m_paymentsLoad->cancel();
 

@@ -7,6 +7,7 @@
 
 #include "api/Learning.h"
 #include "api/Sales.h"
+#include "api/WriteCheck.h"
 #include "api/InboxSSE.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
@@ -180,8 +181,8 @@ public:
     // Throws (Api::ApiError "Нет токена" when signed out, else the call's failure).
     QCoro::Task<void> ecReply(QString threadId, QString parentId, QString text);
     // After a reply whose answer never came: whether the thread now holds it.
-    static QCoro::Task<bool> findReply(QString threadId, QString parentId, QString text, QString token,
-                                       QDateTime startedAt);
+    static QCoro::Task<bool> findReply(Api::WriteCopy copy, QString threadId, QString parentId, QString text,
+                                       QString token, QDateTime startedAt);
 
     // --- New-item notifications and the launcher badge. ---
     // New payments and leads since the last pass (at most five of each).

@@ -351,17 +351,20 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
     updateDockBadge();
 }
 
-QCoro::Task<bool> Session::findReply(QString threadId, QString parentId, QString text, QString token,
-                                     QDateTime startedAt)
+QCoro::Task<bool> Session::findReply(Api::WriteCopy copy, QString threadId, QString parentId, QString text,
+                                     QString token, QDateTime startedAt)
 {
     // The thread's newest comments hold the reply: same parent, same text,
-    // no older than the send.
+    // no older than the send, and no other reply's copy.
     const auto comments = co_await Api::threadCommentsChecked(threadId, token, true);
     if (!comments)
         Api::checkUnanswered();
-    co_return std::any_of(comments->cbegin(), comments->cend(), [&](const Api::LessonComment &c) {
-        return c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt);
-    });
+    QList<QString> copies;
+    // Newest first: the oldest copy is listed last.
+    for (auto it = comments->crbegin(); it != comments->crend(); ++it)
+        if (it->parentId == parentId && Api::matchesRecentText(text, startedAt, it->body, it->createdAt))
+            copies.append(it->id);
+    co_return copy.find(copies);
 }
 
 QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString text)
@@ -375,11 +378,18 @@ QCoro::Task<void> Session::ecReply(QString threadId, QString parentId, QString t
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);
     body.insert(QStringLiteral("parentId"), parentId);
+    // The replies under that comment shown now are never this one's copy.
+    QSet<QString> known;
+    for (const Api::ECComment &c : std::as_const(m_ecItems))
+        if (c.id == parentId)
+            for (const Api::ECReply &r : c.replies)
+                known.insert(r.id);
+    const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId, text, known);
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, Api::postJSON(path, body, token),
-        [threadId, parentId, text, token, startedAt = Lumera::now()] {
-            return findReply(threadId, parentId, text, token, startedAt);
+        this, Api::postJSON(path, body, token), copy,
+        [copy, threadId, parentId, text, token, startedAt = Lumera::now()] {
+            return findReply(copy, threadId, parentId, text, token, startedAt);
         },
         [self, account] {
             if (self && self->sameAccount(account))

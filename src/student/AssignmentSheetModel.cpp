@@ -5,6 +5,7 @@
 #include "api/WriteCheck.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QSet>
 
 namespace Student {
@@ -33,7 +34,7 @@ QSet<QString> reportKeys(const std::optional<Models::AssignmentDetail> &detail)
 
 } // namespace
 
-QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetModel> self, QSet<QString> before)
+QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetModel> self, Api::WriteCopy copy)
 {
     if (!self)
         co_return false;
@@ -44,9 +45,13 @@ QCoro::Task<bool> AssignmentSheetModel::checkReport(QPointer<AssignmentSheetMode
         co_return false;
     if (!detail)
         Api::checkUnanswered();
-    bool found = false;
-    for (const QString &key : reportKeys(detail))
-        found = found || !before.contains(key);
+    const QSet<QString> keys = reportKeys(detail);
+    QList<QString> reports(keys.cbegin(), keys.cend());
+    // Oldest first: by the time each was sent.
+    std::sort(reports.begin(), reports.end(), [](const QString &a, const QString &b) {
+        return a.section(QLatin1Char('|'), -1) < b.section(QLatin1Char('|'), -1);
+    });
+    const bool found = copy.find(reports);
     if (found)
         co_await self->load();
     co_return found;
@@ -148,11 +153,13 @@ QCoro::Task<void> AssignmentSheetModel::submit()
     }
     emit formChanged();
     QPointer<AssignmentSheetModel> self(this);
-    const QSet<QString> before = reportKeys(m_detail);
+    // The reports shown now, and those of this session's earlier sends, are
+    // never this one.
+    const Api::WriteCopy copy(QStringLiteral("assignment-reports:") + m_task.id, QString(), reportKeys(m_detail));
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, AssignmentsApi::submit(m_task.id, answers, upload.files, m_token),
-        [self, before] { return checkReport(self, before); },
+        this, AssignmentsApi::submit(m_task.id, answers, upload.files, m_token), copy,
+        [self, copy] { return checkReport(self, copy); },
         [self] {
             if (!self)
                 return;

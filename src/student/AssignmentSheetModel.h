@@ -4,6 +4,7 @@
 // answers being written, the load and the report upload. A report goes out
 // once however often the send is pressed while it is on its way.
 
+#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 #include "shell/LoadGuard.h"
 #include "student/HomeworkLogic.h"
@@ -50,7 +51,7 @@ signals:
 private:
     // After a report whose answer never came: reloads the task and tells
     // whether it now holds a report that `before` did not.
-    static QCoro::Task<bool> checkReport(QPointer<AssignmentSheetModel> self, QSet<QString> before);
+    static QCoro::Task<bool> checkReport(QPointer<AssignmentSheetModel> self, Api::WriteCopy copy);
     void recheckMissing();
 
     Models::AssignmentTask m_task;

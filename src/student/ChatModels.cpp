@@ -107,10 +107,13 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     m_messages.append(pending);
     setNote(std::nullopt);
     emit messagesChanged();
+    // The messages shown now, and those of this session's earlier sends, are
+    // never this one's copy.
+    const Api::WriteCopy copy(QStringLiteral("student-chat:") + m_chatId, trimmed, known);
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this, Api::sendClientMessage(m_chatId, trimmed, m_token),
-        [self, trimmed, known, startedAt = pending.createdAt] { return findMessage(self, trimmed, known, startedAt); },
+        this, Api::sendClientMessage(m_chatId, trimmed, m_token), copy,
+        [self, copy, trimmed, startedAt = pending.createdAt] { return findMessage(self, copy, trimmed, startedAt); },
         [self, id = pending.id] {
             if (!self)
                 return;
@@ -141,7 +144,7 @@ QCoro::Task<bool> ChatPaneModel::send(QString text)
     co_return true;
 }
 
-QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, QString text, QSet<QString> known,
+QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
                                              QDateTime startedAt)
 {
     if (!self)
@@ -151,12 +154,13 @@ QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, QStri
         co_return false;
     if (!messages)
         Api::checkUnanswered();
-    // Hers, with the same text, not shown before and no older than the send.
-    bool found = false;
+    // Hers, with the same text, no older than the send, and no other
+    // message's copy.
+    QList<QString> copies;
     for (const Api::ClientMessage &m : *messages)
-        found = found
-            || (isOwnMessage(m, self->m_userId) && !known.contains(m.id)
-                && Api::matchesRecentText(text, startedAt, m.content, m.createdAt));
+        if (isOwnMessage(m, self->m_userId) && Api::matchesRecentText(text, startedAt, m.content, m.createdAt))
+            copies.append(m.id);
+    const bool found = copy.find(copies);
     if (found) {
         self->m_messages = std::move(*messages);
         emit self->messagesChanged();

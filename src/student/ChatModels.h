@@ -6,6 +6,7 @@
 // fails takes its bubble back, keeps the text for the composer and says so.
 
 #include "api/LessonChats.h"
+#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 
 #include <QCoroTask>
@@ -82,7 +83,7 @@ private:
     void setNote(std::optional<QString> note);
     // After a send whose answer never came: reads the chat and tells whether
     // her message is in it (then shows the chat as read).
-    static QCoro::Task<bool> findMessage(QPointer<ChatPaneModel> self, QString text, QSet<QString> known,
+    static QCoro::Task<bool> findMessage(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
                                          QDateTime startedAt);
     QString m_chatId;
     QString m_token;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <algorithm>
 #include <QSettings>
 #include <chrono>
 
@@ -74,14 +75,19 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     QSet<QString> known;
     for (const Api::LessonComment &c : m_comments)
         known.insert(c.id);
+    // The comments shown now, and those of this session's earlier sends, are
+    // never this one's copy.
+    const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId.value_or(QString()),
+                              trimmed, known);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
         this,
         Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId) + QStringLiteral("/comments"),
                       commentBody(trimmed, parentId), token),
-        [self, threadId, trimmed, parentId, known, startedAt] {
-            return findComment(self, threadId, trimmed, parentId, known, startedAt);
+        copy,
+        [self, copy, threadId, trimmed, parentId, startedAt] {
+            return findComment(self, copy, threadId, trimmed, parentId, startedAt);
         },
         [self] {
             if (self)
@@ -109,30 +115,32 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     co_return true;
 }
 
-QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
-                                                 std::optional<QString> parentId, QSet<QString> known,
+QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> self, Api::WriteCopy copy,
+                                                 QString threadId, QString text, std::optional<QString> parentId,
                                                  QDateTime startedAt)
 {
     if (!self)
         co_return false;
     const QString token = self->m_token;
-    auto comments = co_await Api::threadCommentsChecked(threadId, token, self->newestFirst());
+    const bool newestFirst = self->newestFirst();
+    auto comments = co_await Api::threadCommentsChecked(threadId, token, newestFirst);
     if (!self)
         co_return false;
     if (!comments)
         Api::checkUnanswered();
-    // A comment has no id until the service answers: it is the new one when
-    // it carries the same text under the same parent, is not one shown
-    // before, and is no older than the send.
-    bool found = false;
+    // A comment has no id until the service answers: the new one carries the
+    // same text under the same parent, is no older than the send, and is no
+    // other comment's copy.
+    QList<QString> copies;
     for (const Api::LessonComment &c : *comments)
-        found = found
-            || (!known.contains(c.id) && c.parentId == parentId
-                && Api::matchesRecentText(text, startedAt, c.body, c.createdAt));
+        if (c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt))
+            copies.append(c.id);
+    if (newestFirst)
+        std::reverse(copies.begin(), copies.end());
     self->m_comments = std::move(*comments);
     self->m_commentsFailed = false;
     emit self->commentsChanged();
-    co_return found;
+    co_return copy.find(copies);
 }
 
 void LessonPlayerModel::reloadComments()

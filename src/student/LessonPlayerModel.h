@@ -10,6 +10,7 @@
 #include "api/LessonChats.h"
 #include "base/BusyAction.h"
 #include "api/LessonContent.h"
+#include "api/WriteCheck.h"
 #include "records/Student.h"
 
 #include <QCoroTask>
@@ -95,8 +96,8 @@ private:
     static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
     // After a comment whose answer never came: fetches the thread, shows it
     // and tells whether the comment is in it.
-    static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, QString threadId, QString text,
-                                         std::optional<QString> parentId, QSet<QString> known, QDateTime startedAt);
+    static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, Api::WriteCopy copy, QString threadId,
+                                         QString text, std::optional<QString> parentId, QDateTime startedAt);
     void setVideo(Video state, const QString &error = QString());
 
     Models::ClientLesson m_lesson;

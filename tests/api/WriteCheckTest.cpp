@@ -7,10 +7,13 @@
 #include "StubApiTest.h"
 #include "api/Api.h"
 #include "api/WriteCheck.h"
+#include "base/SignalWait.h"
 
 #include <QNetworkReply>
+#include <QTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -148,6 +151,133 @@ TEST(WriteCheck, AContextGoneWhileTheCheckWaitsEndsItAsTheFailure)
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(checks, 1);
     EXPECT_FALSE(result.value->sent);
+}
+
+namespace {
+QCoro::Task<void> succeed()
+{
+    co_return;
+}
+
+QCoro::Task<bool> findIn(Api::WriteCopy copy, QList<QString> listed)
+{
+    co_return copy.find(listed);
+}
+} // namespace
+
+// Writes of one text into one list: earlier writes of the session (stored,
+// or lost) and what the list showed before; then a write whose connection
+// closed is checked against the reloaded list.
+TEST(WriteCheck, AWriteIsFoundOnlyByACopyThatWasNotThereBeforeAndIsNoOtherWritesCopy)
+{
+    struct Earlier {
+        bool stored;
+        QSet<QString> known;
+    };
+    struct Row {
+        const char *what;
+        std::vector<Earlier> earlier;
+        QSet<QString> known; // listed before this write was sent
+        QList<QString> listed;
+        bool found;
+    };
+    const std::vector<Row> rows{
+        {"no earlier write, a new copy", {}, {}, {"a"}, true},
+        {"the copy was listed before", {}, {"a"}, {"a"}, false},
+        {"a new copy beside one listed before", {}, {"a"}, {"a", "b"}, true},
+        {"the only new copy is an earlier write's", {{true, {}}}, {}, {"a"}, false},
+        {"an earlier write's copy and this one's", {{true, {}}}, {}, {"a", "b"}, true},
+        {"two earlier writes, two copies", {{true, {}}, {true, {}}}, {}, {"a", "b"}, false},
+        {"two earlier writes, three copies", {{true, {}}, {true, {}}}, {}, {"a", "b", "c"}, true},
+        {"an earlier write that was lost owns nothing", {{false, {}}}, {}, {"a"}, true},
+        {"the earlier write's copy listed before, a new one", {{true, {}}}, {"a"}, {"a", "b"}, true},
+        {"the earlier write's copy listed before, no new one", {{true, {}}}, {"a"}, {"a"}, false},
+    };
+    QObject context;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Api::forgetWrites();
+        const QString list = QStringLiteral("dialog:1");
+        QList<QString> seenBefore;
+        for (const Earlier &e : row.earlier) {
+            const Api::WriteCopy copy(list, QStringLiteral("Привет"), e.known);
+            auto write = e.stored ? succeed() : fail(Api::ApiError(QStringLiteral("нет")));
+            auto result = await(Api::confirmWrite(&context, std::move(write), copy, {}));
+            ASSERT_TRUE(result.ok());
+            EXPECT_EQ(result.value->sent, e.stored);
+        }
+        const Api::WriteCopy copy(list, QStringLiteral(" Привет "), row.known);
+        const QList<QString> listed = row.listed;
+        auto result = await(Api::confirmWrite(&context, failTransport(QNetworkReply::RemoteHostClosedError), copy,
+                                              [copy, listed] { return findIn(copy, listed); }));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.value->sent, row.found);
+        EXPECT_TRUE(result.value->checked);
+        // Another list, or another text, is not affected.
+        const Api::WriteCopy elsewhere(QStringLiteral("dialog:2"), QStringLiteral("Привет"), {});
+        EXPECT_TRUE(elsewhere.find({QStringLiteral("a")}));
+    }
+}
+
+// Counted lists (no lasting ids): the same rule by numbers.
+TEST(WriteCheck, ACountedWriteIsFoundOnlyByOneMoreCopyThanItsEarlierWritesAndTheListBefore)
+{
+    struct Row {
+        const char *what;
+        int earlierStored;
+        int before;
+        int now;
+        bool found;
+    };
+    const Row rows[] = {
+        {"one more than before", 0, 1, 2, true},
+        {"as many as before", 0, 1, 1, false},
+        {"one earlier write, its copy only", 1, 0, 1, false},
+        {"one earlier write and this one", 1, 0, 2, true},
+        {"one earlier write listed before, and this one", 1, 1, 2, true},
+    };
+    QObject context;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Api::forgetWrites();
+        for (int i = 0; i < row.earlierStored; ++i) {
+            auto result = await(Api::confirmWrite(
+                &context, succeed(), Api::WriteCopy::counted(QStringLiteral("deal:1"), QStringLiteral("500"), 0), {}));
+            ASSERT_TRUE(result.ok());
+        }
+        const Api::WriteCopy copy = Api::WriteCopy::counted(QStringLiteral("deal:1"), QStringLiteral("500"), row.before);
+        EXPECT_EQ(copy.find(row.now), row.found);
+    }
+}
+
+// A check that finds a copy while an earlier write of the same text is still
+// under way cannot tell whose it is: it waits until that write is settled.
+TEST(WriteCheck, ACheckWaitsForAnEarlierWriteStillUnderWay)
+{
+    QObject context;
+    Api::forgetWrites();
+    QTimer never; // the earlier write's answer, given by the test
+    never.setSingleShot(true);
+    auto answerLater = [](QTimer *timer) -> QCoro::Task<void> {
+        co_await Lumera::nextSignal(timer, &QTimer::timeout, std::chrono::hours(1));
+    };
+    const QString list = QStringLiteral("dialog:1");
+    auto first = Api::confirmWrite(&context, answerLater(&never), Api::WriteCopy(list, QStringLiteral("Да"), {}), {});
+    const Api::WriteCopy second(list, QStringLiteral("Да"), {});
+    int checks = 0;
+    auto verify = [second, &checks, &never] {
+        if (++checks == 1)
+            never.start(0); // the first is answered now
+        return findIn(second, {QStringLiteral("a")});
+    };
+    auto result = await(Api::confirmWrite(&context, failTransport(QNetworkReply::RemoteHostClosedError), second,
+                                          verify));
+    ASSERT_TRUE(result.ok());
+    EXPECT_FALSE(result.value->sent) << "the copy was the first write's";
+    EXPECT_EQ(checks, 2) << "asked again once the first was settled";
+    auto firstResult = await(std::move(first));
+    ASSERT_TRUE(firstResult.ok());
+    EXPECT_TRUE(firstResult.value->sent);
 }
 
 TEST(WriteCheck, RecentTextMatch)

@@ -77,3 +77,33 @@ TEST(SafeFileName, LongNamesKeepTheirExtension)
     const QString exact = QString(196, QLatin1Char('x')) + QStringLiteral(".pdf");
     EXPECT_EQ(safeFileName(exact, fb), exact);
 }
+
+TEST(SafeFileName, ANameCutToSpacesIsNoName)
+{
+    struct Row {
+        const char *what;
+        QString name;
+        QString expected;
+    };
+    const QString fb = QStringLiteral("file.bin");
+    const QString ya = QStringLiteral("я"); // two bytes of UTF-8
+    const QString nbsp(1, QChar(0x00A0));  // a space of two bytes
+    const std::vector<Row> rows{
+        {"spaces, then a letter past the limit", QString(199, u' ') + ya, fb},
+        {"spaces, then an emoji past the limit", QString(199, u' ') + QStringLiteral("😀"), fb},
+        {"no-break spaces, then a letter past the limit", nbsp.repeated(100) + ya, fb},
+        {"spaces, a letter, an extension", QString(199, u' ') + ya + QStringLiteral(".txt"),
+         QString(196, u' ') + QStringLiteral(".txt")},
+        {"spaces and a letter that fit", QString(198, u' ') + ya, QString(198, u' ') + ya},
+        {"spaces, then two letters past the limit", QString(197, u' ') + ya + ya, QString(197, u' ') + ya},
+        {"a leading dot keeps its stand-in", QStringLiteral(".") + QString(199, u' ') + ya,
+         QStringLiteral("_") + QString(199, u' ')},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString once = safeFileName(row.name, fb);
+        EXPECT_EQ(once, row.expected);
+        EXPECT_LE(once.toUtf8().size(), 200);
+        EXPECT_EQ(safeFileName(once, fb), once) << "cleaning a clean name changes nothing";
+    }
+}

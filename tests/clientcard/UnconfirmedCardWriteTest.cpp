@@ -6,6 +6,7 @@
 #include "Await.h"
 #include "base/Money.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "StubServer.h"
 #include "CardClient.h"
 #include "clientcard/ActivityColumn.h"
@@ -385,4 +386,82 @@ TEST_F(UnconfirmedCard, FailedBonusLinksAndDraftsAreNotShownAsEmpty)
     EXPECT_FALSE(fresh.failed(ClientCardStore::Part::accessLinks));
     ASSERT_TRUE(spinUntil([&] { return failureLines(activity) == 0 && failureLines(facts) == 0; }));
     EXPECT_TRUE(labelTexts(facts).contains(QStringLiteral("Нет работающих ссылок")));
+}
+
+// The same comment or dialog reply sent twice from the card: the first is
+// stored (and listed only later), the second's connection closes. A lost
+// second one keeps its text for sending again; a stored one shows beside
+// the first.
+TEST_F(UnconfirmedCard, ASecondSendWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    const QString text = QStringLiteral("Новый");
+    for (const bool chat : {false, true}) {
+        for (const SameTextCase &row : sameTextCases()) {
+            SCOPED_TRACE(std::string(chat ? "dialog reply" : "comment") + ": " + row.name);
+            Api::forgetWrites();
+            QJsonArray mine; // oldest first
+            SameTextWrites writes(stub, "POST", chat ? QByteArray("/api/admin/inbox/t1/reply") : kCardBase + "/comments",
+                                  row.second, [&](const Httpd::Request &) {
+                                      const QString id = QStringLiteral("w%1").arg(mine.size());
+                                      mine.append(chat ? QJsonObject{{"id", id}, {"text", text}, {"direction", "outbound"},
+                                                                     {"createdAt", nowIso()}}
+                                                       : QJsonObject{{"id", id}, {"text", text}, {"createdAt", nowIso()}});
+                                  });
+            const auto listed = [&] {
+                QJsonArray list = mine;
+                if (writes.firstHidden() && !list.isEmpty())
+                    list.removeFirst();
+                return list;
+            };
+            stub.on("GET", kCardBase, [&](const Httpd::Request &) {
+                QJsonArray newestFirst;
+                const QJsonArray list = listed();
+                for (qsizetype i = list.size() - 1; i >= 0; --i)
+                    newestFirst.append(list.at(i));
+                for (const QJsonValue &c : std::as_const(comments))
+                    newestFirst.append(c);
+                return StubReply::json(
+                    QJsonDocument(QJsonObject{{"firstName", "Анна"}, {"comments", newestFirst}}).toJson());
+            });
+            stub.on("GET", "/api/admin/inbox/t1/messages", [&](const Httpd::Request &) {
+                QJsonArray list = messages;
+                for (const QJsonValue &m : listed())
+                    list.append(m);
+                return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
+            });
+            ClientCardStore card{cardClient(), [] { return QStringLiteral("tk"); }};
+            ASSERT_TRUE(await(card.load()).ok());
+            if (chat) {
+                ASSERT_TRUE(await(card.openChat(QStringLiteral("t1"), QStringLiteral("WA"))).ok());
+            }
+            for (int press = 1; press <= 2; ++press) {
+                if (chat) {
+                    card.setChatText(text);
+                    ASSERT_TRUE(await(card.sendChat()).ok());
+                } else {
+                    card.setNewComment(text);
+                    ASSERT_TRUE(await(card.sendComment()).ok());
+                }
+                EXPECT_EQ(writes.arrived(), press);
+            }
+            EXPECT_EQ(mine.size(), row.copies);
+            EXPECT_FALSE(chat ? card.isChatSending() : card.isSendingComment());
+            EXPECT_FALSE((chat ? card.chatNote() : card.commentNote()).has_value());
+            const QString left = chat ? card.chatText() : card.newComment();
+            int shown = 0;
+            if (chat) {
+                for (const Models::ThreadMessage &m : card.chatMessages())
+                    shown += m.text == text ? 1 : 0;
+            } else if (card.bundle()) {
+                for (const Api::ClientBundleComment &c : card.bundle()->comments)
+                    shown += c.text == text ? 1 : 0;
+            }
+            if (row.failed) {
+                EXPECT_EQ(left, text) << "not sent: the text stays for sending again";
+            } else {
+                EXPECT_TRUE(left.isEmpty());
+                EXPECT_EQ(shown, 2) << "both copies shown";
+            }
+        }
+    }
 }

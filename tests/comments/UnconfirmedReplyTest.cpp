@@ -4,6 +4,7 @@
 // meanwhile sends nothing. Not stored: the failure shows, the draft stays.
 #include "Await.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "TestSession.h"
 
 #include "comments/CommentThreadPane.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace TestSupport;
@@ -114,4 +116,45 @@ TEST_F(UnconfirmedCommentReply, AReplyNotStoredKeepsTheDraft)
     EXPECT_EQ(ts.session().error(), QStringLiteral("Сервер не отвечает"));
     EXPECT_EQ(view->threadPane()->composer()->toPlainText(), QStringLiteral("Спасибо"));
     EXPECT_FALSE(view->sending());
+}
+
+// The same reply sent twice to one comment: the first is stored (and listed
+// only later), the second's connection closes. A lost second reply is a
+// failure with the draft kept for sending again; a stored one counts.
+TEST_F(UnconfirmedCommentReply, ASecondReplyWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    const QByteArray path = "/api/threads/th-a/comments";
+    for (const SameTextCase &row : sameTextCases()) {
+        SCOPED_TRACE(row.name);
+        thread = QJsonArray();
+        Api::forgetWrites();
+        SameTextWrites writes(ts.stub(), "POST", path, row.second, [this](const Httpd::Request &r) {
+            thread.append(QJsonObject{{"id", QStringLiteral("r%1").arg(thread.size())}, {"parentId", "a"},
+                                      {"body", QJsonDocument::fromJson(r.body).object().value("text")},
+                                      {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        });
+        ts.stub().on("GET", path, [&](const Httpd::Request &) {
+            QJsonArray listed = thread;
+            if (writes.firstHidden() && !listed.isEmpty())
+                listed.removeFirst();
+            return StubReply::json(QJsonDocument(listed).toJson());
+        });
+        for (int press = 1; press <= 2; ++press) {
+            view->threadPane()->composer()->setPlainText(QStringLiteral("Спасибо"));
+            ASSERT_TRUE(await(view->send()).ok());
+            EXPECT_EQ(writes.arrived(), press);
+        }
+        EXPECT_EQ(thread.size(), row.copies);
+        EXPECT_FALSE(view->sending());
+        if (row.failed) {
+            EXPECT_TRUE(ts.session().error().has_value());
+            EXPECT_NE(ts.session().error(), Api::kUnconfirmedText);
+            EXPECT_EQ(view->threadPane()->composer()->toPlainText(), QStringLiteral("Спасибо"))
+                << "kept for sending again";
+        } else {
+            EXPECT_FALSE(ts.session().error().has_value());
+            EXPECT_TRUE(view->threadPane()->composer()->toPlainText().isEmpty());
+        }
+        ts.session().setError(std::nullopt);
+    }
 }

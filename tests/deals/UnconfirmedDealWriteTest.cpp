@@ -4,6 +4,7 @@
 // nothing. Not stored: the failure shows and the form keeps its input.
 #include "Await.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "StubServer.h"
 #include "deals/DealPageModel.h"
 
@@ -11,7 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace TestSupport;
@@ -27,8 +31,9 @@ protected:
         stub.on("GET", "/api/deals/d1", [this](const Httpd::Request &) { return dealReply(); });
         stub.on("GET", "/api/deals/d1/comments", [this](const Httpd::Request &) {
             QJsonArray rows;
-            for (const QString &text : std::as_const(comments))
-                rows.append(QJsonObject{{"text", text}}); // no ids: each read makes new ones
+            for (int i = 0; i < comments.size(); ++i)
+                if (i != kOldComments || !firstHidden || !firstHidden())
+                    rows.append(QJsonObject{{"text", comments[i]}}); // no ids: each read makes new ones
             return StubReply::json(QJsonDocument(rows).toJson());
         });
         ASSERT_TRUE(await(model.load()).ok());
@@ -36,8 +41,9 @@ protected:
     StubReply dealReply() const
     {
         QJsonArray rows{QJsonObject{{"id", "p0"}, {"amount", 500}, {"method", "cash"}}};
-        for (const QJsonObject &p : std::as_const(payments))
-            rows.append(p);
+        for (int i = 0; i < payments.size(); ++i)
+            if (i != 0 || !firstHidden || !firstHidden())
+                rows.append(payments[i]);
         return StubReply::json(
             QJsonDocument(QJsonObject{{"deal", QJsonObject{{"id", "d1"}, {"status", dealStatus}, {"Payment", rows}}}}).toJson());
     }
@@ -70,6 +76,11 @@ protected:
         for (QCoro::Task<void> &again : presses)
             ASSERT_TRUE(await(std::move(again)).ok());
     }
+
+    // Whether the service does not list the first payment or comment stored
+    // here yet (the one after the old comment).
+    std::function<bool()> firstHidden;
+    static constexpr int kOldComments = 1;
 
     ShortTimeouts shortTimeouts{300};
     StubServer stub;
@@ -202,4 +213,62 @@ TEST_F(UnconfirmedDeal, AStatusNotStoredShowsTheFailure)
     ASSERT_TRUE(await(model.setStatus(QStringLiteral("paid"))).ok());
     EXPECT_EQ(model.error(), QStringLiteral("Сервер не отвечает"));
     EXPECT_EQ(posts("/api/deals/d1/status", "PATCH"), 1);
+}
+
+// The same payment or comment recorded twice: the first is stored (and
+// listed only later), the second's connection closes. A lost second one
+// fails and keeps its input for sending again; a stored one shows beside
+// the first.
+TEST_F(UnconfirmedDeal, ASecondWriteOfTheSameIsFoundOnlyByItsOwnCopy)
+{
+    for (const bool comment : {false, true}) {
+        for (const SameTextCase &row : sameTextCases()) {
+            SCOPED_TRACE(std::string(comment ? "comment" : "payment") + ": " + row.name);
+            Api::forgetWrites();
+            payments.clear();
+            comments = QStringList{QStringLiteral("Старый")};
+            SameTextWrites writes(stub, "POST", comment ? "/api/deals/d1/comments" : "/api/deals/d1/payments",
+                                  row.second, [&](const Httpd::Request &r) {
+                                      const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+                                      if (comment)
+                                          comments << body.value(QStringLiteral("text")).toString();
+                                      else
+                                          payments << body;
+                                  });
+            firstHidden = [&writes] { return writes.firstHidden(); };
+            DealPageModel page{QStringLiteral("d1"), QStringLiteral("tok")};
+            ASSERT_TRUE(await(page.load()).ok());
+            for (int press = 1; press <= 2; ++press) {
+                if (comment) {
+                    page.setNewComment(QStringLiteral("Созвонились"));
+                    ASSERT_TRUE(await(page.sendComment()).ok());
+                } else {
+                    page.setShowAddPayment(true);
+                    page.setPayAmount(QStringLiteral("700"));
+                    ASSERT_TRUE(await(page.addPayment()).ok());
+                }
+                EXPECT_EQ(writes.arrived(), press);
+            }
+            EXPECT_EQ(comment ? comments.size() - kOldComments : payments.size(), row.copies);
+            int shown = 0;
+            if (comment) {
+                for (const Api::DealComment &c : page.comments())
+                    shown += c.text == QStringLiteral("Созвонились") ? 1 : 0;
+            } else if (page.deal()) {
+                for (const Api::DealPaymentRow &p : page.deal()->payments)
+                    shown += std::abs(p.amount - 700) < 0.005 ? 1 : 0;
+            }
+            if (row.failed) {
+                EXPECT_TRUE(page.error().has_value());
+                EXPECT_NE(page.error(), Api::kUnconfirmedText);
+                EXPECT_EQ(comment ? page.newComment() : page.payAmount(),
+                          comment ? QStringLiteral("Созвонились") : QStringLiteral("700"))
+                    << "kept for sending again";
+            } else {
+                EXPECT_FALSE(page.error().has_value());
+                EXPECT_EQ(shown, 2) << "both shown";
+            }
+            firstHidden = {};
+        }
+    }
 }

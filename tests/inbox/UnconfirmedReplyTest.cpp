@@ -5,6 +5,7 @@
 #include "Await.h"
 #include "FakeVoice.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "StaffStubFixture.h"
 #include "StubServer.h"
 #include "inbox/ChatPaneModel.h"
@@ -16,9 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -53,6 +56,8 @@ protected:
         QJsonArray list{QJsonObject{{"id", "m1"}, {"text", "Здравствуйте"}, {"direction", "inbound"},
                                     {"createdAt", "2025-03-01T10:00:00Z"}}};
         for (int i = 0; i < stored.size(); ++i) {
+            if (i == 0 && firstHidden && firstHidden())
+                continue; // a slow service lists the first copy late
             QJsonObject m{{"id", QStringLiteral("s%1").arg(i)}, {"text", stored[i]}, {"direction", "outbound"},
                           {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
             if (storedFile[i])
@@ -112,6 +117,25 @@ protected:
         int n = 0;
         for (const ThreadMessage &m : pane->messages())
             n += m.text == text ? 1 : 0;
+        return n;
+    }
+
+    // Whether the service does not list its first stored message yet.
+    std::function<bool()> firstHidden;
+    bool settled() const
+    {
+        if (pane->sending())
+            return false;
+        for (const ThreadMessage &m : pane->messages())
+            if (m.status == ThreadMessage::Status::sending || m.status == ThreadMessage::Status::unconfirmed)
+                return false;
+        return true;
+    }
+    int failedBubbles(const QString &text) const
+    {
+        int n = 0;
+        for (const ThreadMessage &m : pane->messages())
+            n += m.text == text && m.status == ThreadMessage::Status::failed ? 1 : 0;
         return n;
     }
 
@@ -243,4 +267,96 @@ TEST_F(UnconfirmedReply, AVoiceMessageStaysUnconfirmedWhileItsCheckGetsNoAnswerA
     pane->recorder().start();
     ASSERT_TRUE(pane->recorder().isRecording());
     expectStoredUploadShownOnce(QString(), [&] { pane->sendVoice(); }, [&] { pane->sendVoice(); }, 3);
+}
+
+// The same reply or captioned file sent twice: the first is stored (and
+// listed only later), the second's connection closes. A lost second one
+// fails with a way to send it again; a stored one shows, beside the first.
+TEST_F(UnconfirmedReply, ASecondSendWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("a.txt")));
+    ASSERT_NO_FATAL_FAILURE(writeOneByte(f));
+    const QString text = QStringLiteral("Ответ");
+    struct Kind {
+        const char *name;
+        QByteArray path;
+        bool withFile;
+    };
+    const Kind kinds[] = {{"reply", "/reply", false}, {"file with a caption", "/media", true}};
+    for (const Kind &k : kinds) {
+        for (const SameTextCase &row : sameTextCases()) {
+            SCOPED_TRACE(std::string(k.name) + ": " + row.name);
+            stored.clear();
+            storedFile.clear();
+            Api::forgetWrites();
+            SameTextWrites writes(stub, "POST", base + k.path, row.second, [&](const Httpd::Request &) {
+                stored << text;
+                storedFile << k.withFile;
+            });
+            firstHidden = [&writes] { return writes.firstHidden(); };
+            pane = std::make_unique<ChatPaneModel>(*session, thread, QStringLiteral("tk"), std::make_unique<FakeVoice>());
+            pane->setPollIntervalMs(3600000);
+            pane->start();
+            ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
+            for (int press = 1; press <= 2; ++press) {
+                pane->setDraft(text);
+                if (k.withFile)
+                    pane->sendFile(f.fileName());
+                else
+                    pane->send();
+                ASSERT_TRUE(spinUntil([&] { return writes.arrived() == press && settled(); }));
+                waitUntilIdle();
+            }
+            EXPECT_EQ(stored.size(), row.copies);
+            if (row.failed) {
+                if (k.withFile) {
+                    EXPECT_TRUE(pane->sendError().has_value());
+                    EXPECT_EQ(pane->draft(), text) << "the caption stays for sending again";
+                } else {
+                    EXPECT_EQ(failedBubbles(text), 1) << "a failed bubble with a retry";
+                }
+            } else {
+                EXPECT_FALSE(pane->sendError().has_value());
+                EXPECT_EQ(failedBubbles(text), 0);
+                EXPECT_EQ(shown(text), 2) << "both copies shown";
+            }
+            firstHidden = {};
+        }
+    }
+}
+
+// Two replies with the same text in a row, the first one's answer a little
+// late: the second is dropped, and the first one's copy, stored meanwhile,
+// is not taken for it.
+TEST_F(UnconfirmedReply, ASecondReplySentBeforeTheFirstWasAnsweredIsNotFoundByTheFirstsCopy)
+{
+    const QString text = QStringLiteral("Ответ");
+    QPointer<Httpd::Responder> firstAnswer;
+    int arrived = 0;
+    stub.onRaw("POST", base + "/reply", [&](const Httpd::Request &, Httpd::Responder *responder) {
+        if (++arrived == 1) {
+            stored << text; // stored; the answer comes later
+            storedFile << false;
+            firstAnswer = responder;
+        } else {
+            responder->closeWithoutAnswer(); // the second never reaches the service
+        }
+    });
+    stub.onRaw("GET", base + "/messages", [&](const Httpd::Request &, Httpd::Responder *responder) {
+        const StubReply reply = messagesReply();
+        responder->send(reply.status, reply.body, {}, reply.contentType);
+        if (arrived == 2 && firstAnswer && !firstAnswer->answered())
+            firstAnswer->send(200, "{}"); // the first one's answer, just after the check read the list
+    });
+    pane->setDraft(text);
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return arrived == 1; }));
+    pane->setDraft(text);
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return arrived == 2 && settled(); }));
+    waitUntilIdle();
+    EXPECT_EQ(stored.size(), 1);
+    EXPECT_EQ(failedBubbles(text), 1) << "the second shows as failed, with a retry";
+    EXPECT_EQ(shown(text), 2) << "the first as sent, the second as failed";
 }

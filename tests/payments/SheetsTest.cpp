@@ -1,10 +1,14 @@
 #include "Await.h"
 #include "StubServer.h"
+#include "api/WriteCheck.h"
 #include "payments/LeadActionSheet.h"
 #include "payments/NyufaDetailSheet.h"
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -65,6 +69,62 @@ TEST(LeadSheet, ReturnSavesOnceAndAFailureKeepsTheText)
     EXPECT_FALSE(model.error());
     EXPECT_FALSE(model.taskTarget());
     EXPECT_TRUE(closed);
+}
+
+// A save whose answer never came is being checked, and the check could not
+// reach the server: Return in the field runs the check at once (it would
+// otherwise wait), and sends nothing.
+TEST(LeadSheet, ReturnOnASaveBeingCheckedRunsTheCheck)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    Api::holdRechecksForTests(true);
+    struct Release {
+        ~Release() { Api::holdRechecksForTests(false); }
+    } release;
+    QJsonArray tasks;
+    stub.on("POST", "/api/crm/raw-leads/7/tasks", [&](const Httpd::Request &r) {
+        tasks.append(QJsonObject{{"id", "t1"}, {"title", QJsonDocument::fromJson(r.body).object().value("title")},
+                                 {"completed", false}});
+        StubReply closed;
+        closed.hangUp = true; // stored, and no answer
+        return closed;
+    });
+    int cardReads = 0;
+    stub.on("GET", "/api/crm/clients/c7", [&](const Httpd::Request &) {
+        // The read before the save, then the check's first read fails.
+        if (++cardReads == 2)
+            return StubReply::json(R"({"message":"Сервер занят"})", 503);
+        return StubReply::json(QJsonDocument(QJsonObject{{"tasks", tasks}}).toJson());
+    });
+    Session session;
+    session.setToken(QStringLiteral("tk"));
+    Models::AdminUnpaidItem lead;
+    lead.id = QStringLiteral("lead:7");
+    lead.source = QStringLiteral("lead");
+    lead.clientId = QStringLiteral("c7");
+    LeadActionModel model(session);
+    model.open(lead, LeadActionKind::task);
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    bool closed = false;
+    LeadActionSheet sheet(model, lead, LeadActionKind::task, [&closed] { closed = true; }, &window);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
+
+    QTest::keyClicks(sheet.input(), QStringLiteral("call back"));
+    QTest::keyClick(sheet.input(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return cardReads == 2; }));
+    TestSupport::waitUntilIdle(); // the check waits to be tried again
+    EXPECT_EQ(sheet.errorLabel()->text(), Api::kUnconfirmedText);
+    EXPECT_FALSE(sheet.saveButton()->isEnabled()) << "the save still runs";
+    QTest::keyClick(sheet.input(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !model.saving(); }));
+    EXPECT_EQ(cardReads, 3);
+    EXPECT_EQ(stub.count("POST", "/api/crm/raw-leads/7/tasks"), 1) << "the press sent nothing";
+    EXPECT_FALSE(model.error().has_value());
+    EXPECT_TRUE(closed) << "found: saved";
 }
 
 TEST(RobotSheet, RowsFollowTheStatus)

@@ -4,6 +4,7 @@
 // press meanwhile sends nothing. Not stored: the error and the text stay.
 #include "Await.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "StubServer.h"
 #include "payments/LeadActionModel.h"
 #include "shell/Session.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Payments;
@@ -123,4 +125,85 @@ TEST_F(UnconfirmedLead, ATaskNotStoredKeepsTheSheet)
     EXPECT_TRUE(model.taskTarget());
     EXPECT_EQ(model.text(LeadActionKind::task), QStringLiteral("позвонить"));
     EXPECT_FALSE(model.saving());
+}
+
+// The same task or note saved twice: the first is stored (and listed on the
+// card only later), the second's connection closes. A lost second save is a
+// failure with the text kept for saving again; a stored one is saved.
+TEST_F(UnconfirmedLead, ASecondSaveWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    struct Kind {
+        const char *name;
+        LeadActionKind kind;
+        QByteArray path;
+    };
+    const Kind kinds[] = {
+        {"task", LeadActionKind::task, "/api/crm/raw-leads/42/tasks"},
+        {"note", LeadActionKind::note, "/api/crm/raw-leads/42/comments"},
+    };
+    for (const Kind &k : kinds) {
+        for (const SameTextCase &row : sameTextCases()) {
+            SCOPED_TRACE(std::string(k.name) + ": " + row.name);
+            tasks = QJsonArray();
+            comments = QJsonArray();
+            QJsonArray &stored = k.kind == LeadActionKind::task ? tasks : comments;
+            SameTextWrites writes(stub, "POST", k.path, row.second, [&](const Httpd::Request &r) {
+                const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+                const QString id = QStringLiteral("x%1").arg(stored.size());
+                stored.append(k.kind == LeadActionKind::task
+                                  ? QJsonObject{{"id", id}, {"title", body.value("title")}, {"completed", false}}
+                                  : QJsonObject{{"id", id}, {"text", body.value("text")},
+                                                {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+            });
+            stub.on("GET", "/api/crm/clients/c7", [&](const Httpd::Request &) {
+                QJsonArray listedTasks = tasks;
+                QJsonArray listedComments = comments;
+                QJsonArray &listed = k.kind == LeadActionKind::task ? listedTasks : listedComments;
+                if (writes.firstHidden() && !listed.isEmpty())
+                    listed.removeFirst();
+                return StubReply::json(
+                    QJsonDocument(QJsonObject{{"tasks", listedTasks}, {"comments", listedComments}}).toJson());
+            });
+            Api::forgetWrites();
+            LeadActionModel model(session);
+            for (int press = 0; press < 2; ++press) {
+                model.open(lead, k.kind);
+                model.setText(k.kind, QStringLiteral("Позвонить"));
+                ASSERT_TRUE(await(model.save(lead, k.kind)).ok());
+            }
+            EXPECT_EQ(writes.arrived(), 2);
+            EXPECT_EQ(stored.size(), row.copies);
+            EXPECT_FALSE(model.saving());
+            if (row.failed) {
+                EXPECT_TRUE(model.error().value_or(QString()).startsWith(QStringLiteral("Не сохранилось: ")))
+                    << model.error().value_or(QStringLiteral("(no error)")).toStdString();
+                EXPECT_TRUE(k.kind == LeadActionKind::task ? model.taskTarget() : model.noteTarget())
+                    << "the sheet stays open";
+                EXPECT_EQ(model.text(k.kind), QStringLiteral("Позвонить")) << "kept for saving again";
+            } else {
+                EXPECT_FALSE(model.error().has_value());
+                EXPECT_FALSE(model.taskTarget() || model.noteTarget()) << "saved: the sheet closes";
+            }
+        }
+    }
+}
+
+// A task or note already on the card with the same text (written earlier,
+// elsewhere) is not this save's copy.
+TEST_F(UnconfirmedLead, ACopyOnTheCardBeforeTheSaveIsNotTheSavesCopy)
+{
+    tasks.append(QJsonObject{{"id", "old-t"}, {"title", "Позвонить"}, {"completed", false}});
+    comments.append(QJsonObject{{"id", "old-n"}, {"text", "Позвонить"},
+                                {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/tasks", {});
+    hangAfterStoring(stub, "POST", "/api/crm/raw-leads/42/comments", {});
+    for (const LeadActionKind kind : {LeadActionKind::task, LeadActionKind::note}) {
+        SCOPED_TRACE(kind == LeadActionKind::task ? "task" : "note");
+        LeadActionModel model(session);
+        model.open(lead, kind);
+        model.setText(kind, QStringLiteral("Позвонить"));
+        ASSERT_TRUE(await(model.save(lead, kind)).ok());
+        EXPECT_TRUE(model.error().value_or(QString()).startsWith(QStringLiteral("Не сохранилось: ")));
+        EXPECT_TRUE(model.taskTarget() || model.noteTarget()) << "the sheet stays open";
+    }
 }

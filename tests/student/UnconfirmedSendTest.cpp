@@ -6,6 +6,7 @@
 // comment says what failed; failed loads are not empty lists.
 #include "Await.h"
 #include "HangingWrite.h"
+#include "SameTextWrites.h"
 #include "base/Config.h"
 #include "StubApiTest.h"
 #include "TestSession.h"
@@ -20,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 #include <QToolButton>
 #include <QTcpServer>
 #include <QTimer>
+#include <functional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -141,6 +145,46 @@ TEST_F(UnconfirmedReport, NotStoredShowsTheFailureAndAllowsAResend)
     EXPECT_EQ(model.status(), QStringLiteral("submitted"));
 }
 
+// The same report sent twice: the first is stored (and shown only later),
+// the second's connection closes. A lost second one fails and can be sent
+// again; a stored one counts.
+TEST_F(UnconfirmedReport, ASecondReportIsFoundOnlyByItsOwnCopy)
+{
+    for (const SameTextCase &row : sameTextCases()) {
+        SCOPED_TRACE(row.name);
+        Api::forgetWrites();
+        auto reports = std::make_shared<QJsonArray>();
+        SameTextWrites writes(stub, "POST", "/api/assignments/t1/submit", row.second, [reports](const Httpd::Request &) {
+            reports->append(QJsonObject{{"id", QStringLiteral("r%1").arg(reports->size())}, {"status", "submitted"},
+                                        {"submittedAt", QStringLiteral("2026-12-01T10:00:0%1Z").arg(reports->size())}});
+        });
+        stub.on("GET", "/api/assignments/t1", [reports, &writes](const Httpd::Request &) {
+            QJsonArray listed = *reports;
+            if (writes.firstHidden() && !listed.isEmpty())
+                listed.removeFirst();
+            QJsonObject detail{{"id", "t1"}, {"title", "Задание"}, {"submissionHistory", listed}};
+            detail.insert("userResponse", listed.isEmpty() ? QJsonValue() : listed.last());
+            return StubReply::json(QJsonDocument(detail).toJson());
+        });
+        AssignmentSheetModel model(task, QStringLiteral("tk"));
+        ASSERT_TRUE(await(model.load()).ok());
+        model.setText(QStringLiteral("q1"), QStringLiteral("Ответ"));
+        for (int press = 1; press <= 2; ++press) {
+            ASSERT_TRUE(await(model.submit()).ok());
+            EXPECT_EQ(writes.arrived(), press);
+        }
+        EXPECT_EQ(reports->size(), row.copies);
+        EXPECT_FALSE(model.isSubmitting());
+        if (row.failed) {
+            EXPECT_TRUE(model.errorText().has_value());
+            EXPECT_NE(model.errorText(), Api::kUnconfirmedText);
+            EXPECT_EQ(model.form().textValues.value(QStringLiteral("q1")), QStringLiteral("Ответ")) << "kept for sending again";
+        } else {
+            EXPECT_FALSE(model.errorText().has_value());
+        }
+    }
+}
+
 // --- lesson comment --------------------------------------------------------
 
 namespace {
@@ -165,12 +209,16 @@ protected:
     {
         QByteArray body = R"([{"id":"c1","body":"Привет","authorName":"Вера","createdAt":"2024-01-01T10:00:00Z")";
         body += '}';
-        for (const QString &text : std::as_const(comments))
-            body += (R"(,{"id":"n)" + QString::number(comments.indexOf(text)) + R"(","body":")" + text
+        for (int i = 0; i < comments.size(); ++i) {
+            if (i == 0 && firstHidden && firstHidden())
+                continue; // a slow service lists the first copy late
+            body += (R"(,{"id":"n)" + QString::number(i) + R"(","body":")" + comments[i]
                      + R"(","authorName":"Аня","createdAt":")" + nowIso() + R"("})")
                         .toUtf8();
+        }
         return StubReply::json(body + ']');
     }
+    std::function<bool()> firstHidden;
     QStringList comments;
     Models::ClientLesson lesson{QStringLiteral("l1"), QStringLiteral("Урок"), true, 1};
     std::unique_ptr<LessonPlayerModel> model;
@@ -275,15 +323,17 @@ protected:
         stub.on("GET", "/api/messages/chats/ch1/messages", [this](const Httpd::Request &) {
             QByteArray body = R"([{"id":"m1","senderId":"staff","content":"Здравствуйте"})";
             for (int i = 0; i < stored.size(); ++i)
-                body += (R"(,{"id":"s)" + QString::number(i) + R"(","senderId":"u1","content":")" + stored[i]
-                         + R"(","createdAt":")" + nowIso() + R"("})")
-                            .toUtf8();
+                if (i != 0 || !firstHidden || !firstHidden())
+                    body += (R"(,{"id":"s)" + QString::number(i) + R"(","senderId":"u1","content":")" + stored[i]
+                             + R"(","createdAt":")" + nowIso() + R"("})")
+                                .toUtf8();
             return StubReply::json(body + ']');
         });
         pane = std::make_unique<ClientChatPane>(QStringLiteral("ch1"), QStringLiteral("tok"), QStringLiteral("u1"));
         pane->show();
         ASSERT_TRUE(spinUntil([&] { return !pane->model()->loading(); }));
     }
+    std::function<bool()> firstHidden;
     QStringList stored;
     std::unique_ptr<ClientChatPane> pane;
 };
@@ -378,6 +428,78 @@ TEST_F(UnconfirmedChat, NotStoredTakesTheBubbleBackAndAllowsAResend)
     ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 2);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
+}
+
+// The same lesson comment sent twice: the first is stored (and listed only
+// later), the second's connection closes. A lost second one fails, its text
+// kept for sending again; a stored one shows beside the first.
+TEST_F(UnconfirmedComment, ASecondCommentWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    for (const SameTextCase &row : sameTextCases()) {
+        SCOPED_TRACE(row.name);
+        Api::forgetWrites();
+        comments.clear();
+        SameTextWrites writes(stub, "POST", "/api/threads/t1/comments", row.second, [this](const Httpd::Request &r) {
+            comments << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+        });
+        firstHidden = [&writes] { return writes.firstHidden(); };
+        std::vector<bool> sent;
+        for (int press = 1; press <= 2; ++press) {
+            const auto result = await(model->sendComment(QStringLiteral("Вопрос"), std::nullopt));
+            ASSERT_TRUE(result.ok());
+            sent.push_back(result.value.value_or(false));
+            EXPECT_EQ(writes.arrived(), press);
+        }
+        EXPECT_EQ(comments.size(), row.copies);
+        EXPECT_TRUE(sent[0]);
+        EXPECT_EQ(sent[1], !row.failed);
+        int shown = 0;
+        for (const Api::LessonComment &c : model->comments())
+            shown += c.body == QStringLiteral("Вопрос") ? 1 : 0;
+        if (row.failed) {
+            EXPECT_TRUE(model->sendNote().value_or(QString()).startsWith(QStringLiteral("Не удалось отправить комментарий: ")));
+        } else {
+            EXPECT_FALSE(model->sendNote().has_value());
+            EXPECT_EQ(shown, 2) << "both shown";
+        }
+        firstHidden = {};
+    }
+}
+
+// The same chat message sent twice: as above, for the student's chat.
+TEST_F(UnconfirmedChat, ASecondMessageWithTheSameTextIsFoundOnlyByItsOwnCopy)
+{
+    for (const SameTextCase &row : sameTextCases()) {
+        SCOPED_TRACE(row.name);
+        Api::forgetWrites();
+        stored.clear();
+        SameTextWrites writes(stub, "POST", "/api/messages/chats/ch1/messages", row.second,
+                              [this](const Httpd::Request &r) {
+                                  stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("content")).toString();
+                              });
+        firstHidden = [&writes] { return writes.firstHidden(); };
+        ChatPaneModel chat(QStringLiteral("ch1"), QStringLiteral("tok"), QStringLiteral("u1"));
+        chat.load();
+        ASSERT_TRUE(spinUntil([&] { return !chat.loading(); }));
+        std::vector<bool> sent;
+        for (int press = 1; press <= 2; ++press) {
+            const auto result = await(chat.send(QStringLiteral("Вопрос")));
+            ASSERT_TRUE(result.ok());
+            sent.push_back(result.value.value_or(false));
+            EXPECT_EQ(writes.arrived(), press);
+        }
+        waitUntilIdle();
+        EXPECT_EQ(stored.size(), row.copies);
+        EXPECT_TRUE(sent[0]);
+        EXPECT_EQ(sent[1], !row.failed) << "a lost message is not sent: the pane keeps its text";
+        int shown = 0;
+        for (const Api::ClientMessage &m : chat.messages())
+            shown += m.content == QStringLiteral("Вопрос") ? 1 : 0;
+        if (!row.failed) {
+            EXPECT_EQ(shown, 2) << "both shown";
+        }
+        firstHidden = {};
+    }
 }
 
 // --- failed loads are not empty --------------------------------------------

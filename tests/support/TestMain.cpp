@@ -9,6 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "api/Api.h"
+#include "api/WriteCheck.h"
+
+namespace {
+// Each test starts with no writes of an earlier one in the write check's
+// memory.
+class ForgetWrites : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { Api::forgetWrites(); }
+};
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,6 +32,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetWrites);
     const int result = RUN_ALL_TESTS();
     // Replies still in flight end now, while the application lives: a late
     // answer must never resume a load during the program's exit.
