@@ -17,6 +17,7 @@
 #include "student/SitePages.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -288,6 +289,8 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     s.setClientDashboard(Models::ClientDashboard{});
     s.setClientCourses({makeCourse(QStringLiteral("a"), 45, 12, 3)});
     DiskCache::save(s.clientCourses(), QStringLiteral("clientCourses"));
+    const QString coursesFile = DiskCache::pathFor(QStringLiteral("clientCourses"));
+    ASSERT_TRUE(DiskCache::setOwner(coursesFile, Session::cacheOwnerFor(s.userId())));
     s.setAvatarUrl(QStringLiteral("/uploads/avatars/anna.png"));
     QSettings().setValue(QStringLiteral("mac_avatar"), QStringLiteral("/uploads/avatars/anna.png"));
     ClientView view(&s);
@@ -299,5 +302,8 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     EXPECT_TRUE(s.clientCourses().isEmpty());
     EXPECT_FALSE(s.avatarUrl().has_value());
     EXPECT_FALSE(DiskCache::loadArray(QStringLiteral("clientCourses")).has_value());
+    EXPECT_EQ(DiskCache::ownerOf(coursesFile), QString()) << "the list's owner mark goes with it";
+    EXPECT_EQ(QDir(DiskCache::dir()).entryList({QStringLiteral("clientCourses*")}, QDir::Files | QDir::Hidden),
+              QStringList{});
     EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_avatar")));
 }
