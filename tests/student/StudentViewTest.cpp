@@ -18,12 +18,15 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace TestSupport;
 using namespace Student;
@@ -306,4 +309,63 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     EXPECT_EQ(QDir(DiskCache::dir()).entryList({QStringLiteral("clientCourses*")}, QDir::Files | QDir::Hidden),
               QStringList{});
     EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_avatar")));
+}
+
+namespace {
+// A label with `text` shown inside `within`.
+bool showsText(QWidget *within, const QString &text)
+{
+    for (QLabel *label : within->findChildren<QLabel *>())
+        if (label->text() == text && label->isVisibleTo(within))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(StudentLinks, AnAddressTheDesktopDoesNotOpenSaysSoWherePressed)
+{
+    TestSession ts;
+    const QString failed = QStringLiteral("Не удалось открыть ссылку в браузере.");
+    Api::LessonBlock file;
+    file.type = QStringLiteral("file");
+    file.url = QStringLiteral("https://cdn.example/plan.pdf");
+    file.fileName = QStringLiteral("План.pdf");
+    Api::LessonBlock noAddress = file;
+    noAddress.url.reset();
+
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QAbstractButton *(QWidget *)> button;
+        bool hasAddress;
+    };
+    const Case cases[] = {
+        {"Скачать on a lesson's file", [&] { return new FileCard(file); },
+         [](QWidget *w) { return static_cast<FileCard *>(w)->downloadButton(); }, true},
+        {"the shop's Открыть", [] { return new BrowserFallback(QStringLiteral("Магазин"), kShopPath); },
+         [](QWidget *w) { return static_cast<BrowserFallback *>(w)->openButton(); }, true},
+        {"a row of Ещё", [] { return new ClientMoreView; },
+         [](QWidget *w) { return static_cast<ClientMoreView *>(w)->rows().at(1); }, true},
+        {"Скачать on a file without an address", [&] { return new FileCard(noAddress); },
+         [](QWidget *w) { return static_cast<FileCard *>(w)->downloadButton(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> widget(c.make());
+        widget->resize(700, 500);
+        widget->show();
+        bool opens = false;
+        int asked = 0;
+        Platform::setExternalOpener([&](const QUrl &) {
+            ++asked;
+            return opens;
+        });
+        c.button(widget.get())->click();
+        EXPECT_EQ(asked, c.hasAddress ? 1 : 0);
+        EXPECT_EQ(showsText(widget.get(), failed), c.hasAddress) << "the desktop refused: she reads it where she pressed";
+        opens = true;
+        c.button(widget.get())->click();
+        EXPECT_FALSE(showsText(widget.get(), failed)) << "gone once it opens";
+        Platform::setExternalOpener({});
+    }
 }
