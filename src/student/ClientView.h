@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace Student {
 
 
+class Outbox;
+
 class ClientView : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,9 @@ public:
     NavStack *stack() const { return m_stack; }
     QListWidget *sidebar() const { return m_sidebar; }
     QAbstractButton *signOutButton() const { return m_signOut; }
+    // Her chat messages and lesson comments on their way, kept across the
+    // pages she opens and leaves.
+    Outbox *outbox() const { return m_outbox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,6 +44,7 @@ private:
     void buildPage();
 
     Session &m_session;
+    Outbox *m_outbox;
     CSection m_section = CSection::home;
     QListWidget *m_sidebar;
     QAbstractButton *m_signOut;

@@ -20,14 +20,16 @@ class Spinner;
 namespace Student {
 
 class AssignmentsSection;
+class Outbox;
 class CommentsSection;
 class VideoPane;
 
 class LessonPlayerView : public GradientPage {
     Q_OBJECT
 public:
+    // `outbox`: where her comments on their way live (the student window's).
     LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                     QWidget *parent = nullptr);
+                     Outbox *outbox = nullptr, QWidget *parent = nullptr);
 
     LessonPlayerModel *model() const { return m_model; }
     QString headerText() const { return m_header->text(); }

@@ -10,7 +10,8 @@
 
 namespace Student {
 
-NavStack::NavStack(Session &session, QWidget *root, QWidget *parent) : QStackedWidget(parent), m_session(session)
+NavStack::NavStack(Session &session, QWidget *root, Outbox *outbox, QWidget *parent)
+    : QStackedWidget(parent), m_session(session), m_outbox(outbox)
 {
     addWidget(root);
 }
@@ -34,7 +35,7 @@ void NavStack::openCourse(const Models::ClientCourse &course)
 
 void NavStack::openLesson(const Models::ClientLesson &lesson, const QString &token, const QString &userId)
 {
-    push(new LessonPlayerView(lesson, token, userId), QStringLiteral("Назад"));
+    push(new LessonPlayerView(lesson, token, userId, m_outbox), QStringLiteral("Назад"));
 }
 
 void NavStack::push(QWidget *page, const QString &backTitle)

@@ -11,10 +11,13 @@ class Session;
 
 namespace Student {
 
+class Outbox;
+
 class NavStack : public QStackedWidget {
     Q_OBJECT
 public:
-    NavStack(Session &session, QWidget *root, QWidget *parent = nullptr);
+    // `outbox`: where the lessons' comments on their way live.
+    NavStack(Session &session, QWidget *root, Outbox *outbox = nullptr, QWidget *parent = nullptr);
 
     int depth() const { return count(); }
     QWidget *top() const { return currentWidget(); }
@@ -29,6 +32,7 @@ private:
     void push(QWidget *page, const QString &backTitle);
 
     Session &m_session;
+    Outbox *m_outbox;
 };
 
 } // namespace Student
