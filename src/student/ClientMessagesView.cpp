@@ -448,6 +448,10 @@ ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget
             m_model->select(m_model->chats().at(r).id);
     });
     renderList();
+    // Her message still on its way stays in sight: its chat opens at once,
+    // before (and whether or not) the list loads.
+    if (const std::optional<QString> chat = m_outbox->latestPendingChat())
+        m_model->select(*chat);
 }
 
 void ClientMessagesView::resizeEvent(QResizeEvent *event)

@@ -81,6 +81,13 @@ QList<Api::ClientMessage> Outbox::pendingMessages(const QString &chatId) const
     return out;
 }
 
+std::optional<QString> Outbox::latestPendingChat() const
+{
+    if (m_messages.isEmpty())
+        return std::nullopt;
+    return m_messages.last().chatId;
+}
+
 bool Outbox::checkingChat(const QString &chatId) const
 {
     for (const PendingMessage &p : m_messages)

@@ -49,6 +49,8 @@ public:
     // Her messages of the chat still on their way, in the order sent.
     QList<Api::ClientMessage> pendingMessages(const QString &chatId) const;
     bool sendingMessage(const QString &chatId) const { return m_busyChats.contains(chatId); }
+    // The chat of her latest message still on its way, if any.
+    std::optional<QString> latestPendingChat() const;
     // A send of the chat has an unknown outcome and is being checked.
     bool checkingChat(const QString &chatId) const;
     std::optional<Returned> takeReturnedMessage(const QString &chatId);

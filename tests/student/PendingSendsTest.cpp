@@ -104,7 +104,12 @@ public:
     explicit ChatService(StubServer &stub)
         : FrozenService(stub, "/api/messages/chats/ch1/messages", "/api/messages/chats/ch1/messages", "content")
     {
-        stub.on("GET", "/api/messages/chats", StubReply::json(R"([{"id":"ch1","name":"Школа"}])"));
+        stub.onRaw("GET", "/api/messages/chats", [this](const Httpd::Request &, Httpd::Responder *responder) {
+            if (frozen)
+                return;
+            const StubReply reply = StubReply::json(R"([{"id":"ch1","name":"Школа"}])");
+            responder->send(reply.status, reply.body, reply.headers, reply.contentType);
+        });
     }
 
 protected:
@@ -187,7 +192,8 @@ TEST_F(StudentPendingSends, AChatMessageOfUnknownOutcomeIsShownAgainUntilTheChec
         pane()->send();
         ASSERT_TRUE(spinUntil([&] { return pane()->model()->note() == Api::kUnconfirmedText; }));
 
-        // She leaves the chat and comes back while the service is frozen.
+        // She leaves the chat and comes back while the service is frozen (the
+        // list of chats does not load either).
         view->setSection(CSection::home);
         view->setSection(CSection::messages);
         ASSERT_TRUE(spinUntil([&] { return pane() && !pane()->model()->loading(); }));

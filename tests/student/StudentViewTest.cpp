@@ -293,7 +293,8 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     s.setClientCourses({makeCourse(QStringLiteral("a"), 45, 12, 3)});
     DiskCache::save(s.clientCourses(), QStringLiteral("clientCourses"));
     const QString coursesFile = DiskCache::pathFor(QStringLiteral("clientCourses"));
-    ASSERT_TRUE(DiskCache::setOwner(coursesFile, Session::cacheOwnerFor(s.userId())));
+    ASSERT_TRUE(DiskCache::setOwner(coursesFile, QStringLiteral("student-1")));
+    ASSERT_EQ(DiskCache::ownerOf(coursesFile), QStringLiteral("student-1"));
     s.setAvatarUrl(QStringLiteral("/uploads/avatars/anna.png"));
     QSettings().setValue(QStringLiteral("mac_avatar"), QStringLiteral("/uploads/avatars/anna.png"));
     ClientView view(&s);
