@@ -4,10 +4,14 @@
 // program, the phone app). Only http, https, mailto, tel and sms addresses
 // go; anything else is refused here, whoever asks.
 
+#include <QString>
 #include <QUrl>
 #include <functional>
 
 namespace Platform {
+
+// Said where the user pressed when the desktop did not open an address.
+inline const QString kOpenFailedText = QStringLiteral("Не удалось открыть ссылку в браузере.");
 
 // http, https, mailto, tel or sms (scheme compared in lower case) and valid.
 bool isExternallyOpenable(const QUrl &url);

@@ -111,8 +111,12 @@ bool setOwner(const QString &path, const QString &owner)
 void remove(const QString &key)
 {
     const QString path = pathFor(key);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    // The mark goes with its list: left alone, it would name an owner for
+    // whatever list is written under the key next.
+    QFile::remove(path);
+    QFile::remove(ownerPath(path));
 }
 
 std::optional<QJsonArray> loadArray(const QString &key)

@@ -41,7 +41,7 @@ QString ownerOf(const QString &path);
 // mark. False when the mark could not be written.
 bool setOwner(const QString &path, const QString &owner);
 
-// Deletes the file of `key`; a missing file is no failure.
+// Deletes the file of `key` and its owner mark; a missing file is no failure.
 void remove(const QString &key);
 // The file's array; absent when it is missing, unreadable or not a JSON array.
 std::optional<QJsonArray> loadArray(const QString &key);

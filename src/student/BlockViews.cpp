@@ -130,13 +130,24 @@ FileCard::FileCard(const Api::LessonBlock &block, QWidget *parent)
     label->setToolTip(name);
     label->setProperty("fullText", name);
     m_name = label;
-    row->addWidget(m_name, 1);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_name);
+    m_failure = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), this);
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    texts->addWidget(m_failure);
+    row->addLayout(texts, 1);
     m_download = new QPushButton(QStringLiteral("Скачать"), this);
     Ui::setButtonRole(m_download, Ui::ButtonRole::bordered);
     row->addWidget(m_download);
     connect(m_download, &QPushButton::clicked, this, [this] {
-        if (m_target)
-            Platform::openExternal(*m_target);
+        if (!m_target)
+            return; // no address: the button does nothing
+        // The desktop could not open it (no browser starts): she reads it here.
+        const bool opened = Platform::openExternal(*m_target);
+        m_failure->setText(opened ? QString() : Platform::kOpenFailedText);
+        m_failure->setVisible(!opened);
     });
 }
 

@@ -46,6 +46,8 @@ class FileCard : public RoundedBox {
 public:
     FileCard(const Api::LessonBlock &block, QWidget *parent = nullptr);
     QPushButton *downloadButton() const { return m_download; }
+    // Under the name: the desktop did not open the file's address.
+    QLabel *failureNote() const { return m_failure; }
     QString nameText() const;
     QString symbol() const { return m_symbol; }
     // What "Скачать" opens; absent when it does nothing.
@@ -55,6 +57,7 @@ private:
     QString m_symbol;
     std::optional<QUrl> m_target;
     QLabel *m_name;
+    QLabel *m_failure;
     QPushButton *m_download;
 };
 

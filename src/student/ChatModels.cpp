@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
+#include "student/Outbox.h"
 
 #include <QPointer>
 #include <QSet>
@@ -60,10 +61,87 @@ QCoro::Task<void> ChatListModel::run(quint64 generation)
         select(m_chats.first().id);
 }
 
-ChatPaneModel::ChatPaneModel(QString chatId, QString token, QString userId, QObject *parent)
-    : QObject(parent), m_chatId(std::move(chatId)), m_token(std::move(token)), m_userId(std::move(userId))
+ChatPaneModel::ChatPaneModel(QString chatId, QString token, QString userId, Outbox *outbox, QObject *parent)
+    : QObject(parent), m_chatId(std::move(chatId)), m_token(std::move(token)), m_userId(std::move(userId)),
+      m_outbox(outbox ? outbox : new Outbox(this))
 {
-    connect(&m_sending, &Lumera::BusyAction::busyChanged, this, &ChatPaneModel::sendingChanged);
+    connect(m_outbox, &Outbox::chatChanged, this, &ChatPaneModel::outboxChanged);
+    connect(m_outbox, &Outbox::messagesFetched, this,
+            [this](const QString &chatId, const QList<Api::ClientMessage> &messages) {
+                if (chatId != m_chatId)
+                    return;
+                m_loaded = messages;
+                m_failed = false;
+                compose();
+            });
+    connect(m_outbox, &Outbox::messageDelivered, this, [this](const QString &chatId, const Api::ClientMessage &message) {
+        if (chatId != m_chatId)
+            return;
+        // Sent, and the chat could not be read again: it stays as sent.
+        m_loaded.append(message);
+        compose();
+    });
+    connect(m_outbox, &Outbox::messageReturned, this, [this](const QString &chatId) {
+        if (chatId == m_chatId)
+            emit textReturned();
+    });
+    m_wasSending = sending();
+    for (const Api::ClientMessage &m : m_outbox->pendingMessages(m_chatId)) {
+        m_messages.append(m);
+        m_pendingShown << m.id + (m_outbox->isUnconfirmed(m.id) ? QStringLiteral("?") : QString());
+    }
+    if (m_outbox->checkingChat(m_chatId))
+        m_note = Api::kUnconfirmedText;
+}
+
+bool ChatPaneModel::sending() const
+{
+    return m_outbox && m_outbox->sendingMessage(m_chatId);
+}
+
+bool ChatPaneModel::isUnconfirmed(const QString &messageId) const
+{
+    return m_outbox && m_outbox->isUnconfirmed(messageId);
+}
+
+std::optional<QString> ChatPaneModel::takeReturnedText()
+{
+    if (!m_outbox)
+        return std::nullopt;
+    const std::optional<Outbox::Returned> returned = m_outbox->takeReturnedMessage(m_chatId);
+    if (!returned)
+        return std::nullopt;
+    return returned->text;
+}
+
+void ChatPaneModel::outboxChanged(const QString &chatId)
+{
+    if (chatId != m_chatId)
+        return;
+    setNote(m_outbox->checkingChat(m_chatId) ? std::optional<QString>(Api::kUnconfirmedText) : std::nullopt);
+    // Rebuilt only when what is on its way changed (a mark, a bubble).
+    QStringList pending;
+    for (const Api::ClientMessage &m : m_outbox->pendingMessages(m_chatId))
+        pending << m.id + (m_outbox->isUnconfirmed(m.id) ? QStringLiteral("?") : QString());
+    if (pending != m_pendingShown)
+        compose();
+    const bool now = sending();
+    if (now != m_wasSending) {
+        m_wasSending = now;
+        emit sendingChanged(now);
+    }
+}
+
+void ChatPaneModel::compose()
+{
+    m_messages = m_loaded;
+    m_pendingShown.clear();
+    if (m_outbox)
+        for (const Api::ClientMessage &m : m_outbox->pendingMessages(m_chatId)) {
+            m_messages.append(m);
+            m_pendingShown << m.id + (m_outbox->isUnconfirmed(m.id) ? QStringLiteral("?") : QString());
+        }
+    emit messagesChanged();
 }
 
 void ChatPaneModel::load()
@@ -82,90 +160,29 @@ QCoro::Task<void> ChatPaneModel::run()
     // A failed read keeps what was shown and says so; it is no empty chat.
     m_failed = !messages;
     if (messages)
-        m_messages = std::move(*messages);
+        m_loaded = std::move(*messages);
     m_loading = false;
-    emit messagesChanged();
+    compose();
 }
 
 QCoro::Task<bool> ChatPaneModel::send(QString text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (text.trimmed().isEmpty() || !m_outbox)
         co_return false;
-    auto ticket = m_sending.begin();
-    if (!ticket) {
+    if (sending()) {
         // Nothing is sent while the last message's outcome is unknown: its
         // check runs again now instead.
         Api::recheckWrites();
         co_return false;
     }
-    QPointer<ChatPaneModel> self(this);
     QSet<QString> known;
-    for (const Api::ClientMessage &m : m_messages)
+    for (const Api::ClientMessage &m : std::as_const(m_loaded))
         known.insert(m.id);
-    const Api::ClientMessage pending = optimisticMessage(trimmed, m_userId);
-    m_messages.append(pending);
-    setNote(std::nullopt);
-    emit messagesChanged();
-    // The messages shown now, and those of this session's earlier sends, are
-    // never this one's copy.
-    const Api::WriteCopy copy(QStringLiteral("student-chat:") + m_chatId, trimmed, known);
-    // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::sendClientMessage(m_chatId, trimmed, m_token), copy,
-        [self, copy, trimmed, startedAt = pending.createdAt] { return findMessage(self, copy, trimmed, startedAt); },
-        [self, id = pending.id] {
-            if (!self)
-                return;
-            self->m_unconfirmedId = id;
-            self->setNote(Api::kUnconfirmedText);
-            emit self->messagesChanged();
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
-    if (!self)
-        co_return result.sent;
-    m_unconfirmedId.clear();
-    setNote(std::nullopt);
-    if (!result.sent) {
-        m_messages.removeIf([&](const Api::ClientMessage &m) { return m.id == pending.id; });
-        emit messagesChanged();
-        co_return false;
-    }
-    if (result.foundByCheck)
-        co_return true; // the check has just shown the chat with it
-    auto messages = co_await Api::clientMessagesChecked(m_chatId, m_token);
-    if (!self)
-        co_return true;
-    // A failed read keeps the shown messages: the chat is not empty.
-    if (messages && !messages->isEmpty()) {
-        m_messages = std::move(*messages);
-        emit messagesChanged();
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> ChatPaneModel::findMessage(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
-                                             QDateTime startedAt)
-{
-    if (!self)
-        co_return false;
-    auto messages = co_await Api::clientMessagesChecked(self->m_chatId, self->m_token);
-    if (!self)
-        co_return false;
-    if (!messages)
-        Api::checkUnanswered();
-    // Hers, with the same text, no older than the send, and no other
-    // message's copy.
-    QList<QString> copies;
-    for (const Api::ClientMessage &m : *messages)
-        if (isOwnMessage(m, self->m_userId) && Api::matchesRecentText(text, startedAt, m.content, m.createdAt))
-            copies.append(m.id);
-    const bool found = copy.find(copies);
-    if (found) {
-        self->m_messages = std::move(*messages);
-        emit self->messagesChanged();
-    }
-    co_return found;
+    // Started, then awaited: the outbox owns the send, which goes on when
+    // this pane is gone.
+    auto sendingTask = m_outbox->sendMessage(m_chatId, text, m_token, m_userId, known);
+    const Api::WriteResult result = co_await std::move(sendingTask);
+    co_return result.sent;
 }
 
 void ChatPaneModel::setNote(std::optional<QString> note)

@@ -6,8 +6,6 @@
 // fails takes its bubble back, keeps the text for the composer and says so.
 
 #include "api/LessonChats.h"
-#include "api/WriteCheck.h"
-#include "base/BusyAction.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -51,22 +49,32 @@ private:
     quint64 m_generation = 0;
 };
 
+class Outbox;
+
 class ChatPaneModel : public QObject {
     Q_OBJECT
 public:
-    ChatPaneModel(QString chatId, QString token, QString userId, QObject *parent = nullptr);
+    // `outbox` keeps her sends beyond this model (the student window's);
+    // without one the model keeps its own, which goes with it.
+    ChatPaneModel(QString chatId, QString token, QString userId, Outbox *outbox = nullptr, QObject *parent = nullptr);
     const QString &chatId() const { return m_chatId; }
     const QString &userId() const { return m_userId; }
+    // The chat as read, then her messages still on their way.
     const QList<Api::ClientMessage> &messages() const { return m_messages; }
+    // The chat as read from the service.
+    const QList<Api::ClientMessage> &loadedMessages() const { return m_loaded; }
     bool loading() const { return m_loading; }
-    bool sending() const { return m_sending.isBusy(); }
+    bool sending() const;
     // The last read of the messages failed (those shown are from before it).
     bool failed() const { return m_failed; }
     // Set while a send whose answer never came is being checked.
     const std::optional<QString> &note() const { return m_note; }
     // Her message whose send got no answer while the service is asked
     // whether it has it: neither sent nor failed yet.
-    bool isUnconfirmed(const QString &messageId) const { return !messageId.isEmpty() && messageId == m_unconfirmedId; }
+    bool isUnconfirmed(const QString &messageId) const;
+    // A message of this chat that was not sent: its text, once (for the
+    // composer of the pane that shows the chat).
+    std::optional<QString> takeReturnedText();
 
     void load();
     // False when nothing went (empty text, a send under way) or the service
@@ -77,22 +85,25 @@ signals:
     void messagesChanged();
     void sendingChanged(bool sending);
     void noteChanged();
+    // takeReturnedText() has a text.
+    void textReturned();
 
 private:
     QCoro::Task<void> run();
     void setNote(std::optional<QString> note);
-    // After a send whose answer never came: reads the chat and tells whether
-    // her message is in it (then shows the chat as read).
-    static QCoro::Task<bool> findMessage(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
-                                         QDateTime startedAt);
+    void compose();
+    void outboxChanged(const QString &chatId);
+
     QString m_chatId;
     QString m_token;
     QString m_userId;
+    QPointer<Outbox> m_outbox;
+    QList<Api::ClientMessage> m_loaded;
     QList<Api::ClientMessage> m_messages;
+    QStringList m_pendingShown;   // ids of the bubbles on their way shown, "?" marking the unconfirmed
     bool m_loading = true;
-    Lumera::BusyAction m_sending;
+    bool m_wasSending = false;
     std::optional<QString> m_note;
-    QString m_unconfirmedId;
     bool m_failed = false;
 };
 

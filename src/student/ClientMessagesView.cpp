@@ -3,6 +3,7 @@
 #include "api/WriteCheck.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
+#include "student/Outbox.h"
 #include "student/StudentWidgets.h"
 #include "ui/EmptyState.h"
 #include "ui/CardParts.h"
@@ -161,8 +162,9 @@ QWidget *emptyPanel(const QString &text, int symbolSize, QWidget *parent)
 
 } // namespace
 
-ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, const QString &userId, QWidget *parent)
-    : QWidget(parent), m_model(new ChatPaneModel(chatId, token, userId, this))
+ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, const QString &userId, Outbox *outbox,
+                               QWidget *parent)
+    : QWidget(parent), m_model(new ChatPaneModel(chatId, token, userId, outbox, this))
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -235,12 +237,47 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     connect(m_draft, &QPlainTextEdit::textChanged, this, &ClientChatPane::renderComposer);
     connect(m_model, &ChatPaneModel::messagesChanged, this, &ClientChatPane::render);
     connect(m_model, &ChatPaneModel::sendingChanged, this, &ClientChatPane::renderComposer);
-    connect(m_model, &ChatPaneModel::noteChanged, this, [this] {
-        m_error->setText(m_model->note().value_or(QString()));
-        m_error->setVisible(m_model->note().has_value());
-    });
+    connect(m_model, &ChatPaneModel::noteChanged, this, &ClientChatPane::renderNote);
+    connect(m_model, &ChatPaneModel::textReturned, this, &ClientChatPane::takeBack);
     render();
+    renderComposer();
+    renderNote();
     m_model->load();
+}
+
+void ClientChatPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A message of this chat that came back while no pane showed it.
+    takeBack();
+}
+
+void ClientChatPane::takeBack()
+{
+    // Only a pane in sight takes it: one that has gone (hidden, not yet
+    // deleted) leaves it for the next.
+    if (!isVisible())
+        return;
+    if (const std::optional<QString> text = m_model->takeReturnedText())
+        giveBack(*text);
+}
+
+void ClientChatPane::renderNote()
+{
+    if (m_model->note()) {
+        m_error->setText(*m_model->note());
+        m_error->show();
+    } else if (m_error->text() == Api::kUnconfirmedText) {
+        m_error->hide();
+    }
+}
+
+void ClientChatPane::giveBack(const QString &text)
+{
+    const QString typed = m_draft->toPlainText();
+    m_draft->setPlainText(typed.isEmpty() ? text : text + QLatin1Char('\n') + typed);
+    m_error->setText(kNotSentText);
+    m_error->show();
 }
 
 bool ClientChatPane::eventFilter(QObject *watched, QEvent *event)
@@ -266,20 +303,19 @@ QStringList ClientChatPane::bubbles() const
 void ClientChatPane::send()
 {
     const QString text = m_draft->toPlainText();
-    if (text.trimmed().isEmpty() || m_model->sending())
+    if (text.trimmed().isEmpty())
         return;
+    if (m_model->sending()) {
+        // The last message is still on its way: nothing goes, the text stays,
+        // and a check of an unknown outcome runs now.
+        Api::recheckWrites();
+        return;
+    }
     m_draft->clear();
     m_error->hide();
-    QPointer<ClientChatPane> self(this);
-    Lumera::launch<bool>(this, m_model->send(text), [self, text](bool ok) {
-        if (!self || ok)
-            return;
-        // Not sent: the text comes back (ahead of anything typed since).
-        const QString typed = self->m_draft->toPlainText();
-        self->m_draft->setPlainText(typed.isEmpty() ? text : text + QLatin1Char('\n') + typed);
-        self->m_error->setText(kNotSentText);
-        self->m_error->show();
-    }, "student chat message");
+    // Not sent, the text comes back through the model (textReturned), to
+    // whichever pane shows the chat by then.
+    Lumera::launch<bool>(this, m_model->send(text), {}, "student chat message");
 }
 
 void ClientChatPane::renderComposer()
@@ -294,7 +330,7 @@ void ClientChatPane::renderComposer()
 void ClientChatPane::render()
 {
     const QList<Api::ClientMessage> &messages = m_model->messages();
-    const bool failed = m_model->failed() && !m_model->loading() && messages.isEmpty();
+    const bool failed = m_model->failed() && !m_model->loading() && m_model->loadedMessages().isEmpty();
     m_retry->setVisible(failed);
     if (failed) {
         m_error->setText(QStringLiteral("Сообщения не загрузились."));
@@ -302,7 +338,7 @@ void ClientChatPane::render()
     } else if (m_error->text() == QStringLiteral("Сообщения не загрузились.")) {
         m_error->hide();
     }
-    if (m_model->loading() && messages.isEmpty()) {
+    if (m_model->loading() && m_model->loadedMessages().isEmpty()) {
         m_area->setCurrentIndex(0);
         return;
     }
@@ -348,8 +384,9 @@ void ClientChatPane::render()
     }
 }
 
-ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_model(new ChatListModel(session, this))
+ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget *parent)
+    : QWidget(parent), m_session(session), m_outbox(outbox ? outbox : new Outbox(this)),
+      m_model(new ChatListModel(session, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -407,6 +444,10 @@ ClientMessagesView::ClientMessagesView(Session &session, QWidget *parent)
             m_model->select(m_model->chats().at(r).id);
     });
     renderList();
+    // Her message still on its way stays in sight: its chat opens at once,
+    // before (and whether or not) the list loads.
+    if (const std::optional<QString> chat = m_outbox->latestPendingChat())
+        m_model->select(*chat);
 }
 
 void ClientMessagesView::resizeEvent(QResizeEvent *event)
@@ -484,7 +525,7 @@ void ClientMessagesView::renderDetail()
         m_detail->setCurrentWidget(m_placeholder);
         return;
     }
-    m_pane = new ClientChatPane(*selected, m_session.token().value_or(QString()), m_session.userId(), m_detail);
+    m_pane = new ClientChatPane(*selected, m_session.token().value_or(QString()), m_session.userId(), m_outbox, m_detail);
     m_detail->addWidget(m_pane);
     m_detail->setCurrentWidget(m_pane);
     for (int i = 0; i < m_model->chats().size(); ++i)

@@ -26,7 +26,9 @@ namespace Student {
 class ClientChatPane : public QWidget {
     Q_OBJECT
 public:
-    ClientChatPane(const QString &chatId, const QString &token, const QString &userId, QWidget *parent = nullptr);
+    // `outbox`: where her sends live beyond this pane (the student window's).
+    ClientChatPane(const QString &chatId, const QString &token, const QString &userId, Outbox *outbox = nullptr,
+                   QWidget *parent = nullptr);
 
     ChatPaneModel *model() const { return m_model; }
     QPlainTextEdit *composer() const { return m_draft; }
@@ -40,10 +42,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void takeBack();
     void render();
     void renderComposer();
+    void renderNote();
+    // A message of this chat came back not stored: its text goes back into
+    // the composer, ahead of anything typed since, with the failure.
+    void giveBack(const QString &text);
 
     ChatPaneModel *m_model;
     QStackedWidget *m_area;
@@ -61,7 +69,7 @@ private:
 class ClientMessagesView : public QWidget {
     Q_OBJECT
 public:
-    explicit ClientMessagesView(Session &session, QWidget *parent = nullptr);
+    explicit ClientMessagesView(Session &session, Outbox *outbox = nullptr, QWidget *parent = nullptr);
 
     ChatListModel *model() const { return m_model; }
     QListWidget *list() const { return m_list; }
@@ -86,6 +94,7 @@ private:
     void renderDetail();
 
     Session &m_session;
+    Outbox *m_outbox;
     ChatListModel *m_model;
     QStackedWidget *m_column;
     QWidget *m_columnBox = nullptr;

@@ -6,6 +6,7 @@
 #include "student/ClientHomeView.h"
 #include "student/ClientMessagesView.h"
 #include "student/NavStack.h"
+#include "student/Outbox.h"
 #include "student/SitePages.h"
 #include "student/StudentAccount.h"
 #include "student/StudentWidgets.h"
@@ -26,8 +27,10 @@
 namespace Student {
 
 ClientView::ClientView(Session *session, QWidget *parent)
-    : QWidget(parent), m_session(*session), m_pictures(new PictureLender(this))
+    : QWidget(parent), m_session(*session), m_outbox(new Outbox(this)), m_pictures(new PictureLender(this))
 {
+    m_outbox->setAuthorName(m_session.userName());
+    connect(&m_session, &Session::userNameChanged, m_outbox, [this] { m_outbox->setAuthorName(m_session.userName()); });
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -129,14 +132,14 @@ void ClientView::buildPage()
     switch (m_section) {
     case CSection::home: {
         auto *home = new ClientHomeView(m_session);
-        m_stack = new NavStack(m_session, home, m_detail, m_pictures);
+        m_stack = new NavStack(m_session, home, m_outbox, m_detail, m_pictures);
         connect(home, &ClientHomeView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;
     }
     case CSection::courses: {
         auto *courses = new ClientCoursesView(m_session);
-        m_stack = new NavStack(m_session, courses, m_detail, m_pictures);
+        m_stack = new NavStack(m_session, courses, m_outbox, m_detail, m_pictures);
         connect(courses, &ClientCoursesView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;
@@ -145,7 +148,7 @@ void ClientView::buildPage()
         page = new BrowserFallback(sectionTitle(CSection::shop), kShopPath, m_detail);
         break;
     case CSection::messages:
-        page = new ClientMessagesView(m_session, m_detail);
+        page = new ClientMessagesView(m_session, m_outbox, m_detail);
         break;
     case CSection::more:
         page = new ClientMoreView(m_detail);

@@ -19,6 +19,7 @@ namespace Student {
 
 
 class PictureLender;
+class Outbox;
 
 class ClientView : public QWidget {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     NavStack *stack() const { return m_stack; }
     QListWidget *sidebar() const { return m_sidebar; }
     QAbstractButton *signOutButton() const { return m_signOut; }
+    // Her chat messages and lesson comments on their way, kept across the
+    // pages she opens and leaves.
+    Outbox *outbox() const { return m_outbox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +45,7 @@ private:
     void buildPage();
 
     Session &m_session;
+    Outbox *m_outbox;
     CSection m_section = CSection::home;
     QListWidget *m_sidebar;
     QAbstractButton *m_signOut;

@@ -1,6 +1,7 @@
 #include "student/CommentsSection.h"
 
 #include "base/DateText.h"
+#include "api/WriteCheck.h"
 #include "base/Launch.h"
 #include "student/CommentThread.h"
 #include "student/LessonPlayerModel.h"
@@ -183,6 +184,26 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
     connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
     connect(m_model, &LessonPlayerModel::sendNoteChanged, this, &CommentsSection::renderComposer);
+    connect(m_model, &LessonPlayerModel::commentReturned, this, [this] {
+        // Only a thread in sight takes it: a screen that has gone (hidden,
+        // not yet deleted) leaves it for the next.
+        if (!isVisible())
+            return;
+        const std::optional<LessonPlayerModel::ReturnedComment> returned = m_model->takeReturnedComment();
+        if (!returned)
+            return;
+        // Not stored: the text goes back into the field (ahead of anything
+        // typed since), answering the comment it answered when that is shown.
+        const QString typed = m_draft->toPlainText();
+        if (!typed.contains(returned->text))
+            m_draft->setPlainText(typed.isEmpty() ? returned->text : returned->text + QLatin1Char('\n') + typed);
+        if (returned->parentId)
+            for (const Api::LessonComment &c : m_model->comments())
+                if (c.id == *returned->parentId) {
+                    setReplyTo(c);
+                    break;
+                }
+    });
     setReplyTo(std::nullopt);
     render();
 }
@@ -293,7 +314,7 @@ void CommentsSection::render()
     if (m_revealNew) {
         // The comment just sent: its row comes into view, wherever the order put it.
         for (const QString &entry : std::as_const(m_shown)) {
-            if (m_shownBeforeSend.contains(entry))
+            if (m_shownBeforeSend.contains(entry) || m_model->isUnconfirmed(entry.trimmed()))
                 continue;
             m_revealNew = false;
             if (auto *answer = m_list->findChild<QPushButton *>(QStringLiteral("reply-") + entry.trimmed()))
@@ -350,6 +371,18 @@ QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, c
     }
     texts->addWidget(new WrappedText(comment.body, Ui::Theme::font(Ui::TextStyle::callout), Ui::Theme::primaryText(), 0,
                                      true, box));
+    if (m_model->isUnconfirmed(comment.id)) {
+        // Hers, neither sent nor failed: the service is being asked. It has
+        // no id of its own yet, so it cannot be answered.
+        auto *mark = new QLabel(headBox);
+        mark->setObjectName(QStringLiteral("unconfirmed"));
+        mark->setPixmap(Ui::Icons::pixmap(QStringLiteral("arrow.clockwise"), Ui::Theme::secondaryText(), 13,
+                                          devicePixelRatioF()));
+        mark->setToolTip(Api::kUnconfirmedText);
+        head->addWidget(mark);
+        rowLayout->addLayout(texts, 1);
+        return outer;
+    }
     auto *answer = new QPushButton(QStringLiteral("Ответить"), box);
     answer->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
     answer->setCursor(Qt::PointingHandCursor);

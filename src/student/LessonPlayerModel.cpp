@@ -7,6 +7,7 @@
 #include "student/CommentThread.h"
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
+#include "student/Outbox.h"
 
 #include <QElapsedTimer>
 #include <QMediaPlayer>
@@ -45,11 +46,91 @@ bool playable(const QMediaPlayer &player)
 }
 } // namespace
 
-LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, QObject *parent)
+LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox,
+                                     QObject *parent)
     : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
-      m_player(new QMediaPlayer(this))
+      m_outbox(outbox ? outbox : new Outbox(this)), m_player(new QMediaPlayer(this))
 {
-    connect(&m_sending, &Lumera::BusyAction::busyChanged, this, &LessonPlayerModel::sendingChanged);
+    connect(m_outbox, &Outbox::lessonChanged, this, &LessonPlayerModel::outboxChanged);
+    connect(m_outbox, &Outbox::commentsFetched, this,
+            [this](const QString &lessonId, const QList<Api::LessonComment> &comments) {
+                if (lessonId != m_lesson.id)
+                    return;
+                m_comments = comments;
+                m_commentsFailed = false;
+                showComments();
+            });
+    connect(m_outbox, &Outbox::commentReturned, this, [this](const QString &lessonId) {
+        // Given back once the thread is there to place an answer under its comment.
+        if (lessonId == m_lesson.id && m_threadId)
+            emit commentReturned();
+    });
+    m_wasSending = sending();
+    for (const Api::LessonComment &c : m_outbox->pendingComments(m_lesson.id)) {
+        m_shownComments.append(c);
+        m_pendingShown << c.id;
+    }
+    refreshSendNote();
+}
+
+bool LessonPlayerModel::sending() const
+{
+    return m_outbox && m_outbox->sendingComment(m_lesson.id);
+}
+
+bool LessonPlayerModel::isUnconfirmed(const QString &commentId) const
+{
+    return m_outbox && m_outbox->isUnconfirmed(commentId);
+}
+
+std::optional<LessonPlayerModel::ReturnedComment> LessonPlayerModel::takeReturnedComment()
+{
+    if (!m_outbox)
+        return std::nullopt;
+    const std::optional<Outbox::Returned> returned = m_outbox->takeReturnedComment(m_lesson.id);
+    if (!returned)
+        return std::nullopt;
+    m_failure = QStringLiteral("Не удалось отправить комментарий: ") + returned->error;
+    refreshSendNote();
+    return ReturnedComment{returned->text, returned->parentId};
+}
+
+void LessonPlayerModel::outboxChanged(const QString &lessonId)
+{
+    if (lessonId != m_lesson.id)
+        return;
+    // The thread is rebuilt only when her comments on their way changed.
+    QStringList pending;
+    for (const Api::LessonComment &c : m_outbox->pendingComments(m_lesson.id))
+        pending << c.id;
+    if (pending != m_pendingShown)
+        showComments();
+    refreshSendNote();
+    const bool now = sending();
+    if (now != m_wasSending) {
+        m_wasSending = now;
+        emit sendingChanged(now);
+    }
+}
+
+void LessonPlayerModel::showComments()
+{
+    m_shownComments = m_comments;
+    m_pendingShown.clear();
+    if (m_outbox)
+        for (const Api::LessonComment &c : m_outbox->pendingComments(m_lesson.id)) {
+            m_shownComments.append(c);
+            m_pendingShown << c.id;
+        }
+    emit commentsChanged();
+}
+
+void LessonPlayerModel::refreshSendNote()
+{
+    if (m_outbox && m_outbox->checkingLesson(m_lesson.id))
+        setSendNote(Api::kUnconfirmedText);
+    else
+        setSendNote(m_failure);
 }
 
 void LessonPlayerModel::setNewestFirst(bool newestFirst)
@@ -61,86 +142,28 @@ void LessonPlayerModel::setNewestFirst(bool newestFirst)
 QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QString> parentId)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !m_threadId)
+    if (trimmed.isEmpty() || !m_threadId || !m_outbox)
         co_return false;
-    auto ticket = m_sending.begin();
-    if (!ticket) {
+    if (sending()) {
         Api::recheckWrites(); // a press while the last one is unknown checks it now
         co_return false;
     }
     QPointer<LessonPlayerModel> self(this);
-    const QString threadId = *m_threadId;
-    const QString token = m_token;
-    setSendNote(std::nullopt);
+    m_failure.reset();
+    refreshSendNote();
     QSet<QString> known;
-    for (const Api::LessonComment &c : m_comments)
+    for (const Api::LessonComment &c : std::as_const(m_comments))
         known.insert(c.id);
-    // The comments shown now, and those of this session's earlier sends, are
-    // never this one's copy.
-    const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId.value_or(QString()),
-                              trimmed, known);
-    const QDateTime startedAt = Lumera::now();
-    // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this,
-        Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId) + QStringLiteral("/comments"),
-                      commentBody(trimmed, parentId), token),
-        copy,
-        [self, copy, threadId, trimmed, parentId, startedAt] {
-            return findComment(self, copy, threadId, trimmed, parentId, startedAt);
-        },
-        [self] {
-            if (self)
-                self->setSendNote(Api::kUnconfirmedText);
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
+    // Started, then awaited: the outbox owns the send, which goes on when
+    // this screen is gone.
+    auto sendingTask = m_outbox->sendComment(m_lesson.id, *m_threadId, trimmed, parentId, m_token, known);
+    const Api::WriteResult result = co_await std::move(sendingTask);
     if (!self)
         co_return result.sent;
-    if (!result.sent) {
-        setSendNote(QStringLiteral("Не удалось отправить комментарий: ") + result.error);
-        co_return false;
-    }
-    setSendNote(std::nullopt);
-    if (result.foundByCheck)
-        co_return true; // the check has just fetched the thread with it
-    auto comments = co_await Api::threadCommentsChecked(threadId, token, newestFirst());
-    if (!self)
-        co_return true;
-    // A failed fetch keeps the thread shown: it is not an empty thread.
-    if (comments) {
-        m_comments = std::move(*comments);
-        m_commentsFailed = false;
-        emit commentsChanged();
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> LessonPlayerModel::findComment(QPointer<LessonPlayerModel> self, Api::WriteCopy copy,
-                                                 QString threadId, QString text, std::optional<QString> parentId,
-                                                 QDateTime startedAt)
-{
-    if (!self)
-        co_return false;
-    const QString token = self->m_token;
-    const bool newestFirst = self->newestFirst();
-    auto comments = co_await Api::threadCommentsChecked(threadId, token, newestFirst);
-    if (!self)
-        co_return false;
-    if (!comments)
-        Api::checkUnanswered();
-    // A comment has no id until the service answers: the new one carries the
-    // same text under the same parent, is no older than the send, and is no
-    // other comment's copy.
-    QList<QString> copies;
-    for (const Api::LessonComment &c : *comments)
-        if (c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt))
-            copies.append(c.id);
-    if (newestFirst)
-        std::reverse(copies.begin(), copies.end());
-    self->m_comments = std::move(*comments);
-    self->m_commentsFailed = false;
-    emit self->commentsChanged();
-    co_return copy.find(copies);
+    if (!result.sent)
+        m_failure = QStringLiteral("Не удалось отправить комментарий: ") + result.error;
+    refreshSendNote();
+    co_return result.sent;
 }
 
 void LessonPlayerModel::reloadComments()
@@ -157,7 +180,7 @@ QCoro::Task<void> LessonPlayerModel::fetchComments(QPointer<LessonPlayerModel> s
     self->m_commentsFailed = !comments;
     if (comments)
         self->m_comments = std::move(*comments);
-    emit self->commentsChanged();
+    self->showComments();
 }
 
 void LessonPlayerModel::setSendNote(std::optional<QString> note)
@@ -250,7 +273,9 @@ QCoro::Task<void> LessonPlayerModel::load(quint64 run)
         m_commentsFailed = !comments;
         if (comments)
             m_comments = std::move(*comments);
-        emit commentsChanged();
+        showComments();
+        // A comment of hers that came back while no screen of this lesson was open.
+        emit commentReturned();
     }
 
     // A lesson counts as completed only once its content has been shown.

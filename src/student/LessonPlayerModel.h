@@ -8,7 +8,6 @@
 // appears once more.
 
 #include "api/LessonChats.h"
-#include "base/BusyAction.h"
 #include "api/LessonContent.h"
 #include "api/WriteCheck.h"
 #include "records/Student.h"
@@ -24,12 +23,17 @@ class QMediaPlayer;
 
 namespace Student {
 
+class Outbox;
+
 class LessonPlayerModel : public QObject {
     Q_OBJECT
 public:
     enum class Video { none, loading, ready, failed };
 
-    LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, QObject *parent = nullptr);
+    // `outbox` keeps her comments beyond this screen (the student window's);
+    // without one the model keeps its own, which goes with it.
+    LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox = nullptr,
+                      QObject *parent = nullptr);
     ~LessonPlayerModel() override;
 
     const Models::ClientLesson &lesson() const { return m_lesson; }
@@ -52,7 +56,18 @@ public:
     // the video is being decided.
     bool showsVideoArea() const { return m_video == Video::ready || m_video == Video::failed; }
     const std::optional<QString> &threadId() const { return m_threadId; }
-    const QList<Api::LessonComment> &comments() const { return m_comments; }
+    // The thread as last fetched, then her comments whose outcome is unknown.
+    const QList<Api::LessonComment> &comments() const { return m_shownComments; }
+    // Her comment whose send got no answer while the service is asked
+    // whether it has it: shown with its marker, neither sent nor failed.
+    bool isUnconfirmed(const QString &commentId) const;
+    // A comment of this lesson that was not sent: its text and parent, once
+    // (for the composer of the screen that shows the lesson).
+    struct ReturnedComment {
+        QString text;
+        std::optional<QString> parentId;
+    };
+    std::optional<ReturnedComment> takeReturnedComment();
     // The last fetch of the thread failed (the comments shown are from before it).
     bool commentsFailed() const { return m_commentsFailed; }
     // Fetches the thread again ("Повторить" after a failed fetch).
@@ -60,7 +75,7 @@ public:
     bool newestFirst() const;
     // Stores the order (shared by every lesson screen) and re-sorts at once.
     void setNewestFirst(bool newestFirst);
-    bool sending() const { return m_sending.isBusy(); }
+    bool sending() const;
     // What the composer says about the last send: checking an unanswered
     // send, or why it failed; absent after a send went through.
     const std::optional<QString> &sendNote() const { return m_sendNote; }
@@ -87,17 +102,19 @@ signals:
     void sendNoteChanged();
     void completionSent(bool recorded);
     void runFinished();
+    // takeReturnedComment() may have a comment (told once the thread is shown).
+    void commentReturned();
 
 private:
     QCoro::Task<void> load(quint64 run);
     QCoro::Task<void> loadVideo(quint64 videoRun);
     void clearVideo();
     void setSendNote(std::optional<QString> note);
+    void refreshSendNote();
+    // Shows the fetched thread with her unconfirmed comments after it.
+    void showComments();
+    void outboxChanged(const QString &lessonId);
     static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
-    // After a comment whose answer never came: fetches the thread, shows it
-    // and tells whether the comment is in it.
-    static QCoro::Task<bool> findComment(QPointer<LessonPlayerModel> self, Api::WriteCopy copy, QString threadId,
-                                         QString text, std::optional<QString> parentId, QDateTime startedAt);
     void setVideo(Video state, const QString &error = QString());
 
     Models::ClientLesson m_lesson;
@@ -111,12 +128,17 @@ private:
     QUrl m_videoUrl;
     std::optional<QString> m_threadId;
     QList<Api::LessonComment> m_comments;
+    QList<Api::LessonComment> m_shownComments;
+    QStringList m_pendingShown;   // ids of her unconfirmed comments shown
+    QPointer<Outbox> m_outbox;
     QMediaPlayer *m_player;
     bool m_active = false;
     quint64 m_run = 0;
     quint64 m_videoRun = 0;
-    Lumera::BusyAction m_sending;
+    bool m_wasSending = false;
     std::optional<QString> m_sendNote;
+    // Why her last send from this screen failed.
+    std::optional<QString> m_failure;
     bool m_commentsFailed = false;
 };
 

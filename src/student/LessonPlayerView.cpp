@@ -25,8 +25,8 @@ constexpr int kColumnMaxWidth = 760;
 }
 
 LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                                   QWidget *parent, PictureLender *pictures)
-    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, this)),
+                                   Outbox *outbox, QWidget *parent, PictureLender *pictures)
+    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, outbox, this)),
       m_audio(new QAudioOutput(this))
 {
     auto *scroll = Ui::pageScrollArea(this);

@@ -20,6 +20,7 @@ class Spinner;
 namespace Student {
 
 class AssignmentsSection;
+class Outbox;
 class CommentsSection;
 class PictureLender;
 class VideoPane;
@@ -27,9 +28,10 @@ class VideoPane;
 class LessonPlayerView : public GradientPage {
     Q_OBJECT
 public:
-    // The video shows in the picture borrowed from `pictures` when given.
+    // `outbox`: where her comments on their way live (the student window's);
+    // the video shows in the picture borrowed from `pictures` when given.
     LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                     QWidget *parent = nullptr, PictureLender *pictures = nullptr);
+                     Outbox *outbox = nullptr, QWidget *parent = nullptr, PictureLender *pictures = nullptr);
     ~LessonPlayerView() override;
 
     LessonPlayerModel *model() const { return m_model; }

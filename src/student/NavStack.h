@@ -12,12 +12,15 @@ class Session;
 namespace Student {
 
 class PictureLender;
+class Outbox;
 
 class NavStack : public QStackedWidget {
     Q_OBJECT
 public:
-    // Lessons show their video in the picture borrowed from `pictures` when given.
-    NavStack(Session &session, QWidget *root, QWidget *parent = nullptr, PictureLender *pictures = nullptr);
+    // `outbox`: where the lessons' comments on their way live; lessons show
+    // their video in the picture borrowed from `pictures` when given.
+    NavStack(Session &session, QWidget *root, Outbox *outbox = nullptr, QWidget *parent = nullptr,
+             PictureLender *pictures = nullptr);
 
     int depth() const { return count(); }
     QWidget *top() const { return currentWidget(); }
@@ -32,6 +35,7 @@ private:
     void push(QWidget *page, const QString &backTitle);
 
     Session &m_session;
+    Outbox *m_outbox;
     PictureLender *m_pictures; // the window's, which outlives the stack
 };
 

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,6 +18,28 @@ bool openSitePage(const QString &path)
     const std::optional<QUrl> url = sitePageUrl(path);
     return url && Platform::openExternal(*url);
 }
+
+void openSitePageFrom(const QString &path, QLabel *note)
+{
+    const std::optional<QUrl> url = sitePageUrl(path);
+    if (!url)
+        return;
+    const bool opened = Platform::openExternal(*url);
+    if (!note)
+        return;
+    note->setText(opened ? QString() : Platform::kOpenFailedText);
+    note->setVisible(!opened);
+}
+
+namespace {
+QLabel *failureLabel(QWidget *parent)
+{
+    QLabel *note = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::red(), parent);
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
+} // namespace
 
 BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWidget *parent) : QWidget(parent)
 {
@@ -35,8 +58,11 @@ BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWid
     look.hoverFill = QColor(Ui::Style::brand().lighter(130).rgb());
     Ui::setButtonLook(m_open, look);
     col->addWidget(m_open, 0, Qt::AlignHCenter);
+    m_failure = failureLabel(this);
+    m_failure->setAlignment(Qt::AlignHCenter);
+    col->addWidget(m_failure, 0, Qt::AlignHCenter);
     col->addStretch(1);
-    connect(m_open, &QPushButton::clicked, this, [path] { openSitePage(path); });
+    connect(m_open, &QPushButton::clicked, this, [this, path] { openSitePageFrom(path, m_failure); });
 }
 
 ClientMoreView::ClientMoreView(QWidget *parent) : GradientPage(parent)
@@ -66,9 +92,13 @@ ClientMoreView::ClientMoreView(QWidget *parent) : GradientPage(parent)
         rowLayout->addWidget(button, 1);
         rowLayout->addWidget(new SymbolLabel(QStringLiteral("safari"), 14, Ui::Theme::tertiaryText(), row));
         const QString path = link.path;
-        connect(button, &QAbstractButton::clicked, this, [path] { openSitePage(path); });
+        QLabel *note = failureLabel(this);
+        note->setContentsMargins(8, 0, 8, 4);
+        connect(button, &QAbstractButton::clicked, this, [path, note] { openSitePageFrom(path, note); });
         m_rows.append(button);
+        m_notes.append(note);
         list->addWidget(row);
+        list->addWidget(note);
     }
     col->addLayout(list);
     col->addStretch(1);

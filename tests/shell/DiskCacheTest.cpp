@@ -172,6 +172,46 @@ TEST_F(Cache, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(session.clients().first().id, QStringLiteral("old"));
 }
 
+TEST_F(Cache, RemovingAListTakesItsOwnerMarkAndNothingElse)
+{
+    struct Case {
+        const char *name;
+        bool list;
+        bool mark;
+    };
+    const Case cases[] = {
+        {"list with its mark", true, true},
+        {"list without a mark", true, false},
+        {"a mark left alone", false, true},
+        {"nothing there", false, false},
+    };
+    const QString key = QStringLiteral("clientCourses");
+    const QString other = QStringLiteral("clients");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DiskCache::pathFor(key);
+        QFile::remove(path);
+        DiskCache::setOwner(path, QString());
+        if (c.list)
+            DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c1"))}, key);
+        if (c.mark) {
+            ASSERT_TRUE(DiskCache::setOwner(path, QStringLiteral("u1")));
+        }
+        DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c2"))}, other);
+        ASSERT_TRUE(DiskCache::setOwner(DiskCache::pathFor(other), QStringLiteral("u2")));
+
+        DiskCache::remove(key);
+
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(DiskCache::ownerOf(path), QString());
+        EXPECT_EQ(QDir(DiskCache::dir()).entryList({key + QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList{});
+        // Another list and its mark stay.
+        EXPECT_TRUE(DiskCache::loadArray(other).has_value());
+        EXPECT_EQ(DiskCache::ownerOf(DiskCache::pathFor(other)), QStringLiteral("u2"));
+    }
+}
+
 TEST_F(Cache, KeysNeverNameAFileOutsideTheFolder)
 {
     DiskCache::save(QList<Models::AdminClient>{client(QStringLiteral("c1"))}, QStringLiteral("../escape"));

@@ -17,12 +17,16 @@
 #include "student/SitePages.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace TestSupport;
 using namespace Student;
@@ -288,6 +292,9 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     s.setClientDashboard(Models::ClientDashboard{});
     s.setClientCourses({makeCourse(QStringLiteral("a"), 45, 12, 3)});
     DiskCache::save(s.clientCourses(), QStringLiteral("clientCourses"));
+    const QString coursesFile = DiskCache::pathFor(QStringLiteral("clientCourses"));
+    ASSERT_TRUE(DiskCache::setOwner(coursesFile, QStringLiteral("student-1")));
+    ASSERT_EQ(DiskCache::ownerOf(coursesFile), QStringLiteral("student-1"));
     s.setAvatarUrl(QStringLiteral("/uploads/avatars/anna.png"));
     QSettings().setValue(QStringLiteral("mac_avatar"), QStringLiteral("/uploads/avatars/anna.png"));
     ClientView view(&s);
@@ -299,5 +306,67 @@ TEST(StudentSignOut, NothingOfTheStudentIsKept)
     EXPECT_TRUE(s.clientCourses().isEmpty());
     EXPECT_FALSE(s.avatarUrl().has_value());
     EXPECT_FALSE(DiskCache::loadArray(QStringLiteral("clientCourses")).has_value());
+    EXPECT_EQ(DiskCache::ownerOf(coursesFile), QString()) << "the list's owner mark goes with it";
+    EXPECT_EQ(QDir(DiskCache::dir()).entryList({QStringLiteral("clientCourses*")}, QDir::Files | QDir::Hidden),
+              QStringList{});
     EXPECT_FALSE(QSettings().contains(QStringLiteral("mac_avatar")));
+}
+
+namespace {
+// A label with `text` shown inside `within`.
+bool showsText(QWidget *within, const QString &text)
+{
+    for (QLabel *label : within->findChildren<QLabel *>())
+        if (label->text() == text && label->isVisibleTo(within))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(StudentLinks, AnAddressTheDesktopDoesNotOpenSaysSoWherePressed)
+{
+    TestSession ts;
+    const QString failed = QStringLiteral("Не удалось открыть ссылку в браузере.");
+    Api::LessonBlock file;
+    file.type = QStringLiteral("file");
+    file.url = QStringLiteral("https://cdn.example/plan.pdf");
+    file.fileName = QStringLiteral("План.pdf");
+    Api::LessonBlock noAddress = file;
+    noAddress.url.reset();
+
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QAbstractButton *(QWidget *)> button;
+        bool hasAddress;
+    };
+    const Case cases[] = {
+        {"Скачать on a lesson's file", [&] { return new FileCard(file); },
+         [](QWidget *w) { return static_cast<FileCard *>(w)->downloadButton(); }, true},
+        {"the shop's Открыть", [] { return new BrowserFallback(QStringLiteral("Магазин"), kShopPath); },
+         [](QWidget *w) { return static_cast<BrowserFallback *>(w)->openButton(); }, true},
+        {"a row of Ещё", [] { return new ClientMoreView; },
+         [](QWidget *w) { return static_cast<ClientMoreView *>(w)->rows().at(1); }, true},
+        {"Скачать on a file without an address", [&] { return new FileCard(noAddress); },
+         [](QWidget *w) { return static_cast<FileCard *>(w)->downloadButton(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> widget(c.make());
+        widget->resize(700, 500);
+        widget->show();
+        bool opens = false;
+        int asked = 0;
+        Platform::setExternalOpener([&](const QUrl &) {
+            ++asked;
+            return opens;
+        });
+        c.button(widget.get())->click();
+        EXPECT_EQ(asked, c.hasAddress ? 1 : 0);
+        EXPECT_EQ(showsText(widget.get(), failed), c.hasAddress) << "the desktop refused: she reads it where she pressed";
+        opens = true;
+        c.button(widget.get())->click();
+        EXPECT_FALSE(showsText(widget.get(), failed)) << "gone once it opens";
+        Platform::setExternalOpener({});
+    }
 }

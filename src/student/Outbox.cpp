@@ -1,0 +1,323 @@
+#include "student/Outbox.h"
+
+#include "api/Api.h"
+#include "base/Clock.h"
+#include "base/PercentEncoding.h"
+#include "student/ChatModels.h"
+#include "student/CommentThread.h"
+
+#include <QSettings>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace Student {
+
+namespace {
+
+// Marks a chat or lesson busy for one send; the mark goes when the send ends
+// however it ends (also when the outbox is gone by then).
+class BusyMark {
+public:
+    BusyMark(Outbox *outbox, QSet<QString> &set, QString key, bool chat)
+        : m_outbox(outbox), m_set(&set), m_key(std::move(key)), m_chat(chat)
+    {
+        m_set->insert(m_key);
+        notify();
+    }
+    BusyMark(const BusyMark &) = delete;
+    BusyMark &operator=(const BusyMark &) = delete;
+    ~BusyMark()
+    {
+        if (!m_outbox)
+            return;
+        m_set->remove(m_key);
+        notify();
+    }
+
+private:
+    void notify()
+    {
+        if (m_chat)
+            emit m_outbox->chatChanged(m_key);
+        else
+            emit m_outbox->lessonChanged(m_key);
+    }
+    QPointer<Outbox> m_outbox;
+    QSet<QString> *m_set;
+    QString m_key;
+    bool m_chat;
+};
+
+bool commentsNewestFirst()
+{
+    return QSettings().value(QStringLiteral("lessonCommentsNewestFirst"), false).toBool();
+}
+
+void keepReturned(QHash<QString, Outbox::Returned> &returned, const QString &key, Outbox::Returned item)
+{
+    // Nothing of hers is dropped: an earlier text not yet taken stays ahead.
+    auto it = returned.find(key);
+    if (it != returned.end() && !it->text.isEmpty())
+        item.text = it->text + QLatin1Char('\n') + item.text;
+    returned.insert(key, std::move(item));
+}
+
+} // namespace
+
+Outbox::Outbox(QObject *parent) : QObject(parent) {}
+
+Outbox::~Outbox() = default;
+
+QString Outbox::authorName() const
+{
+    return m_authorName.trimmed().isEmpty() ? QStringLiteral("Вы") : m_authorName;
+}
+
+QList<Api::ClientMessage> Outbox::pendingMessages(const QString &chatId) const
+{
+    QList<Api::ClientMessage> out;
+    for (const PendingMessage &p : m_messages)
+        if (p.chatId == chatId)
+            out.append(p.message);
+    return out;
+}
+
+std::optional<QString> Outbox::latestPendingChat() const
+{
+    if (m_messages.isEmpty())
+        return std::nullopt;
+    return m_messages.last().chatId;
+}
+
+bool Outbox::checkingChat(const QString &chatId) const
+{
+    for (const PendingMessage &p : m_messages)
+        if (p.chatId == chatId && m_unconfirmed.contains(p.message.id))
+            return true;
+    return false;
+}
+
+std::optional<Outbox::Returned> Outbox::takeReturnedMessage(const QString &chatId)
+{
+    auto it = m_returnedMessages.find(chatId);
+    if (it == m_returnedMessages.end())
+        return std::nullopt;
+    Returned out = *it;
+    m_returnedMessages.erase(it);
+    return out;
+}
+
+QList<Api::LessonComment> Outbox::pendingComments(const QString &lessonId) const
+{
+    QList<Api::LessonComment> out;
+    for (const PendingComment &p : m_comments)
+        if (p.lessonId == lessonId && m_unconfirmed.contains(p.comment.id))
+            out.append(p.comment);
+    return out;
+}
+
+bool Outbox::checkingLesson(const QString &lessonId) const
+{
+    return !pendingComments(lessonId).isEmpty();
+}
+
+std::optional<Outbox::Returned> Outbox::takeReturnedComment(const QString &lessonId)
+{
+    auto it = m_returnedComments.find(lessonId);
+    if (it == m_returnedComments.end())
+        return std::nullopt;
+    Returned out = *it;
+    m_returnedComments.erase(it);
+    return out;
+}
+
+void Outbox::markUnconfirmed(const QString &id, bool chat, const QString &key)
+{
+    m_unconfirmed.insert(id);
+    if (chat)
+        emit chatChanged(key);
+    else
+        emit lessonChanged(key);
+}
+
+void Outbox::dropMessage(const QString &id)
+{
+    m_unconfirmed.remove(id);
+    m_messages.removeIf([&](const PendingMessage &p) { return p.message.id == id; });
+}
+
+void Outbox::dropComment(const QString &id)
+{
+    m_unconfirmed.remove(id);
+    m_comments.removeIf([&](const PendingComment &p) { return p.comment.id == id; });
+}
+
+QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, QString token, QString userId,
+                                                  QSet<QString> known)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        co_return Api::WriteResult{};
+    if (m_busyChats.contains(chatId)) {
+        // Nothing is sent while the last message is on its way; when its
+        // outcome is unknown, its check runs again now instead.
+        Api::recheckWrites();
+        co_return Api::WriteResult{};
+    }
+    QPointer<Outbox> self(this);
+    const Api::ClientMessage pending = optimisticMessage(trimmed, userId);
+    m_messages.append({chatId, pending});
+    BusyMark busy(this, m_busyChats, chatId, true);
+    // Started, then awaited (see Api::confirmWrite).
+    // The messages shown before, and those of this session's earlier sends,
+    // are never this one's copy.
+    const Api::WriteCopy copy(QStringLiteral("student-chat:") + chatId, trimmed, known);
+    auto confirming = Api::confirmWrite(
+        this, Api::sendClientMessage(chatId, trimmed, token), copy,
+        [self, chatId, token, userId, trimmed, copy, startedAt = pending.createdAt, id = pending.id] {
+            return findMessage(self, chatId, token, userId, trimmed, copy, startedAt, id);
+        },
+        [self, id = pending.id, chatId] {
+            if (self)
+                self->markUnconfirmed(id, true, chatId);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return result;
+    if (!result.sent) {
+        dropMessage(pending.id);
+        keepReturned(m_returnedMessages, chatId, {trimmed, std::nullopt, result.error});
+        emit messageReturned(chatId);
+        emit chatChanged(chatId);
+        co_return result;
+    }
+    if (!result.foundByCheck) {
+        // The service answered: the chat is read again; the bubble stays
+        // until the reload shows the service's own copy.
+        auto messages = co_await Api::clientMessagesChecked(chatId, token);
+        if (!self)
+            co_return result;
+        dropMessage(pending.id);
+        if (messages && !messages->isEmpty())
+            emit messagesFetched(chatId, *messages);
+        else
+            emit messageDelivered(chatId, pending);
+    }
+    dropMessage(pending.id);
+    emit chatChanged(chatId);
+    co_return result;
+}
+
+QCoro::Task<bool> Outbox::findMessage(QPointer<Outbox> self, QString chatId, QString token, QString userId,
+                                      QString text, Api::WriteCopy copy, QDateTime startedAt, QString pendingId)
+{
+    if (!self)
+        co_return false;
+    auto messages = co_await Api::clientMessagesChecked(chatId, token);
+    if (!self)
+        co_return false;
+    if (!messages)
+        Api::checkUnanswered();
+    // Hers, with the same text, no older than the send, and no other
+    // message's copy.
+    QList<QString> copies;
+    for (const Api::ClientMessage &m : *messages)
+        if (isOwnMessage(m, userId) && Api::matchesRecentText(text, startedAt, m.content, m.createdAt))
+            copies.append(m.id);
+    const bool found = copy.find(copies);
+    // The chat as read now is shown either way; found, the service's copy
+    // takes the bubble's place.
+    if (found)
+        self->dropMessage(pendingId);
+    emit self->messagesFetched(chatId, *messages);
+    co_return found;
+}
+
+QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString threadId, QString text,
+                                                  std::optional<QString> parentId, QString token, QSet<QString> known)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || threadId.isEmpty())
+        co_return Api::WriteResult{};
+    if (m_busyLessons.contains(lessonId)) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
+        co_return Api::WriteResult{};
+    }
+    QPointer<Outbox> self(this);
+    Api::LessonComment pending;
+    pending.id = QStringLiteral("temp-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    pending.parentId = parentId;
+    pending.authorName = authorName();
+    pending.body = trimmed;
+    pending.createdAt = Lumera::now();
+    m_comments.append({lessonId, pending});
+    BusyMark busy(this, m_busyLessons, lessonId, false);
+    // The comments shown before, and those of this session's earlier sends,
+    // are never this one's copy.
+    const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId.value_or(QString()),
+                              trimmed, known);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this,
+        Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId) + QStringLiteral("/comments"),
+                      commentBody(trimmed, parentId), token),
+        copy,
+        [self, lessonId, threadId, token, trimmed, parentId, copy, startedAt = pending.createdAt, id = pending.id] {
+            return findComment(self, lessonId, threadId, token, trimmed, parentId, copy, startedAt, id);
+        },
+        [self, id = pending.id, lessonId] {
+            if (self)
+                self->markUnconfirmed(id, false, lessonId);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return result;
+    dropComment(pending.id);
+    if (!result.sent) {
+        keepReturned(m_returnedComments, lessonId, {trimmed, parentId, result.error});
+        emit commentReturned(lessonId);
+        emit lessonChanged(lessonId);
+        co_return result;
+    }
+    if (!result.foundByCheck) {
+        // Read with the order as it is now.
+        auto comments = co_await Api::threadCommentsChecked(threadId, token, commentsNewestFirst());
+        if (!self)
+            co_return result;
+        // A failed fetch keeps the thread shown: it is not an empty thread.
+        if (comments)
+            emit commentsFetched(lessonId, *comments);
+    }
+    emit lessonChanged(lessonId);
+    co_return result;
+}
+
+QCoro::Task<bool> Outbox::findComment(QPointer<Outbox> self, QString lessonId, QString threadId, QString token,
+                                      QString text, std::optional<QString> parentId, Api::WriteCopy copy,
+                                      QDateTime startedAt, QString pendingId)
+{
+    if (!self)
+        co_return false;
+    auto comments = co_await Api::threadCommentsChecked(threadId, token, commentsNewestFirst());
+    if (!self)
+        co_return false;
+    if (!comments)
+        Api::checkUnanswered();
+    // A comment has no id until the service answers: it is the new one when
+    // it carries the same text under the same parent, is not one shown
+    // before, and is no older than the send.
+    QList<QString> copies;
+    for (const Api::LessonComment &c : *comments)
+        if (c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt))
+            copies.append(c.id);
+    if (commentsNewestFirst())
+        std::reverse(copies.begin(), copies.end());
+    const bool found = copy.find(copies);
+    if (found)
+        self->dropComment(pendingId);
+    emit self->commentsFetched(lessonId, *comments);
+    co_return found;
+}
+
+} // namespace Student
