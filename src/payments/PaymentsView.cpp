@@ -87,12 +87,20 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     connect(&m_session, &Session::paymentsChanged, this, [this] {
         m_paidIndexStale = true;
         m_paidOrder = PaidOrder(); // lets the old list go
-        scheduleRebuild();
+        listChanged();
     });
-    connect(&m_session, &Session::paymentsLoadingChanged, this, &PaymentsView::scheduleRebuild);
-    connect(&m_session, &Session::loadingChanged, this, &PaymentsView::scheduleRebuild);
+    // The busy flags (the general one also turns on and off with every
+    // dialog reload) only decide the loading indicator and the count pill.
+    connect(&m_session, &Session::paymentsLoadingChanged, this, &PaymentsView::syncLoadingState);
+    connect(&m_session, &Session::loadingChanged, this, &PaymentsView::syncLoadingState);
+    connect(&m_session, &Session::loadStatesChanged, this, &PaymentsView::syncLoadingState);
     connect(&m_session, &Session::unpaidChanged, this, [this] {
         m_unpaidIndexStale = true;
+        if (!isVisible()) {
+            m_rowsStale = true;
+            m_visibleStale = true;
+            return;
+        }
         syncHeader();
         scheduleRebuild();
         // The journeys, key badges and points of visible cards come from the unpaid items.
@@ -279,6 +287,53 @@ void PaymentsView::syncHeader()
     m_search->setText(m_state.payQuery);
 }
 
+void PaymentsView::listChanged()
+{
+    if (!isVisible()) {
+        m_rowsStale = true;
+        return;
+    }
+    scheduleRebuild();
+}
+
+void PaymentsView::showEvent(QShowEvent *event)
+{
+    // Shown again: what changed meanwhile is made once, before it paints.
+    if (m_rowsStale) {
+        syncHeader();
+        rebuildRows();
+    }
+    if (m_visibleStale) {
+        m_visibleStale = false;
+        m_feed->rebuildVisible();
+    }
+    QWidget::showEvent(event);
+}
+
+void PaymentsView::syncLoadingState()
+{
+    if (m_rowsStale)
+        return; // made with the rows when the page shows again
+    const bool paid = m_state.paymentsTab == PaymentsTab::paid;
+    const QList<Models::AdminPayment> &payments = m_session.payments();
+    // The payments are not known yet: the first load of this account, or a
+    // period without a cached list that is loading.
+    const bool paymentsUnknown = payments.isEmpty() && (m_session.paymentsLoading() || !m_session.paymentsLoaded());
+    if (!paymentsUnknown)
+        m_count->setText(QString::number(m_paidCount));
+    else if (m_session.paymentsFailed() && !m_session.paymentsLoading())
+        m_count->setText(countFailedText());
+    else
+        m_count->setText(countLoadingText());
+    QWidget *placeholder = nullptr;
+    if (paid && payments.isEmpty() && m_session.paymentsLoading())
+        placeholder = m_paidLoading;
+    else if (!paid && m_unpaidShownEmpty && m_session.loading())
+        placeholder = m_unpaidLoading;
+    (paid ? m_unpaidLoading : m_paidLoading)->hide();
+    m_feed->setPlaceholder(placeholder);
+}
+
 void PaymentsView::scheduleRebuild()
 {
     if (m_rebuildQueued)
@@ -292,6 +347,8 @@ void PaymentsView::scheduleRebuild()
 
 void PaymentsView::rebuildRows()
 {
+    m_rowsStale = false;
+    ++m_rowBuilds;
     const bool paid = m_state.paymentsTab == PaymentsTab::paid;
     QWidget *header = paid ? m_paidHeader.data() : m_unpaidHeader.data();
     QWidget *other = paid ? m_unpaidHeader.data() : m_paidHeader.data();
@@ -317,10 +374,7 @@ void PaymentsView::rebuildRows()
         } else {
             rows = m_paidOrder.rows(m_state.expandedRows);
         }
-        m_count->setText(QString::number(count));
-        const bool loading = payments.isEmpty() && m_session.paymentsLoading();
-        m_unpaidLoading->hide();
-        m_feed->setPlaceholder(loading ? m_paidLoading : nullptr);
+        m_paidCount = count;
         m_feed->setRows(std::move(rows));
     } else {
         const bool filtering = !m_state.payQuery.isEmpty() || m_state.foreignOnly;
@@ -330,11 +384,10 @@ void PaymentsView::rebuildRows()
         }
         const auto filtered = filteredUnpaid(m_session.unpaid(), filtering ? m_unpaidIndex : SearchIndex(),
                                              m_state.payQuery, m_state.foreignOnly, m_state.unpaidFilter);
-        const bool loading = filtered.isEmpty() && m_session.loading();
-        m_paidLoading->hide();
-        m_feed->setPlaceholder(loading ? m_unpaidLoading : nullptr);
+        m_unpaidShownEmpty = filtered.isEmpty();
         m_feed->setRows(unpaidRows(filtered, m_state.expandedRows));
     }
+    syncLoadingState();
 }
 
 QWidget *PaymentsView::makeRow(const FeedRow &row, QWidget *parent)

@@ -81,15 +81,30 @@ public:
     const QList<Models::AdminUnpaidItem> &unpaid() const override;
     QDateTime now() const override;
 
+    // How often the feed's rows were made from the lists (tests count them:
+    // a hidden page makes none, a busy flag of another list causes none).
+    int rowBuilds() const { return m_rowBuilds; }
+    // The count pill's text while the payments it would count are not known.
+    static QString countLoadingText() { return QStringLiteral("…"); }
+    static QString countFailedText() { return QStringLiteral("—"); }
+
 signals:
     // A reload this view started (tests count them).
     void reloadStarted(PaymentsTab tab);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildHeader();
     void syncHeader();
     void rebuildRows();
     void scheduleRebuild();
+    // A list the feed shows changed: rebuilt now if shown, else when shown again.
+    void listChanged();
+    // The loading indicator and the count pill follow the busy flags and
+    // what has loaded, without making the rows again.
+    void syncLoadingState();
     QWidget *makeRow(const struct FeedRow &row, QWidget *parent);
     bool renumberRow(QWidget *widget, const struct FeedRow &was, const struct FeedRow &now);
     void presentSheet(QWidget *sheet);
@@ -116,6 +131,11 @@ private:
     QPointer<NyufaDetailSheet> m_nyufaSheet;
     int m_sheetSerial = 0;
     bool m_rebuildQueued = false;
+    bool m_rowsStale = false;        // a list changed while the page was hidden
+    bool m_visibleStale = false;     // the unpaid items the cards read changed while hidden
+    int m_rowBuilds = 0;
+    qsizetype m_paidCount = 0;       // the paid feed's number of payments, as last built
+    bool m_unpaidShownEmpty = false; // the unpaid feed, as last built, had no item
     PaidOrder m_paidOrder;   // the session's payments in feed order, made on their first show
     SearchIndex m_paidIndex;
     SearchIndex m_unpaidIndex;

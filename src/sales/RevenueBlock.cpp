@@ -1,6 +1,7 @@
 #include "sales/RevenueBlock.h"
 
 #include "base/Clock.h"
+#include "base/Launch.h"
 #include "base/Money.h"
 #include "ui/CardParts.h"
 #include "sales/MoneyCards.h"
@@ -142,6 +143,7 @@ RevenueBlock::RevenueBlock(Session &session, QWidget *parent) : QWidget(parent),
     connect(&m_session, &Session::statsPaymentsChanged, this, &RevenueBlock::refresh);
     connect(&m_session, &Session::paymentsChanged, this, &RevenueBlock::refresh);
     connect(&m_session, &Session::unpaidChanged, this, &RevenueBlock::refresh);
+    connect(&m_session, &Session::loadStatesChanged, this, &RevenueBlock::refresh);
     syncSwitches();
     refresh();
 }
@@ -222,12 +224,18 @@ void RevenueBlock::refresh()
     p.accent = kAccent;
     p.showNet = m_expanded;
     p.countLabel = QStringLiteral("сделок");
-    p.loading = !m_session.statsLoaded();
+    // Without the statistics of this account: loading, or failed with a retry.
+    p.loading = !m_session.statsLoaded() && !m_session.statsFailed();
+    p.failed = !m_session.statsLoaded() && m_session.statsFailed();
+    Session *session = &m_session;
+    p.retry = [session] { Lumera::launch(session->loadStats(), "revenue figures: loading the statistics again"); };
 
     p.title = QStringLiteral("Сегодня");
     p.amount = f.today.sum;
     p.count = f.today.count;
-    p.extra = leadsDealsText(leads, deals);
+    // The leads and deals of today are counted once both lists have arrived.
+    if (m_session.unpaidLoaded() && m_session.paymentsLoaded())
+        p.extra = leadsDealsText(leads, deals);
     p.deltaVs90 = f.todayDelta;
     p.avg90Hint = Lumera::rub(f.dailyAverage);
     m_today->setParams(p);

@@ -4,6 +4,7 @@
 
 #include "base/Money.h"
 #include "ui/CardParts.h"
+#include "ui/SmallParts.h"
 #include "sales/SalesLogic.h"
 #include "ui/Theme.h"
 
@@ -88,6 +89,13 @@ StatCard::StatCard(QWidget *parent) : QWidget(parent)
     amountRow->addWidget(m_extra, 1, Qt::AlignBottom);
     amountRow->addStretch(0);
     column->addLayout(amountRow);
+    m_failedLine = Ui::failedText(
+        [this] {
+            if (m_params.retry)
+                m_params.retry();
+        },
+        surface);
+    column->addWidget(m_failedLine);
 
     m_comparison = new QWidget(surface);
     auto *cmpRow = new QHBoxLayout(m_comparison);
@@ -124,10 +132,14 @@ void StatCard::setParams(const StatCardParams &params)
     m_title->setText(params.title.toUpper());
     setSymbol(m_titleSymbol, params.forecast ? QStringLiteral("chart.line.uptrend.xyaxis") : QStringLiteral("creditcard"),
               11, Ui::Theme::quaternaryText());
-    m_amount->setText(params.loading ? loadingText() : Lumera::rub(params.amount));
-    m_amount->setColor(params.loading ? Ui::Theme::tertiaryText() : amountColor());
+    // A card without figures: loading, or failed with its retry line.
+    const bool noFigures = params.loading || params.failed;
+    m_failedLine->setVisible(params.failed);
+    m_amount->setVisible(!params.failed);
+    m_amount->setText(params.failed ? QString() : params.loading ? loadingText() : Lumera::rub(params.amount));
+    m_amount->setColor(noFigures ? Ui::Theme::tertiaryText() : amountColor());
 
-    const bool counted = params.count.has_value() && !params.loading;
+    const bool counted = params.count.has_value() && !noFigures;
     m_countRule->setVisible(counted);
     m_countBox->setVisible(counted);
     m_count->setText(params.count ? QString::number(*params.count) : QString());
@@ -137,8 +149,8 @@ void StatCard::setParams(const StatCardParams &params)
     m_extra->setVisible(params.extra.has_value());
     m_extra->setText(params.extra.value_or(QString()));
 
-    m_comparison->setVisible(params.deltaVs90.has_value() && !params.loading);
-    if (params.deltaVs90 && !params.loading) {
+    m_comparison->setVisible(params.deltaVs90.has_value() && !noFigures);
+    if (params.deltaVs90 && !noFigures) {
         const DeltaLook look = deltaLook(*params.deltaVs90);
         const QColor color = toneColor(look.tone);
         setSymbol(m_arrow, look.symbol, 9, color);
@@ -147,7 +159,7 @@ void StatCard::setParams(const StatCardParams &params)
         m_comparison->setToolTip(comparisonHint());
     }
 
-    m_net->setVisible(params.showNet && !params.loading);
+    m_net->setVisible(params.showNet && !noFigures);
     m_netAmount->setText(Lumera::rub(params.amount * 0.91));
     m_netAmount->setColor(params.accent);
     m_netCaption->setText(params.forecast ? QStringLiteral("чистыми при темпе") : QStringLiteral("чистыми"));
@@ -156,11 +168,15 @@ void StatCard::setParams(const StatCardParams &params)
 QString StatCard::amountText() const { return m_amount->text(); }
 QString StatCard::countText() const
 {
-    return m_params.count && !m_params.loading ? m_count->text() + " " + m_countWord->text() : QString();
+    return m_params.count && !m_params.loading && !m_params.failed ? m_count->text() + " " + m_countWord->text()
+                                                                   : QString();
 }
 QString StatCard::loadingText() { return QStringLiteral("Загрузка…"); }
 QString StatCard::extraText() const { return m_params.extra ? m_extra->text() : QString(); }
-bool StatCard::comparisonShown() const { return m_params.deltaVs90.has_value() && !m_params.loading; }
+bool StatCard::comparisonShown() const
+{
+    return m_params.deltaVs90.has_value() && !m_params.loading && !m_params.failed;
+}
 QString StatCard::comparisonText() const { return comparisonShown() ? m_delta->text() : QString(); }
 QString StatCard::comparisonSymbol() const { return m_arrow->property("symbol").toString(); }
 QColor StatCard::comparisonColor() const
@@ -171,7 +187,7 @@ QString StatCard::comparisonHint() const
 {
     return QStringLiteral("Средний за 90 дней: ") + m_params.avg90Hint.value_or(QString());
 }
-bool StatCard::netShown() const { return m_params.showNet && !m_params.loading; }
+bool StatCard::netShown() const { return m_params.showNet && !m_params.loading && !m_params.failed; }
 QString StatCard::netText() const { return m_netAmount->text(); }
 QString StatCard::netCaption() const { return m_netCaption->text(); }
 QString StatCard::titleSymbol() const { return m_titleSymbol->property("symbol").toString(); }

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -35,6 +36,10 @@ struct StatCardParams {
     QString countLabel;
     // The figures have not arrived yet: the card says so instead of a sum.
     bool loading = false;
+    // Their load ended without them: the card says so, with "Повторить",
+    // which runs `retry`.
+    bool failed = false;
+    std::function<void()> retry;
 };
 
 class StatCard : public QWidget {
@@ -46,6 +51,10 @@ public:
 
     // For tests and tooltips: what is shown.
     QString amountText() const;
+    // The line that says the figures did not load, with "Повторить"; shown
+    // instead of the amount.
+    QWidget *failedLine() const { return m_failedLine; }
+    bool failedShown() const { return m_params.failed; }
     // The amount's text while the figures are loading.
     static QString loadingText();
     QString countText() const;     // empty without a count
@@ -78,6 +87,7 @@ private:
     QWidget *m_net;
     ShrinkLabel *m_netAmount;
     QLabel *m_netCaption;
+    QWidget *m_failedLine;
 };
 
 // The sales section's card: title, a ready value text, a subtitle.

@@ -1,6 +1,7 @@
 #include "sales/UnpaidHero.h"
 
 #include "base/Clock.h"
+#include "base/Launch.h"
 #include "sales/RevenueBlock.h"
 #include "sales/SalesLogic.h"
 #include "sales/StatCard.h"
@@ -29,6 +30,7 @@ UnpaidHero::UnpaidHero(Session &session, QWidget *parent) : QWidget(parent), m_s
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     connect(&m_session, &Session::unpaidChanged, this, &UnpaidHero::refresh);
+    connect(&m_session, &Session::loadStatesChanged, this, &UnpaidHero::refresh);
     refresh();
 }
 
@@ -38,6 +40,11 @@ void UnpaidHero::refresh()
     StatCardParams p;
     p.accent = QColor::fromRgbF(0.85f, 0.45f, 0.10f);
     p.countLabel = QStringLiteral("не оплачено");
+    // Before the first unpaid items of this account: loading, or failed.
+    p.loading = !m_session.unpaidLoaded() && !m_session.unpaidFailed();
+    p.failed = !m_session.unpaidLoaded() && m_session.unpaidFailed();
+    Session *session = &m_session;
+    p.retry = [session] { Lumera::launch(session->reloadUnpaid(), "unpaid figures: loading again"); };
     p.title = QStringLiteral("Сегодня");
     p.amount = s.todaySum;
     p.count = s.todayCount;

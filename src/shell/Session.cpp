@@ -292,6 +292,15 @@ void Session::logout()
     setSalesRefreshFailed(false);
     m_paymentsLoaded = false;
     m_unpaidLoaded = false;
+    // Loads still on their way belong to the account that went: the next
+    // account's loads never join them.
+    m_paymentsJoin.drop();
+    m_unpaidJoin.drop();
+    m_statsJoin.drop();
+    m_paymentsFailed = false;
+    m_unpaidFailed = false;
+    m_statsFailed = false;
+    emit loadStatesChanged();
     updateDockBadge();
 
     AuthTokenStore::remove();

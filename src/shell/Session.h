@@ -18,6 +18,7 @@
 #include "records/Unpaid.h"
 #include "shell/NewItems.h"
 #include "shell/Roles.h"
+#include "shell/JoinedLoad.h"
 #include "shell/SalesPeriods.h"
 #include "shell/SessionTypes.h"
 
@@ -239,6 +240,15 @@ public:
     // The statistics list has arrived for the account signed in: before
     // that, every figure made from it is not known (rather than 0).
     bool statsLoaded() const { return m_statsLoaded; }
+    // What the sales figures of this account show before their first list:
+    // loading while none has arrived and no load has ended without one;
+    // failed once a load ended without it, until a later load starts.
+    bool statsFailed() const { return m_statsFailed; }
+    // A list shown counts as loaded (one set from elsewhere too).
+    bool paymentsLoaded() const { return m_paymentsLoaded || !m_payments.isEmpty(); }
+    bool paymentsFailed() const { return m_paymentsFailed; }
+    bool unpaidLoaded() const { return m_unpaidLoaded || !m_unpaid.isEmpty(); }
+    bool unpaidFailed() const { return m_unpaidFailed; }
     const Api::BonusStats &bonusToday() const { return m_bonusToday; }
     const Api::BonusStats &bonusMonth() const { return m_bonusMonth; }
     const std::optional<Models::ClientDashboard> &clientDashboard() const { return m_clientDashboard; }
@@ -258,6 +268,12 @@ public:
     // The last quick sales refresh got no answer from either of its loads
     // (lastUpdatedAt then keeps the time of the last real update).
     bool salesRefreshFailed() const { return m_salesRefreshFailed; }
+    // A payments load of this period, the unpaid items or the statistics are
+    // on their way: a caller asking for the same list meanwhile waits for
+    // that load instead of sending a second request.
+    bool paymentsLoadRunning() const { return m_paymentsJoin.running(); }
+    bool unpaidLoadRunning() const { return m_unpaidJoin.running(); }
+    bool statsLoadRunning() const { return m_statsJoin.running(); }
 
     // Published members emit their signal on every assignment.
     void setToken(std::optional<QString> v) { assign(m_token, std::move(v), &Session::tokenChanged); }
@@ -306,6 +322,7 @@ public:
     void setStatsPayments(QList<Models::AdminPayment> v)
     {
         m_statsLoaded = true;
+        m_statsFailed = false;
         assign(m_statsPayments, std::move(v), &Session::statsPaymentsChanged);
     }
     void setBonusToday(Api::BonusStats v) { assign(m_bonusToday, v, &Session::bonusTodayChanged); }
@@ -373,13 +390,34 @@ signals:
     void inboxTickChanged();
     void salesRefreshingChanged();
     void salesRefreshFailedChanged();
+    // A load of the payments, the unpaid items or the statistics started or
+    // ended, or what has loaded of them changed (the *Loaded, *Failed and
+    // *LoadRunning members).
+    void loadStatesChanged();
     // The start's cache read has landed (or been dropped).
     void cachesRestored();
 
 private:
     enum class UnpaidFailure { shown, quiet, quietAnswerClearsError };
-    // True when the list arrived.
+    // True when the list arrived (also when it came to a load joined meanwhile).
     QCoro::Task<bool> fetchUnpaid(QString token, UnpaidFailure failure);
+    struct UnpaidEnd {
+        bool arrived = false;
+        std::optional<QString> failure; // the failure's text, when the request failed
+    };
+    QCoro::Task<UnpaidEnd> requestUnpaid(QString token);
+    QCoro::Task<LoadEnd> fetchPayments(QString token, Period period, DayRange range, QString key);
+    // The statistics; true when the 90-day list arrived.
+    QCoro::Task<bool> loadStatsArrived();
+    QCoro::Task<bool> requestStats();
+    // The light checks of a refresh; true when at least one of their lists arrived.
+    QCoro::Task<bool> checkMessengersArrived();
+    QCoro::Task<bool> loadECCommentsArrived();
+    // Ends an update (full load or refresh tick): only one that received at
+    // least one list counts as "обновлено"; otherwise the caption keeps its
+    // time and the failure shows.
+    void updateEnded(bool anyArrived);
+    void setLoadState(bool &member, bool value);
     QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
     template<typename T>
     void assign(T &member, T value, void (Session::*changed)())
@@ -427,6 +465,13 @@ private:
     bool m_didSeedThreads = false;
     QList<Models::AdminPayment> m_statsPayments;
     bool m_statsLoaded = false;
+    bool m_statsFailed = false;
+    bool m_paymentsFailed = false;
+    bool m_unpaidFailed = false;
+    Lumera::JoinedLoad<LoadEnd> m_paymentsJoin;
+    QString m_paymentsJoinKey; // the period days the joinable payments load is for
+    Lumera::JoinedLoad<UnpaidEnd> m_unpaidJoin;
+    Lumera::JoinedLoad<bool> m_statsJoin;
     Api::BonusStats m_bonusToday;
     Api::BonusStats m_bonusMonth;
     std::optional<Models::ClientDashboard> m_clientDashboard;

@@ -122,16 +122,28 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
     QPointer<Session> self(this);
     const quint64 account = m_account;
 
-    auto lightChecks = checkMessengersAndComments(self);
-    if (!co_await std::move(lightChecks))
+    // Counts as an update only when at least one of its lists arrived.
+    bool anyArrived = false;
+    auto messengers = checkMessengersArrived();
+    anyArrived = co_await std::move(messengers);
+    if (!self)
+        co_return;
+    auto comments = loadECCommentsArrived();
+    if (co_await std::move(comments))
+        anyArrived = true;
+    if (!self)
         co_return;
 
     const TickPlan plan = tickPlan(tick, m_period);
     if (plan.stats) {
-        co_await loadStats();
+        auto stats = loadStatsArrived();
+        if (co_await std::move(stats))
+            anyArrived = true;
         if (!self)
             co_return;
-        co_await reloadPayments(true);
+        auto payments = reloadPaymentsEnding(true);
+        if (co_await std::move(payments) == LoadEnd::succeeded)
+            anyArrived = true;
         if (!self)
             co_return;
         updateDockBadge();
@@ -146,6 +158,7 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
                 QList<Models::AdminClient> list = co_await Api::clients(token, query, std::nullopt);
                 if (!self)
                     co_return;
+                anyArrived = true;
                 // Only the full list replaces the clients, and only while no
                 // newer list request started and the search is still empty.
                 if (sameAccount(account) && generation == m_clientsGeneration && query.isEmpty()
@@ -160,14 +173,16 @@ QCoro::Task<void> Session::refreshLight(qint64 tick)
             }
             if (sameAccount(account)) {
                 auto unpaid = fetchUnpaid(token, UnpaidFailure::quietAnswerClearsError);
-                co_await unpaid;
+                if (co_await std::move(unpaid))
+                    anyArrived = true;
                 if (!self)
                     co_return;
             }
         }
         notifyNew();
     }
-    setLastUpdatedAt(Lumera::now());
+    if (sameAccount(account))
+        updateEnded(anyArrived);
 }
 
 void Session::onInboxEvent()
@@ -283,28 +298,36 @@ QCoro::Task<void> Session::markReadAndReload(QString threadId, QString token)
 
 QCoro::Task<void> Session::loadECComments()
 {
+    auto loading = loadECCommentsArrived();
+    co_await std::move(loading);
+}
+
+QCoro::Task<bool> Session::loadECCommentsArrived()
+{
     if (!m_token || !isStaff())
-        co_return;
+        co_return false;
     const SessionCall call(this);
     const quint64 generation = ++m_ecGeneration;
     setEcLoading(m_ecItems.isEmpty());
     try {
         Api::ECComments answer = co_await Api::ecComments(*m_token);
         if (!call.goesOn([this] { setEcLoading(false); }))
-            co_return;
+            co_return false;
         if (generation != m_ecGeneration)
-            co_return; // a newer load publishes
+            co_return true; // a newer load publishes
         setEcItems(std::move(answer.items));
         setEcTriageEnabled(answer.triageEnabled);
         notifyNewComments();
         updateDockBadge();
         setEcLoading(false);
+        co_return true;
     } catch (...) {
         if (!call.self)
-            co_return;
+            co_return false;
         if (generation == m_ecGeneration || !call.holds())
             setEcLoading(false);
     }
+    co_return false;
 }
 
 QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
@@ -462,23 +485,30 @@ void Session::notifyNew()
 
 QCoro::Task<void> Session::checkMessengers()
 {
+    auto checking = checkMessengersArrived();
+    co_await std::move(checking);
+}
+
+QCoro::Task<bool> Session::checkMessengersArrived()
+{
     if (!m_token)
-        co_return;
+        co_return false;
     QPointer<Session> self(this);
     const quint64 account = m_account;
     QList<Models::AdminChatThread> answer;
     try {
         answer = co_await Api::inbox(*m_token, false, m_recordPool);
     } catch (...) {
-        co_return;
+        co_return false;
     }
     if (!self || !sameAccount(account))
-        co_return;
+        co_return false;
     const NotifSettings &settings = NotifSettings::shared();
     const auto fresh = NewItems::threadsPass(answer, m_seenThreadStamps, m_didSeedThreads,
                                              settings.master() && settings.messengers());
     for (const Models::AdminChatThread &t : fresh)
         post(NewItems::threadNote(t));
+    co_return true;
 }
 
 void Session::notifyNewComments()

@@ -8,6 +8,7 @@
 #include "api/Deals.h"
 #include "api/StudentLearning.h"
 #include "base/Clock.h"
+#include "base/Error.h"
 #include "base/MoscowTime.h"
 #include "shell/CacheWriter.h"
 #include "shell/SessionCall.h"
@@ -50,7 +51,6 @@ QCoro::Task<Session::LoadEnd> Session::reloadPaymentsEnding(bool force)
 {
     if (!m_token)
         co_return LoadEnd::failed;
-    QPointer<Session> self(this);
     const QString token = *m_token;
     const Period period = m_period;
     const QDateTime started = Lumera::now();
@@ -68,11 +68,39 @@ QCoro::Task<Session::LoadEnd> Session::reloadPaymentsEnding(bool force)
         setPaymentsLoading(true);
     }
 
+    // The same days are being asked for already: this reload takes that
+    // answer (a forced one too: the service is being asked right now).
+    if (m_paymentsJoin.running() && m_paymentsJoinKey == key) {
+        auto joined = m_paymentsJoin.join(LoadEnd::superseded);
+        co_return co_await joined;
+    }
+
     // Only the latest load may publish: the previous one is cancelled (its
     // page in flight is aborted and it asks for no further page). It then
     // ends without touching anything, since this load owns the state now.
     if (m_paymentsLoad)
         m_paymentsLoad->cancel();
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const auto ticket = m_paymentsJoin.start();
+    m_paymentsJoinKey = key;
+    setLoadState(m_paymentsFailed, false);
+    emit loadStatesChanged();
+    auto fetching = fetchPayments(token, period, range, key);
+    const LoadEnd end = co_await std::move(fetching);
+    if (self) {
+        m_paymentsJoin.release(ticket);
+        if (end == LoadEnd::failed && !m_paymentsLoaded && sameAccount(account))
+            m_paymentsFailed = true;
+        emit loadStatesChanged();
+    }
+    Lumera::JoinedLoad<LoadEnd>::settle(ticket, end);
+    co_return end;
+}
+
+QCoro::Task<Session::LoadEnd> Session::fetchPayments(QString token, Period period, DayRange range, QString key)
+{
+    QPointer<Session> self(this);
     const Api::Cancellation cancel;
     m_paymentsLoad = cancel;
 
@@ -90,11 +118,12 @@ QCoro::Task<Session::LoadEnd> Session::reloadPaymentsEnding(bool force)
     }
     if (m_period != period)
         co_return LoadEnd::superseded;
+    // Known before the list shows: whoever redraws on it counts it as loaded.
+    m_paymentsLoaded = true;
     setPayments(*result);
     setPaymentsLoading(false);
     m_paymentsCache.insert(key, PaymentsCacheEntry{*result, Lumera::now()});
     setError(std::nullopt);
-    m_paymentsLoaded = true;
     notifyNew();
     co_return LoadEnd::succeeded;
 }
@@ -110,6 +139,14 @@ QCoro::Task<void> Session::preloadPopularPeriods()
         const QString key = paymentsCacheKey(range);
         if (m_paymentsCache.contains(key))
             continue;
+        // A reload of these days is on its way: it fills the cache itself.
+        if (m_paymentsJoin.running() && m_paymentsJoinKey == key) {
+            auto joined = m_paymentsJoin.join(LoadEnd::superseded);
+            co_await joined;
+            if (!call.holds())
+                co_return;
+            continue;
+        }
         QList<Models::AdminPayment> list;
         try {
             auto loading = Api::payments(token, range.from, range.to, Api::Cancellation(), m_recordPool);
@@ -136,8 +173,10 @@ QCoro::Task<void> Session::load()
     const quint64 account = m_account;
     setLoading(true);
     setError(std::nullopt);
+    bool anyArrived = false;
 
-    co_await reloadPayments(true);
+    auto payments = reloadPaymentsEnding(true);
+    anyArrived = co_await std::move(payments) == LoadEnd::succeeded;
     if (!self)
         co_return;
 
@@ -149,6 +188,7 @@ QCoro::Task<void> Session::load()
             QList<Models::AdminClient> list = co_await Api::clients(token, query, std::nullopt);
             if (!self)
                 co_return;
+            anyArrived = true;
             if (sameAccount(account) && generation == m_clientsGeneration) {
                 setClients(std::move(list));
                 emit clientsSearched(query);
@@ -170,16 +210,20 @@ QCoro::Task<void> Session::load()
 
     if (sameAccount(account)) {
         auto unpaid = fetchUnpaid(token, UnpaidFailure::shown);
-        co_await unpaid;
+        if (co_await std::move(unpaid))
+            anyArrived = true;
         if (!self)
             co_return;
     }
 
-    co_await loadStats();
+    auto stats = loadStatsArrived();
+    if (co_await std::move(stats))
+        anyArrived = true;
     if (!self)
         co_return;
     notifyNew();
-    setLastUpdatedAt(Lumera::now());
+    if (sameAccount(account))
+        updateEnded(anyArrived);
     setLoading(false);
 
     auto lightChecks = checkMessengersAndComments(self);
@@ -188,35 +232,83 @@ QCoro::Task<void> Session::load()
     Lumera::launch(preloadPopularPeriods(), "preloading payments");
 }
 
+void Session::updateEnded(bool anyArrived)
+{
+    if (anyArrived)
+        setLastUpdatedAt(Lumera::now());
+    else
+        setSalesRefreshFailed(true);
+}
+
+void Session::setLoadState(bool &member, bool value)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit loadStatesChanged();
+}
+
 QCoro::Task<void> Session::reloadUnpaid()
 {
     if (!m_token)
         co_return;
     auto unpaid = fetchUnpaid(*m_token, UnpaidFailure::quiet);
-    co_await unpaid;
-    co_return;
+    co_await std::move(unpaid);
 }
 
 QCoro::Task<bool> Session::fetchUnpaid(QString token, UnpaidFailure failure)
 {
     QPointer<Session> self(this);
     const quint64 account = m_account;
-    try {
-        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
-        if (!self || !sameAccount(account))
-            co_return false;
-        setUnpaid(std::move(items));
-        m_unpaidLoaded = true;
+    UnpaidEnd end;
+    if (m_unpaidJoin.running()) {
+        // The unpaid items are on their way already: this caller takes them.
+        auto joined = m_unpaidJoin.join();
+        end = co_await joined;
+    } else {
+        const auto ticket = m_unpaidJoin.start();
+        setLoadState(m_unpaidFailed, false);
+        emit loadStatesChanged();
+        auto request = requestUnpaid(token);
+        end = co_await std::move(request);
+        if (self) {
+            m_unpaidJoin.release(ticket);
+            if (!end.arrived && !m_unpaidLoaded && sameAccount(account))
+                m_unpaidFailed = true;
+            emit loadStatesChanged();
+        }
+        Lumera::JoinedLoad<UnpaidEnd>::settle(ticket, end);
+    }
+    if (!self || !sameAccount(account))
+        co_return false;
+    if (end.arrived) {
         // The service answers again: an earlier failure's banner goes.
         if (failure == UnpaidFailure::quietAnswerClearsError)
             setError(std::nullopt);
         co_return true;
+    }
+    if (end.failure && failure == UnpaidFailure::shown)
+        record(*end.failure);
+    co_return false;
+}
+
+QCoro::Task<Session::UnpaidEnd> Session::requestUnpaid(QString token)
+{
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    UnpaidEnd end;
+    try {
+        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
+        if (!self || !sameAccount(account))
+            co_return end;
+        m_unpaidLoaded = true;
+        setUnpaid(std::move(items));
+        end.arrived = true;
     } catch (const std::exception &error) {
-        if (self && failure == UnpaidFailure::shown && sameAccount(account))
-            record(error);
+        end.failure = Lumera::describe(error);
     } catch (...) {
     }
-    co_return false;
+    co_return end;
 }
 
 QCoro::Task<void> Session::reloadClients()
@@ -467,23 +559,57 @@ QList<Models::AdminPayment> Session::todayPayments() const
 
 QCoro::Task<void> Session::loadStats()
 {
+    auto loading = loadStatsArrived();
+    co_await std::move(loading);
+}
+
+QCoro::Task<bool> Session::loadStatsArrived()
+{
     if (!m_token)
-        co_return;
+        co_return false;
+    if (m_statsJoin.running()) {
+        // The statistics are on their way already: this caller takes them.
+        auto joined = m_statsJoin.join(false);
+        co_return co_await joined;
+    }
+    QPointer<Session> self(this);
+    const quint64 account = m_account;
+    const auto ticket = m_statsJoin.start();
+    setLoadState(m_statsFailed, false);
+    emit loadStatesChanged();
+    auto request = requestStats();
+    const bool arrived = co_await std::move(request);
+    if (self) {
+        m_statsJoin.release(ticket);
+        if (!arrived && !m_statsLoaded && sameAccount(account))
+            m_statsFailed = true;
+        emit loadStatesChanged();
+    }
+    Lumera::JoinedLoad<bool>::settle(ticket, arrived);
+    co_return arrived;
+}
+
+QCoro::Task<bool> Session::requestStats()
+{
     QPointer<Session> self(this);
     const quint64 account = m_account;
     const DayRange days = SalesStats::statsRequestDays(Lumera::now());
+    bool arrived = false;
     try {
         auto loading = Api::payments(*m_token, days.from, days.to, Api::Cancellation(), m_recordPool);
         const QList<Models::AdminPayment> list = co_await loading;
         if (!self)
-            co_return;
-        if (sameAccount(account))
+            co_return false;
+        if (sameAccount(account)) {
             setStatsPayments(SalesStats::successful(list));
+            arrived = true;
+        }
     } catch (...) {
         if (!self)
-            co_return;
+            co_return false;
     }
     co_await loadBonusStats();
+    co_return arrived;
 }
 
 QCoro::Task<void> Session::loadBonusStats()

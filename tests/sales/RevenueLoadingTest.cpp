@@ -1,10 +1,12 @@
 // The revenue block while its figures have not arrived: every card shows
-// that it is loading, never "0 ₽", also while today's payments are listed.
+// that it is loading, never "0 ₽", also while today's payments are listed;
+// once their load ended without them, that they did not load, with a retry.
 #include "../shell/LiveFixture.h"
 #include "sales/RevenueBlock.h"
 #include "sales/StatCard.h"
 #include "shell/SalesPeriods.h"
 
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace Sales;
@@ -15,7 +17,7 @@ const QString nb = QString(QChar(0x00A0));
 class RevenueLoading : public LiveFixture {};
 } // namespace
 
-TEST_F(RevenueLoading, FiguresNotArrivedShowThatTheyAreLoadingNeverZero)
+TEST_F(RevenueLoading, FiguresShowLoadingThenFailedWithRetryNeverZero)
 {
     // Today's payment is listed at once; the 90-day statistics first fail,
     // then answer.
@@ -28,29 +30,53 @@ TEST_F(RevenueLoading, FiguresNotArrivedShowThatTheyAreLoadingNeverZero)
     });
     auto session = signedIn();
     RevenueBlock block(*session);
-    const auto loadingEverywhere = [&] {
-        for (StatCard *card : {block.todayCard(), block.monthCard(), block.forecastMonthCard(), block.forecastYearCard()}) {
+    const QList<StatCard *> cards{block.todayCard(), block.monthCard(), block.forecastMonthCard(),
+                                  block.forecastYearCard()};
+    enum class Shows { loading, failed };
+    const auto noFigures = [&](Shows shows) {
+        for (StatCard *card : cards) {
             SCOPED_TRACE(card->params().title.toStdString());
-            EXPECT_EQ(card->amountText(), StatCard::loadingText());
+            EXPECT_EQ(card->amountText(), shows == Shows::loading ? StatCard::loadingText() : QString());
+            EXPECT_EQ(card->failedShown(), shows == Shows::failed);
+            EXPECT_EQ(!card->failedLine()->isHidden(), shows == Shows::failed);
             EXPECT_TRUE(card->countText().isEmpty());
             EXPECT_FALSE(card->comparisonShown());
         }
     };
-    loadingEverywhere();
+    noFigures(Shows::loading);
 
     ASSERT_TRUE(await(session->reloadPayments(true)).ok());
     ASSERT_EQ(session->todayPayments().size(), 1);
-    loadingEverywhere();
+    noFigures(Shows::loading);
+    // A load that ended without the figures is not loading.
     ASSERT_TRUE(await(session->loadStats()).ok());
-    loadingEverywhere();
+    noFigures(Shows::failed);
+    // Other lists arriving change nothing of that.
+    ASSERT_TRUE(await(session->reloadPayments(true)).ok());
+    noFigures(Shows::failed);
 
+    // "Повторить" loads them again.
     statsAnswer = true;
-    ASSERT_TRUE(await(session->loadStats()).ok());
+    const qsizetype asked = stub.requestsTo("/api/admin/sales/deals").size();
+    auto *retry = block.todayCard()->failedLine()->findChild<QPushButton *>();
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Повторить"));
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] { return session->statsLoaded(); }));
+    waitUntilIdle();
+    EXPECT_EQ(stub.requestsTo("/api/admin/sales/deals").size(), asked + 1);
     EXPECT_EQ(block.todayCard()->amountText(), "1" + nb + "500" + nb + "₽");
     EXPECT_EQ(block.todayCard()->countText(), "1 сделок");
     EXPECT_EQ(block.monthCard()->amountText(), "1" + nb + "500" + nb + "₽");
+    EXPECT_FALSE(block.todayCard()->failedShown());
+    EXPECT_TRUE(block.todayCard()->failedLine()->isHidden());
+
+    // A later failure keeps the figures shown.
+    statsAnswer = false;
+    ASSERT_TRUE(await(session->loadStats()).ok());
+    EXPECT_EQ(block.todayCard()->amountText(), "1" + nb + "500" + nb + "₽");
 
     // The next account's figures are not known until they arrive.
     session->logout();
-    loadingEverywhere();
+    noFigures(Shows::loading);
 }

@@ -136,7 +136,7 @@ TEST_F(SalesWidgets, RevenueBlockSwitchesAndExpansion)
     RevenueBlock block(session);
     EXPECT_EQ(block.todayCard()->comparisonText(), "-100%");
     EXPECT_EQ(block.todayCard()->comparisonHint(), "Средний за 90 дней: 100" + nb + "₽");
-    EXPECT_EQ(block.todayCard()->extraText(), "0 зацепок · 0 сделок");
+    EXPECT_TRUE(block.todayCard()->extraText().isEmpty()) << "no leads or deals counted before their lists arrive";
     EXPECT_EQ(block.todayCard()->toolTip(), "отладка: сумма=0 шт=0 из 1 оплат за 90 дней");
     EXPECT_FALSE(block.forecastMonthCard()->comparisonShown());
     EXPECT_TRUE(block.avgCheckCard()->isHidden());
@@ -212,7 +212,9 @@ TEST_F(SalesWidgets, CardsFollowTheSession)
     UnpaidHero unpaid(session);
     EXPECT_TRUE(products.emptyShown());
     EXPECT_EQ(bonus.cellText(0, 0), "0" + nb + "₽ · 0 нач.");
-    EXPECT_EQ(unpaid.todayCard()->countText(), "0 не оплачено");
+    // The unpaid items have not arrived: loading, not "0".
+    EXPECT_EQ(unpaid.todayCard()->amountText(), StatCard::loadingText());
+    EXPECT_TRUE(unpaid.todayCard()->countText().isEmpty());
     EXPECT_EQ(avg.headerText(3), "февраль 1–15");
 
     session.setStatsPayments({pay("p", 1500, moscow(2025, 3, 15, 0, 1), QStringLiteral("Курс"))});

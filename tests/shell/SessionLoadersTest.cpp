@@ -108,7 +108,8 @@ TEST_F(Loaders, LoadWithEveryRequestFailingStillEnds)
     auto session = signedIn();
     ASSERT_TRUE(await(session->load()).ok());
     EXPECT_FALSE(session->loading());
-    EXPECT_EQ(session->lastUpdatedAt(), now);
+    EXPECT_FALSE(session->lastUpdatedAt()) << "nothing arrived: not an update";
+    EXPECT_TRUE(session->salesRefreshFailed());
     EXPECT_EQ(session->error(), QStringLiteral("Ошибка сервера (502)")) << "the later failure wins";
     EXPECT_TRUE(session->isSignedIn());
     EXPECT_TRUE(notes.isEmpty());
@@ -267,6 +268,51 @@ TEST_F(Loaders, QuickRefreshCountsAsAnUpdateOnlyWhenAListArrived)
         EXPECT_EQ(session->lastUpdatedAt(), c.updated ? now : before);
         EXPECT_EQ(session->salesRefreshFailed(), !c.updated);
         EXPECT_FALSE(session->salesRefreshing());
+    }
+}
+
+TEST_F(Loaders, ALoadOrTickCountsAsAnUpdateOnlyWhenAListArrived)
+{
+    // 0: the connection closes without an answer (a server that is gone).
+    struct Case {
+        const char *name;
+        bool tick; // the fifth refresh tick (this month: every list of a tick but clients and unpaid)
+        int inbox, comments, payments, unpaid;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"full load, server gone", false, 0, 0, 0, 0, false},
+        {"full load, server errors", false, 500, 500, 503, 502, false},
+        {"full load, the unpaid items only", false, 0, 0, 0, 200, true},
+        {"full load, the payments only", false, 0, 0, 200, 0, true},
+        {"refresh tick, server gone", true, 0, 0, 0, 0, false},
+        {"refresh tick, server errors", true, 500, 500, 500, 500, false},
+        {"refresh tick, the lesson comments only", true, 0, 200, 0, 0, true},
+        {"refresh tick, the payments only", true, 0, 0, 200, 0, true},
+    };
+    const auto reply = [](int status, const QByteArray &body) {
+        StubReply r = StubReply::json(status == 200 ? body : QByteArray("{}"), status);
+        r.hangUp = status == 0;
+        return r;
+    };
+    const QDateTime before = now.addSecs(-3600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.fallback([&](const Httpd::Request &) { return reply(0, {}); });
+        stub.on("GET", "/api/admin/inbox", reply(c.inbox, itemsBody({})));
+        stub.on("GET", "/api/lms/education-center/comments", reply(c.comments, itemsBody({})));
+        stub.on("GET", "/api/admin/sales/deals", reply(c.payments, itemsBody(QJsonArray{paymentJson("p", 1, now)})));
+        stub.on("GET", "/api/admin/unpaid", reply(c.unpaid, itemsBody({})));
+        auto session = signedIn();
+        session->setLastUpdatedAt(before);
+        if (c.tick)
+            ASSERT_TRUE(await(session->refreshLight(5)).ok());
+        else
+            ASSERT_TRUE(await(session->load()).ok());
+        waitUntilIdle(); // the preload after a full load
+        EXPECT_EQ(session->lastUpdatedAt(), c.updated ? now : before);
+        EXPECT_EQ(session->salesRefreshFailed(), !c.updated) << "\"Не удалось обновить\" instead";
+        session->logout();
     }
 }
 
