@@ -130,8 +130,9 @@ TEST(FocusRing, ShowsAfterTabAndNotAfterAClickOnEveryControl)
         QCoreApplication::processEvents();
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
-        if (control->focusPolicy() & Qt::ClickFocus)
+        if (control->focusPolicy() & Qt::ClickFocus) {
             EXPECT_EQ(focused, control);
+        }
         EXPECT_FALSE(Ui::showsKeyboardFocus(focused));
         EXPECT_FALSE(showsRing(&window, focused));
         EXPECT_FALSE(showsRing(&window, control));
