@@ -118,6 +118,8 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     m_bubbles->setSpacing(10);
     m_bubbles->addStretch();
     scroll->setWidget(conversation);
+    // The conversation keeps a readable height however low the pane gets.
+    scroll->setMinimumHeight(160);
     tl->addWidget(scroll, 1);
     tl->addWidget(Ui::makeDivider(thread));
 

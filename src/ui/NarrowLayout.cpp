@@ -114,12 +114,18 @@ private:
     {
         if (m_paneHeight <= 0)
             return;
+        // A pane whose own content needs more than that keeps what it needs.
         int panes = 0;
-        for (int i = 0; i < m_split->count(); ++i)
-            if (!m_split->widget(i)->isHidden())
-                ++panes;
+        int height = 0;
+        for (int i = 0; i < m_split->count(); ++i) {
+            QWidget *pane = m_split->widget(i);
+            if (pane->isHidden())
+                continue;
+            ++panes;
+            height += std::max(m_paneHeight, pane->minimumSizeHint().height());
+        }
         m_split->setMinimumHeight(m_split->orientation() == Qt::Vertical && panes > 0
-                                      ? panes * m_paneHeight + (panes - 1) * m_split->handleWidth()
+                                      ? height + (panes - 1) * m_split->handleWidth()
                                       : 0);
     }
 
