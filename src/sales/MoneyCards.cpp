@@ -63,6 +63,15 @@ QLabel *quietNote(const QString &text)
     return textLabel(text, Ui::Theme::systemFont(10), Ui::Theme::tertiaryText());
 }
 
+// Before the statistics of this account arrived, a figure is not 0: "…"
+// while they load, "—" once their load ended without them.
+std::optional<QString> figureNotLoaded(const Session &session)
+{
+    if (session.statsLoaded())
+        return std::nullopt;
+    return session.statsFailed() ? QStringLiteral("—") : QStringLiteral("…");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,18 +107,20 @@ AvgCheckCard::AvgCheckCard(Session &session, QWidget *parent) : QWidget(parent),
     column->addLayout(gridRow);
 
     connect(&m_session, &Session::statsPaymentsChanged, this, &AvgCheckCard::refresh);
+    connect(&m_session, &Session::loadStatesChanged, this, &AvgCheckCard::refresh);
     refresh();
 }
 
 void AvgCheckCard::refresh()
 {
     const AvgCheckGrid g = avgCheckGrid(m_session.statsPayments(), Lumera::now());
+    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
     for (size_t c = 0; c < 6; ++c)
         m_headers[c]->setText(g.headers[c]);
     for (size_t r = 0; r < 6; ++r)
         for (size_t c = 0; c < 6; ++c) {
-            m_cells[r][c]->setText(g.cells[r][c].text);
-            setLabelColor(m_cells[r][c], cellColor(g.cells[r][c].tone));
+            m_cells[r][c]->setText(notLoaded ? *notLoaded : g.cells[r][c].text);
+            setLabelColor(m_cells[r][c], notLoaded ? Ui::Theme::secondaryText() : cellColor(g.cells[r][c].tone));
         }
 }
 
@@ -143,6 +154,7 @@ ProductsCard::ProductsCard(Session &session, QWidget *parent) : QWidget(parent),
     column->addWidget(m_table);
 
     connect(&m_session, &Session::statsPaymentsChanged, this, &ProductsCard::refresh);
+    connect(&m_session, &Session::loadStatesChanged, this, &ProductsCard::refresh);
     refresh();
 }
 
@@ -159,6 +171,10 @@ void ProductsCard::refresh()
     m_stale = hidden;
     const QList<ProductStat> stats =
         hidden ? QList<ProductStat>() : productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
+    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
+    m_empty->setText(!notLoaded ? QStringLiteral("Оплат пока не было")
+                     : *notLoaded == QStringLiteral("—") ? QStringLiteral("Не загрузилось")
+                                                         : QStringLiteral("Загрузка…"));
     m_empty->setVisible(stats.isEmpty());
     m_table->setVisible(!stats.isEmpty());
     while (QLayoutItem *item = m_grid->takeAt(0)) {
@@ -229,15 +245,17 @@ BonusCard::BonusCard(Session &session, QWidget *parent) : QWidget(parent), m_ses
     column->addLayout(grid);
     connect(&m_session, &Session::bonusTodayChanged, this, &BonusCard::refresh);
     connect(&m_session, &Session::bonusMonthChanged, this, &BonusCard::refresh);
+    connect(&m_session, &Session::loadStatesChanged, this, &BonusCard::refresh);
     refresh();
 }
 
 void BonusCard::refresh()
 {
     const auto rows = bonusRows(m_session.bonusToday(), m_session.bonusMonth());
+    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
     for (size_t r = 0; r < 2; ++r) {
-        m_cells[r][0]->setText(rows[r].today);
-        m_cells[r][1]->setText(rows[r].month);
+        m_cells[r][0]->setText(notLoaded ? *notLoaded : rows[r].today);
+        m_cells[r][1]->setText(notLoaded ? *notLoaded : rows[r].month);
     }
 }
 

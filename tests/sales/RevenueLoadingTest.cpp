@@ -2,10 +2,12 @@
 // that it is loading, never "0 ₽", also while today's payments are listed;
 // once their load ended without them, that they did not load, with a retry.
 #include "../shell/LiveFixture.h"
+#include "sales/MoneyCards.h"
 #include "sales/RevenueBlock.h"
 #include "sales/StatCard.h"
 #include "shell/SalesPeriods.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,24 @@ TEST_F(RevenueLoading, FiguresShowLoadingThenFailedWithRetryNeverZero)
             EXPECT_TRUE(card->countText().isEmpty());
             EXPECT_FALSE(card->comparisonShown());
         }
+        // The folded cards too: no "0 ₽" and no "no payments yet".
+        const QString mark = shows == Shows::loading ? QStringLiteral("…") : QStringLiteral("—");
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(block.avgCheckCard()->cellText(r, c), mark) << r << "," << c;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ(block.bonusCard()->cellText(r, c), mark) << r << "," << c;
+        block.productsCard()->setVisible(true);
+        EXPECT_TRUE(block.productsCard()->rowTexts().isEmpty());
+        EXPECT_TRUE(block.productsCard()->emptyShown());
+        QStringList texts;
+        for (const QLabel *label : block.productsCard()->findChildren<QLabel *>())
+            if (!label->isHidden())
+                texts << label->text();
+        EXPECT_TRUE(texts.contains(shows == Shows::loading ? QStringLiteral("Загрузка…") : QStringLiteral("Не загрузилось")))
+            << texts.join(" | ").toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("Оплат пока не было")));
     };
     noFigures(Shows::loading);
 
@@ -70,6 +90,8 @@ TEST_F(RevenueLoading, FiguresShowLoadingThenFailedWithRetryNeverZero)
     EXPECT_EQ(block.monthCard()->amountText(), "1" + nb + "500" + nb + "₽");
     EXPECT_FALSE(block.todayCard()->failedShown());
     EXPECT_TRUE(block.todayCard()->failedLine()->isHidden());
+    EXPECT_NE(block.avgCheckCard()->cellText(0, 0), QStringLiteral("—"));
+    EXPECT_NE(block.bonusCard()->cellText(0, 0), QStringLiteral("—"));
 
     // A later failure keeps the figures shown.
     statsAnswer = false;

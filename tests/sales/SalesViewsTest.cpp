@@ -211,8 +211,9 @@ TEST_F(SalesWidgets, CardsFollowTheSession)
     BonusCard bonus(session);
     UnpaidHero unpaid(session);
     EXPECT_TRUE(products.emptyShown());
-    EXPECT_EQ(bonus.cellText(0, 0), "0" + nb + "₽ · 0 нач.");
-    // The unpaid items have not arrived: loading, not "0".
+    // The statistics and the unpaid items have not arrived: loading, not "0".
+    EXPECT_EQ(bonus.cellText(0, 0), "…");
+    EXPECT_EQ(avg.cellText(0, 0), "…");
     EXPECT_EQ(unpaid.todayCard()->amountText(), StatCard::loadingText());
     EXPECT_TRUE(unpaid.todayCard()->countText().isEmpty());
     EXPECT_EQ(avg.headerText(3), "февраль 1–15");
