@@ -7,6 +7,7 @@
 #include "clientcard/ClientCardLogic.h"
 #include "clientcard/ClientCardStore.h"
 #include "clientcard/FactsLogic.h"
+#include "platform/ExternalUrl.h"
 #include "ui/StyledLooks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -107,7 +107,7 @@ QWidget *credentialRow(const QString &caption, const QString &value, bool bold)
 
 AccessPanel::AccessPanel(ClientCardStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
-    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl &url) { Platform::openExternal(url); };
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(8);

@@ -27,6 +27,9 @@ namespace {
 // The columns of a fixed width, each at least as wide as its title needs.
 constexpr std::pair<Column, int> kFixedColumns[] = {
     {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
+// The title takes the room the other columns leave, never less than this:
+// a narrower table scrolls sideways.
+constexpr int kTitleLeastWidth = 200;
 
 QColor green()
 {
@@ -110,14 +113,21 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     h->setSortIndicatorShown(true);
     h->setHighlightSections(false);
     h->setMinimumSectionSize(70);
-    h->setSectionResizeMode(int(Column::title), QHeaderView::Stretch);
+    h->setSectionResizeMode(int(Column::title), QHeaderView::Fixed);
     h->setSectionResizeMode(int(Column::theme), QHeaderView::Interactive);
     h->resizeSection(int(Column::theme), 140);
     for (const auto &[column, width] : kFixedColumns)
         h->setSectionResizeMode(int(column), QHeaderView::Fixed);
     fitColumns();
-    // Narrower than its columns, the table scrolls sideways.
+    // Narrower than its columns, the table scrolls sideways, a pixel at a time
+    // (the header follows the rows).
     m_table->setProperty("scrollsSideways", true);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->viewport()->installEventFilter(this);
+    connect(h, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == int(Column::theme))
+            fitColumns();
+    });
     h->setSortIndicator(int(m_store->sortOrder().first().column), m_store->sortOrder().first().order);
     connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
         m_store->pressColumn(static_cast<Column>(section));
@@ -139,11 +149,24 @@ void CoursesView::fitColumns()
     // A fixed column is never narrower than its title with the sort mark
     // beside it (in the font the header has now).
     QHeaderView *h = m_table->horizontalHeader();
+    int others = h->sectionSize(int(Column::theme));
     for (const auto &[column, width] : kFixedColumns) {
         const int fits = std::max(width, h->sectionSizeHint(int(column)));
         if (h->sectionSize(int(column)) != fits)
             h->resizeSection(int(column), fits);
+        others += fits;
     }
+    const int title = std::max({kTitleLeastWidth, h->sectionSizeHint(int(Column::title)),
+                                m_table->viewport()->width() - others});
+    if (h->sectionSize(int(Column::title)) != title)
+        h->resizeSection(int(Column::title), title);
+}
+
+bool CoursesView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CoursesView::changeEvent(QEvent *event)

@@ -13,6 +13,8 @@ public:
     explicit NameLinkButton(QWidget *parent = nullptr);
     void setTextColor(const QColor &color) { m_color = color; update(); }
     QSize sizeHint() const override;
+    // The text as it shows: whole, or cut with "…" where the button is narrower.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

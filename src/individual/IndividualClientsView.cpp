@@ -26,6 +26,8 @@ namespace Individual {
 
 namespace {
 enum ListPage { spinnerPage, cardsPage, emptyPage };
+// A few cards high.
+constexpr int kListLeastHeight = 150;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
@@ -91,6 +93,8 @@ IndividualClientsView::IndividualClientsView(Session &session, QWidget *parent)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window scrolls the section rather than squeeze the list.
+    m_list->setMinimumHeight(kListLeastHeight);
     Ui::seeThrough(m_list);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);

@@ -10,6 +10,11 @@ std::function<bool(const QUrl &)> &opener()
     static std::function<bool(const QUrl &)> f;
     return f;
 }
+std::function<void(const QUrl &)> &failedListener()
+{
+    static std::function<void(const QUrl &)> f;
+    return f;
+}
 } // namespace
 
 bool isExternallyOpenable(const QUrl &url)
@@ -26,9 +31,18 @@ bool openExternal(const QUrl &url)
 {
     if (!isExternallyOpenable(url))
         return false;
-    if (const auto &f = opener())
-        return f(url);
-    return QDesktopServices::openUrl(url);
+    const auto &f = opener();
+    const bool opened = f ? f(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        if (const auto listener = failedListener())
+            listener(url);
+    }
+    return opened;
+}
+
+void setOpenFailedListener(std::function<void(const QUrl &)> listener)
+{
+    failedListener() = std::move(listener);
 }
 
 void setExternalOpener(std::function<bool(const QUrl &)> f)

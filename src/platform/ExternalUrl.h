@@ -19,6 +19,10 @@ bool isExternallyOpenable(const QUrl &url);
 // Opens an allowed address; false when refused or when the desktop could not open it.
 bool openExternal(const QUrl &url);
 
+// Told of an allowed address the desktop could not open (a window that has
+// no place of its own to say so beside the press); an empty function stops it.
+void setOpenFailedListener(std::function<void(const QUrl &)> listener);
+
 // Replaces the desktop's handler (tests); an empty function restores it.
 // Only allowed addresses ever reach it.
 void setExternalOpener(std::function<bool(const QUrl &)> opener);

@@ -3,10 +3,12 @@
 #include "ui/Theme.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Ui {
 
@@ -36,6 +38,30 @@ void StatBox::setValue(const QString &value)
 {
     m_valueLabel->setText(value);
     fitValue();
+    updateGeometry();
+}
+
+QSize StatBox::sizeFor(double scale) const
+{
+    QFont f = Theme::monospacedDigits(Theme::systemFont(m_valuePixels, QFont::Bold));
+    f.setPixelSize(qRound(m_valuePixels * scale));
+    const QFontMetrics value(f);
+    const QFontMetrics title(m_titleLabel->font());
+    const QMargins m = layout()->contentsMargins();
+    const int width = std::max(title.horizontalAdvance(m_titleLabel->text()),
+                               value.horizontalAdvance(m_valueLabel->text()));
+    return QSize(width + m.left() + m.right() + 2,
+                 title.height() + layout()->spacing() + value.height() + m.top() + m.bottom());
+}
+
+QSize StatBox::sizeHint() const
+{
+    return sizeFor(1.0);
+}
+
+QSize StatBox::minimumSizeHint() const
+{
+    return QSize(sizeFor(0.6).width(), sizeHint().height());
 }
 
 QString StatBox::value() const
@@ -47,7 +73,8 @@ void StatBox::fitValue()
 {
     // Full size when it fits; down to 0.6 of it when the box is narrow.
     QFont f = Theme::monospacedDigits(Theme::systemFont(m_valuePixels, QFont::Bold));
-    const int room = width() - 28;
+    const QMargins m = layout()->contentsMargins();
+    const int room = width() - m.left() - m.right();
     for (double scale = 1.0; scale >= 0.6 && room > 0; scale -= 0.05) {
         f.setPixelSize(qRound(m_valuePixels * scale));
         if (QFontMetrics(f).horizontalAdvance(m_valueLabel->text()) <= room)

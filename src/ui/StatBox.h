@@ -20,12 +20,18 @@ public:
     QString value() const;
     QString title() const { return m_title; }
 
+    // As wide as the value at its full size needs; at least what it needs at
+    // 0.6 of that size.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fitValue();
+    QSize sizeFor(double scale) const;
 
     QString m_title;
     QColor m_color;

@@ -721,7 +721,7 @@ private:
     static void ringOver(QWidget *widget)
     {
         if (widget->isWindow() || widget->focusPolicy() == Qt::NoFocus || marksOwnFocus(widget)
-            || widget->findChild<FocusOverlay *>(QString(), Qt::FindDirectChildrenOnly))
+            || widget->findChild<QWidget *>(QStringLiteral("kitFocusRing"), Qt::FindDirectChildrenOnly))
             return;
         // From now on it shows and hides with the control's focus.
         new FocusOverlay(widget);

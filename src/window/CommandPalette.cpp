@@ -3,6 +3,7 @@
 #include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "window/SectionBar.h"
@@ -92,39 +93,6 @@ protected:
         else
             event->ignore();
     }
-};
-
-// A small turning arc while the server is asked.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("paletteSpinner"));
-        setFixedSize(16, 16);
-        m_timer.setInterval(40);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 24) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(Ui::Theme::quaternaryText(), 2));
-        p.drawEllipse(r);
-        p.setPen(QPen(Ui::Theme::secondaryText(), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, -m_angle * 16, 100 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 // "выбор", "открыть", "закрыть": a symbol and a word.
@@ -424,7 +392,9 @@ CommandPalette::CommandPalette(Session &session, PaletteSearch::SearchCall searc
     Ui::seeThrough(m_field);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     row->addWidget(m_field, 1);
-    m_spinner = new Spinner(m_fieldRow);
+    m_spinner = new Ui::Spinner(16, m_fieldRow);
+    m_spinner->setObjectName(QStringLiteral("paletteSpinner"));
+    m_spinner->setRunning(true);
     m_spinner->hide();
     row->addWidget(m_spinner);
     m_clear = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), m_fieldRow);
@@ -705,6 +675,11 @@ void CommandPalette::place()
     const int faceH = std::min(maxFace, fixed + resultsH);
     m_card->setGeometry((width() - faceW) / 2 - kShadowSide, kCardTop - kShadowTop, faceW + 2 * kShadowSide,
                         faceH + kShadowTop + kShadowBottom);
+}
+
+QWidget *CommandPalette::spinner() const
+{
+    return m_spinner;
 }
 
 } // namespace Window

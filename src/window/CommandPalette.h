@@ -21,6 +21,7 @@ class QVariantAnimation;
 
 namespace Ui {
 class IconButton;
+class Spinner;
 }
 
 class Session;
@@ -105,7 +106,7 @@ public:
     PaletteList *results() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
     QWidget *card() const { return m_card; }
-    QWidget *spinner() const { return m_spinner; }
+    QWidget *spinner() const;
     Ui::IconButton *clearButton() const { return m_clear; }
 
 signals:
@@ -145,7 +146,7 @@ private:
 
     QWidget *m_card;
     QLineEdit *m_field;
-    QWidget *m_spinner;
+    Ui::Spinner *m_spinner;
     Ui::IconButton *m_clear;
     QStackedWidget *m_stack;
     PaletteList *m_list;

@@ -1,6 +1,7 @@
 #include "window/DashboardView.h"
 
 #include "base/RefreshCaption.h"
+#include "platform/ExternalUrl.h"
 #include "ui/Buttons.h"
 #include "ui/RefreshControl.h"
 #include "ui/Style.h"
@@ -36,6 +37,33 @@
 
 namespace Window {
 
+// Holds a section's view in its frame. A frame that scrolls asks its page for
+// the height it needs at a width, and a page whose panes flow (header chips,
+// summary boxes) would answer with the height it prefers: the section then
+// scrolls as a whole although it fits, and what its own lists scroll to (a
+// table's bars) falls out of sight. The page answers with its least height.
+class SectionPage : public QWidget {
+public:
+    SectionPage(QWidget *view, QWidget *parent) : QWidget(parent), m_view(view)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(view);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        QLayout *inner = m_view->layout();
+        const int least = inner && inner->hasHeightForWidth() ? inner->totalMinimumHeightForWidth(width)
+                                                              : m_view->minimumSizeHint().height();
+        return std::max(least, m_view->minimumHeight());
+    }
+
+private:
+    QWidget *m_view;
+};
+
 // Holds one section in the stack. A section whose least height is more than
 // the window gives it scrolls up and down; its panes never overlap.
 class SectionFrame : public QScrollArea {
@@ -49,16 +77,21 @@ public:
         Ui::slimScrollBars(this);
         viewport()->setAutoFillBackground(false);
         const bool fills = view->autoFillBackground();
-        setWidget(view);
+        auto *page = new SectionPage(view, this);
+        page->setAutoFillBackground(false);
+        setWidget(page);
         view->setAutoFillBackground(fills);
         view->show();
     }
 };
 
 namespace {
+// The frame a section's view is shown in (view, page, viewport, frame).
 QWidget *frameOf(QWidget *view)
 {
-    auto *frame = qobject_cast<QScrollArea *>(view->parentWidget() ? view->parentWidget()->parentWidget() : nullptr);
+    QWidget *page = view->parentWidget();
+    QWidget *viewport = page ? page->parentWidget() : nullptr;
+    auto *frame = qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
     return frame && frame->objectName() == QLatin1String("sectionFrame") ? frame : view;
 }
 } // namespace
@@ -294,8 +327,25 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
 
     // --- the Session ---
     connect(&m_session, &Session::errorChanged, this, [this] {
+        m_noticeTimer->stop();
         m_banner->setMessage(m_session.error());
         placeFloating();
+    });
+    // An address the desktop could not open is said on the banner for a
+    // while, then the banner shows the session's own error again.
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(kNoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_banner->setMessage(m_session.error());
+        placeFloating();
+    });
+    Platform::setOpenFailedListener([self = QPointer<DashboardView>(this)](const QUrl &) {
+        if (!self)
+            return;
+        self->m_banner->setMessage(Platform::kOpenFailedText);
+        self->placeFloating();
+        self->m_noticeTimer->start();
     });
     // The text alone starts nothing; the clients label follows the lists
     // that arrive.
@@ -329,6 +379,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
 
 DashboardView::~DashboardView()
 {
+    Platform::setOpenFailedListener({});
     if (m_editor)
         delete m_editor.data();
 }

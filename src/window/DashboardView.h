@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+class QTimer;
 #include <memory>
 
 class QSplitter;
@@ -53,6 +55,8 @@ public:
     using PaymentsTab = Window::PaymentsTab;
     static constexpr int kMinimumWidth = 480;
     static constexpr int kMinimumHeight = 360;
+    // How long the banner says that an address did not open.
+    static constexpr int kNoticeMs = 8000;
 
     // The app's window for the signed-in staff user.
     explicit DashboardView(Session &session, QWidget *parent = nullptr);
@@ -194,6 +198,7 @@ private:
     QPointer<QWidget> m_overlayPage;
     QString m_overlayKey;
     ErrorBanner *m_banner = nullptr;
+    QTimer *m_noticeTimer = nullptr;
     SheetHost *m_sheets = nullptr;
     PaletteSlot *m_palette = nullptr;
     QPointer<HeaderLayoutEditor> m_editor;

@@ -17,6 +17,7 @@
 #include "deals/DealSummaryCard.h"
 #include "deals/DealsListStore.h"
 #include "deals/DealsListView.h"
+#include "deals/NameLinkButton.h"
 #include "deals/StatusMenuButton.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
@@ -117,6 +118,54 @@ TEST(DealPageCards, PaymentsInTheirOwnCurrencyAndTheClientHandedOver)
     EXPECT_EQ(opened->id, QStringLiteral("c1"));
     EXPECT_EQ(opened->firstName, QStringLiteral("Анна Петрова"));
     EXPECT_EQ(opened->phone, QStringLiteral("+79161234567"));
+}
+
+// Text advances are fractional: at the width its hint asks for, the name shows
+// whole, even where the advance rounds down; narrower, it is cut with "…".
+TEST(DealPageCards, TheNameButtonShowsTheWholeNameAtTheWidthItAsks)
+{
+    const QStringList names = {QStringLiteral("Любовь Смирнова"), QStringLiteral("Алина Петрова"),
+                               QStringLiteral("Евгения Волкова"), QStringLiteral("Екатерина Павлова"),
+                               QStringLiteral("Мария Григорьева"), QStringLiteral("Зарина Алексеева"),
+                               QStringLiteral("Валерия Романова"), QStringLiteral("Софья Фролова")};
+    int roundedDown = 0;
+    for (const QString &name : names) {
+        NameLinkButton button;
+        button.setText(name);
+        const qreal advance = QFontMetricsF(button.font()).horizontalAdvance(name);
+        roundedDown += qRound(advance) < advance ? 1 : 0;
+        button.resize(button.sizeHint());
+        EXPECT_EQ(button.shownText().toStdString(), name.toStdString()) << advance;
+        button.resize(button.sizeHint().width() / 2, button.sizeHint().height());
+        EXPECT_TRUE(button.shownText().endsWith(QChar(0x2026))) << name.toStdString();
+    }
+    // The table holds a name whose advance rounds down.
+    EXPECT_GT(roundedDown, 0);
+}
+
+// The client's name is never cut where the card has room for it, in one
+// column or two, whatever deal was shown before.
+TEST(DealPageCards, TheClientsNameIsWholeWhereItFits)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    QByteArray longName = kDeal;
+    longName.replace("\"Анна\"", "\"Евгения\"").replace("\"Петрова\"", "\"Волкова-Александрова\"");
+    stub.on("GET", "/api/deals/d7", StubReply::json(longName));
+    stub.on("GET", "/api/deals/d7/comments", StubReply::json("[]"));
+    // Shown at one width, then (as a window is) at another.
+    for (const auto &[first, then] : {std::pair{1280, 1280}, {700, 700}, {600, 1280}, {1280, 600}}) {
+        DealPageView page(QStringLiteral("d7"), QStringLiteral("tok"));
+        page.resize(first, 800);
+        page.show();
+        ASSERT_TRUE(spinUntil([&] { return page.model().deal().has_value(); }));
+        settle();
+        page.resize(then, 800);
+        settle();
+        QAbstractButton *name = page.clientCard()->nameButton();
+        EXPECT_EQ(name->text(), QStringLiteral("Евгения Волкова-Александрова"));
+        EXPECT_GE(name->width(), name->sizeHint().width()) << first << " then " << then;
+    }
 }
 
 // The code faces (the deal id, a payment's reference) take the theme's

@@ -3,6 +3,7 @@
 // themselves, a list with a focus mark, a deal's name link and a control
 // that paints no ring of its own); a combo box in the kit's look shows its
 // whole text before the chevron.
+#include "FocusRingShown.h"
 #include "deals/NameLinkButton.h"
 #include "ui/PeriodChips.h"
 #include "ui/SegmentedControl.h"
@@ -33,24 +34,7 @@ public:
     }
 };
 
-// The ring's outer line runs along the control's edge in the brand colour:
-// most of the top edge's middle half is brand-coloured.
-bool showsRing(QWidget *window, QWidget *control)
-{
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint at = control->mapTo(window, QPoint(0, 0));
-    const QColor brand = Ui::Theme::brand();
-    int brandish = 0;
-    int counted = 0;
-    for (int x = control->width() / 4; x < control->width() * 3 / 4; ++x) {
-        const QColor c = image.pixelColor(at.x() + x, at.y() + 1);
-        ++counted;
-        if (std::abs(c.red() - brand.red()) < 60 && std::abs(c.green() - brand.green()) < 60
-            && std::abs(c.blue() - brand.blue()) < 50)
-            ++brandish;
-    }
-    return counted > 0 && brandish * 10 >= counted * 8;
-}
+using TestSupport::showsRing;
 
 struct Control {
     const char *name;
@@ -88,6 +72,12 @@ TEST(FocusRing, ShowsAfterTabAndNotAfterAClickOnEveryControl)
              return b;
          }},
         {"control without a ring of its own", [](QWidget *p) { return new PlainControl(p); }},
+        {"control without a ring that holds widgets",
+         [](QWidget *p) {
+             auto *c = new PlainControl(p);
+             new QWidget(c); // a menu, a viewport: any widget of its own
+             return c;
+         }},
     };
     for (const Control &c : controls) {
         SCOPED_TRACE(c.name);

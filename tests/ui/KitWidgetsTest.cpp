@@ -8,6 +8,7 @@
 #include "ui/SegmentedControl.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
+#include "ui/StatBox.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "window/SectionBar.h"
@@ -355,4 +356,34 @@ TEST(FailedText, RetryInTheKitsLook)
     EXPECT_TRUE(Ui::hasButtonLook(again));
     again->click();
     EXPECT_EQ(retried, 1);
+}
+
+// A summary box grows with its value: a figure that arrives after the box was
+// first laid out keeps its full size where there is room, and shrinks only in
+// a box narrower than it needs.
+TEST(StatBox, TheValueKeepsItsFullSizeWhereThereIsRoom)
+{
+    QWidget host;
+    auto *row = new QHBoxLayout(&host);
+    auto *box = new StatBox(QStringLiteral("Продажи"), Qt::darkYellow, 20, &host);
+    row->addWidget(box);
+    row->addStretch();
+    host.resize(800, 100);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, TestSupport::deadlineMs()));
+    settle();
+    box->setValue(QStringLiteral("337 620 ₽"));
+    settle();
+    auto *value = box->findChildren<QLabel *>().value(1);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), QStringLiteral("337 620 ₽"));
+    EXPECT_EQ(value->font().pixelSize(), 20);
+    EXPECT_GE(value->width(), QFontMetrics(value->font()).horizontalAdvance(value->text()));
+    // Squeezed, it shrinks, never below 0.6 of its size.
+    row->removeItem(row->itemAt(1));
+    box->setFixedWidth(box->minimumSizeHint().width());
+    settle();
+    EXPECT_LT(value->font().pixelSize(), 20);
+    EXPECT_GE(value->font().pixelSize(), 12);
+    EXPECT_GE(value->width(), QFontMetrics(value->font()).horizontalAdvance(value->text()));
 }

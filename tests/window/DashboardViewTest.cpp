@@ -12,6 +12,8 @@
 #include "window/Overlays.h"
 #include "window/SearchField.h"
 #include "window/Sidebar.h"
+#include "window/WebLinks.h"
+#include "platform/ExternalUrl.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,6 +173,32 @@ TEST_F(DashboardFixture, ErrorBannerShowsSessionError)
     EXPECT_TRUE(view->errorBanner()->isVisible()); // the symbol alone
     session.setError(std::nullopt);
     EXPECT_FALSE(view->errorBanner()->isVisible());
+}
+
+TEST_F(DashboardFixture, AnAddressTheDesktopCouldNotOpenIsSaidOnTheBanner)
+{
+    QList<QUrl> asked;
+    Platform::setExternalOpener([&](const QUrl &url) {
+        asked << url;
+        return false;
+    });
+    // An address refused before the desktop is asked says nothing.
+    EXPECT_FALSE(Platform::openExternal(QUrl(QStringLiteral("javascript:alert(1)"))));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(view->errorBanner()->isVisible());
+    // A directory link pressed: the desktop has no browser.
+    EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(view->errorBanner()->isVisible());
+    EXPECT_EQ(view->errorBanner()->message(), Platform::kOpenFailedText);
+    // The session's own error takes the banner back.
+    EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
+    session.setError(QStringLiteral("Ошибка сервера (500)"));
+    EXPECT_EQ(view->errorBanner()->message(), QStringLiteral("Ошибка сервера (500)"));
+    // The window gone, nobody is told.
+    view.reset();
+    EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
+    Platform::setExternalOpener({});
 }
 
 TEST_F(DashboardFixture, PendingDialogOpensTheInboxAndReloadsDialogs)

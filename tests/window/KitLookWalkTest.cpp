@@ -6,6 +6,7 @@
 #include "DemoProcess.h"
 #include "DemoSignIn.h"
 #include "DashboardWindow.h"
+#include "FocusRingShown.h"
 #include "NoPrefsServer.h"
 #include "SheetRequests.h"
 #include "WalkRecords.h"
@@ -34,6 +35,7 @@
 #include "student/NavStack.h"
 #include "ui/CardFrame.h"
 #include "ui/StyledLooks.h"
+#include "deals/DealClientCard.h"
 #include "window/DashboardView.h"
 #include "window/Overlays.h"
 
@@ -239,6 +241,14 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     view.setSection(Section::deals);
     view.openDeal(records.dealId);
     check(&view, QStringLiteral("a deal"));
+    // The client's name stands whole on the deal page, where there is room.
+    if (auto *card = view.overlayPageWidget() ? view.overlayPageWidget()->findChild<Deals::DealClientCard *>() : nullptr) {
+        QAbstractButton *name = card->nameButton();
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_GE(name->width(), name->sizeHint().width()) << name->text().toStdString();
+    } else {
+        ADD_FAILURE() << "no client card on the deal page";
+    }
     view.back();
     view.setSection(Section::learning);
     view.openEducation(records.student);
@@ -521,4 +531,43 @@ TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
         found << it.value() + QStringLiteral(": ") + it.key();
     EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// Tab walks a deal page: every stop is a control in sight that shows the
+// ring, and the walk comes back round.
+TEST_F(KitLookWalk, EveryTabStopOfADealPageShowsTheRing)
+{
+    Session &session = ts.session();
+    WalkRecords records;
+    ASSERT_NO_FATAL_FAILURE(loadWalkRecords(session, records));
+    Nav::MemoryDefaults defaults;
+    const auto window = shownDashboard(session, defaults, QSize(1280, 800));
+    DashboardView &view = *window;
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, TestSupport::deadlineMs()));
+    view.setSection(Section::deals);
+    view.openDeal(records.dealId);
+    waitUntilIdle();
+    ASSERT_TRUE(view.overlayPageWidget());
+    QStringList stops;
+    QWidget *first = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << "Tab left no control focused after " << stops.join(QStringLiteral(", ")).toStdString();
+        if (focused == first)
+            break;
+        if (!first)
+            first = focused;
+        const QString name = describe(focused);
+        stops << name;
+        EXPECT_TRUE(focused->isVisible()) << name.toStdString();
+        EXPECT_TRUE(Ui::showsKeyboardFocus(focused)) << name.toStdString();
+        // A text field in the kit's look marks the focus with its border.
+        if (auto *field = qobject_cast<QLineEdit *>(focused); field && Ui::hasFieldLook(field))
+            continue;
+        EXPECT_TRUE(showsRing(&view, focused)) << name.toStdString();
+    }
+    EXPECT_GE(stops.size(), 4) << stops.join(QStringLiteral(", ")).toStdString();
 }

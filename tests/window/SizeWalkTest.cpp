@@ -227,6 +227,36 @@ QStringList layoutFaults(QWidget *root)
                 faults << QStringLiteral("leaves %1×%2 for its content: %3")
                               .arg(room.width()).arg(room.height()).arg(path(area, root));
         }
+        // A section scrolls as a whole only when it does not fit: one that
+        // fits gives its own lists the room (and their bars stay in sight).
+        if (auto *frame = qobject_cast<QScrollArea *>(w); frame && frame->objectName() == QLatin1String("sectionFrame")
+            && frame->isVisible() && frame->widget() && frame->verticalScrollBar()->maximum() > 0) {
+            QWidget *content = frame->widget();
+            const int width = frame->maximumViewportSize().width();
+            const int least = content->layout() && content->layout()->hasHeightForWidth()
+                ? content->layout()->totalMinimumHeightForWidth(width)
+                : content->minimumSizeHint().height();
+            if (least <= frame->maximumViewportSize().height())
+                faults << QStringLiteral("scrolls up and down although its least height %1 fits in %2: %3")
+                              .arg(least).arg(frame->maximumViewportSize().height()).arg(path(frame, root));
+        }
+        // A bar with something to scroll shows whole: what the window shows
+        // of it is all of it (a table wider than its room scrolls sideways
+        // with its bar in sight).
+        if (auto *bar = qobject_cast<QScrollBar *>(w); bar && bar->isVisibleTo(root) && bar->maximum() > 0) {
+            QRect shown(bar->mapTo(root, QPoint(0, 0)), bar->size());
+            for (const QWidget *p = bar->parentWidget(); p; p = p == root ? nullptr : p->parentWidget()) {
+                // A page that scrolls may hold it out of view.
+                if (const auto *outer = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+                    outer && outer->viewport() == p)
+                    break;
+                shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+            }
+            if (shown.width() < bar->width() - 1 || shown.height() < bar->height() - 1)
+                faults << QStringLiteral("scroll bar shows %1×%2 of its %3×%4: %5")
+                              .arg(shown.width()).arg(shown.height()).arg(bar->width()).arg(bar->height())
+                              .arg(path(bar, root));
+        }
         // A text field squeezed below the height of its text.
         if (auto *field = qobject_cast<QLineEdit *>(w); field && field->isVisibleTo(root)
             && field->height() < field->minimumSizeHint().height() - 2)

@@ -1,0 +1,69 @@
+// The courses table as the window sizes it: the title column takes the room
+// the others leave, never less than 200; narrower, the table scrolls sideways
+// with its header in step, each column's title over its column.
+#include "Await.h"
+#include "DemoProcess.h"
+#include "DemoSignIn.h"
+#include "TestSession.h"
+#include "courses/CoursesTableModel.h"
+#include "courses/CoursesView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+} // namespace
+
+TEST(CoursesViewTest, TheTitleTakesTheRoomLeftAndANarrowTableScrollsWithItsHeader)
+{
+    TestSession ts;
+    DemoProcess demo;
+    ASSERT_NO_FATAL_FAILURE(startDemo(demo));
+    ASSERT_NO_FATAL_FAILURE(
+        signInSession(ts.session(), QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+    Courses::CoursesView view(ts.session());
+    view.resize(1700, 900);
+    view.show();
+    auto *table = view.findChild<QTableView *>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(spinUntil([&] { return table->isVisible() && table->model()->rowCount() > 0; }));
+    QHeaderView *header = table->horizontalHeader();
+    const int title = int(Courses::Column::title);
+
+    // Wide, narrow, wide and narrow again: the title follows each time.
+    for (const int width : {1700, 428, 1700, 428}) {
+        view.resize(width, 600);
+        settle();
+        const int room = table->viewport()->width();
+        if (room >= header->length() - header->sectionSize(title) + 200) {
+            EXPECT_EQ(header->length(), room) << width;
+            EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << width;
+        } else {
+            EXPECT_EQ(header->sectionSize(title), 200) << width;
+            EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << width;
+            EXPECT_TRUE(table->horizontalScrollBar()->isVisible()) << width;
+        }
+        // The title's header text stands over the shown part of its column.
+        const int middle = header->sectionViewportPosition(title) + header->sectionSize(title) / 2;
+        EXPECT_GE(middle, 0) << width;
+        EXPECT_LT(middle, room) << width;
+    }
+
+    // Scrolled sideways, the header moves with the rows.
+    QScrollBar *bar = table->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_EQ(header->offset(), bar->maximum());
+    EXPECT_EQ(header->sectionViewportPosition(int(Courses::Column::sales)) + header->sectionSize(int(Courses::Column::sales)),
+              table->viewport()->width());
+}
