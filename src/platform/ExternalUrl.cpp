@@ -10,9 +10,13 @@ std::function<bool(const QUrl &)> &opener()
     static std::function<bool(const QUrl &)> f;
     return f;
 }
-std::function<void(const QUrl &)> &failedListener()
+struct FailedListener {
+    const QObject *owner = nullptr;
+    std::function<void(const QUrl &)> call;
+};
+FailedListener &failedListener()
 {
-    static std::function<void(const QUrl &)> f;
+    static FailedListener f;
     return f;
 }
 } // namespace
@@ -34,15 +38,21 @@ bool openExternal(const QUrl &url)
     const auto &f = opener();
     const bool opened = f ? f(url) : QDesktopServices::openUrl(url);
     if (!opened) {
-        if (const auto listener = failedListener())
+        if (const auto listener = failedListener().call)
             listener(url);
     }
     return opened;
 }
 
-void setOpenFailedListener(std::function<void(const QUrl &)> listener)
+void setOpenFailedListener(const QObject *owner, std::function<void(const QUrl &)> listener)
 {
-    failedListener() = std::move(listener);
+    failedListener() = {owner, std::move(listener)};
+}
+
+void removeOpenFailedListener(const QObject *owner)
+{
+    if (failedListener().owner == owner)
+        failedListener() = {};
 }
 
 void setExternalOpener(std::function<bool(const QUrl &)> f)

@@ -5,6 +5,7 @@
 // go; anything else is refused here, whoever asks.
 
 #include <QString>
+#include <QObject>
 #include <QUrl>
 #include <functional>
 
@@ -20,8 +21,10 @@ bool isExternallyOpenable(const QUrl &url);
 bool openExternal(const QUrl &url);
 
 // Told of an allowed address the desktop could not open (a window that has
-// no place of its own to say so beside the press); an empty function stops it.
-void setOpenFailedListener(std::function<void(const QUrl &)> listener);
+// no place of its own to say so beside the press). One listener at a time:
+// the newest `owner` holds it; its removal ends it only while it holds it.
+void setOpenFailedListener(const QObject *owner, std::function<void(const QUrl &)> listener);
+void removeOpenFailedListener(const QObject *owner);
 
 // Replaces the desktop's handler (tests); an empty function restores it.
 // Only allowed addresses ever reach it.

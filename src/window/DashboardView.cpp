@@ -340,7 +340,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
         m_banner->setMessage(m_session.error());
         placeFloating();
     });
-    Platform::setOpenFailedListener([self = QPointer<DashboardView>(this)](const QUrl &) {
+    Platform::setOpenFailedListener(this, [self = QPointer<DashboardView>(this)](const QUrl &) {
         if (!self)
             return;
         self->m_banner->setMessage(Platform::kOpenFailedText);
@@ -379,7 +379,7 @@ DashboardView::DashboardView(Session &session, DashboardOptions options, QWidget
 
 DashboardView::~DashboardView()
 {
-    Platform::setOpenFailedListener({});
+    Platform::removeOpenFailedListener(this);
     if (m_editor)
         delete m_editor.data();
 }

@@ -195,8 +195,17 @@ TEST_F(DashboardFixture, AnAddressTheDesktopCouldNotOpenIsSaidOnTheBanner)
     EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
     session.setError(QStringLiteral("Ошибка сервера (500)"));
     EXPECT_EQ(view->errorBanner()->message(), QStringLiteral("Ошибка сервера (500)"));
-    // The window gone, nobody is told.
+    // A window closed after the next one opened (a sign-in again) leaves
+    // the new one told; the last window gone, nobody is.
+    DashboardOptions options;
+    options.defaults = &defaults;
+    options.backend = backend;
+    auto next = std::make_unique<DashboardView>(session, options);
     view.reset();
+    session.setError(std::nullopt);
+    EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
+    EXPECT_EQ(next->errorBanner()->message(), Platform::kOpenFailedText);
+    next.reset();
     EXPECT_FALSE(openAdminPage(QStringLiteral("/admin/settings")));
     Platform::setExternalOpener({});
 }
