@@ -100,7 +100,10 @@ ChatPane::ChatPane(Session &session, const Models::AdminChatThread &thread, cons
     connect(m_model.get(), &ChatPaneModel::loadingChanged, this, &ChatPane::refreshContent);
     connect(m_model.get(), &ChatPaneModel::errorChanged, this, &ChatPane::refreshContent);
     connect(m_model.get(), &ChatPaneModel::messagesChanged, this,
-            [this](bool countChanged) { m_list->setMessages(m_model->messages(), countChanged); });
+            [this](bool countChanged) {
+                m_list->setMessages(m_model->messages(), countChanged);
+                refreshContent();
+            });
     connect(m_list, &MessageList::retryRequested, m_model.get(), &ChatPaneModel::retry);
     // The dialog's replies still on their way (or failed) are there at once.
     if (!m_model->messages().isEmpty())
@@ -127,7 +130,11 @@ QString ChatPane::contentState() const
 
 void ChatPane::refreshContent()
 {
-    if (m_model->loading()) {
+    // While the dialog is first read, the replies it has on their way (being
+    // checked, failed) show at once rather than behind the spinner.
+    if (m_model->loading() && !m_model->messages().isEmpty()) {
+        m_content->setCurrentWidget(m_list);
+    } else if (m_model->loading()) {
         m_content->setCurrentWidget(m_loading);
     } else if (m_model->error()) {
         m_errorText->setText(*m_model->error());

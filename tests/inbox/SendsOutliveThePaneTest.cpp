@@ -198,7 +198,9 @@ protected:
         session->setSelectedThreadId(QString::fromLatin1(id));
         ASSERT_TRUE(view->pane());
         ASSERT_EQ(view->pane()->threadId(), QString::fromLatin1(id));
-        ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }));
+        ASSERT_TRUE(spinUntil([&] {
+            return view->pane() && !view->pane()->model().loading() && view->pane()->contentState() == "messages";
+        }));
     }
     ChatPaneModel &model() const { return view->pane()->model(); }
     QList<ThreadMessage> withText(const QString &text) const
@@ -337,6 +339,7 @@ TEST_F(SendsOutliveThePane, AReplyWhoseAnswerNeverCameIsMarkedWhenTheDialogIsSho
         ASSERT_TRUE(checking);
         EXPECT_EQ(checking->findChild<QLabel *>(QStringLiteral("status"))->toolTip(), Api::kUnconfirmedText);
         EXPECT_EQ(composerLine(), Api::kUnconfirmedText);
+        EXPECT_EQ(view->pane()->contentState(), "messages") << "not behind the spinner";
 
         // The dialog is read, the check runs again and finds the service's copy.
         ASSERT_TRUE(spinUntil([&] {
