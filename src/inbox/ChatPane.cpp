@@ -35,8 +35,9 @@ bool carriesFiles(const QMimeData *data)
 } // namespace
 
 ChatPane::ChatPane(Session &session, const Models::AdminChatThread &thread, const QString &token,
-                   OpenClient openClient, AttachmentCache &cache, std::unique_ptr<VoiceBackend> voice, QWidget *parent)
-    : QWidget(parent), m_model(std::make_unique<ChatPaneModel>(session, thread, token, std::move(voice)))
+                   OpenClient openClient, AttachmentCache &cache, Outbox *outbox, std::unique_ptr<VoiceBackend> voice,
+                   QWidget *parent)
+    : QWidget(parent), m_model(std::make_unique<ChatPaneModel>(session, thread, token, std::move(voice), outbox))
 {
     setAcceptDrops(true);
     auto *column = new QVBoxLayout(this);
@@ -99,8 +100,14 @@ ChatPane::ChatPane(Session &session, const Models::AdminChatThread &thread, cons
     connect(m_model.get(), &ChatPaneModel::loadingChanged, this, &ChatPane::refreshContent);
     connect(m_model.get(), &ChatPaneModel::errorChanged, this, &ChatPane::refreshContent);
     connect(m_model.get(), &ChatPaneModel::messagesChanged, this,
-            [this](bool countChanged) { m_list->setMessages(m_model->messages(), countChanged); });
+            [this](bool countChanged) {
+                m_list->setMessages(m_model->messages(), countChanged);
+                refreshContent();
+            });
     connect(m_list, &MessageList::retryRequested, m_model.get(), &ChatPaneModel::retry);
+    // The dialog's replies still on their way (or failed) are there at once.
+    if (!m_model->messages().isEmpty())
+        m_list->setMessages(m_model->messages(), true);
     refreshContent();
     m_model->start();
 }
@@ -123,7 +130,11 @@ QString ChatPane::contentState() const
 
 void ChatPane::refreshContent()
 {
-    if (m_model->loading()) {
+    // While the dialog is first read, the replies it has on their way (being
+    // checked, failed) show at once rather than behind the spinner.
+    if (m_model->loading() && !m_model->messages().isEmpty()) {
+        m_content->setCurrentWidget(m_list);
+    } else if (m_model->loading()) {
         m_content->setCurrentWidget(m_loading);
     } else if (m_model->error()) {
         m_errorText->setText(*m_model->error());
@@ -138,6 +149,19 @@ void ChatPane::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_overlay->setGeometry(rect());
     m_overlay->raise();
+}
+
+void ChatPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->setShown(true);
+}
+
+void ChatPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Also when the pane gave way to another dialog's (it goes later).
+    m_model->setShown(false);
 }
 
 void ChatPane::dragEnterEvent(QDragEnterEvent *event)

@@ -2,7 +2,8 @@
 
 // One open dialog on the right of the inbox: header, the messages by day,
 // the composer, and the drop target for files. A new pane is made for every
-// dialog, so its draft, errors and recorder start fresh.
+// dialog, so its draft, errors and recorder start fresh; the dialog's sends
+// live in the inbox's outbox and show again in it.
 
 #include "records/ChatThread.h"
 #include "records/Client.h"
@@ -23,6 +24,7 @@ class ChatPaneModel;
 class Composer;
 class DropOverlay;
 class MessageList;
+class Outbox;
 class VoiceBackend;
 
 class ChatPane : public QWidget {
@@ -30,8 +32,10 @@ class ChatPane : public QWidget {
 public:
     using OpenClient = std::function<void(const Models::AdminClient &)>;
 
+    // `outbox`: where the dialog's sends live (the pane keeps its own without one).
     ChatPane(Session &session, const Models::AdminChatThread &thread, const QString &token, OpenClient openClient,
-             AttachmentCache &cache, std::unique_ptr<VoiceBackend> voice = nullptr, QWidget *parent = nullptr);
+             AttachmentCache &cache, Outbox *outbox = nullptr, std::unique_ptr<VoiceBackend> voice = nullptr,
+             QWidget *parent = nullptr);
     ~ChatPane() override;
 
     const QString &threadId() const;
@@ -45,6 +49,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;

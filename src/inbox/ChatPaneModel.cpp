@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "base/Launch.h"
 #include "inbox/InboxLogic.h"
+#include "inbox/Outbox.h"
 #include "shell/Session.h"
 
 namespace Inbox {
@@ -22,11 +23,12 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<void> task)
 } // namespace
 
 ChatPaneModel::ChatPaneModel(Session &session, Models::AdminChatThread thread, QString token,
-                             std::unique_ptr<VoiceBackend> voice, QObject *parent)
+                             std::unique_ptr<VoiceBackend> voice, Outbox *outbox, QObject *parent)
     : QObject(parent),
       m_session(session),
       m_thread(std::move(thread)),
       m_token(std::move(token)),
+      m_outbox(outbox ? outbox : new Outbox(session, this)),
       m_recorder(std::move(voice))
 {
     // The next poll is counted from the end of the previous one, so loads never pile up on a slow server.
@@ -35,6 +37,40 @@ ChatPaneModel::ChatPaneModel(Session &session, Models::AdminChatThread thread, Q
     connect(&m_poll, &QTimer::timeout, this, [this] { Lumera::launch(poll(), "polling a dialog"); });
     connect(&m_recorder, &VoiceRecorder::startFailed, this,
             [this](const QString &message) { setSendError(message); });
+
+    const QString id = m_thread.id;
+    connect(m_outbox, &Outbox::repliesChanged, this, [this, id](const QString &threadId) {
+        if (threadId == id && !m_applying)
+            rebuild();
+    });
+    connect(m_outbox, &Outbox::uploadsChanged, this, [this, id](const QString &threadId) {
+        if (threadId == id)
+            onUploads();
+    });
+    connect(m_outbox, &Outbox::checkingStarted, this, [this, id](const QString &threadId) {
+        if (threadId == id)
+            setSendError(Api::kUnconfirmedText);
+    });
+    connect(m_outbox, &Outbox::found, this, [this, id](const QString &threadId) {
+        if (threadId == id)
+            setSendError(m_outbox->checking(id) ? std::optional<QString>(Api::kUnconfirmedText) : std::nullopt);
+    });
+    connect(m_outbox, &Outbox::returned, this, [this, id](const QString &threadId) {
+        if (threadId == id && m_onScreen)
+            takeReturned();
+    });
+    connect(m_outbox, &Outbox::messagesFetched, this,
+            [this, id](const QString &threadId, quint64 seq, const QList<ThreadMessage> &messages) {
+                if (threadId == id)
+                    applyLoaded(messages, seq);
+            });
+
+    // What the dialog has on its way shows as soon as the pane does.
+    m_shown = m_outbox->replies(id);
+    m_wasSending = sending();
+    if (m_outbox->checking(id))
+        m_sendError = Api::kUnconfirmedText;
+    takeReturned();
 }
 
 ChatPaneModel::~ChatPaneModel() = default;
@@ -80,7 +116,7 @@ QCoro::Task<void> ChatPaneModel::reloadQuietly()
 QCoro::Task<bool> ChatPaneModel::load(bool showSpinner)
 {
     QPointer<ChatPaneModel> self(this);
-    const quint64 seq = ++m_loadSeq;
+    const quint64 seq = m_outbox ? m_outbox->beginLoad() : 0;
     if (showSpinner) {
         setLoading(true);
         setError(std::nullopt);
@@ -89,29 +125,14 @@ QCoro::Task<bool> ChatPaneModel::load(bool showSpinner)
         QList<ThreadMessage> list = co_await Api::messages(m_thread.id, m_token);
         if (!self)
             co_return false;
-        setError(std::nullopt);
-        // Replies confirmed before this load started are in the server's list now.
-        bool localChanged = false;
-        for (auto it = m_confirmedAt.begin(); it != m_confirmedAt.end();) {
-            if (it.value() < seq) {
-                const QString id = it.key();
-                m_local.removeIf([&](const ThreadMessage &m) { return m.id == id; });
-                it = m_confirmedAt.erase(it);
-                localChanged = true;
-            } else {
-                ++it;
-            }
-        }
-        QStringList print = fingerprint(list);
-        const bool serverChanged = print != m_serverPrint;
-        if (serverChanged) {
-            m_server = std::move(list);
-            m_serverPrint = std::move(print);
-        }
-        if (serverChanged || localChanged)
-            rebuild();
+        applyLoaded(std::move(list), seq);
         if (showSpinner)
             setLoading(false);
+        // The server answers again: a send of the dialog waiting to be
+        // checked is checked now, so its bubble does not stay beside the
+        // copy this list may already show.
+        if (m_outbox && m_outbox->checking(m_thread.id))
+            Api::recheckWrites();
         co_return true;
     } catch (const std::exception &failure) {
         if (!self)
@@ -125,10 +146,29 @@ QCoro::Task<bool> ChatPaneModel::load(bool showSpinner)
     }
 }
 
+void ChatPaneModel::applyLoaded(QList<ThreadMessage> list, quint64 seq)
+{
+    setError(std::nullopt);
+    QStringList print = fingerprint(list);
+    const bool serverChanged = print != m_serverPrint;
+    if (serverChanged) {
+        m_server = std::move(list);
+        m_serverPrint = std::move(print);
+    }
+    // Replies answered before this load started are in the server's list now.
+    m_applying = true;
+    const bool repliesChanged = m_outbox && m_outbox->listed(m_thread.id, seq);
+    m_applying = false;
+    if (serverChanged || repliesChanged)
+        rebuild();
+}
+
 void ChatPaneModel::rebuild()
 {
     const qsizetype before = m_shown.size();
-    m_shown = m_server + m_local;
+    m_shown = m_server;
+    if (m_outbox)
+        m_shown += m_outbox->replies(m_thread.id);
     emit messagesChanged(before != m_shown.size());
 }
 
@@ -156,6 +196,28 @@ void ChatPaneModel::setSendError(std::optional<QString> error)
     emit sendErrorChanged();
 }
 
+void ChatPaneModel::setShown(bool shown)
+{
+    m_onScreen = shown;
+    if (shown)
+        takeReturned();
+}
+
+void ChatPaneModel::takeReturned()
+{
+    if (!m_outbox)
+        return;
+    const std::optional<Outbox::Returned> back = m_outbox->takeReturned(m_thread.id);
+    if (!back)
+        return;
+    setSendError(back->error);
+    // A caption comes back into the draft, unless the draft still holds it
+    // (the pane that sent it keeps its draft until the upload is stored).
+    const QString caption = captionText(back->text);
+    if (!caption.isEmpty() && !m_draft.contains(caption))
+        setDraft(m_draft.trimmed().isEmpty() ? back->text : back->text + QLatin1Char('\n') + m_draft);
+}
+
 void ChatPaneModel::setDraft(const QString &draft)
 {
     if (m_draft == draft)
@@ -169,101 +231,18 @@ bool ChatPaneModel::canAnswer() const
     return Inbox::canAnswer(m_thread.channel);
 }
 
-void ChatPaneModel::setStatus(const QString &localId, ThreadMessage::Status status)
+int ChatPaneModel::uploadsInFlight() const
 {
-    for (ThreadMessage &m : m_local) {
-        if (m.id == localId) {
-            m.status = status;
-            rebuild();
-            return;
-        }
-    }
+    return m_outbox ? m_outbox->uploads(m_thread.id) : 0;
 }
 
-void ChatPaneModel::send()
+void ChatPaneModel::onUploads()
 {
-    const QString text = replyText(m_draft);
-    if (text.isEmpty() || !canAnswer())
+    const bool now = sending();
+    if (now == m_wasSending)
         return;
-    // The draft empties before anything is awaited, so a second Return or
-    // click in the same moment finds nothing to send.
-    const ThreadMessage optimistic = optimisticMessage(text, Lumera::now());
-    m_local.append(optimistic);
-    rebuild();
-    setDraft(QString());
-    setSendError(std::nullopt);
-    Lumera::launch(reply(optimistic.id, text), "sending a reply");
-}
-
-void ChatPaneModel::retry(const QString &messageId)
-{
-    // Copied first: the id may be a reference into the shown list, which the
-    // status change below rebuilds.
-    const QString id = messageId;
-    for (const ThreadMessage &m : std::as_const(m_local)) {
-        if (m.id == id && m.status == ThreadMessage::Status::unconfirmed) {
-            // Not sent again while the server may have it: ask it now.
-            Api::recheckWrites();
-            return;
-        }
-        if (m.id == id && m.status == ThreadMessage::Status::failed) {
-            const QString text = m.text;
-            setStatus(id, ThreadMessage::Status::sending);
-            setSendError(std::nullopt);
-            Lumera::launch(reply(id, text), "sending a reply again");
-            return;
-        }
-    }
-}
-
-QCoro::Task<void> ChatPaneModel::reply(QString localId, QString text)
-{
-    QPointer<ChatPaneModel> self(this);
-    // Started, then awaited (see Api::confirmWrite).
-    auto sending = sendChecked(Api::reply(m_thread.id, text, m_token), text, false, localId);
-    const Api::WriteResult result = co_await std::move(sending);
-    if (!self)
-        co_return;
-    if (!result.sent) {
-        // The failed bubble keeps the text (with a retry) until it is sent.
-        setStatus(localId, ThreadMessage::Status::failed);
-        setSendError(result.error);
-        co_return;
-    }
-    if (result.foundByCheck) {
-        // The check's load has just shown the server's copy.
-        setSendError(std::nullopt);
-        m_local.removeIf([&](const ThreadMessage &m) { return m.id == localId; });
-        rebuild();
-        co_return;
-    }
-    m_confirmedAt.insert(localId, m_loadSeq);
-    setStatus(localId, ThreadMessage::Status::sent);
-    co_await load(false);
-}
-
-QCoro::Task<Api::WriteResult> ChatPaneModel::sendChecked(QCoro::Task<void> write, QString text, bool withFile,
-                                                         QString localId)
-{
-    QPointer<ChatPaneModel> self(this);
-    // The dialog's messages shown now, and those of this session's earlier
-    // sends (the ledger of Api::WriteCopy), are never this write's copy.
-    const Api::WriteCopy copy((withFile ? QStringLiteral("dialog-file:") : QStringLiteral("dialog:")) + m_thread.id,
-                              text, serverIds());
-    const QDateTime startedAt = Lumera::now();
-    // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, std::move(write), copy,
-        [self, copy, text, withFile, startedAt] { return findOutbound(self, copy, text, withFile, startedAt); },
-        [self, localId] {
-            if (!self)
-                return;
-            self->setSendError(Api::kUnconfirmedText);
-            if (!localId.isEmpty())
-                self->setStatus(localId, ThreadMessage::Status::unconfirmed);
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
-    co_return result;
+    m_wasSending = now;
+    emit sendingChanged();
 }
 
 QSet<QString> ChatPaneModel::serverIds() const
@@ -274,91 +253,75 @@ QSet<QString> ChatPaneModel::serverIds() const
     return ids;
 }
 
-QCoro::Task<bool> ChatPaneModel::findOutbound(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
-                                              bool withFile, QDateTime startedAt)
+void ChatPaneModel::send()
 {
-    if (!self)
-        co_return false;
-    const bool loaded = co_await self->load(false);
-    if (!self)
-        co_return false;
-    if (!loaded)
-        Api::checkUnanswered();
-    // The school's messages with the same text (a file's caption), no older
-    // than the send; this write's is one that no other write owns.
-    QList<QString> copies;
-    for (const ThreadMessage &m : std::as_const(self->m_server))
-        if (m.isOutbound() && (!withFile || !m.attachments.isEmpty())
-            && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
-            copies.append(m.id);
-    co_return copy.find(copies);
+    const QString text = replyText(m_draft);
+    if (text.isEmpty() || !canAnswer() || !m_outbox)
+        return;
+    // The draft empties before anything is awaited, so a second Return or
+    // click in the same moment finds nothing to send.
+    setDraft(QString());
+    setSendError(std::nullopt);
+    m_outbox->reply(m_thread.id, text, m_token, serverIds());
 }
 
-void ChatPaneModel::beginUpload()
+void ChatPaneModel::retry(const QString &messageId)
 {
-    if (m_uploads++ == 0)
-        emit sendingChanged();
-}
-
-void ChatPaneModel::endUpload()
-{
-    if (m_uploads > 0 && --m_uploads == 0)
-        emit sendingChanged();
+    if (!m_outbox)
+        return;
+    // Copied first: the id may be a reference into the shown list, which the
+    // status change rebuilds.
+    const QString id = messageId;
+    for (const ThreadMessage &m : m_outbox->replies(m_thread.id)) {
+        if (m.id == id && m.status == ThreadMessage::Status::failed) {
+            setSendError(std::nullopt);
+            break;
+        }
+    }
+    m_outbox->retry(m_thread.id, id, m_token, serverIds());
 }
 
 void ChatPaneModel::sendFile(const QString &path)
 {
-    if (!canAnswer() || path.isEmpty())
+    if (!canAnswer() || path.isEmpty() || !m_outbox)
         return;
     setSendError(std::nullopt);
-    beginUpload();
-    Lumera::launch(upload(path, captionText(m_draft), true), "uploading a file");
+    Lumera::launch(upload(path, captionText(m_draft), true, false), "uploading a file");
 }
 
 bool ChatPaneModel::sendDropped(const QString &path)
 {
-    if (!canAnswer() || path.isEmpty())
+    if (!canAnswer() || path.isEmpty() || !m_outbox)
         return false;
     setSendError(std::nullopt);
-    beginUpload();
-    Lumera::launch(upload(path, QString(), false), "uploading a dropped file");
+    Lumera::launch(upload(path, QString(), false, false), "uploading a dropped file");
     return true;
 }
 
-QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clearsDraft)
+QCoro::Task<void> ChatPaneModel::upload(QString path, QString caption, bool clearsDraft, bool voice)
 {
     QPointer<ChatPaneModel> self(this);
     const QString draftAtStart = m_draft;
-    // Started, then awaited (see Api::confirmWrite).
-    auto sending = sendChecked(Api::uploadMedia(m_thread.id, path, caption, m_token), caption, true, QString());
+    // Started, then awaited: the outbox owns the upload, which goes on when
+    // this pane is gone.
+    auto sending = m_outbox->upload(m_thread.id, path, caption, m_token, serverIds(), voice);
     const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
-    if (!result.sent) {
-        setSendError(result.error);
-        endUpload();
-        co_return;
-    }
-    if (result.foundByCheck)
-        setSendError(std::nullopt);
     // Only what was sent as the caption is cleared, not text typed meanwhile.
-    if (clearsDraft && m_draft == draftAtStart)
+    if (result.sent && clearsDraft && m_draft == draftAtStart)
         setDraft(QString());
-    if (!result.foundByCheck)
-        co_await load(false);
-    if (!self)
-        co_return;
-    endUpload();
 }
 
 void ChatPaneModel::sendVoice()
 {
-    if (!canAnswer())
+    if (!canAnswer() || !m_outbox)
         return;
     // Taken before anything is awaited: a second press (the button, Return)
-    // finds the action busy and sends nothing.
+    // finds the action busy and sends nothing; so does a press in a pane
+    // opened again while the dialog's last voice message is on its way.
     auto ticket = m_voiceSending.begin();
-    if (!ticket) {
+    if (!ticket || m_outbox->sendingVoice(m_thread.id)) {
         Api::recheckWrites(); // the earlier one may be waiting for its check
         return;
     }
@@ -369,17 +332,16 @@ QCoro::Task<void> ChatPaneModel::voice(Lumera::BusyAction::Ticket ticket)
 {
     QPointer<ChatPaneModel> self(this);
     const std::optional<QString> file = co_await m_recorder.stop();
-    if (!self)
+    if (!self || !m_outbox)
         co_return;
     if (!file) {
         setSendError(QStringLiteral("Запись не получилась — голосовое не отправлено"));
         co_return;
     }
     setSendError(std::nullopt);
-    beginUpload();
     // The ticket is held until the upload and its check end, so a second
     // press while an unanswered upload is being checked sends nothing.
-    auto uploading = upload(*file, QString(), false);
+    auto uploading = upload(*file, QString(), false, true);
     co_await std::move(uploading);
     ticket.release();
 }

@@ -1,19 +1,19 @@
 #pragma once
 
 // The state of one open dialog: its messages (the server's list plus the
-// replies typed here that the server has not confirmed yet), the first load
+// replies typed in it that the server has not listed yet), the first load
 // with spinner, the 8-second poll and the live reload, and the composer's
-// sending: text replies, picked and dropped files, voice messages.
+// sending: text replies, picked and dropped files, voice messages. The sends
+// themselves belong to the inbox's Outbox, so they outlive the pane: a pane
+// opened again shows the dialog's replies still on their way, being checked
+// or failed, and its uploads under way, and gets back what was not stored.
 
-#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 #include "inbox/VoiceRecorder.h"
 #include "records/ChatThread.h"
 #include "records/ThreadMessage.h"
 
 #include <QCoroTask>
-#include <QDateTime>
-#include <QHash>
 #include <QSet>
 #include <QList>
 #include <QObject>
@@ -27,13 +27,17 @@ class Session;
 
 namespace Inbox {
 
+class Outbox;
+
 class ChatPaneModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 8000;
 
+    // Without an outbox the pane keeps one of its own (its sends then end
+    // with it).
     ChatPaneModel(Session &session, Models::AdminChatThread thread, QString token,
-                  std::unique_ptr<VoiceBackend> voice = nullptr, QObject *parent = nullptr);
+                  std::unique_ptr<VoiceBackend> voice = nullptr, Outbox *outbox = nullptr, QObject *parent = nullptr);
     ~ChatPaneModel() override;
 
     // The first load (with spinner; the dialog is marked read once it
@@ -44,15 +48,16 @@ public:
     int pollsRunning() const { return m_pollsRunning; }
 
     const Models::AdminChatThread &thread() const { return m_thread; }
-    // The server's list, then this pane's unconfirmed replies (sending, failed).
+    // The server's list, then the dialog's replies not listed yet (sending,
+    // sent, being checked, failed).
     const QList<Models::ThreadMessage> &messages() const { return m_shown; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     const QString &draft() const { return m_draft; }
     void setDraft(const QString &draft);
-    // An upload (picked file, dropped file, voice message) runs.
-    bool sending() const { return m_uploads > 0; }
-    int uploadsInFlight() const { return m_uploads; }
+    // An upload of the dialog (picked file, dropped file, voice message) runs.
+    bool sending() const { return uploadsInFlight() > 0; }
+    int uploadsInFlight() const;
     const std::optional<QString> &sendError() const { return m_sendError; }
     bool canAnswer() const;
     VoiceRecorder &recorder() { return m_recorder; }
@@ -72,6 +77,9 @@ public:
     // Stops the recording and uploads it; once per recording.
     void sendVoice();
     void markUnread();
+    // Whether the pane is on screen: a send not stored gives its text back
+    // to a pane shown (at once, or when it is shown), never to one that went.
+    void setShown(bool shown);
 
 signals:
     void messagesChanged(bool countChanged);
@@ -86,45 +94,38 @@ private:
     QCoro::Task<void> firstLoad();
     QCoro::Task<void> reloadQuietly();
     QCoro::Task<void> poll();
-    QCoro::Task<void> reply(QString localId, QString text);
-    QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft);
+    QCoro::Task<void> upload(QString path, QString caption, bool clearsDraft, bool voice);
     QCoro::Task<void> voice(Lumera::BusyAction::Ticket ticket);
-    // Awaits a reply or upload; when its answer never came, says so, reloads
-    // the dialog and looks for the school's new message there.
-    // `localId`: the reply's bubble, shown as unconfirmed while it is checked.
-    QCoro::Task<Api::WriteResult> sendChecked(QCoro::Task<void> write, QString text, bool withFile, QString localId);
+    // A list read for this dialog (by this pane, or by the outbox after a
+    // send) by the load numbered `seq`.
+    void applyLoaded(QList<Models::ThreadMessage> list, quint64 seq);
     QSet<QString> serverIds() const;
-    // After a reply or upload whose answer never came: reloads the dialog
-    // and tells whether the school's new message is in it.
-    static QCoro::Task<bool> findOutbound(QPointer<ChatPaneModel> self, Api::WriteCopy copy, QString text,
-                                          bool withFile, QDateTime startedAt);
     void setLoading(bool on);
     void setError(std::optional<QString> error);
     void setSendError(std::optional<QString> error);
-    void setStatus(const QString &localId, Models::ThreadMessage::Status status);
+    void takeReturned();
     void rebuild();
-    void beginUpload();
-    void endUpload();
+    void onUploads();
 
     Session &m_session;
     Models::AdminChatThread m_thread;
     QString m_token;
+    QPointer<Outbox> m_outbox;
     VoiceRecorder m_recorder;
     QList<Models::ThreadMessage> m_server;
     QStringList m_serverPrint;
-    QList<Models::ThreadMessage> m_local; // replies typed here, not yet in the server's list
     QList<Models::ThreadMessage> m_shown;
-    QHash<QString, quint64> m_confirmedAt; // local reply id -> last load started before its success
-    quint64 m_loadSeq = 0;
+    bool m_applying = false; // the pane applies a list: one rebuild at its end
     bool m_loading = true;
     std::optional<QString> m_error;
     QString m_draft;
-    int m_uploads = 0;
+    bool m_wasSending = false;
     Lumera::BusyAction m_voiceSending; // one voice message at a time
     std::optional<QString> m_sendError;
     QTimer m_poll;
     int m_pollsRunning = 0;
     bool m_started = false;
+    bool m_onScreen = true;
 };
 
 } // namespace Inbox

@@ -4,6 +4,7 @@
 #include "inbox/AttachmentCache.h"
 #include "inbox/ChipBar.h"
 #include "inbox/InboxLogic.h"
+#include "inbox/Outbox.h"
 #include "inbox/ThreadDelegate.h"
 #include "inbox/ThreadListModel.h"
 #include "inbox/VoiceRecorder.h"
@@ -391,7 +392,10 @@ void InboxView::syncPane()
         m_right->setCurrentWidget(m_placeholder);
         return;
     }
-    m_pane = new ChatPane(m_session, *cur, m_session.token().value_or(QString()), m_openClient, m_cache,
+    // The sends of every dialog live as long as the section, not the pane.
+    if (!m_outbox)
+        m_outbox = new Outbox(m_session, this);
+    m_pane = new ChatPane(m_session, *cur, m_session.token().value_or(QString()), m_openClient, m_cache, m_outbox,
                           m_voiceFactory ? m_voiceFactory() : nullptr, m_right);
     m_right->addWidget(m_pane);
     m_right->setCurrentWidget(m_pane);

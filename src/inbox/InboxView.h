@@ -97,6 +97,7 @@ private:
     QStackedWidget *m_right;
     QWidget *m_placeholder;
     QPointer<ChatPane> m_pane;
+    Outbox *m_outbox = nullptr;
 };
 
 } // namespace Inbox
