@@ -96,15 +96,16 @@ void DraftEdit::keyPressEvent(QKeyEvent *event)
 
 // --- RoundButton ---------------------------------------------------------------
 
-RoundButton::RoundButton(QWidget *parent) : QAbstractButton(parent), m_spin(new QTimer(this))
+RoundButton::RoundButton(QWidget *parent) : QAbstractButton(parent), m_spinner(new Ui::Spinner(16, this))
 {
     setFixedSize(46, 46);
     setCursor(Qt::PointingHandCursor);
-    m_spin->setInterval(40);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 24) % 360;
-        update();
-    });
+    // The kit's spinner, white on the brand circle, in the symbol's place.
+    m_spinner->setColor(Qt::white);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->resize(m_spinner->sizeHint());
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_spinner->hide();
 }
 
 void RoundButton::setSymbol(const QString &symbol)
@@ -116,10 +117,8 @@ void RoundButton::setSymbol(const QString &symbol)
 void RoundButton::setBusy(bool busy)
 {
     m_busy = busy;
-    if (busy)
-        m_spin->start();
-    else
-        m_spin->stop();
+    m_spinner->setRunning(busy);
+    m_spinner->setVisible(busy);
     update();
 }
 
@@ -135,13 +134,8 @@ void RoundButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    if (m_busy) {
-        const QRectF r = QRectF(rect()).adjusted(15, 15, -15, -15);
-        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(r, -m_angle * 16, 100 * 16);
+    if (m_busy)
         return;
-    }
     Ui::Icons::paint(p, QRectF(rect()).adjusted(13.5, 13.5, -13.5, -13.5), m_symbol, Qt::white);
 }
 

@@ -15,6 +15,7 @@ class QStackedWidget;
 
 namespace Ui {
 class IconButton;
+class Spinner;
 }
 
 namespace Inbox {
@@ -54,8 +55,7 @@ protected:
 private:
     QString m_symbol;
     bool m_busy = false;
-    int m_angle = 0;
-    QTimer *m_spin;
+    Ui::Spinner *m_spinner;
 };
 
 class Composer : public QWidget {

@@ -21,6 +21,7 @@
 #include "inbox/ThreadListModel.h"
 #include "platform/ExternalUrl.h"
 #include "shell/Session.h"
+#include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -331,4 +332,24 @@ TEST(ChipBar, NewCountsAndSelectionShowAsOnAFreshBar)
         chip->click();
     std::sort(pressed.begin(), pressed.end());
     EXPECT_EQ(pressed, (QStringList{QStringLiteral("all"), QStringLiteral("m1")}));
+}
+
+// The composer's round button shows the kit's spinner while it sends, in
+// place of its symbol, and nothing of it otherwise.
+TEST(ComposerRoundButton, BusyShowsTheKitsSpinner)
+{
+    QWidget window;
+    auto *button = new Inbox::RoundButton(&window);
+    button->setSymbol(QStringLiteral("paperplane.fill"));
+    window.show();
+    auto *spinner = button->findChild<Ui::Spinner *>();
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    button->setBusy(true);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_TRUE(button->rect().contains(spinner->geometry()));
+    button->setBusy(false);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->isAnimating());
 }
