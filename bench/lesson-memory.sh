@@ -6,29 +6,24 @@
 #
 # Usage: bench/lesson-memory.sh [rounds] [build dir]
 #   rounds: 40 by default. Prints the resident size (KiB) after the first
-#   round, every tenth and the last, and the growth per round after the first.
+#   round, every tenth and the last, the growth per round from the first to
+#   the last, and the growth per round once warm (the slope from the tenth
+#   round on). With LUMERA_MEMORY_VERBOSE=1 each round's figure too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rounds="${1:-40}"
 build="${2:-${LUMERA_BUILD_DIR:-$root/build}}"
 ninja -C "$build" lesson_memory_probe lumera-demo >/dev/null
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-
-work="$(mktemp -d)"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-log="$work/demo.log"
-"$build/demo/lumera-demo" --port 0 >"$log" 2>/dev/null &
-demo_pid=$!
-trap 'kill "$demo_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 600); do grep -q '^LISTENING ' "$log" && break; sleep 0.1; done
-url="$(sed -n 's/^LISTENING //p' "$log" | head -n1)"
-[ -n "$url" ] || { echo "lesson-memory.sh: the demo school did not start" >&2; exit 1; }
+. "$root/bench/demo-school.sh"
+bench_demo_school "$build" lesson-memory.sh
 
 out="$("$build/bench/lesson_memory_probe" "$url" "$rounds" 2>"$work/probe.log")" || {
   cat "$work/probe.log" >&2; exit 1; }
+[ "${LUMERA_MEMORY_VERBOSE:-0}" = 0 ] || cat "$work/probe.log" >&2
 echo "$out"
 first="$(sed -n 's/.*"firstKiB":\([0-9]*\).*/\1/p' <<<"$out")"
 last="$(sed -n 's/.*"lastKiB":\([0-9]*\).*/\1/p' <<<"$out")"
-echo "resident after round 1: $first KiB; after round $rounds: $last KiB;" \
-  "growth per round: $(( (last - first) / (rounds > 1 ? rounds - 1 : 1) )) KiB"
+from="$(sed -n 's/.*"slopeFromRound":\([0-9]*\).*/\1/p' <<<"$out")"
+slope="$(sed -n 's/.*"slopeKiB":\([0-9.-]*\).*/\1/p' <<<"$out")"
+echo "resident after round 1: $first KiB; at the end, after round $rounds: $last KiB;" \
+  "growth per round: $(( (last - first) / (rounds > 1 ? rounds - 1 : 1) )) KiB; from round $from on: $slope KiB"

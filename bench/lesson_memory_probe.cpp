@@ -5,9 +5,12 @@
 // window on her courses, opens the course with video lessons and then, for
 // each round, opens a lesson with a video, waits until its video plays, and
 // goes back. Prints one line of JSON: the resident size (VmRSS, KiB) after
-// the first round and after the last, and after every tenth round.
+// the first round, at the end, and after every tenth round, and the growth
+// per round from the tenth on (with LUMERA_MEMORY_VERBOSE set, each round's
+// figure on stderr).
+#include "ProbeSupport.h"
+
 #include "base/Config.h"
-#include "base/Desktop.h"
 #include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
@@ -19,37 +22,18 @@
 #include "student/NavStack.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QMediaPlayer>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
+using Bench::spin;
+
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-template<typename F>
-bool spin(F done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return Bench::statusKiB("VmRSS:");
 }
 
 // Runs the event loop for a while (deferred deletes, late frames).
@@ -100,7 +84,8 @@ int probe(const QString &baseUrl, int rounds)
         return 1;
     }
 
-    QList<qint64> figures;
+    // The resident size after each round.
+    QList<qint64> resident;
     for (int round = 1; round <= rounds; ++round) {
         stack->openLesson(withVideo.at((round - 1) % withVideo.size()), *session.token(), session.userId());
         auto *lesson = qobject_cast<Student::LessonPlayerView *>(stack->topPage());
@@ -113,15 +98,34 @@ int probe(const QString &baseUrl, int rounds)
         }
         stack->pop();
         idle(200);
-        if (round == 1 || round % 10 == 0 || round == rounds)
-            figures << round << residentKiB();
+        resident << residentKiB();
+        if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+            Bench::printResidentParts(qPrintable(QStringLiteral("round %1").arg(round)));
     }
     idle(1000);
-    std::printf("{\"rounds\":%d,\"firstKiB\":%lld,\"lastKiB\":%lld,\"afterRounds\":[", rounds,
-                static_cast<long long>(figures.value(1)), static_cast<long long>(residentKiB()));
-    for (int i = 0; i + 1 < figures.size(); i += 2)
-        std::printf("%s[%lld,%lld]", i ? "," : "", static_cast<long long>(figures[i]),
-                    static_cast<long long>(figures[i + 1]));
+    // The growth per round once the first openings have warmed everything up
+    // (from the tenth round on, or the second in a short run): the
+    // least-squares slope through the rounds' figures.
+    const int from = rounds >= 20 ? 10 : std::min(2, rounds);
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int round = from; round <= rounds; ++round) {
+        const double x = round, y = double(resident.at(round - 1));
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    std::printf("{\"rounds\":%d,\"firstKiB\":%lld,\"lastKiB\":%lld,\"slopeFromRound\":%d,\"slopeKiB\":%.1f,"
+                "\"afterRounds\":[",
+                rounds, static_cast<long long>(resident.value(0)), static_cast<long long>(residentKiB()), from, slope);
+    bool first = true;
+    for (int round = 1; round <= rounds; ++round)
+        if (round == 1 || round % 10 == 0 || round == rounds) {
+            std::printf("%s[%d,%lld]", first ? "" : ",", round, static_cast<long long>(resident.at(round - 1)));
+            first = false;
+        }
     std::printf("]}\n");
     return 0;
 }
@@ -130,18 +134,10 @@ int probe(const QString &baseUrl, int rounds)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    Bench::FreshHome home;
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
-    Lumera::installQtTranslations(app);
-    QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
-    QApplication::setApplicationName(QStringLiteral("lumera-lesson-memory"));
+    Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-memory"));
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: lesson_memory_probe <base url> [rounds]\n");

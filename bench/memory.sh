@@ -31,19 +31,8 @@ fi
 build="${1:-${LUMERA_BUILD_DIR:-$root/build}}"
 runs="${MEMORY_RUNS:-5}"
 ninja -C "$build" memory_probe lumera-demo >/dev/null
-export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-
-work="$(mktemp -d)"
-# Qt wants a private runtime folder; without one it warns on every run.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-log="$work/demo.log"
-"$build/demo/lumera-demo" --port 0 --scale "$scale" >"$log" 2>/dev/null &
-demo_pid=$!
-trap 'kill "$demo_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 600); do grep -q '^LISTENING ' "$log" && break; sleep 0.1; done
-url="$(sed -n 's/^LISTENING //p' "$log" | head -n1)"
-[ -n "$url" ] || { echo "memory.sh: the demo school did not start" >&2; exit 1; }
+. "$root/bench/demo-school.sh"
+bench_demo_school "$build" memory.sh --scale "$scale"
 
 field() { sed -n "s/.*\"$2\":\([0-9-]*\).*/\1/p" <<<"$1"; }
 # min and median of the numbers on stdin

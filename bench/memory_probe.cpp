@@ -13,9 +13,10 @@
 // size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
 // right after the visit, every visited section still alive.
+#include "ProbeSupport.h"
+
 #include "api/Api.h"
 #include "base/Config.h"
-#include "base/Desktop.h"
 #include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
@@ -32,29 +33,16 @@
 #include <QNetworkReply>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
-// A "VmHWM:" or "VmRSS:" figure of /proc/self/status, in KiB.
-qint64 statusKiB(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using Bench::spin;
+using Bench::statusKiB;
 
 // The mappings of /proc/self/smaps holding at least `minKiB` resident, the
 // largest first: "rss KiB  size KiB  perms  name" (anonymous ones as [anon]).
@@ -101,33 +89,11 @@ qint64 peakResidentKiB()
     return statusKiB("VmHWM:");
 }
 
-// With LUMERA_MEMORY_VERBOSE: what is resident now, anonymous and from
-// files, and the main arena's use.
+// With LUMERA_MEMORY_VERBOSE: what is resident now.
 void printResidentParts(const char *stage)
 {
-    if (!qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
-        return;
-    std::fprintf(stderr, "%s: resident KiB: anonymous %lld, files %lld\n", stage,
-                 static_cast<long long>(statusKiB("RssAnon:")), static_cast<long long>(statusKiB("RssFile:")));
-#if defined(__GLIBC__)
-    const struct mallinfo2 heap = mallinfo2();
-    std::fprintf(stderr, "%s: main arena KiB: in use %zu, free %zu; mapped blocks %zu KiB (%zu of them)\n", stage,
-                 heap.uordblks / 1024, heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
-#endif
-}
-
-// Runs the event loop until `done` holds or the time is up.
-template<typename F>
-bool spin(F done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+        Bench::printResidentParts(stage);
 }
 
 // Answers counted as they finish on the shared network manager.
@@ -265,23 +231,14 @@ int client(const QString &baseUrl)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A fresh home: no settings, caches or keyring of the user are read or written.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    Bench::FreshHome home;
     // The client starts as the app's main() does; the bare window stays a plain Qt application.
     const bool asClient = argc > 1 && qstrcmp(argv[1], "client") == 0;
     if (asClient)
         Lumera::tuneMalloc();
     QApplication app(argc, argv);
     if (asClient)
-        Lumera::installQtTranslations(app);
-    QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
-    QApplication::setApplicationName(QStringLiteral("lumera-memory"));
+        Bench::startAsTheApp(app, QStringLiteral("lumera-memory"));
 
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("bare"))

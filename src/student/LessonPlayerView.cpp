@@ -171,7 +171,6 @@ void LessonPlayerView::renderContent()
     for (const Api::LessonBlock &block : m_model->blocks())
         if (QWidget *view = blockView(block, m_blocksHost)) {
             m_blocksLayout->addWidget(view);
-            showInLayout(view);
             m_blockViews.append(view);
         }
     m_blocksHost->setVisible(!m_blockViews.isEmpty());
@@ -195,8 +194,7 @@ void LessonPlayerView::layOut()
     // A page on screen paints each of its states laid out: two control bars,
     // a comment box twice or a text cut through never show while the parts
     // that came or went wait for their places.
-    if (isVisible())
-        layOutPending();
+    layOutPending(this);
 }
 
 } // namespace Student

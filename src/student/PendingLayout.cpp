@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QWidget>
 
 namespace Student {
@@ -20,13 +21,40 @@ protected:
         return false;
     }
 };
+
+bool holds(const QLayout *layout, const QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && holds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// A widget put into the layout of a widget on screen is shown by the layout
+// on a later turn of the event loop, unless it was hidden on purpose: it is
+// shown now, so that it takes its room in this pass with the rest.
+void showWhatLayoutsWillShow(QWidget *page)
+{
+    // Parents come before their children, so a part shown here lets its own
+    // parts be shown after it.
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        QWidget *parent = w->parentWidget();
+        if (w->isWindow() || !w->isHidden() || w->testAttribute(Qt::WA_WState_ExplicitShowHide) || !parent
+            || !parent->isVisible() || !parent->layout() || !holds(parent->layout(), w))
+            continue;
+        w->show();
+    }
+}
 } // namespace
 
-void layOutPending()
+void layOutPending(QWidget *page)
 {
     auto *app = QCoreApplication::instance();
-    if (!app)
+    if (!app || !page || !page->isVisible())
         return;
+    showWhatLayoutsWillShow(page);
     LayoutRequestCounter counter;
     app->installEventFilter(&counter);
     // One pass serves the requests posted before it; a layout that changes a
@@ -39,12 +67,6 @@ void layOutPending()
             break;
     }
     app->removeEventFilter(&counter);
-}
-
-void showInLayout(QWidget *widget)
-{
-    if (widget && widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-        widget->show();
 }
 
 } // namespace Student

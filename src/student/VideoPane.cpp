@@ -2,6 +2,7 @@
 
 #include "student/StudentLogic.h"
 #include "ui/IconRegistry.h"
+#include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
 #include <QAudioOutput>
@@ -9,10 +10,11 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -21,11 +23,14 @@
 namespace Student {
 
 namespace {
-// A click on the track moves the handle there (and keeps it for a drag), as a
-// seek bar should; a plain slider only steps a page towards the click.
+// The seek bar: a thin rounded track, the part played filled, a round knob.
+// A click on the track moves the knob there (and keeps it for a drag), as a
+// seek bar should; a plain slider only steps a page towards the click. It
+// paints itself: the platform's style keeps pixmaps of each slider's look in
+// a cache, a new set for every slider made.
 class SeekSlider : public QSlider {
 public:
-    using QSlider::QSlider;
+    SeekSlider(bool onDarkBar, QWidget *parent) : QSlider(Qt::Horizontal, parent), m_onDarkBar(onDarkBar) {}
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -46,6 +51,37 @@ protected:
         }
         QSlider::mousePressEvent(event);
     }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const QColor accent = m_onDarkBar ? QColor(Qt::white) : Ui::Theme::brand();
+        const QColor track = m_onDarkBar ? QColor(255, 255, 255, 77) : Ui::Theme::tertiaryFill();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        constexpr qreal kTrack = 4;
+        const QRectF line(groove.left(), groove.center().y() + 0.5 - kTrack / 2, groove.width(), kTrack);
+        p.setBrush(track);
+        p.drawRoundedRect(line, kTrack / 2, kTrack / 2);
+        const qreal knobX = handle.center().x() + 0.5;
+        if (maximum() > minimum() && knobX > line.left()) {
+            p.setBrush(accent);
+            p.drawRoundedRect(QRectF(line.left(), line.top(), knobX - line.left(), kTrack), kTrack / 2, kTrack / 2);
+        }
+        const qreal knob = isSliderDown() ? 14 : 12;
+        QRectF disc(0, 0, knob, knob);
+        disc.moveCenter(QPointF(knobX, line.center().y()));
+        p.setBrush(isEnabled() ? accent : track);
+        p.drawEllipse(disc);
+        Ui::paintFocusRing(p, this, QRectF(rect()), 4);
+    }
+
+private:
+    bool m_onDarkBar;
 };
 } // namespace
 
@@ -96,6 +132,24 @@ PictureWidget *newPicture(QWidget *parent)
     picture->setPalette(pal);
     picture->setAutoFillBackground(true);
     return picture;
+}
+
+constexpr int kControlIconSize = 22;
+
+// The play and mute buttons: an icon alone, lit a little under the pointer.
+// On the video's dark bar the light stays dark, so the white icons keep
+// their contrast; on a recording's light bar it is the kit's quiet fill.
+QPushButton *controlButton(bool onDarkBar, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIconSize(QSize(kControlIconSize, kControlIconSize));
+    Ui::ButtonLook look;
+    look.radius = 6;
+    look.padding = {3, 3, 3, 3};
+    look.hoverFill = onDarkBar ? QColor(58, 58, 66) : Ui::Theme::tertiaryFill();
+    look.pressedFill = onDarkBar ? QColor(72, 72, 80) : Ui::Theme::secondaryFill();
+    Ui::setButtonLook(button, look);
+    return button;
 }
 } // namespace
 
@@ -164,11 +218,10 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     auto *controls = new QHBoxLayout(bar);
     controls->setContentsMargins(10, 6, 10, 6);
     controls->setSpacing(8);
-    m_play = new QToolButton(bar);
-    m_play->setAutoRaise(true);
+    m_play = controlButton(withPicture, bar);
     m_play->setAccessibleName(QStringLiteral("Воспроизвести"));
     controls->addWidget(m_play);
-    m_seek = new SeekSlider(Qt::Horizontal, bar);
+    m_seek = new SeekSlider(withPicture, bar);
     m_seek->setRange(0, 0);
     m_seek->setAccessibleName(QStringLiteral("Позиция"));
     controls->addWidget(m_seek, 1);
@@ -179,27 +232,15 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     timePal.setColor(QPalette::WindowText, withPicture ? QColor(Qt::white) : Ui::Theme::secondaryText());
     m_time->setPalette(timePal);
     controls->addWidget(m_time);
-    m_mute = new QToolButton(bar);
-    m_mute->setAutoRaise(true);
+    m_mute = controlButton(withPicture, bar);
     m_mute->setAccessibleName(QStringLiteral("Без звука"));
     m_mute->setEnabled(m_audio != nullptr);
     controls->addWidget(m_mute);
-    if (withPicture) {
-        // Under the pointer the buttons light up a little on the dark bar,
-        // never to a white panel that would swallow their white icons.
-        for (QToolButton *button : {m_play, m_mute}) {
-            QPalette pal = button->palette();
-            pal.setColor(QPalette::Button, QColor(58, 58, 66));
-            pal.setColor(QPalette::Light, QColor(72, 72, 80));
-            pal.setColor(QPalette::Midlight, QColor(64, 64, 72));
-            button->setPalette(pal);
-        }
-    }
     root->addWidget(bar);
     m_bar = bar;
 
-    connect(m_play, &QToolButton::clicked, this, &VideoPane::togglePlay);
-    connect(m_mute, &QToolButton::clicked, this, &VideoPane::toggleMute);
+    connect(m_play, &QPushButton::clicked, this, &VideoPane::togglePlay);
+    connect(m_mute, &QPushButton::clicked, this, &VideoPane::toggleMute);
     connect(m_seek, &QSlider::sliderMoved, this, &VideoPane::seekTo);
     connect(m_seek, &QSlider::sliderReleased, this, [this] { seekTo(m_seek->value()); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPane::renderState);
@@ -362,12 +403,18 @@ void VideoPane::toggleMute()
 void VideoPane::renderState()
 {
     const bool playing = showsPlaying();
-    m_play->setIcon(Ui::Icons::icon(playing ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"),
-                                    m_withPicture ? QColor(Qt::white) : Ui::Theme::brand(), 22));
-    m_play->setIconSize(QSize(22, 22));
+    const QString playSymbol = playing ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill");
+    const QString muteSymbol = m_audio && m_audio->isMuted() ? QStringLiteral("speaker.slash.fill")
+                                                             : QStringLiteral("speaker.wave.2.fill");
+    // An icon is made only when it changes: each new one is painted anew.
+    if (std::exchange(m_playSymbol, playSymbol) != playSymbol)
+        m_play->setIcon(Ui::Icons::icon(playSymbol, m_withPicture ? QColor(Qt::white) : Ui::Theme::brand(),
+                                        kControlIconSize));
     m_play->setAccessibleName(playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
+    if (std::exchange(m_muteSymbol, muteSymbol) != muteSymbol)
+        m_mute->setIcon(Ui::Icons::icon(muteSymbol, m_withPicture ? QColor(Qt::white) : Ui::Theme::secondaryText(),
+                                        kControlIconSize));
     const bool muted = m_audio && m_audio->isMuted();
-    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
     m_mute->setAccessibleName(muted ? QStringLiteral("Включить звук") : QStringLiteral("Без звука"));
 }
 

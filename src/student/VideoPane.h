@@ -11,8 +11,8 @@
 
 class QAudioOutput;
 class QLabel;
+class QPushButton;
 class QSlider;
-class QToolButton;
 
 namespace Student {
 
@@ -74,8 +74,8 @@ public:
     QMediaPlayer *player() const { return m_player; }
     // The picture (none for audio, or once a borrowed one went to another pane).
     QVideoWidget *videoWidget() const { return m_video; }
-    QToolButton *playButton() const { return m_play; }
-    QToolButton *muteButton() const { return m_mute; }
+    QPushButton *playButton() const { return m_play; }
+    QPushButton *muteButton() const { return m_mute; }
     QSlider *seekSlider() const { return m_seek; }
     QString timeText() const;
     // What the play button shows: ⏸ while the player plays, ▶ otherwise
@@ -109,10 +109,12 @@ private:
     QPointer<PictureLender> m_lender;
     QMetaObject::Connection m_sizeWatch;
     bool m_withPicture;
-    QToolButton *m_play;
+    QPushButton *m_play;
     QSlider *m_seek;
     QLabel *m_time;
-    QToolButton *m_mute;
+    QPushButton *m_mute;
+    QString m_playSymbol;
+    QString m_muteSymbol;
     QWidget *m_bar = nullptr;
     qint64 m_chosen = 0;
     qint64 m_resumeAt = -1;     // set while a reload is on its way to that position

@@ -1,5 +1,6 @@
 #include "ui/IconRegistry.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -156,6 +157,8 @@ constexpr Entry kEntries[] = {
     {"wand.and.stars", "auto-fix", 0xF068},
     {"sparkles", "auto-fix", 0xF068},
     {"wave.3.right", "volume-high", 0xF57E},
+    {"speaker.wave.2.fill", "volume-high", 0xF57E},
+    {"speaker.slash.fill", "volume-off", 0xF581},
     {"wifi.exclamationmark", "wifi-off", 0xF5AA},
     {"archivebox", "archive", 0xF03C},
     {"escape", "exit-to-app", 0xF206},
@@ -312,14 +315,32 @@ QPixmap pixmap(const QString &symbol, const QColor &color, int size, qreal devic
     return pm;
 }
 
+namespace {
+QHash<QString, QIcon> &madeIcons()
+{
+    static QHash<QString, QIcon> *icons = [] {
+        auto *made = new QHash<QString, QIcon>;
+        // Let go with the application, while pixmaps may still be freed.
+        qAddPostRoutine([] { madeIcons().clear(); });
+        return made;
+    }();
+    return *icons;
+}
+} // namespace
+
 QIcon icon(const QString &symbol, const QColor &color, int size)
 {
+    const QString key = symbol + QLatin1Char(' ') + QString::number(color.rgba64(), 16) + QLatin1Char(' ')
+                        + QString::number(size);
+    if (const auto it = madeIcons().constFind(key); it != madeIcons().constEnd())
+        return *it;
     QIcon out;
     out.addPixmap(pixmap(symbol, color, size), QIcon::Normal);
     out.addPixmap(pixmap(symbol, color, size, 2.0), QIcon::Normal);
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.35);
     out.addPixmap(pixmap(symbol, faded, size), QIcon::Disabled);
+    madeIcons().insert(key, out);
     return out;
 }
 

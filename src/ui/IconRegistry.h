@@ -38,7 +38,10 @@ QString glyph(const QString &symbol);
 // Draws the symbol centred in `rect`, as large as the rect's smaller side.
 void paint(QPainter &painter, const QRectF &rect, const QString &symbol, const QColor &color);
 QPixmap pixmap(const QString &symbol, const QColor &color, int size, qreal devicePixelRatio = 1.0);
-// Normal and disabled forms in the given colour.
+// Normal and disabled forms in the given colour. The same symbol, colour and
+// size give the same icon, made once: the pixmaps an icon hands out are
+// kept in Qt's pixmap cache under the icon's own pixmaps, so an icon made
+// anew for each button would fill that cache with copies.
 QIcon icon(const QString &symbol, const QColor &color, int size = 18);
 
 } // namespace Ui::Icons

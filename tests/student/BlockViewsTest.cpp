@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTest>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -204,7 +203,7 @@ TEST(StudentAudioFailure, PlayAfterAFailedLoadEndsOnPlayAgain)
         page.resize(600, 120);
         page.show();
         QMediaPlayer *player = view->player();
-        QToolButton *play = view->pane()->playButton();
+        QPushButton *play = view->pane()->playButton();
         QSignalSpy failures(player, &QMediaPlayer::errorOccurred);
         for (int press = 1; press <= 2; ++press) {
             SCOPED_TRACE(press);

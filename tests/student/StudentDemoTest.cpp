@@ -25,12 +25,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
+#include <QPushButton>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTest>
@@ -421,9 +422,12 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
 }
 
 namespace {
-// Each time the window is about to paint, notes what of the lesson page still
-// waits for its layout: a page painted then shows parts where they were
-// before they moved (a control bar twice, text cut through).
+// Each time the window is about to paint, notes what of the lesson page would
+// still move once the layouts it waits for have run: the layouts of its parts,
+// the scroll area that sizes the page to its content and the layouts that
+// those in turn ask for. A page painted then shows parts where they were
+// before they moved (a control bar twice, text cut through, a name that
+// jumps).
 class LayoutAtPaint : public QObject {
 public:
     QPointer<QWidget> page;
@@ -433,31 +437,59 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::UpdateRequest || !page || !page->isVisible())
+        if (event->type() == QEvent::LayoutRequest)
+            ++m_layoutRequests;
+        if (event->type() != QEvent::UpdateRequest || !page || !page->isVisible() || m_settling)
             return false;
         ++paints;
         QList<QWidget *> all = page->findChildren<QWidget *>();
         all.prepend(page);
         QList<QRect> before;
-        for (QWidget *w : std::as_const(all))
-            before << (w->isVisible() ? w->geometry() : QRect());
-        // A layout waiting to run is harmless when running it moves nothing
-        // (a time label that changed its text); a part it moves was painted
-        // in the wrong place.
-        for (QWidget *w : std::as_const(all))
-            if (w->isVisible() && w->layout())
-                w->layout()->activate();
+        QStringList textsBefore;
+        for (QWidget *w : std::as_const(all)) {
+            before << placeOf(w);
+            textsBefore << shownText(w);
+        }
+        m_settling = true;
+        for (int pass = 0; pass < 32; ++pass) {
+            const int requests = m_layoutRequests;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QWidget *w : std::as_const(all))
+                if (w->isVisible() && w->layout())
+                    w->layout()->activate();
+            if (m_layoutRequests == requests)
+                break;
+        }
+        m_settling = false;
         for (qsizetype i = 0; i < all.size(); ++i)
-            if (all[i]->isVisible() && all[i]->geometry() != before[i])
+            if (!before[i].isNull() && (placeOf(all[i]) != before[i] || shownText(all[i]) != textsBefore[i]))
                 waiting << QString::fromLatin1(all[i]->metaObject()->className()) + u' ' + all[i]->objectName();
+        waiting.removeDuplicates();
         return false;
     }
+
+private:
+    // Where the widget shows in the window (none while hidden).
+    QRect placeOf(QWidget *w) const
+    {
+        return w->isVisible() ? QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()) : QRect();
+    }
+
+    // What a label shows (a name shortened to its width).
+    static QString shownText(QWidget *w)
+    {
+        const auto *label = qobject_cast<QLabel *>(w);
+        return label ? label->text() : QString();
+    }
+
+    int m_layoutRequests = 0;
+    bool m_settling = false;
 };
 } // namespace
 
-// A lesson with a video, text, a recording, homework and comments: at every
-// paint from the click to the end of its load, nothing on the page waits to be
-// moved by its layout.
+// Lessons with a video, text, a gallery or a file card, homework and
+// comments: at every paint from the click to the end of their load, nothing
+// on the page waits to be moved by a layout.
 TEST_F(StudentDemo, ALessonPaintsOnlyLaidOutStates)
 {
     signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
@@ -480,10 +512,9 @@ TEST_F(StudentDemo, ALessonPaintsOnlyLaidOutStates)
             withVideo << row;
     ASSERT_FALSE(withVideo.isEmpty());
 
-    // The second lesson: video, text, a recording, homework and comments. (A
-    // file card's elided name still settles after its first paint.)
+    // The first one has a gallery, the second a file card.
     ASSERT_GE(withVideo.size(), 2);
-    for (int i = 1; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(withVideo.at(i)->lesson().id.toStdString());
         LayoutAtPaint probe;
         qApp->installEventFilter(&probe);

@@ -1,7 +1,7 @@
 // The student's window in the kit's one look, against the demo school: on
-// every section, in her chat and on a lesson with its comments, no widget
-// carries a style sheet of its own and the kit draws every button, field,
-// text box, list and scroll bar.
+// every section, in her chat and on lessons with comments, a video and a
+// recording, no widget carries a style sheet of its own and the kit draws
+// every button, field, text box, list and scroll bar.
 #include "Await.h"
 #include "DemoProcess.h"
 #include "DemoSignIn.h"
@@ -12,6 +12,7 @@
 #include "student/ClientView.h"
 #include "student/LessonPlayerView.h"
 #include "student/NavStack.h"
+#include "student/VideoPane.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -57,5 +58,16 @@ TEST(StudentLooks, EveryScreenOfTheStudentIsDrawnByTheKit)
     QSignalSpy finished(player->model(), &LessonPlayerModel::runFinished);
     ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
     check(QStringLiteral("lesson"));
+    window.stack()->pop();
+
+    // A lesson with a video and a recording: their play and mute buttons.
+    Models::ClientLesson withMedia{QStringLiteral("l-pregnancy-5"), QStringLiteral("Урок"), true, 5};
+    window.stack()->openLesson(withMedia, *ts.session().token(), ts.session().userId());
+    player = qobject_cast<LessonPlayerView *>(window.stack()->topPage());
+    ASSERT_NE(player, nullptr);
+    QSignalSpy mediaFinished(player->model(), &LessonPlayerModel::runFinished);
+    ASSERT_TRUE(spinUntil([&] { return mediaFinished.count() > 0; }));
+    ASSERT_TRUE(player->videoPane()->isVisible()) << player->errorText().toStdString();
+    check(QStringLiteral("lesson with a video"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QMediaPlayer>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace Student;
@@ -20,7 +20,7 @@ TEST(VideoControls, ThePlayIconShowsUnderThePointer)
     pane.resize(640, 420);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, TestSupport::deadlineMs()));
-    QToolButton *play = pane.playButton();
+    QPushButton *play = pane.playButton();
     QTest::mouseMove(play, play->rect().center());
     play->setAttribute(Qt::WA_UnderMouse, true);
     QEvent enter(QEvent::Enter);

@@ -1,0 +1,57 @@
+#include "ProbeSupport.h"
+
+#include "base/Desktop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QList>
+#include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace Bench {
+
+FreshHome::FreshHome()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString home = m_dir.path();
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
+}
+
+void startAsTheApp(QApplication &app, const QString &applicationName)
+{
+    Lumera::installQtTranslations(app);
+    QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
+    QApplication::setApplicationName(applicationName);
+}
+
+qint64 statusKiB(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void printResidentParts(const char *stage)
+{
+    std::fprintf(stderr, "%s: resident %lld KiB (anonymous %lld, files %lld), %lld threads", stage,
+                 static_cast<long long>(statusKiB("VmRSS:")), static_cast<long long>(statusKiB("RssAnon:")),
+                 static_cast<long long>(statusKiB("RssFile:")), static_cast<long long>(statusKiB("Threads:")));
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "; heap KiB: in use %zu, free %zu, mapped apart %zu (%zu blocks)", heap.uordblks / 1024,
+                 heap.fordblks / 1024, heap.hblkhd / 1024, heap.hblks);
+#endif
+    std::fprintf(stderr, "\n");
+}
+
+} // namespace Bench
