@@ -809,9 +809,15 @@ void BM_InboxParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+// The least of the repetitions beside their median.
+static double least(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", least);
 BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListLiveEvent)->Unit(benchmark::kMillisecond);
