@@ -298,43 +298,6 @@ TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
     session->logout();
 }
 
-// A live event gives the chip bar new counts and maybe a new selection; the
-// bar then shows exactly what a bar built for them from scratch shows.
-TEST(ChipBar, NewCountsAndSelectionShowAsOnAFreshBar)
-{
-    const QStringList keys{QStringLiteral("w1"), QStringLiteral("t1"), QStringLiteral("e1")};
-    const QHash<QString, int> before{{QStringLiteral("all"), 9}, {QStringLiteral("w1"), 3}, {QStringLiteral("t1"), 1}};
-    const QHash<QString, int> after{{QStringLiteral("all"), 120}, {QStringLiteral("w1"), 0}, {QStringLiteral("e1"), 57}};
-    const auto picture = [](ChipBar &bar) {
-        bar.resize(520, bar.height());
-        bar.show();
-        QApplication::processEvents();
-        return bar.grab().toImage();
-    };
-
-    ChipBar updated;
-    updated.setChips(keys, before, QStringLiteral("all"));
-    picture(updated);
-    updated.setChips(keys, after, QStringLiteral("t1"));
-    ChipBar fresh;
-    fresh.setChips(keys, after, QStringLiteral("t1"));
-    EXPECT_EQ(picture(updated), picture(fresh));
-    EXPECT_EQ(updated.selected(), QStringLiteral("t1"));
-
-    // Other keys: the chips follow them.
-    updated.setChips({QStringLiteral("m1")}, after, QStringLiteral("all"));
-    EXPECT_EQ(updated.titles(), (QStringList{QStringLiteral("Все"), QStringLiteral("m1")}));
-    QStringList pressed;
-    QObject::connect(&updated, &ChipBar::chipPressed, [&](const QString &key) { pressed << key; });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QAbstractButton *> chips = updated.findChildren<QAbstractButton *>();
-    ASSERT_EQ(chips.size(), 2);
-    for (QAbstractButton *chip : chips)
-        chip->click();
-    std::sort(pressed.begin(), pressed.end());
-    EXPECT_EQ(pressed, (QStringList{QStringLiteral("all"), QStringLiteral("m1")}));
-}
-
 // A live event changes rows' names, snippets, unread counts and days, and the
 // list may narrow; the rows then paint exactly what a list made for them from
 // scratch paints (each row's laid-out texts are kept between paints).
@@ -392,4 +355,41 @@ TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
         fresh.model.setThreads(after);
         EXPECT_EQ(updated.picture(width), fresh.picture(width));
     }
+}
+
+// A live event gives the chip bar new counts and maybe a new selection; the
+// bar then shows exactly what a bar built for them from scratch shows.
+TEST(ChipBar, NewCountsAndSelectionShowAsOnAFreshBar)
+{
+    const QStringList keys{QStringLiteral("w1"), QStringLiteral("t1"), QStringLiteral("e1")};
+    const QHash<QString, int> before{{QStringLiteral("all"), 9}, {QStringLiteral("w1"), 3}, {QStringLiteral("t1"), 1}};
+    const QHash<QString, int> after{{QStringLiteral("all"), 120}, {QStringLiteral("w1"), 0}, {QStringLiteral("e1"), 57}};
+    const auto picture = [](ChipBar &bar) {
+        bar.resize(520, bar.height());
+        bar.show();
+        QApplication::processEvents();
+        return bar.grab().toImage();
+    };
+
+    ChipBar updated;
+    updated.setChips(keys, before, QStringLiteral("all"));
+    picture(updated);
+    updated.setChips(keys, after, QStringLiteral("t1"));
+    ChipBar fresh;
+    fresh.setChips(keys, after, QStringLiteral("t1"));
+    EXPECT_EQ(picture(updated), picture(fresh));
+    EXPECT_EQ(updated.selected(), QStringLiteral("t1"));
+
+    // Other keys: the chips follow them.
+    updated.setChips({QStringLiteral("m1")}, after, QStringLiteral("all"));
+    EXPECT_EQ(updated.titles(), (QStringList{QStringLiteral("Все"), QStringLiteral("m1")}));
+    QStringList pressed;
+    QObject::connect(&updated, &ChipBar::chipPressed, [&](const QString &key) { pressed << key; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QAbstractButton *> chips = updated.findChildren<QAbstractButton *>();
+    ASSERT_EQ(chips.size(), 2);
+    for (QAbstractButton *chip : chips)
+        chip->click();
+    std::sort(pressed.begin(), pressed.end());
+    EXPECT_EQ(pressed, (QStringList{QStringLiteral("all"), QStringLiteral("m1")}));
 }
