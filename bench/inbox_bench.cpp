@@ -24,9 +24,11 @@
 //                       and the list has painted it.
 //   BM_LiveEventFullWindow/N  the same event in the window as a real school
 //                       fills it: the demo school served in-process (rows
-//                       with tags, avatars, messenger names), the payments
-//                       page holding about 4,000 payments, the comments
-//                       loaded. Goal: under 8 ms of GUI-thread time (median).
+//                       with tags, avatars, messenger names), every section
+//                       visited and kept (the payments page holding about
+//                       4,000 payments), the comments loaded, the tray's
+//                       comments menu beside it. Goal: under 8 ms of
+//                       GUI-thread time (median).
 //   BM_ScrollWhileLive/N  input-to-repaint in the same window while live events
 //                       arrive: wheel steps over the inbox list at 60 a second
 //                       from another thread, a live event every quarter second;
@@ -48,7 +50,10 @@
 #include "nav/UserDefaults.h"
 #include "payments/PaymentsView.h"
 #include "window/DashboardView.h"
+#include "api/Api.h"
+#include "nav/Section.h"
 #include "platform/SecretStore.h"
+#include "root/CommentsMenuBarView.h"
 #include "shell/AuthTokenStore.h"
 #include "shell/Session.h"
 #if __has_include("shell/CacheWriter.h")
@@ -59,6 +64,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -436,11 +444,35 @@ protected:
     }
 };
 
-// The staff window as in the app: the payments page built, then the inbox
-// page shown, its list taking every reloaded list.
+// Runs the event loop until no request, receive or pool job is under way
+// (the event stream aside), over a few quiet passes in a row.
+void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    int quiet = 0;
+    while (quiet < 3 && t.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        bool busy = Api::receivesUnderWay() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        for (const QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
+            busy = busy || (reply->isRunning() && reply->request().rawHeader("Accept") != "text/event-stream");
+        if (busy) {
+            quiet = 0;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        } else {
+            ++quiet;
+        }
+    }
+}
+
+// The staff window as in the app: the payments page built (with `everySection`
+// every section visited, as over a working day, each keeping its page), then
+// the inbox page shown, its list taking every reloaded list; beside it the
+// tray's menu of unread comments.
 struct StaffWindow {
     Nav::MemoryDefaults defaults;
     Window::DashboardView view;
+    std::unique_ptr<CommentsMenuBarView> tray;
 
     static Window::DashboardOptions options(Nav::MemoryDefaults *defaults)
     {
@@ -449,10 +481,18 @@ struct StaffWindow {
         return o;
     }
 
-    explicit StaffWindow(Session &session) : view(session, options(&defaults))
+    explicit StaffWindow(Session &session, bool everySection = false) : view(session, options(&defaults))
     {
         view.resize(1440, 900);
         view.show();
+        if (everySection) {
+            tray = std::make_unique<CommentsMenuBarView>(session, [] {});
+            for (const Nav::Section s : Nav::allSections) {
+                view.setSection(s);
+                QApplication::processEvents();
+                settle(); // its first load in
+            }
+        }
         view.setSection(Window::Section::payments);
         QApplication::processEvents();
         view.setSection(Window::Section::inbox);
@@ -465,6 +505,15 @@ struct StaffWindow {
         if (!view.findChild<Payments::PaymentsView *>())
             return nullptr;
         return view.findChild<Inbox::InboxView *>();
+    }
+
+    // How many sections have their page built.
+    int sectionsBuilt() const
+    {
+        int n = 0;
+        for (const Nav::Section s : Nav::allSections)
+            n += view.sectionWidget(s) != nullptr;
+        return n;
     }
 };
 
@@ -509,7 +558,7 @@ void liveEventThroughSession(benchmark::State &state, School &school, bool busyT
         session.setPeriod(Session::Period::days90);
         loadAll(session);
     }
-    StaffWindow window(session);
+    StaffWindow window(session, fullWindow);
     auto *inbox = window.inbox();
     if (!inbox) {
         state.SkipWithError("the inbox and payments pages were not built");
@@ -588,6 +637,7 @@ void liveEventThroughSession(benchmark::State &state, School &school, bool busyT
     state.counters["dialogs"] = double(session.threads().size());
     state.counters["payments"] = double(session.payments().size());
     state.counters["comments"] = double(session.ecItems().size());
+    state.counters["sections"] = double(window.sectionsBuilt());
 }
 
 void BM_LiveEventUiThread(benchmark::State &state)
@@ -604,8 +654,9 @@ void BM_LiveEventWall(benchmark::State &state)
 
 // The same event in the window as a real school fills it: the demo school at
 // the scale that lists N dialogs (rows with tags, avatars, messenger names),
-// the payments page holding a quarter's payments (about 4,000 at N = 10,000),
-// the comments loaded. Goal: under 8 ms of the GUI thread's time (median).
+// every section visited, the payments page holding a quarter's payments
+// (about 4,000 at N = 10,000), the comments loaded. Goal: under 8 ms of the
+// GUI thread's time (median).
 void BM_LiveEventFullWindow(benchmark::State &state)
 {
     DemoSchoolServer school(int(state.range(0)) / 2000);
@@ -758,9 +809,15 @@ void BM_InboxParseFloor(benchmark::State &state)
 
 BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+// The least of the repetitions beside their median.
+static double least(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", least);
 BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListLiveEvent)->Unit(benchmark::kMillisecond);

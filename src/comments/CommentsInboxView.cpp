@@ -21,8 +21,36 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <algorithm>
+#include <tuple>
 
 namespace Comments {
+
+namespace {
+
+// Every member of a comment and its replies, to tell a reload that brought
+// the same comments.
+auto members(const Api::ECReply &r)
+{
+    return std::tie(r.id, r.authorName, r.authorRole, r.body, r.createdAt, r.depth);
+}
+
+auto members(const Api::ECComment &c)
+{
+    return std::tie(c.id, c.threadId, c.body, c.createdAt, c.readByTeacher, c.hasUnreadReplies, c.hasReply, c.studentId,
+                    c.studentName, c.lessonTitle, c.courseTitle, c.dayNum, c.triageScore, c.triageFlags);
+}
+
+bool sameComments(const QList<Api::ECComment> &a, const QList<Api::ECComment> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Api::ECComment &x, const Api::ECComment &y) {
+        return members(x) == members(y)
+            && std::equal(x.replies.begin(), x.replies.end(), y.replies.begin(), y.replies.end(),
+                          [](const Api::ECReply &r, const Api::ECReply &q) { return members(r) == members(q); });
+    });
+}
+
+} // namespace
 
 CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
@@ -148,14 +176,20 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
     split->setStretchFactor(1, 1);
     split->setSizes({380, 900});
 
-    connect(&m_session, &Session::ecItemsChanged, this, &CommentsInboxView::refresh);
-    connect(&m_session, &Session::ecTriageEnabledChanged, this, &CommentsInboxView::refresh);
-    connect(&m_session, &Session::ecLoadingChanged, this, &CommentsInboxView::refresh);
+    // Every live event of the inbox reloads the comments: a reload that
+    // brings the same ones, and the busy flag while comments are listed,
+    // change nothing here.
+    connect(&m_session, &Session::ecItemsChanged, this, &CommentsInboxView::sessionChanged);
+    connect(&m_session, &Session::ecTriageEnabledChanged, this, &CommentsInboxView::sessionChanged);
+    connect(&m_session, &Session::ecLoadingChanged, this, &CommentsInboxView::sessionChanged);
     refresh();
 }
 
 void CommentsInboxView::showEvent(QShowEvent *event)
 {
+    // Shown again: what changed meanwhile is made once, before it paints.
+    if (m_stale)
+        refresh();
     QWidget::showEvent(event);
     if (m_started)
         return;
@@ -304,9 +338,33 @@ void CommentsInboxView::rebuildChips()
     m_chipLayout->addStretch();
 }
 
+bool CommentsInboxView::spinnerWanted() const
+{
+    return m_session.ecLoading() && m_session.ecItems().isEmpty();
+}
+
+void CommentsInboxView::sessionChanged()
+{
+    if (!isVisible()) {
+        m_stale = true;
+        m_madeFrom = {}; // the session holds the comments meanwhile
+        return;
+    }
+    if (m_session.ecTriageEnabled() == m_madeWithTriage && spinnerWanted() == m_madeWithSpinner
+        && sameComments(m_session.ecItems(), m_madeFrom)) {
+        m_madeFrom = m_session.ecItems(); // the same comments, held once
+        return;
+    }
+    refresh();
+}
+
 void CommentsInboxView::refresh()
 {
     const QList<Api::ECComment> &items = m_session.ecItems();
+    m_stale = false;
+    m_madeFrom = items;
+    m_madeWithTriage = m_session.ecTriageEnabled();
+    m_madeWithSpinner = spinnerWanted();
     m_dayFilter = dayFilterAfterChange(m_dayFilter, items);
 
     QStringList titles;
@@ -321,7 +379,7 @@ void CommentsInboxView::refresh()
     m_smart->setVisible(m_session.ecTriageEnabled());
 
     m_rows = filtered();
-    if (m_session.ecLoading() && items.isEmpty()) {
+    if (m_madeWithSpinner) {
         m_content->setCurrentIndex(0);
     } else if (!m_rows.isEmpty()) {
         const QSignalBlocker block(m_list);

@@ -56,6 +56,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The session's comments, triage switch or loading flag changed: the
+    // page follows at once when shown and only if what it shows changed;
+    // hidden, it is made once when it shows again.
+    void sessionChanged();
+    bool spinnerWanted() const;
     void refresh();
     void rebuildChips();
     void refreshThread();
@@ -71,6 +76,12 @@ private:
     bool m_sending = false;
     bool m_started = false;
     QList<Api::ECComment> m_rows;     // what the list shows
+    // What the page was last made from, and whether the session changed
+    // since while the page was hidden.
+    QList<Api::ECComment> m_madeFrom;
+    bool m_madeWithTriage = false;
+    bool m_madeWithSpinner = false;
+    bool m_stale = false;
 
     Ui::SegmentedControl *m_segments;
     QWidget *m_chips;

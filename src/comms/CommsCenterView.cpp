@@ -87,8 +87,20 @@ void CommsCenterView::onScreenChanged()
     scheduleRebuild();
 }
 
+void CommsCenterView::showEvent(QShowEvent *event)
+{
+    // Shown again: what came meanwhile is made once, before it paints.
+    if (m_stale && m_stack->currentWidget() == m_main)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
 void CommsCenterView::scheduleRebuild()
 {
+    if (!m_main->isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
@@ -98,6 +110,7 @@ void CommsCenterView::scheduleRebuild()
 void CommsCenterView::rebuild()
 {
     m_rebuildPending = false;
+    m_stale = false;
     m_main->header()->setPeriod(m_model->period());
     m_main->header()->setLoading(m_model->loading());
     auto *content = new QWidget;

@@ -28,7 +28,12 @@ public:
     CommsPage *mainScreen() const { return m_main; }
     CommsChannelScreen *channelScreen() const { return m_channelScreen; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // A poll's answer (the section polls also while hidden) is made into the
+    // main screen when it shows, else once it is shown again.
     void scheduleRebuild();
     void rebuild();
     void onScreenChanged();
@@ -42,6 +47,7 @@ private:
     CommsChannelScreen *m_channelScreen = nullptr;
     QSet<QString> m_expandedSources;
     bool m_rebuildPending = false;
+    bool m_stale = false; // a change came while the main screen was hidden
 };
 
 } // namespace Comms

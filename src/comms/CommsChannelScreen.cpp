@@ -31,8 +31,20 @@ CommsChannelScreen::CommsChannelScreen(CommsCenterModel &center, CommsChannelMod
     rebuild();
 }
 
+void CommsChannelScreen::showEvent(QShowEvent *event)
+{
+    // Shown again: what came meanwhile is made once, before it paints.
+    if (m_stale)
+        rebuild();
+    CommsPage::showEvent(event);
+}
+
 void CommsChannelScreen::scheduleRebuild()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     // Later, never inside the signal of a widget that the rebuild deletes.
     if (m_rebuildPending)
         return;
@@ -43,6 +55,7 @@ void CommsChannelScreen::scheduleRebuild()
 void CommsChannelScreen::rebuild()
 {
     m_rebuildPending = false;
+    m_stale = false;
     const std::optional<CommsDetailData> &data = m_model.data();
     header()->setTexts(screenTitle(m_model.channel(), data), screenSubtitle(m_model.channel(), data));
     header()->setPeriod(m_model.period());

@@ -105,19 +105,44 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     });
     // Every change of the period (not its first value) loads the funnel again.
     connect(&m_session, &Session::funnelPeriodChanged, this, [this] {
-        render();
+        funnelChanged();
         Lumera::launch(m_session.loadFunnel(), "funnel pulse");
     });
-    connect(&m_session, &Session::funnelChanged, this, &PulseView::render);
-    connect(&m_session, &Session::loadingChanged, this, &PulseView::render);
+    connect(&m_session, &Session::funnelChanged, this, &PulseView::funnelChanged);
+    // The general busy flag (it also turns on and off with every reload of
+    // the dialogs) only decides the spinner while no funnel is there.
+    connect(&m_session, &Session::loadingChanged, this, &PulseView::loadingChanged);
     render();
 }
 
 void PulseView::showEvent(QShowEvent *event)
 {
+    // Shown again: what changed meanwhile is made once, before it paints.
+    if (m_stale)
+        render();
+    else if (m_stateStale)
+        syncState();
     QWidget::showEvent(event);
     if (!m_session.funnel())
         Lumera::launch(m_session.loadFunnel(), "funnel pulse");
+}
+
+void PulseView::funnelChanged()
+{
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    render();
+}
+
+void PulseView::loadingChanged()
+{
+    if (!isVisible()) {
+        m_stateStale = true;
+        return;
+    }
+    syncState();
 }
 
 void PulseView::paintEvent(QPaintEvent *)
@@ -148,17 +173,25 @@ QStringList PulseView::rowTexts() const
     return m_rowTexts;
 }
 
-void PulseView::render()
+void PulseView::syncState()
 {
-    for (size_t i = 0; i < kPulsePeriods.size(); ++i)
-        if (m_session.funnelPeriod() == QLatin1String(kPulsePeriods[i].value))
-            m_picker->setCurrentIndex(int(i));
+    m_stateStale = false;
     const auto &funnel = m_session.funnel();
     m_content->setVisible(funnel.has_value());
     const bool spinning = !funnel && m_session.loading();
     m_spinner->setVisible(spinning);
     m_spinner->setRunning(spinning);
     m_empty->setVisible(!funnel && !spinning);
+}
+
+void PulseView::render()
+{
+    m_stale = false;
+    for (size_t i = 0; i < kPulsePeriods.size(); ++i)
+        if (m_session.funnelPeriod() == QLatin1String(kPulsePeriods[i].value))
+            m_picker->setCurrentIndex(int(i));
+    syncState();
+    const auto &funnel = m_session.funnel();
     while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();

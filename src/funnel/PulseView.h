@@ -33,7 +33,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Hidden, the page notes what changed and catches up once when shown.
+    void funnelChanged();
+    void loadingChanged();
     void render();
+    // The spinner, the empty text or the cards: which one shows.
+    void syncState();
 
     Session &m_session;
     Ui::SegmentedControl *m_picker;
@@ -43,6 +48,8 @@ private:
     QVBoxLayout *m_contentColumn;
     QStringList m_metricTexts;
     QStringList m_rowTexts;
+    bool m_stale = false;      // the funnel or its period changed while hidden
+    bool m_stateStale = false; // the loading flag changed while hidden
 };
 
 } // namespace Funnel

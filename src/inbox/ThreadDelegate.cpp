@@ -19,6 +19,51 @@ namespace Inbox {
 
 using Models::AdminChatThread;
 
+namespace {
+
+// Rows and pictures kept for repaints: a few screens' worth.
+constexpr qsizetype kKeptRows = 512;
+
+QStaticText plainText(const QString &text, const QFont &font)
+{
+    QStaticText out(text);
+    out.setTextFormat(Qt::PlainText);
+    out.setPerformanceHint(QStaticText::AggressiveCaching);
+    out.prepare(QTransform(), font);
+    return out;
+}
+
+QFont nameFont()
+{
+    return Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium);
+}
+
+QFont dayFont()
+{
+    return Ui::Theme::font(Ui::TextStyle::caption2);
+}
+
+QFont snippetFont(bool empty)
+{
+    QFont f = Ui::Theme::font(Ui::TextStyle::caption);
+    f.setItalic(empty);
+    return f;
+}
+
+QFont badgeFont()
+{
+    return Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold);
+}
+
+// The unread badge's size for `text`, `padX` on each side.
+QSizeF badgeSize(const QString &text, int padX)
+{
+    const QFontMetricsF fm(badgeFont());
+    return QSizeF(std::max(fm.horizontalAdvance(text) + 2 * padX, fm.height() + 2), fm.height() + 2);
+}
+
+} // namespace
+
 ThreadDelegate::ThreadDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
 
 QString ThreadDelegate::dayText(const QDateTime &moment)
@@ -37,10 +82,15 @@ QPixmap ThreadDelegate::picture(const std::optional<QString> &text) const
     if (!url)
         return QPixmap();
     AvatarCache &cache = AvatarCache::shared();
-    const QImage image = cache.cached(*url);
-    if (!image.isNull())
-        return QPixmap::fromImage(image);
     const QString key = url->toString();
+    if (const auto kept = m_pictures.constFind(key); kept != m_pictures.constEnd())
+        return kept.value();
+    const QImage image = cache.cached(*url);
+    if (!image.isNull()) {
+        if (m_pictures.size() >= kKeptRows)
+            m_pictures.clear();
+        return m_pictures.insert(key, QPixmap::fromImage(image)).value();
+    }
     if (!m_requested.contains(key)) {
         m_requested.insert(key);
         QPointer<QAbstractItemView> view(m_view);
@@ -73,10 +123,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
 
     auto badge = [&](QPointF center, int padX, bool outlined) {
         const QString text = QString::number(t.unread);
-        QFont f = Ui::Theme::font(Ui::TextStyle::caption2, QFont::Bold);
-        const QFontMetricsF fm(f);
-        const QSizeF size(std::max(fm.horizontalAdvance(text) + 2 * padX, fm.height() + 2), fm.height() + 2);
-        QRectF r(QPointF(), size);
+        QRectF r(QPointF(), badgeSize(text, padX));
         r.moveCenter(center);
         if (outlined) {
             p->setPen(QPen(Ui::Theme::surface(), 1.5));
@@ -85,7 +132,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
         } else {
             Ui::Theme::paintCapsule(*p, r, chipColor);
         }
-        p->setFont(f);
+        p->setFont(badgeFont());
         p->setPen(Qt::white);
         p->drawText(r, Qt::AlignCenter, text);
         return r;
@@ -106,43 +153,74 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     const qreal left = avatar.right() + 10;
     const qreal right = row.right() - 10;
     const qreal top = row.center().y() - 19;
+    const RowTexts &texts = rowTexts(t, right - left);
 
     // Line one: name, chip, day.
-    const QFont dayFont = Ui::Theme::font(Ui::TextStyle::caption2);
-    const QString day = dayText(t.lastAt);
-    const qreal dayWidth = QFontMetricsF(dayFont).horizontalAdvance(day);
+    const QFont name = nameFont();
+    const QFont day = dayFont();
+    const qreal lineOne = QFontMetricsF(name).height();
     const QSize chip = Ui::ChipBadge::sizeFor(t.chipKey());
-    const QFont nameFont = Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium);
-    const QFontMetricsF nameFm(nameFont);
-    const qreal nameRoom = std::max<qreal>(20, right - left - dayWidth - chip.width() - 18);
-    const QString name = nameFm.elidedText(t.clientName, Qt::ElideRight, nameRoom);
-    const qreal lineOne = nameFm.height();
-    p->setFont(nameFont);
+    p->setFont(name);
     p->setPen(Ui::Theme::primaryText());
-    p->drawText(QRectF(left, top, nameRoom, lineOne), Qt::AlignLeft | Qt::AlignVCenter, name);
-    const qreal chipX = left + nameFm.horizontalAdvance(name) + 6;
+    p->drawStaticText(QPointF(left, top), texts.nameText);
+    const qreal chipX = left + texts.nameWidth + 6;
     Ui::ChipBadge::paint(*p, QPointF(chipX, top + (lineOne - chip.height()) / 2), t.chipKey());
-    p->setFont(dayFont);
+    p->setFont(day);
     p->setPen(Ui::Theme::secondaryText());
-    p->drawText(QRectF(right - dayWidth, top, dayWidth, lineOne), Qt::AlignRight | Qt::AlignVCenter, day);
+    p->drawStaticText(QPointF(right - texts.dayWidth, top + (lineOne - QFontMetricsF(day).height()) / 2), texts.dayText);
 
     // Line two: snippet and unread badge.
-    QFont snippetFont = Ui::Theme::font(Ui::TextStyle::caption);
-    const bool empty = t.lastSnippet.isEmpty();
-    snippetFont.setItalic(empty);
-    const QFontMetricsF sfm(snippetFont);
+    const QFont snippet = snippetFont(t.lastSnippet.isEmpty());
+    const QFontMetricsF sfm(snippet);
     const qreal lineTwoTop = top + lineOne + 2;
-    qreal snippetRoom = right - left;
-    if (t.unread >= 1) {
-        const QRectF b = badge(QPointF(right - 14, lineTwoTop + sfm.height() / 2), 6, false);
-        snippetRoom = b.left() - 8 - left;
-    }
-    p->setFont(snippetFont);
+    if (t.unread >= 1)
+        badge(QPointF(right - 14, lineTwoTop + sfm.height() / 2), 6, false);
+    p->setFont(snippet);
     p->setPen(Ui::Theme::secondaryText());
-    const QString snippet = empty ? QStringLiteral("(без текста)") : QString(t.lastSnippet).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    p->drawText(QRectF(left, lineTwoTop, snippetRoom, sfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                sfm.elidedText(snippet, Qt::ElideRight, snippetRoom));
+    p->drawStaticText(QPointF(left, lineTwoTop), texts.snippetText);
     p->restore();
+}
+
+const ThreadDelegate::RowTexts &ThreadDelegate::rowTexts(const AdminChatThread &t, qreal width) const
+{
+    auto it = m_texts.find(t.id);
+    if (it != m_texts.end() && it->width == width && it->unread == t.unread && it->lastAt == t.lastAt
+        && it->name == t.clientName && it->snippet == t.lastSnippet && it->chip == t.chipKey())
+        return *it;
+    if (it == m_texts.end()) {
+        if (m_texts.size() >= kKeptRows)
+            m_texts.clear();
+        it = m_texts.insert(t.id, RowTexts());
+    }
+    RowTexts &r = *it;
+    r.name = t.clientName;
+    r.snippet = t.lastSnippet;
+    r.lastAt = t.lastAt;
+    r.unread = t.unread;
+    r.chip = t.chipKey();
+    r.width = width;
+
+    const QString day = dayText(t.lastAt);
+    r.dayWidth = QFontMetricsF(dayFont()).horizontalAdvance(day);
+    r.dayText = plainText(day, dayFont());
+    const QSize chip = Ui::ChipBadge::sizeFor(r.chip);
+    const QFontMetricsF nameFm(nameFont());
+    const qreal nameRoom = std::max<qreal>(20, width - r.dayWidth - chip.width() - 18);
+    const QString name = nameFm.elidedText(t.clientName, Qt::ElideRight, nameRoom);
+    r.nameWidth = nameFm.horizontalAdvance(name);
+    r.nameText = plainText(name, nameFont());
+
+    const bool empty = t.lastSnippet.isEmpty();
+    const QFont font = snippetFont(empty);
+    qreal snippetRoom = width;
+    if (t.unread >= 1) {
+        // The badge is centred 14 px in from the right edge, 8 px clear of the text.
+        snippetRoom = width - 14 - badgeSize(QString::number(t.unread), 6).width() / 2 - 8;
+    }
+    const QString snippet =
+        empty ? QStringLiteral("(без текста)") : QString(t.lastSnippet).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    r.snippetText = plainText(QFontMetricsF(font).elidedText(snippet, Qt::ElideRight, snippetRoom), font);
+    return r;
 }
 
 bool ThreadDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

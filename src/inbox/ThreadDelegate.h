@@ -3,8 +3,16 @@
 // Paints one dialog of the inbox list: avatar, name, chip, day, snippet and
 // unread badge in the full form; avatar and badge alone in the compact form.
 // Pictures come from the shared avatar cache; the initials show until then.
+// A live event repaints the whole list while most rows stay as they were:
+// each row's texts are laid out once and kept while its texts and width stay.
 
+#include "records/ChatThread.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -28,11 +36,28 @@ public:
     static QString dayText(const QDateTime &moment);
 
 private:
+    // A row's texts as laid out for its width, with what they were made from.
+    struct RowTexts {
+        QString name;
+        QString snippet;
+        QDateTime lastAt;
+        int unread = 0;
+        QString chip;
+        qreal width = -1;
+        QStaticText nameText;
+        qreal nameWidth = 0;
+        QStaticText dayText;
+        qreal dayWidth = 0;
+        QStaticText snippetText;
+    };
     QPixmap picture(const std::optional<QString> &url) const;
+    const RowTexts &rowTexts(const Models::AdminChatThread &t, qreal width) const;
 
     QAbstractItemView *m_view;
     bool m_compact = false;
     mutable QSet<QString> m_requested;
+    mutable QHash<QString, RowTexts> m_texts;     // by dialog id, rows painted lately
+    mutable QHash<QString, QPixmap> m_pictures;   // by picture address, pictures painted lately
 };
 
 } // namespace Inbox

@@ -104,8 +104,15 @@ void CommentsMenuBarView::rebuild()
         m_tray->setToolTip(label.title.isEmpty() ? QStringLiteral("Лумера") : label.title);
     }
 
+    // Every live event of the inbox reloads the comments: the same entries
+    // keep the menu as it is.
+    QList<CommentsMenu::Entry> entries = CommentsMenu::entries(token, role, comments);
+    if (m_built && entries == m_entries)
+        return;
+    m_built = true;
+    m_entries = std::move(entries);
     m_menu->clear();
-    for (const CommentsMenu::Entry &entry : CommentsMenu::entries(token, role, comments)) {
+    for (const CommentsMenu::Entry &entry : std::as_const(m_entries)) {
         switch (entry.kind) {
         case Kind::Text:
             m_menu->addAction(menuText(entry.text))->setEnabled(false);

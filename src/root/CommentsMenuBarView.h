@@ -38,5 +38,7 @@ private:
     QMenu *m_menu;
     QSystemTrayIcon *m_tray;
     CommentsMenu::Label m_label;
+    QList<CommentsMenu::Entry> m_entries; // what the menu holds now
+    bool m_built = false;
     bool m_rebuildPending = false;
 };

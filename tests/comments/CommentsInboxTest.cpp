@@ -1,7 +1,8 @@
 // The comments inbox on a real Session over the stub: keys walk and clear the
 // list, one key press sends one reply, Return alone sends nothing, a refused
-// reply keeps the draft, a draft stays with its comment, and the day filter
-// comes back when its chips go.
+// reply keeps the draft, a draft stays with its comment, the day filter
+// comes back when its chips go, and the page makes its rows only for a change
+// it shows.
 #include "Await.h"
 #include "TestSession.h"
 
@@ -10,6 +11,7 @@
 
 #include "api/Api.h"
 #include "ui/IconRegistry.h"
+#include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
 
 #include <QJsonDocument>
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QTest>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -240,4 +243,71 @@ TEST_F(Inbox, SymbolsAreTheKitsOwn)
     for (const QLabel *l : view->findChildren<QLabel *>())
         for (const char *mark : {"✓", "✉", "✨"})
             EXPECT_FALSE(l->text().contains(QString::fromUtf8(mark))) << mark;
+}
+
+// Every live event of the inbox reloads the comments, and their busy flag
+// flips with it. Shown, the same comments again change no row; hidden behind
+// another section, the page makes no rows at all; shown again, it makes them
+// once, with what came meanwhile.
+TEST(CommentsPage, MakesRowsOnlyForAChangeItShows)
+{
+    TestSession ts;
+    Session &session = ts.session();
+    session.setEcItems({comment("a", 3), comment("b", 2)});
+    QStackedWidget page;
+    page.resize(1200, 800);
+    auto *view = new CommentsInboxView(session, &page);
+    auto *other = new QWidget(&page);
+    page.addWidget(view);
+    page.addWidget(other);
+    page.show();
+    ASSERT_EQ(view->list()->count(), 2);
+
+    int rowWork = 0;
+    int remade = 0;
+    QAbstractItemModel *rows = view->list()->model();
+    QObject::connect(rows, &QAbstractItemModel::modelReset, view, [&] {
+        ++rowWork;
+        ++remade;
+    });
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, view, [&] { ++rowWork; });
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, view, [&] { ++rowWork; });
+    // What one live event does to the comments: reloaded (the busy flag is
+    // raised only while none are listed) and published again.
+    const auto liveEvent = [&](const QList<Api::ECComment> &items) {
+        session.setEcLoading(session.ecItems().isEmpty());
+        session.setEcItems(items);
+        session.setEcTriageEnabled(false);
+        session.setEcLoading(false);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char *name;
+        bool shown;
+        QList<Api::ECComment> items;
+    };
+    const Case cases[] = {
+        {"shown, the same comments again", true, {comment("a", 3), comment("b", 2)}},
+        {"hidden, the same comments again", false, {comment("a", 3), comment("b", 2)}},
+        {"hidden, a new comment", false, {comment("n", 5), comment("a", 3), comment("b", 2)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.setCurrentWidget(c.shown ? static_cast<QWidget *>(view) : other);
+        QCoreApplication::processEvents();
+        rowWork = 0;
+        liveEvent(c.items);
+        liveEvent(c.items);
+        EXPECT_EQ(rowWork, 0);
+    }
+
+    // Shown again: the rows are made once, with the new comment.
+    remade = 0;
+    page.setCurrentWidget(view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(remade, 1);
+    ASSERT_EQ(view->list()->count(), 3);
+    EXPECT_EQ(view->list()->item(0)->text(), QStringLiteral("Мама n"));
+    EXPECT_TRUE(view->filterControl()->segments().value(0).endsWith(QStringLiteral(" 3")));
 }

@@ -9,9 +9,12 @@
 #include "comms/CommsCenterView.h"
 #include "comms/CommsChannelScreen.h"
 #include "comms/CommsChartCard.h"
+#include "comms/CommsHeader.h"
 #include "comms/CommsModels.h"
 #include "comms/CommsNumberCard.h"
 
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -195,7 +198,8 @@ TEST_F(CommsModels, NothingWithoutAToken)
 }
 
 // The window keeps a visited section alive behind another one: hidden, the
-// main screen and an open channel go on polling.
+// main screen and an open channel go on polling. What a hidden poll brings is
+// made into the screen once, when it is shown again, not while hidden.
 TEST_F(CommsModels, TheSectionPollsWhileHidden)
 {
     ts.stub().on("GET", "/api/admin/robots/comms/channel/whatsapp", StubReply::json(bytes(detailJson())));
@@ -205,25 +209,35 @@ TEST_F(CommsModels, TheSectionPollsWhileHidden)
     ASSERT_TRUE(spinUntil([&] { return view.model().data().has_value() && !view.model().loading(); }));
     ASSERT_EQ(made.size(), 1);
     view.hide();
+    const auto content = [](CommsPage *screen) { return QPointer<QWidget>(screen->scroll()->widget()); };
+    QPointer<QWidget> shownBefore = content(view.mainScreen());
     ASSERT_TRUE(made[0]->isActive());
     made[0]->fire();
     ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
     EXPECT_EQ(overviewCalls(), 2);
     EXPECT_TRUE(made[0]->isActive()) << "the next load is scheduled while hidden";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownBefore) << "the hidden screen was made again";
 
     view.show();
+    EXPECT_FALSE(shownBefore) << "shown again, the screen is made with the new answer";
     view.model().openChannel(view.model().data()->channels[0]);
     CommsChannelModel *channel = view.model().channelModel();
     ASSERT_TRUE(channel);
     ASSERT_EQ(made.size(), 2);
     ASSERT_TRUE(spinUntil([&] { return channel->data().has_value() && !channel->loading(); }));
     view.hide();
+    shownBefore = content(view.channelScreen());
     const int before = ts.callsNow("/api/admin/robots/comms/channel/whatsapp");
     ASSERT_TRUE(made[1]->isActive());
     made[1]->fire();
     ASSERT_TRUE(spinUntil([&] { return ts.callsNow("/api/admin/robots/comms/channel/whatsapp") == before + 1
                                        && !channel->loading(); }));
     EXPECT_TRUE(made[1]->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownBefore) << "the hidden channel was made again";
+    view.show();
+    EXPECT_FALSE(shownBefore);
 }
 
 // The e-mail channel never shows number cards, even when its answer lists

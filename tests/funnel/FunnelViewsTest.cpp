@@ -1,7 +1,9 @@
 // The funnel screens over the demo school: the key figures, the offers
-// table's sort, the pulse; pictures of both sections at 1440×900.
+// table's sort, the pulse; pictures of both sections at 1440×900. The pulse
+// makes its cards only for a change it shows.
 #include "../shell/ShellFixture.h"
 #include "StaffDemoFixture.h"
+#include "TestSession.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -20,6 +22,8 @@
 #include <QLineSeries>
 #include <QPointer>
 #include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -97,6 +101,78 @@ TEST_F(FunnelDemo, PulseScreen)
     EXPECT_TRUE(view.rowTexts().first().endsWith("| 100%"));
     EXPECT_EQ(view.picker()->currentIndex(), 2);
     save(view, QStringLiteral("pulse-section"));
+}
+
+namespace {
+
+Models::FunnelData pulseFunnel(int64_t payments)
+{
+    Models::FunnelData d;
+    d.stages = {{QStringLiteral("visits"), QStringLiteral("Визиты"), 1000},
+                {QStringLiteral("leads"), QStringLiteral("Заявки"), 200},
+                {QStringLiteral("payments"), QStringLiteral("Оплаты"), payments}};
+    return d;
+}
+
+} // namespace
+
+// Every live event of the inbox turns the general busy flag on and off. Shown
+// with its funnel, the pulse keeps its cards (the flag only decides the
+// spinner while no funnel is there); hidden, it makes nothing, also for a new
+// funnel, and shows that funnel once it is shown again.
+TEST(PulsePage, MakesCardsOnlyForAChangeItShows)
+{
+    TestSupport::TestSession ts;
+    Session &session = ts.session();
+    session.setFunnel(pulseFunnel(10));
+    QStackedWidget page;
+    page.resize(1200, 800);
+    auto *view = new PulseView(session, &page);
+    auto *other = new QWidget(&page);
+    page.addWidget(view);
+    page.addWidget(other);
+    page.show();
+    ASSERT_EQ(view->state(), "funnel");
+    const auto card = [&] {
+        for (QLabel *label : view->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Конверсия"))
+                return QPointer<QLabel>(label);
+        return QPointer<QLabel>();
+    };
+    const auto flagFlips = [&] {
+        for (const bool loading : {true, false, true, false})
+            session.setLoading(loading);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char *name;
+        bool shown;
+        std::optional<int64_t> newPayments; // a new funnel arrives too
+    };
+    const Case cases[] = {
+        {"shown, the busy flag flips", true, std::nullopt},
+        {"hidden, the busy flag flips", false, std::nullopt},
+        {"hidden, a new funnel", false, 25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.setCurrentWidget(c.shown ? static_cast<QWidget *>(view) : other);
+        QCoreApplication::processEvents();
+        const QPointer<QLabel> before = card();
+        ASSERT_TRUE(before);
+        if (c.newPayments)
+            session.setFunnel(pulseFunnel(*c.newPayments));
+        flagFlips();
+        EXPECT_TRUE(before) << "the cards were made again";
+    }
+
+    // Shown again: the new funnel's cards, made before the page paints.
+    page.setCurrentWidget(view);
+    EXPECT_EQ(view->state(), "funnel");
+    ASSERT_EQ(view->metricTexts().size(), 3);
+    EXPECT_EQ(view->metricTexts().at(2), "25");
 }
 
 // Every object of the dynamics chart goes with the chart: the area's

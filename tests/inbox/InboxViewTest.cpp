@@ -18,6 +18,7 @@
 #include "inbox/InboxView.h"
 #include "inbox/MessageBubble.h"
 #include "inbox/MessageList.h"
+#include "inbox/ThreadDelegate.h"
 #include "inbox/ThreadListModel.h"
 #include "platform/ExternalUrl.h"
 #include "shell/Session.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -295,6 +297,65 @@ TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
     EXPECT_EQ(view->pane(), pane) << "the open dialog is not rebuilt";
     EXPECT_NEAR(view->list()->verticalScrollBar()->value(), scrolled, 80);
     session->logout();
+}
+
+// A live event changes rows' names, snippets, unread counts and days, and the
+// list may narrow; the rows then paint exactly what a list made for them from
+// scratch paints (each row's laid-out texts are kept between paints).
+TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
+{
+    const auto dialog = [](const char *id, const QString &name, const QString &snippet, int unread, int day) {
+        Models::AdminChatThread t;
+        t.id = QString::fromLatin1(id);
+        t.clientName = name;
+        t.lastSnippet = snippet;
+        t.channel = Models::AdminChatChannel::tg;
+        t.chip = QStringLiteral("t1");
+        t.unread = unread;
+        t.lastAt = QDateTime(QDate(2026, 3, day), QTime(12, 0), QTimeZone::utc());
+        return t;
+    };
+    const QList<Models::AdminChatThread> before{
+        dialog("a", QStringLiteral("Анна"), QStringLiteral("Здравствуйте"), 0, 1),
+        dialog("b", QStringLiteral("Мария"), QStringLiteral("Спасибо"), 2, 2),
+        dialog("c", QStringLiteral("Ольга"), QStringLiteral("Когда урок?"), 0, 3),
+    };
+    const QList<Models::AdminChatThread> after{
+        dialog("c", QStringLiteral("Ольга"), QStringLiteral("Когда следующий урок? Пришлите, пожалуйста, ссылку на запись"), 3, 9),
+        dialog("a", QStringLiteral("Анна Константиновна Преображенская-Милославская"), QStringLiteral("Здравствуйте"), 0, 1),
+        dialog("b", QStringLiteral("Мария"), QString(), 0, 2),
+    };
+    struct List {
+        Inbox::ThreadListModel model;
+        QListView view;
+        List()
+        {
+            view.setModel(&model);
+            view.setItemDelegate(new Inbox::ThreadDelegate(&view));
+            view.setUniformItemSizes(true);
+        }
+        QImage picture(int width)
+        {
+            view.resize(width, 260);
+            view.show();
+            // As the inbox does when its panel changes width: the rows take it.
+            view.setUniformItemSizes(false);
+            view.setUniformItemSizes(true);
+            view.doItemsLayout();
+            QApplication::processEvents();
+            return view.viewport()->grab().toImage();
+        }
+    };
+    List updated;
+    updated.model.setThreads(before);
+    updated.picture(340);
+    updated.model.setThreads(after);
+    for (const int width : {340, 240}) {
+        SCOPED_TRACE(width);
+        List fresh;
+        fresh.model.setThreads(after);
+        EXPECT_EQ(updated.picture(width), fresh.picture(width));
+    }
 }
 
 // A live event gives the chip bar new counts and maybe a new selection; the

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 using namespace TestSupport;
@@ -201,6 +202,29 @@ TEST_F(Tray, MenuFollowsTheSession)
     settle();
     EXPECT_EQ(shown(*view.menu()), QStringList{QStringLiteral("Лумера")});
     EXPECT_EQ(view.label().symbol, QStringLiteral("text.bubble"));
+}
+
+// Every live event of the inbox reloads the comments. The same comments keep
+// the menu's items as they are (an open menu is not remade under the
+// pointer); a change remakes them.
+TEST_F(Tray, TheSameCommentsKeepTheMenu)
+{
+    signIn(QStringLiteral("admin"));
+    CommentsMenuBarView view(*session, [] {});
+    session->setEcItems(unread(3));
+    settle();
+    const QPointer<QAction> item = actionNamed(*view.menu(), QStringLiteral("Анна: Вопрос"));
+    ASSERT_TRUE(item);
+    for (int event = 0; event < 2; ++event) {
+        session->setEcItems(unread(3));
+        settle();
+    }
+    EXPECT_TRUE(item) << "the menu was made again";
+    EXPECT_EQ(shown(*view.menu()).first(), QStringLiteral("Непрочитанных: 3"));
+
+    session->setEcItems(unread(4));
+    settle();
+    EXPECT_EQ(shown(*view.menu()).first(), QStringLiteral("Непрочитанных: 4"));
 }
 
 TEST_F(Tray, TrayShowsOnlyWhereTheDesktopHasOne)
