@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace DiskCache {
 
@@ -69,6 +70,13 @@ void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsize
     const qsizetype estimate = written + (total - done) * (perRecord + perRecord / 8) + 2;
     if (estimate > out.capacity())
         out.reserve(estimate);
+}
+
+int readRuns(qsizetype records)
+{
+    // Half the cores at most: the start reads two lists at once and paints meanwhile.
+    const int cores = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    return int(std::clamp<qsizetype>(records / kRecordsPerRun, 1, cores));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
