@@ -108,6 +108,11 @@ std::optional<Json::Document> readDocument(const QString &path);
 template<typename T>
 concept ReadInPlace = requires(const Records::StreamReader &object) { T::fromJson(object); };
 
+// Makes the pages of [begin, begin + bytes) present and writable in one
+// step, where the system can (else they come one fault at a time as they are
+// first written). For large buffers about to be filled whole.
+void prefault(void *begin, qsizetype bytes);
+
 // Records of `count` objects starting at `starts` into `out` (texts shared
 // within the run); false when any one does not read.
 template<ReadInPlace T>
@@ -147,6 +152,7 @@ std::optional<QList<T>> readList(const QString &path)
         // moved or trimmed record by record.
         QList<T> out;
         out.reserve(total);
+        prefault(out.data(), total * qsizetype(sizeof(T)));
         // Labels, tags and first names recur: each is made once per list.
         Records::TextShare texts;
         try {
@@ -168,7 +174,10 @@ std::optional<QList<T>> readList(const QString &path)
     starts.reserve(size_t(total));
     for (Json::Elements e(doc->root()); e.next();)
         starts.push_back(e.value().position());
-    QList<T> out(qsizetype(starts.size()));
+    QList<T> out;
+    out.reserve(qsizetype(starts.size()));
+    prefault(out.data(), qsizetype(starts.size()) * qsizetype(sizeof(T)));
+    out.resize(qsizetype(starts.size()));
     T *const records = out.data();
     const qsizetype per = (qsizetype(starts.size()) + runs - 1) / runs;
     std::vector<QFuture<bool>> others;
