@@ -54,6 +54,10 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
     t.indexOfKey.fill(-1);
     t.keyOfIndex.resize(t.all.size());
     t.chipOfIndex.resize(t.all.size());
+    // A first list makes a key per dialog: the tables are sized once.
+    t.keys.reserve(t.all.size());
+    t.folds.reserve(t.all.size());
+    t.indexOfKey.reserve(t.all.size());
     QStringList seen; // the chips in their first appearance
     for (qsizetype i = 0; i < t.all.size(); ++i) {
         const AdminChatThread &d = t.all.at(i);

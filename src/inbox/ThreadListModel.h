@@ -123,3 +123,5 @@ private:
 };
 
 } // namespace Inbox
+
+Q_DECLARE_TYPEINFO(Inbox::ThreadListModel::Fold, Q_RELOCATABLE_TYPE);

@@ -133,7 +133,7 @@ AdminChatThread readAdminChatThread(const Reader &r)
 {
     AdminChatThread t;
     t.id = r.string("id");
-    const auto channel = fromRaw<AdminChatChannel>(r.string("channel"));
+    const auto channel = fromRaw<AdminChatChannel>(r.sharedString("channel"));
     if (!channel)
         throw Records::RecordJsonError(QStringLiteral("channel"));
     t.channel = *channel;
@@ -142,13 +142,14 @@ AdminChatThread readAdminChatThread(const Reader &r)
     t.unread = r.integer("unread");
     t.lastAt = r.date("lastAt");
     t.agingHours = r.integer("agingHours");
-    t.lastInstanceLabel = r.optString("lastInstanceLabel");
-    t.tags = r.optStrings("tags");
+    // The sending account's texts and the tags recur from dialog to dialog.
+    t.lastInstanceLabel = r.optSharedString("lastInstanceLabel");
+    t.tags = r.optSharedStrings("tags");
     t.clientId = r.optString("clientId");
-    t.messengerName = r.optString("messengerName");
+    t.messengerName = r.optSharedString("messengerName");
     t.avatarUrl = r.optString("avatarUrl");
-    t.chip = r.optString("chip");
-    t.chipLabel = r.optString("chipLabel");
+    t.chip = r.optSharedString("chip");
+    t.chipLabel = r.optSharedString("chipLabel");
     return t;
 }
 } // namespace

@@ -55,7 +55,8 @@ AdminClient readAdminClient(const Reader &r)
 {
     AdminClient c;
     c.id = r.string("id");
-    c.firstName = r.optString("firstName");
+    // First names, tags and statuses recur from client to client.
+    c.firstName = r.optSharedString("firstName");
     c.lastName = r.optString("lastName");
     c.phone = r.optString("phone");
     c.email = r.optString("email");
@@ -64,8 +65,8 @@ AdminClient readAdminClient(const Reader &r)
     c.coursesCount = r.optInteger("coursesCount");
     c.unick = r.optString("unick");
     c.avatarUrl = r.optString("avatarUrl");
-    c.tags = r.optStrings("tags");
-    c.customerStatus = r.optString("customerStatus");
+    c.tags = r.optSharedStrings("tags");
+    c.customerStatus = r.optSharedString("customerStatus");
     return c;
 }
 } // namespace

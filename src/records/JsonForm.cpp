@@ -176,6 +176,32 @@ LUMERA_BOTH_FORMS(bool, boolean, booleanOf)
 LUMERA_BOTH_FORMS(QStringList, strings, stringsOf)
 #undef LUMERA_BOTH_FORMS
 
+QString TextShare::text(const Json::Value &v, const char *key)
+{
+    std::string_view bytes;
+    // A text written with escapes is decoded on its own (rare in a list's
+    // labels and names).
+    if (!v.plainText(&bytes))
+        return stringOf(v, key);
+    const QByteArrayView raw(bytes.data(), qsizetype(bytes.size()));
+    const auto held = m_texts.constFind(raw);
+    if (held != m_texts.constEnd())
+        return *held;
+    QString made = QString::fromUtf8(raw);
+    m_texts.insert(raw, made);
+    return made;
+}
+
+QStringList TextShare::texts(const Json::Value &v, const char *key)
+{
+    if (!v.isArray())
+        fail(key);
+    QStringList out;
+    for (Json::Elements e(v); e.next();)
+        out << text(e.value(), key);
+    return out;
+}
+
 QDateTime JsonValues::date(const QJsonValue &v, const char *key, DateForm form)
 {
     return dateOf(v, key, form);
@@ -200,7 +226,8 @@ QJsonArray JsonValues::array(const QJsonValue &v, const char *key)
     return v.toArray();
 }
 
-StreamReader::StreamReader(Json::Value object, DateForm dates) : MemberReaders(dates)
+StreamReader::StreamReader(Json::Value object, DateForm dates, TextShare *share)
+    : MemberReaders(dates), m_share(share)
 {
     Json::Members m(object);
     while (m.next())

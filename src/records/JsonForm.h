@@ -8,7 +8,9 @@
 #include "base/Error.h"
 #include "records/JsonStream.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -62,6 +64,21 @@ struct JsonValues {
     static QJsonArray array(const QJsonValue &v, const char *key);
 };
 
+// The texts of one list being read: a text met again, byte for byte, is the
+// copy made the first time (no second decoding, no second allocation). The
+// bytes read must outlive it. One thread at a time.
+class TextShare {
+public:
+    // The string's text; throws RecordJsonError naming `key` for anything else.
+    QString text(const Json::Value &v, const char *key);
+    QStringList texts(const Json::Value &v, const char *key);
+    // How many different texts it holds (for tests).
+    qsizetype size() const { return m_texts.size(); }
+
+private:
+    QHash<QByteArrayView, QString> m_texts;
+};
+
 // The member readers a record's mapping uses, over `Source`'s present(key)
 // (throws when missing or null) and optional(key) (absent then), whichever
 // form the object has.
@@ -86,6 +103,24 @@ public:
     }
     QStringList strings(const char *key) const { return JsonValues::strings(self().present(key), key); }
     std::optional<QStringList> optStrings(const char *key) const { return opt<QStringList>(key, &JsonValues::strings); }
+    // Texts that recur among the records of a list (labels, tags, first
+    // names): the same as the readers above, shared with the equal texts
+    // read before when the reader shares texts.
+    QString sharedString(const char *key) const { return self().sharedText(self().present(key), key); }
+    std::optional<QString> optSharedString(const char *key) const
+    {
+        const auto v = self().optional(key);
+        if (!v)
+            return std::nullopt;
+        return self().sharedText(*v, key);
+    }
+    std::optional<QStringList> optSharedStrings(const char *key) const
+    {
+        const auto v = self().optional(key);
+        if (!v)
+            return std::nullopt;
+        return self().sharedTexts(*v, key);
+    }
 
     DateForm dates() const { return m_dates; }
 
@@ -166,6 +201,8 @@ public:
 
     QJsonValue present(const char *key) const;                 // throws when missing or null
     std::optional<QJsonValue> optional(const char *key) const; // absent when missing or null
+    QString sharedText(const QJsonValue &v, const char *key) const { return JsonValues::string(v, key); }
+    QStringList sharedTexts(const QJsonValue &v, const char *key) const { return JsonValues::strings(v, key); }
 
 private:
     template<typename T>
@@ -188,13 +225,22 @@ private:
 // once, and a key repeated in the text reads as its last value.
 class StreamReader : public MemberReaders<StreamReader, Json::Value> {
 public:
-    explicit StreamReader(Json::Value object, DateForm dates = DateForm::Iso8601);
+    // With `share`, the shared readers take the texts met before from it.
+    explicit StreamReader(Json::Value object, DateForm dates = DateForm::Iso8601, TextShare *share = nullptr);
 
     // One past the object (for Json::Elements::skipTo).
     const char *end() const { return m_end; }
 
     Json::Value present(const char *key) const;
     std::optional<Json::Value> optional(const char *key) const;
+    QString sharedText(const Json::Value &v, const char *key) const
+    {
+        return m_share ? m_share->text(v, key) : JsonValues::string(v, key);
+    }
+    QStringList sharedTexts(const Json::Value &v, const char *key) const
+    {
+        return m_share ? m_share->texts(v, key) : JsonValues::strings(v, key);
+    }
 
 private:
     Json::Value find(const char *key) const;
@@ -206,6 +252,7 @@ private:
     };
     QVarLengthArray<Member, 24> m_members;
     const char *m_end = nullptr;
+    TextShare *m_share = nullptr;
 };
 
 class JsonWriter {

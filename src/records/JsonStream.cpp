@@ -39,6 +39,9 @@ class Checker {
 public:
     Checker(const char *begin, const char *end) : m_p(begin), m_end(end) {}
 
+    // The number of values in the top-level container, once document() passed.
+    qsizetype rootItems() const { return m_rootItems; }
+
     const char *document()
     {
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
@@ -108,6 +111,8 @@ private:
                 return false;
             if (!value(depth))
                 return false;
+            if (depth == 1)
+                ++m_rootItems;
             skipSpace();
             if (m_p == m_end)
                 return false;
@@ -251,6 +256,7 @@ private:
 
     const char *m_p;
     const char *m_end;
+    qsizetype m_rootItems = 0;
 };
 
 // One past the string that starts at `at` (its opening quote); `escaped`
@@ -556,17 +562,19 @@ QJsonValue toQJsonValue(Value value)
 
 std::optional<Document> Document::parse(QByteArray bytes)
 {
-    const char *root = check(bytes.constData(), bytes.constData() + bytes.size());
+    Checker checker(bytes.constData(), bytes.constData() + bytes.size());
+    const char *root = checker.document();
     if (!root)
         return std::nullopt;
-    return Document(std::move(bytes), root);
+    return Document(std::move(bytes), root, checker.rootItems());
 }
 
 Document Document::of(const QJsonObject &object)
 {
     QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const char *root = check(bytes.constData(), bytes.constData() + bytes.size());
-    return Document(std::move(bytes), root);
+    Checker checker(bytes.constData(), bytes.constData() + bytes.size());
+    const char *root = checker.document();
+    return Document(std::move(bytes), root, checker.rootItems());
 }
 
 } // namespace Json

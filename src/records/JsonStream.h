@@ -113,11 +113,16 @@ public:
 
     Value root() const { return Value(m_root); }
     const QByteArray &bytes() const { return m_bytes; }
+    // How many elements (or members) the top-level array (or object) holds,
+    // counted by the check: a list read from it is sized once.
+    qsizetype rootSize() const { return m_rootSize; }
 
 private:
-    Document(QByteArray bytes, const char *root) : m_bytes(std::move(bytes)), m_root(root) {}
+    Document(QByteArray bytes, const char *root, qsizetype rootSize)
+        : m_bytes(std::move(bytes)), m_root(root), m_rootSize(rootSize) {}
     QByteArray m_bytes;
     const char *m_root = nullptr;
+    qsizetype m_rootSize = 0;
 };
 
 // The text of a key as written between its quotes (escapes decoded).

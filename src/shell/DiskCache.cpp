@@ -7,6 +7,10 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
+#include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace DiskCache {
 
@@ -69,6 +73,13 @@ void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsize
     const qsizetype estimate = written + (total - done) * (perRecord + perRecord / 8) + 2;
     if (estimate > out.capacity())
         out.reserve(estimate);
+}
+
+int readRuns(qsizetype records)
+{
+    // Half the cores at most: the start reads two lists at once and paints meanwhile.
+    const int cores = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    return int(std::clamp<qsizetype>(records / kRecordsPerRun, 1, cores));
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -139,12 +150,44 @@ std::optional<QJsonArray> readFile(const QString &path)
     return doc.array();
 }
 
+void prefault(void *begin, qsizetype bytes)
+{
+    // Worth a call from a few pages on; whole pages inside the range only.
+    static const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+    if (!begin || page <= 0 || bytes < 16 * page)
+        return;
+    const auto first = (quintptr(begin) + quintptr(page) - 1) & ~quintptr(page - 1);
+    const auto last = (quintptr(begin) + quintptr(bytes)) & ~quintptr(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), size_t(last - first), MADV_POPULATE_WRITE); // a failure changes nothing
+}
+
+namespace {
+// The file's bytes, read into a buffer whose pages are made present first.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return file.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    prefault(bytes.data(), bytes.size());
+    const qint64 read = file.read(bytes.data(), size);
+    if (read < 0)
+        return QByteArray();
+    bytes.truncate(qsizetype(read));
+    // A file grown meanwhile is read to its end.
+    if (read == size)
+        bytes += file.readAll();
+    return bytes;
+}
+} // namespace
+
 std::optional<Json::Document> readDocument(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<Json::Document> doc = Json::Document::parse(file.readAll());
+    std::optional<Json::Document> doc = Json::Document::parse(readWhole(file));
     if (!doc || !doc->root().isArray())
         return std::nullopt;
     return doc;

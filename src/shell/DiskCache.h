@@ -13,8 +13,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace DiskCache {
 
@@ -101,20 +104,38 @@ std::optional<QList<T>> decode(const QJsonArray &array)
 // missing, unreadable or not a JSON array. Safe on any thread.
 std::optional<Json::Document> readDocument(const QString &path);
 
-// How many records the list read so far judges the `bytesLeft` still to read
-// to hold, from the bytes its `done` records took (an eighth to spare).
-inline qsizetype recordsAhead(qsizetype done, qsizetype bytesDone, qsizetype bytesLeft)
-{
-    if (done <= 0 || bytesDone <= 0 || bytesLeft <= 0)
-        return 0;
-    const qsizetype perRecord = bytesDone / done + 1;
-    return bytesLeft / perRecord + bytesLeft / perRecord / 8 + 1;
-}
-inline constexpr qsizetype kRecordsToJudge = 16;
-
 // Records that read straight from the file's bytes (no tree in between).
 template<typename T>
 concept ReadInPlace = requires(const Records::StreamReader &object) { T::fromJson(object); };
+
+// Makes the pages of [begin, begin + bytes) present and writable in one
+// step, where the system can (else they come one fault at a time as they are
+// first written). For large buffers about to be filled whole.
+void prefault(void *begin, qsizetype bytes);
+
+// Records of `count` objects starting at `starts` into `out` (texts shared
+// within the run); false when any one does not read.
+template<ReadInPlace T>
+bool readRecordsAt(const char *const *starts, qsizetype count, T *out)
+{
+    Records::TextShare texts;
+    try {
+        for (qsizetype i = 0; i < count; ++i) {
+            const Json::Value value(starts[i]);
+            if (!value.isObject())
+                return false;
+            out[i] = T::fromJson(Records::StreamReader(value, Records::DateForm::Iso8601, &texts));
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// A long list is read in this many runs side by side (one on the calling
+// thread), each of at least kRecordsPerRun records.
+inline constexpr qsizetype kRecordsPerRun = 2000;
+int readRuns(qsizetype records);
 
 // The records of the array file at `path`; absent when the file or any one
 // element does not read. Safe on any thread.
@@ -124,27 +145,52 @@ std::optional<QList<T>> readList(const QString &path)
     const std::optional<Json::Document> doc = readDocument(path);
     if (!doc)
         return std::nullopt;
-    QList<T> out;
-    const char *const bytesEnd = doc->bytes().constData() + doc->bytes().size();
-    const char *first = nullptr;
-    try {
-        for (Json::Elements e(doc->root()); e.next();) {
-            if (!e.value().isObject())
-                return std::nullopt;
-            const Records::StreamReader object(e.value(), Records::DateForm::Iso8601);
-            e.skipTo(object.end());
-            if (!first)
-                first = e.value().position();
-            out.append(T::fromJson(object));
-            // The list is sized once a few records show how long one is,
-            // not grown (and moved) record by record.
-            if (out.size() == kRecordsToJudge)
-                out.reserve(out.size() + recordsAhead(out.size(), object.end() - first, bytesEnd - object.end()));
+    const qsizetype total = doc->rootSize();
+    const int runs = readRuns(total);
+    if (runs <= 1) {
+        // Sized once, exactly (the check counted the records): never grown,
+        // moved or trimmed record by record.
+        QList<T> out;
+        out.reserve(total);
+        prefault(out.data(), total * qsizetype(sizeof(T)));
+        // Labels, tags and first names recur: each is made once per list.
+        Records::TextShare texts;
+        try {
+            for (Json::Elements e(doc->root()); e.next();) {
+                if (!e.value().isObject())
+                    return std::nullopt;
+                const Records::StreamReader object(e.value(), Records::DateForm::Iso8601, &texts);
+                e.skipTo(object.end());
+                out.append(T::fromJson(object));
+            }
+        } catch (const std::exception &) {
+            return std::nullopt;
         }
-    } catch (const std::exception &) {
-        return std::nullopt;
+        return out;
     }
-    out.squeeze();
+    // Where each record starts (a quick pass over the bytes), then the runs
+    // of records read side by side on workers and here.
+    std::vector<const char *> starts;
+    starts.reserve(size_t(total));
+    for (Json::Elements e(doc->root()); e.next();)
+        starts.push_back(e.value().position());
+    QList<T> out;
+    out.reserve(qsizetype(starts.size()));
+    prefault(out.data(), qsizetype(starts.size()) * qsizetype(sizeof(T)));
+    out.resize(qsizetype(starts.size()));
+    T *const records = out.data();
+    const qsizetype per = (qsizetype(starts.size()) + runs - 1) / runs;
+    std::vector<QFuture<bool>> others;
+    for (qsizetype from = per; from < qsizetype(starts.size()); from += per) {
+        const qsizetype count = std::min(per, qsizetype(starts.size()) - from);
+        others.push_back(QtConcurrent::run(&readRecordsAt<T>, starts.data() + from, count, records + from));
+    }
+    bool ok = readRecordsAt<T>(starts.data(), std::min(per, qsizetype(starts.size())), records);
+    // (Waiting runs a run here when no worker is free.)
+    for (QFuture<bool> &run : others)
+        ok = run.result() && ok;
+    if (!ok)
+        return std::nullopt;
     return out;
 }
 

@@ -767,8 +767,9 @@ QWidget *DashboardView::sectionStack() const
 
 QWidget *DashboardView::sectionWidget(Section section) const
 {
-    if (m_sectionsAfterPaint)
-        const_cast<DashboardView *>(this)->buildSectionsNow();
+    auto *self = const_cast<DashboardView *>(this);
+    self->buildSectionsNow();
+    self->buildHiddenSectionsNow();
     return m_sectionViews.value(section);
 }
 
@@ -842,6 +843,16 @@ void DashboardView::buildSectionsNow()
     if (!m_sectionsAfterPaint)
         return;
     m_sectionsAfterPaint = false;
+    m_hiddenSectionsLater = true;
+    syncSections();
+    placeFloating();
+}
+
+void DashboardView::buildHiddenSectionsNow()
+{
+    if (m_sectionsAfterPaint || !m_hiddenSectionsLater)
+        return;
+    m_hiddenSectionsLater = false;
     syncSections();
     placeFloating();
 }
@@ -853,6 +864,8 @@ void DashboardView::syncSections()
     for (Section s : m_nav.stackSections()) {
         if (m_sectionsAfterPaint)
             break;
+        if (m_hiddenSectionsLater && s != m_nav.section)
+            continue;
         if (!m_sectionViews.value(s)) {
             QWidget *view = sectionView(s, sectionContext(m_stack));
             view->setObjectName(view->objectName().isEmpty() ? sectionId(s) : view->objectName());
@@ -1070,6 +1083,10 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)))
             QMetaObject::invokeMethod(this, &DashboardView::buildSectionsNow, Qt::QueuedConnection);
+    } else if (m_hiddenSectionsLater && type == QEvent::Paint && !m_session.restoringCaches()) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)))
+            QMetaObject::invokeMethod(this, &DashboardView::buildHiddenSectionsNow, Qt::QueuedConnection);
     }
     if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

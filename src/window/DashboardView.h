@@ -211,6 +211,11 @@ private:
     // when something asks for it earlier); the frame paints without it.
     bool m_sectionsAfterPaint = true;
     void buildSectionsNow();
+    // The other visited sections (a start's first section left before the
+    // first frame) follow once the shown one has painted with the cached
+    // lists landed: until then they would only hold up what the user waits for.
+    bool m_hiddenSectionsLater = false;
+    void buildHiddenSectionsNow();
     int m_lastSidebarWidth = static_cast<int>(SidebarState::kIdealWidth);
 };
 

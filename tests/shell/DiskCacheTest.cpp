@@ -264,3 +264,52 @@ TEST_F(Cache, ThreadsWrittenRecordByRecordReadBackEqualAndMatchTheWholeArrayText
         EXPECT_EQ(*old, list);
     }
 }
+
+TEST_F(Cache, TextsThatRecurAmongTheRecordsReadBackAsOneCopy)
+{
+    // Two dialogs of one sending account with the same tags, and a third
+    // whose label is written with an escape (an old file may hold one).
+    const QByteArray threadsText = QByteArrayLiteral(
+        "[{\"id\":\"ext:wa:1\",\"channel\":\"wa\",\"clientName\":\"Анна\",\"lastSnippet\":\"Да\",\"unread\":0,"
+        "\"lastAt\":\"2024-05-01T10:20:30Z\",\"agingHours\":1,\"lastInstanceLabel\":\"Отдел продаж\","
+        "\"tags\":[\"VIP\"],\"chip\":\"w2\"},"
+        "{\"id\":\"ext:wa:2\",\"channel\":\"wa\",\"clientName\":\"Мария\",\"lastSnippet\":\"Да\",\"unread\":2,"
+        "\"lastAt\":\"2024-05-01T10:21:30Z\",\"agingHours\":2,\"lastInstanceLabel\":\"Отдел продаж\","
+        "\"tags\":[\"VIP\"],\"chip\":\"w2\"},"
+        "{\"id\":\"ext:wa:3\",\"channel\":\"wa\",\"clientName\":\"Ольга\",\"lastSnippet\":\"\",\"unread\":0,"
+        "\"lastAt\":\"2024-05-01T10:22:30Z\",\"agingHours\":3,\"lastInstanceLabel\":\"\\u041Ew\\\"\"}]");
+    writeRaw(QStringLiteral("threads"), threadsText);
+    const auto threads = DiskCache::load<Models::AdminChatThread>(QStringLiteral("threads"));
+    ASSERT_TRUE(threads.has_value());
+    ASSERT_EQ(threads->size(), 3);
+    EXPECT_EQ(threads->capacity(), 3) << "sized once, no spare room";
+    const Models::AdminChatThread &a = threads->at(0);
+    const Models::AdminChatThread &b = threads->at(1);
+    EXPECT_EQ(b.lastInstanceLabel, QStringLiteral("Отдел продаж"));
+    EXPECT_EQ(b.tags, QStringList{QStringLiteral("VIP")});
+    EXPECT_EQ(threads->at(2).lastInstanceLabel, QStringLiteral("Оw\""));
+    struct Shared {
+        const char *name;
+        const QString &first;
+        const QString &second;
+    };
+    const Shared shared[] = {
+        {"label", *a.lastInstanceLabel, *b.lastInstanceLabel},
+        {"tag", a.tags->at(0), b.tags->at(0)},
+        {"chip", *a.chip, *b.chip},
+    };
+    for (const Shared &s : shared) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.first.constData(), s.second.constData());
+    }
+    EXPECT_NE(a.clientName.constData(), b.clientName.constData());
+
+    QList<Models::AdminClient> clients{client(QStringLiteral("c1"), {QStringLiteral("избранное")}),
+                                       client(QStringLiteral("c2"), {QStringLiteral("избранное")})};
+    DiskCache::save(clients, QStringLiteral("clients"));
+    const auto back = DiskCache::load<Models::AdminClient>(QStringLiteral("clients"));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, clients);
+    EXPECT_EQ(back->at(0).firstName->constData(), back->at(1).firstName->constData());
+    EXPECT_EQ(back->at(0).tags->at(0).constData(), back->at(1).tags->at(0).constData());
+}

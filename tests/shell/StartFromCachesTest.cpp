@@ -157,6 +157,55 @@ TEST_F(StartFromCaches, TheWindowPaintsBeforeTheCachesAreRead)
     EXPECT_EQ(session.clientCourses().size(), 1);
 }
 
+TEST_F(StartFromCaches, ASectionLeftBeforeTheFirstFrameFollowsOnceTheShownOnePaintedTheCachedLists)
+{
+    HeldCacheRead held;
+    Session session;
+    RootView root(&session);
+    root.resize(1000, 680);
+    auto *dashboard = qobject_cast<DashboardView *>(root.current());
+    ASSERT_NE(dashboard, nullptr);
+    // The start's first section is left for the inbox before any frame.
+    dashboard->setSection(Nav::Section::inbox);
+    const auto built = [&](Nav::Section section) {
+        for (QWidget *w : root.findChildren<QWidget *>())
+            if (w->property("lumeraSection") == Nav::sectionId(section))
+                return true;
+        return false;
+    };
+    int paints = 0;
+    struct PaintCounter : QObject {
+        QWidget *window;
+        int *count;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = qobject_cast<QWidget *>(watched);
+            if (event->type() == QEvent::Paint && w && (w == window || window->isAncestorOf(w)))
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.window = &root;
+    counter.count = &paints;
+    qApp->installEventFilter(&counter);
+    root.show();
+    ASSERT_TRUE(held.reading());
+    ASSERT_TRUE(spinUntil([&] { return built(Nav::Section::inbox); }));
+    // The shown section has painted; the read is still held.
+    const int paintsThen = paints;
+    root.update();
+    ASSERT_TRUE(spinUntil([&] { return paints > paintsThen; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(built(Nav::Section::payments)) << "built while the cached lists are still on their way";
+
+    held.release();
+    ASSERT_TRUE(cachesRestored(session));
+    EXPECT_TRUE(spinUntil([&] { return built(Nav::Section::payments); })) << "a visited section stays in the stack";
+    EXPECT_TRUE(built(Nav::Section::inbox));
+    EXPECT_EQ(session.threads().size(), 300);
+    qApp->removeEventFilter(&counter);
+}
+
 TEST_F(StartFromCaches, AReadLandingLateIsDroppedWhereNewerStateWon)
 {
     Models::AdminClient loaded;
