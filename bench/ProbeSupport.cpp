@@ -1,6 +1,9 @@
 #include "ProbeSupport.h"
 
+#include "base/Config.h"
 #include "base/Desktop.h"
+#include "platform/SecretStore.h"
+#include "shell/AuthTokenStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +14,15 @@
 #endif
 
 namespace Bench {
+
+void useDemoSchool(const QString &baseUrl)
+{
+    Lumera::Config config;
+    config.baseURL = baseUrl;
+    config.schoolSlug = QStringLiteral("demo");
+    Lumera::Config::set(config);
+    AuthTokenStore::setStore(std::make_shared<Platform::MemorySecretStore>());
+}
 
 FreshHome::FreshHome()
 {

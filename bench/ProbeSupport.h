@@ -29,6 +29,10 @@ private:
 // Russian; settings under the bench's own names.
 void startAsTheApp(QApplication &app, const QString &applicationName);
 
+// The client talks to the demo school at `baseUrl` and keeps its token in
+// memory (no keyring).
+void useDemoSchool(const QString &baseUrl);
+
 // A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:", "RssAnon:"), -1 when unreadable.
 qint64 statusKiB(const QByteArray &key);
 

@@ -45,11 +45,7 @@ void idle(int ms)
 
 int probe(const QString &baseUrl, int rounds)
 {
-    Lumera::Config config;
-    config.baseURL = baseUrl;
-    config.schoolSlug = QStringLiteral("demo");
-    Lumera::Config::set(config);
-    AuthTokenStore::setStore(std::make_shared<Platform::MemorySecretStore>());
+    Bench::useDemoSchool(baseUrl);
 
     Session session;
     auto login = session.login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));

@@ -137,11 +137,7 @@ int bare()
 
 int client(const QString &baseUrl)
 {
-    Lumera::Config config;
-    config.baseURL = baseUrl;
-    config.schoolSlug = QStringLiteral("demo");
-    Lumera::Config::set(config);
-    AuthTokenStore::setStore(std::make_shared<Platform::MemorySecretStore>());
+    Bench::useDemoSchool(baseUrl);
 
     Traffic traffic;
     traffic.sinceLast.start();
