@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 
 #include <QAbstractItemView>
+#include <cmath>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -102,12 +103,67 @@ QPixmap ThreadDelegate::picture(const std::optional<QString> &text) const
     return QPixmap();
 }
 
+bool ThreadDelegate::RowState::operator==(const RowState &o) const
+{
+    return size == o.size && ratio == o.ratio && background == o.background && selected == o.selected
+        && hover == o.hover && compact == o.compact && pictureKey == o.pictureKey && unread == o.unread
+        && channel == o.channel && lastAt == o.lastAt && name == o.name && snippet == o.snippet && chip == o.chip;
+}
+
 void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const ThreadListModel *>(index.model());
     if (!model)
         return;
     const AdminChatThread &t = model->threadAt(index.row());
+    const QPixmap pic = picture(t.avatarUrl);
+    // Each row is drawn into a picture of its own, kept while what it shows
+    // stays: a live event moves most rows, and moving them is a copy.
+    const QWidget *viewport = m_view->viewport();
+    const QColor background = viewport->palette().color(viewport->backgroundRole());
+    const QRect rect = option.rect;
+    if (!viewport->autoFillBackground() || background.alpha() != 255 || rect.isEmpty() || !p->device()) {
+        paintRow(p, option, t, pic);
+        return;
+    }
+    RowState state;
+    state.size = rect.size();
+    state.ratio = p->device()->devicePixelRatioF();
+    state.background = background.rgba();
+    state.selected = option.state & QStyle::State_Selected;
+    state.hover = option.state & QStyle::State_MouseOver;
+    state.compact = m_compact;
+    state.pictureKey = pic.cacheKey();
+    state.unread = t.unread;
+    state.channel = int(t.channel);
+    state.lastAt = t.lastAt;
+    state.name = t.clientName;
+    state.snippet = t.lastSnippet;
+    state.chip = t.chipKey();
+
+    // A couple of screens of rows.
+    const QSize shown = viewport->size() * state.ratio;
+    m_rows.setMaxCost(std::max<qint64>(1, 2LL * shown.width() * shown.height() * 4 / 1024));
+    if (const RowPicture *kept = m_rows.object(t.id); kept && kept->state == state) {
+        p->drawPixmap(rect.topLeft(), kept->pixmap);
+        return;
+    }
+    QPixmap drawn(QSize(int(std::ceil(rect.width() * state.ratio)), int(std::ceil(rect.height() * state.ratio))));
+    drawn.setDevicePixelRatio(state.ratio);
+    drawn.fill(background);
+    {
+        QPainter rowPainter(&drawn);
+        rowPainter.translate(-rect.topLeft());
+        paintRow(&rowPainter, option, t, pic);
+    }
+    p->drawPixmap(rect.topLeft(), drawn);
+    const qint64 cost = std::max<qint64>(1, qint64(drawn.width()) * drawn.height() * 4 / 1024);
+    m_rows.insert(t.id, new RowPicture{std::move(state), std::move(drawn)}, cost);
+}
+
+void ThreadDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &option, const AdminChatThread &t,
+                              const QPixmap &pic) const
+{
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF row = QRectF(option.rect).adjusted(6, 2, -6, -2);
@@ -119,7 +175,6 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
         p->drawRoundedRect(row, 8, 8);
     }
     const QColor chipColor = Ui::ChipBadge::colorFor(t.chipKey());
-    const QPixmap pic = picture(t.avatarUrl);
 
     auto badge = [&](QPointF center, int padX, bool outlined) {
         const QString text = QString::number(t.unread);

@@ -4,10 +4,12 @@
 // unread badge in the full form; avatar and badge alone in the compact form.
 // Pictures come from the shared avatar cache; the initials show until then.
 // A live event repaints the whole list while most rows stay as they were:
-// each row's texts are laid out once and kept while its texts and width stay.
+// each row's texts are laid out once and kept while its texts and width stay,
+// and each row as drawn is kept while it would draw the same.
 
 #include "records/ChatThread.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QHash>
 #include <QPixmap>
@@ -50,6 +52,29 @@ private:
         qreal dayWidth = 0;
         QStaticText snippetText;
     };
+    // What a row's kept picture was drawn from.
+    struct RowState {
+        QSize size;
+        qreal ratio = 1;
+        QRgb background = 0;
+        bool selected = false;
+        bool hover = false;
+        bool compact = false;
+        qint64 pictureKey = 0;
+        int unread = 0;
+        int channel = 0;
+        QDateTime lastAt;
+        QString name;
+        QString snippet;
+        QString chip;
+        bool operator==(const RowState &other) const;
+    };
+    struct RowPicture {
+        RowState state;
+        QPixmap pixmap;
+    };
+    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const Models::AdminChatThread &t,
+                  const QPixmap &pic) const;
     QPixmap picture(const std::optional<QString> &url) const;
     const RowTexts &rowTexts(const Models::AdminChatThread &t, qreal width) const;
 
@@ -58,6 +83,7 @@ private:
     mutable QSet<QString> m_requested;
     mutable QHash<QString, RowTexts> m_texts;     // by dialog id, rows painted lately
     mutable QHash<QString, QPixmap> m_pictures;   // by picture address, pictures painted lately
+    mutable QCache<QString, RowPicture> m_rows;   // by dialog id, the rows as last drawn (cost in KiB)
 };
 
 } // namespace Inbox

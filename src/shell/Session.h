@@ -495,6 +495,9 @@ private:
     quint64 m_clientsSet = 0;
     quint64 m_favoritesSet = 0;
     quint64 m_threadsSet = 0;
+    // The unread dialogs counted for the list as set last (counted once per list).
+    mutable quint64 m_unreadCountedFor = ~quint64(0);
+    mutable int m_unreadDialogs = 0;
     quint64 m_clientCoursesSet = 0;
     QObject *m_cacheRestore = nullptr; // the watcher of the start's read (child)
     void restoreCaches();

@@ -527,7 +527,11 @@ int Session::ecUnreadCount() const
 
 int Session::chatsUnreadCount() const
 {
-    return NewItems::unreadDialogs(m_threads);
+    if (m_unreadCountedFor != m_threadsSet) {
+        m_unreadDialogs = NewItems::unreadDialogs(m_threads);
+        m_unreadCountedFor = m_threadsSet;
+    }
+    return m_unreadDialogs;
 }
 
 void Session::updateDockBadge()

@@ -299,9 +299,10 @@ TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
     session->logout();
 }
 
-// A live event changes rows' names, snippets, unread counts and days, and the
-// list may narrow; the rows then paint exactly what a list made for them from
-// scratch paints (each row's laid-out texts are kept between paints).
+// A live event changes rows' names, snippets, unread counts, days and chips,
+// the selection moves and the list may narrow; the rows then paint exactly
+// what a list made for them from scratch paints (each row's laid-out texts and
+// its picture are kept between paints).
 TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
 {
     const auto dialog = [](const char *id, const QString &name, const QString &snippet, int unread, int day) {
@@ -320,11 +321,13 @@ TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
         dialog("b", QStringLiteral("Мария"), QStringLiteral("Спасибо"), 2, 2),
         dialog("c", QStringLiteral("Ольга"), QStringLiteral("Когда урок?"), 0, 3),
     };
-    const QList<Models::AdminChatThread> after{
+    QList<Models::AdminChatThread> after{
         dialog("c", QStringLiteral("Ольга"), QStringLiteral("Когда следующий урок? Пришлите, пожалуйста, ссылку на запись"), 3, 9),
         dialog("a", QStringLiteral("Анна Константиновна Преображенская-Милославская"), QStringLiteral("Здравствуйте"), 0, 1),
         dialog("b", QStringLiteral("Мария"), QString(), 0, 2),
+        dialog("d", QStringLiteral("Вера"), QStringLiteral("Добрый день"), 0, 4),
     };
+    after[2].chip = QStringLiteral("Курс 2");
     struct List {
         Inbox::ThreadListModel model;
         QListView view;
@@ -347,13 +350,19 @@ TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
         }
     };
     List updated;
-    updated.model.setThreads(before);
+    QList<Models::AdminChatThread> first = before;
+    first << dialog("d", QStringLiteral("Вера"), QStringLiteral("Добрый день"), 0, 4);
+    updated.model.setThreads(first);
+    updated.view.setCurrentIndex(updated.model.index(3, 0));
     updated.picture(340);
     updated.model.setThreads(after);
+    // The selection moves to another row, as a click does.
+    updated.view.setCurrentIndex(updated.model.index(1, 0));
     for (const int width : {340, 240}) {
         SCOPED_TRACE(width);
         List fresh;
         fresh.model.setThreads(after);
+        fresh.view.setCurrentIndex(fresh.model.index(1, 0));
         EXPECT_EQ(updated.picture(width), fresh.picture(width));
     }
 }

@@ -193,7 +193,10 @@ TEST_F(StartFromCaches, ASectionLeftBeforeTheFirstFrameFollowsOnceTheShownOnePai
     ASSERT_TRUE(spinUntil([&] { return built(Nav::Section::inbox); }));
     // The shown section has painted; the read is still held.
     const int paintsThen = paints;
-    root.update();
+    // Updating the window alone may paint nothing at all: a widget covered
+    // whole by opaque children is not repainted, and they are not either.
+    for (QWidget *w : root.findChildren<QWidget *>())
+        w->update();
     ASSERT_TRUE(spinUntil([&] { return paints > paintsThen; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(built(Nav::Section::payments)) << "built while the cached lists are still on their way";
