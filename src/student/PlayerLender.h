@@ -12,6 +12,8 @@
 // signals is cut before the player is stopped and cleared: nothing the
 // player reports afterwards reaches the lesson before.
 
+#include "base/MallocTuning.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +44,8 @@ signals:
     void reclaimed(QObject *borrower);
 
 private:
+    // Each source still builds a media pipeline of its own and tears it down.
+    Lumera::HeapTopGivenBack m_heapTop;
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
     QPointer<QObject> m_borrower;
