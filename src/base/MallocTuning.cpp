@@ -7,6 +7,12 @@
 
 namespace Lumera {
 
+namespace {
+[[maybe_unused]] constexpr int kKeptTop = 64 * 1024 * 1024;
+[[maybe_unused]] bool g_tuned = false;
+[[maybe_unused]] int g_givingBack = 0; // live HeapTopGivenBack objects (GUI thread only)
+}
+
 void tuneMalloc()
 {
 #if defined(__GLIBC__)
@@ -31,7 +37,24 @@ void tuneMalloc()
     // the heap's top would be given back after every big free and faulted
     // in again on the next load (a live inbox event took three times as
     // long). The top is kept instead.
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, kKeptTop);
+    g_tuned = true;
+#endif
+}
+
+HeapTopGivenBack::HeapTopGivenBack()
+{
+#if defined(__GLIBC__)
+    if (g_givingBack++ == 0 && g_tuned)
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
+HeapTopGivenBack::~HeapTopGivenBack()
+{
+#if defined(__GLIBC__)
+    if (--g_givingBack == 0 && g_tuned)
+        mallopt(M_TRIM_THRESHOLD, kKeptTop);
 #endif
 }
 

@@ -19,6 +19,7 @@ namespace Student {
 
 
 class PictureLender;
+class PlayerLender;
 class Outbox;
 
 class ClientView : public QWidget {
@@ -55,6 +56,8 @@ private:
     QPointer<NavStack> m_stack;
     // The one video picture of the window, lent to each lesson opened.
     PictureLender *m_pictures;
+    // Its one media player, lent the same way.
+    PlayerLender *m_players;
 };
 
 } // namespace Student

@@ -8,7 +8,9 @@
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "student/Outbox.h"
+#include "student/PlayerLender.h"
 
+#include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -47,10 +49,19 @@ bool playable(const QMediaPlayer &player)
 } // namespace
 
 LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox,
-                                     QObject *parent)
+                                     QObject *parent, PlayerLender *players)
     : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
-      m_outbox(outbox ? outbox : new Outbox(this)), m_player(new QMediaPlayer(this))
+      m_outbox(outbox ? outbox : new Outbox(this)), m_players(players)
 {
+    if (m_players) {
+        m_player = m_players->lend(this);
+        connect(m_players, &PlayerLender::reclaimed, this, [this](QObject *borrower) {
+            if (borrower == this)
+                losePlayer();
+        });
+    } else {
+        m_player = new QMediaPlayer(this);
+    }
     connect(m_outbox, &Outbox::lessonChanged, this, &LessonPlayerModel::outboxChanged);
     connect(m_outbox, &Outbox::commentsFetched, this,
             [this](const QString &lessonId, const QList<Api::LessonComment> &comments) {
@@ -193,7 +204,29 @@ void LessonPlayerModel::setSendNote(std::optional<QString> note)
 
 LessonPlayerModel::~LessonPlayerModel()
 {
-    m_player->stop();
+    if (m_players)
+        m_players->takeBack(this);
+    else if (m_player)
+        m_player->stop();
+}
+
+QMediaPlayer *LessonPlayerModel::player() const
+{
+    return m_player;
+}
+
+QAudioOutput *LessonPlayerModel::audioOutput() const
+{
+    return m_players && m_player ? m_players->audioOutput() : nullptr;
+}
+
+void LessonPlayerModel::losePlayer()
+{
+    // A load still waiting on the player ends here; nothing of this lesson
+    // touches the player again.
+    ++m_videoRun;
+    m_player = nullptr;
+    emit playerLost();
 }
 
 bool LessonPlayerModel::newestFirst() const
@@ -212,11 +245,14 @@ void LessonPlayerModel::stop()
 {
     m_active = false;
     ++m_run;
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 void LessonPlayerModel::retryVideo()
 {
+    if (!m_player)
+        return;
     Lumera::launch(loadVideo(++m_videoRun), "student lesson video");
 }
 
@@ -229,8 +265,10 @@ void LessonPlayerModel::setVideo(Video state, const QString &error)
 
 void LessonPlayerModel::clearVideo()
 {
-    m_player->stop();
-    m_player->setSource(QUrl());
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
     m_videoUrl = QUrl();
     setVideo(Video::none);
 }
@@ -300,7 +338,7 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     } catch (...) {
         url.reset();
     }
-    if (!self || videoRun != m_videoRun)
+    if (!self || videoRun != m_videoRun || !m_player)
         co_return;
     if (!url || !url->isValid())
         co_return;
@@ -309,15 +347,18 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     setVideo(Video::loading);
     m_player->setSource(*url);
 
+    // What the player tells counts once it is about this address (news of a
+    // source before it may still come in after the new one was set).
+    const auto settled = [this, source = *url] { return m_player->source() == source && decided(*m_player); };
     QElapsedTimer clock;
     clock.start();
-    while (!decided(*m_player) && clock.elapsed() < kOpenTimeoutMs) {
-        co_await Lumera::nextSignal(m_player, &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
+    while (!settled() && clock.elapsed() < kOpenTimeoutMs) {
+        co_await Lumera::nextSignal(m_player.data(), &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
         if (!self || videoRun != m_videoRun)
             co_return;
     }
 
-    if (decided(*m_player) && playable(*m_player)) {
+    if (settled() && playable(*m_player)) {
         setVideo(Video::ready);
         // A screen that has gone away never starts playing.
         if (m_active)
@@ -328,7 +369,7 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     // demuxer or decoder for it) as a format or resource error.
     const QMediaPlayer::Error error = m_player->error();
     QString text;
-    if (!decided(*m_player))
+    if (!settled())
         text = QStringLiteral("Видео не отвечает. Попробуйте ещё раз.");
     else if (error == QMediaPlayer::NoError || error == QMediaPlayer::FormatError
              || error == QMediaPlayer::ResourceError)

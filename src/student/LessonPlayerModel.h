@@ -19,11 +19,13 @@
 #include <QSet>
 #include <QUrl>
 
+class QAudioOutput;
 class QMediaPlayer;
 
 namespace Student {
 
 class Outbox;
+class PlayerLender;
 
 class LessonPlayerModel : public QObject {
     Q_OBJECT
@@ -31,9 +33,11 @@ public:
     enum class Video { none, loading, ready, failed };
 
     // `outbox` keeps her comments beyond this screen (the student window's);
-    // without one the model keeps its own, which goes with it.
+    // without one the model keeps its own, which goes with it. The video
+    // plays in the player borrowed from `players` when given (until the model
+    // goes or another lesson borrows it), else in one of the model's own.
     LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox = nullptr,
-                      QObject *parent = nullptr);
+                      QObject *parent = nullptr, PlayerLender *players = nullptr);
     ~LessonPlayerModel() override;
 
     const Models::ClientLesson &lesson() const { return m_lesson; }
@@ -81,8 +85,11 @@ public:
     const std::optional<QString> &sendNote() const { return m_sendNote; }
     bool isActive() const { return m_active; }
 
-    // The player of the lesson video (no output of its own; the view gives it one).
-    QMediaPlayer *player() const { return m_player; }
+    // The player of the lesson video; none once another lesson borrowed it.
+    QMediaPlayer *player() const;
+    // The borrowed player's sound output; none for a player of the model's
+    // own (the view gives it one).
+    QAudioOutput *audioOutput() const;
 
     void start();        // the screen appeared
     void stop();         // the screen went away: pause, drop the run
@@ -104,6 +111,8 @@ signals:
     void runFinished();
     // takeReturnedComment() may have a comment (told once the thread is shown).
     void commentReturned();
+    // Another lesson borrowed the player: this one plays nothing any more.
+    void playerLost();
 
 private:
     QCoro::Task<void> load(quint64 run);
@@ -116,6 +125,7 @@ private:
     void outboxChanged(const QString &lessonId);
     static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
     void setVideo(Video state, const QString &error = QString());
+    void losePlayer();
 
     Models::ClientLesson m_lesson;
     QString m_token;
@@ -131,7 +141,8 @@ private:
     QList<Api::LessonComment> m_shownComments;
     QStringList m_pendingShown;   // ids of her unconfirmed comments shown
     QPointer<Outbox> m_outbox;
-    QMediaPlayer *m_player;
+    QPointer<PlayerLender> m_players;
+    QPointer<QMediaPlayer> m_player;
     bool m_active = false;
     quint64 m_run = 0;
     quint64 m_videoRun = 0;

@@ -25,9 +25,9 @@ constexpr int kColumnMaxWidth = 760;
 }
 
 LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                                   Outbox *outbox, QWidget *parent, PictureLender *pictures)
-    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, outbox, this)),
-      m_audio(new QAudioOutput(this))
+                                   Outbox *outbox, QWidget *parent, PictureLender *pictures, PlayerLender *players)
+    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, outbox, this, players)),
+      m_audio(m_model->audioOutput() ? m_model->audioOutput() : new QAudioOutput(this))
 {
     auto *scroll = Ui::pageScrollArea(this);
 
@@ -110,6 +110,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     body->addWidget(m_comments);
 
     connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
+    connect(m_model, &LessonPlayerModel::playerLost, m_videoPane, &VideoPane::releasePlayer);
     connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);
     connect(m_model, &LessonPlayerModel::videoChanged, this, &LessonPlayerView::renderVideo);
     // The comment thread and the homework block render first (connected

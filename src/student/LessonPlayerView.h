@@ -23,15 +23,18 @@ class AssignmentsSection;
 class Outbox;
 class CommentsSection;
 class PictureLender;
+class PlayerLender;
 class VideoPane;
 
 class LessonPlayerView : public GradientPage {
     Q_OBJECT
 public:
     // `outbox`: where her comments on their way live (the student window's);
-    // the video shows in the picture borrowed from `pictures` when given.
+    // the video plays in the player borrowed from `players` and shows in the
+    // picture borrowed from `pictures` when given.
     LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                     Outbox *outbox = nullptr, QWidget *parent = nullptr, PictureLender *pictures = nullptr);
+                     Outbox *outbox = nullptr, QWidget *parent = nullptr, PictureLender *pictures = nullptr,
+                     PlayerLender *players = nullptr);
     ~LessonPlayerView() override;
 
     LessonPlayerModel *model() const { return m_model; }

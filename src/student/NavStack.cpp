@@ -11,8 +11,9 @@
 
 namespace Student {
 
-NavStack::NavStack(Session &session, QWidget *root, Outbox *outbox, QWidget *parent, PictureLender *pictures)
-    : QStackedWidget(parent), m_session(session), m_outbox(outbox), m_pictures(pictures)
+NavStack::NavStack(Session &session, QWidget *root, Outbox *outbox, QWidget *parent, PictureLender *pictures,
+                   PlayerLender *players)
+    : QStackedWidget(parent), m_session(session), m_outbox(outbox), m_pictures(pictures), m_players(players)
 {
     addWidget(root);
 }
@@ -36,7 +37,8 @@ void NavStack::openCourse(const Models::ClientCourse &course)
 
 void NavStack::openLesson(const Models::ClientLesson &lesson, const QString &token, const QString &userId)
 {
-    push(new LessonPlayerView(lesson, token, userId, m_outbox, nullptr, m_pictures), QStringLiteral("Назад"));
+    push(new LessonPlayerView(lesson, token, userId, m_outbox, nullptr, m_pictures, m_players),
+         QStringLiteral("Назад"));
 }
 
 void NavStack::push(QWidget *page, const QString &backTitle)

@@ -12,15 +12,17 @@ class Session;
 namespace Student {
 
 class PictureLender;
+class PlayerLender;
 class Outbox;
 
 class NavStack : public QStackedWidget {
     Q_OBJECT
 public:
-    // `outbox`: where the lessons' comments on their way live; lessons show
-    // their video in the picture borrowed from `pictures` when given.
+    // `outbox`: where the lessons' comments on their way live; lessons play
+    // their video in the player borrowed from `players` and show it in the
+    // picture borrowed from `pictures` when given.
     NavStack(Session &session, QWidget *root, Outbox *outbox = nullptr, QWidget *parent = nullptr,
-             PictureLender *pictures = nullptr);
+             PictureLender *pictures = nullptr, PlayerLender *players = nullptr);
 
     int depth() const { return count(); }
     QWidget *top() const { return currentWidget(); }
@@ -37,6 +39,7 @@ private:
     Session &m_session;
     Outbox *m_outbox;
     PictureLender *m_pictures; // the window's, which outlives the stack
+    PlayerLender *m_players;   // the same
 };
 
 } // namespace Student

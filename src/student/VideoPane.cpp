@@ -294,6 +294,22 @@ void VideoPane::releasePicture()
     m_lender->takeBack(this);
 }
 
+void VideoPane::releasePlayer()
+{
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
+    if (m_audio)
+        disconnect(m_audio, nullptr, this, nullptr);
+    // The picture goes back while the player is still known: it stops drawing there.
+    releasePicture();
+    m_player = nullptr;
+    m_audio = nullptr;
+    m_resumeAt = -1;
+    m_play->setEnabled(false);
+    m_seek->setEnabled(false);
+    m_mute->setEnabled(false);
+}
+
 void VideoPane::setMaximumPictureHeight(int height)
 {
     if (m_video)
@@ -307,11 +323,14 @@ QString VideoPane::timeText() const
 
 bool VideoPane::failed() const
 {
-    return m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia;
+    return m_player
+           && (m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia);
 }
 
 void VideoPane::seekTo(qint64 position)
 {
+    if (!m_player)
+        return;
     m_chosen = position;
     if (!failed())
         m_player->setPosition(position);
@@ -322,12 +341,14 @@ bool VideoPane::showsPlaying() const
 {
     // A player that failed or reached the end plays nothing, whatever state it
     // still reports: its button offers ▶.
-    return m_player->playbackState() == QMediaPlayer::PlayingState && !failed()
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState && !failed()
            && m_player->mediaStatus() != QMediaPlayer::EndOfMedia;
 }
 
 void VideoPane::togglePlay()
 {
+    if (!m_player)
+        return;
     if (failed()) {
         reload(m_chosen);
         return;
@@ -345,6 +366,8 @@ void VideoPane::reload(qint64 from)
 {
     // A player that failed (a dropped connection, a seek the server refused)
     // plays nothing more from its source: load it afresh and go on from `from`.
+    if (!m_player)
+        return;
     const QUrl source = m_player->source();
     if (source.isEmpty())
         return;
@@ -359,7 +382,7 @@ void VideoPane::reload(qint64 from)
 
 void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
 {
-    if (m_resumeAt < 0)
+    if (m_resumeAt < 0 || !m_player)
         return;
     // What the old source still reports while it goes is not the new one loading.
     if (status == QMediaPlayer::LoadingMedia)
@@ -384,7 +407,9 @@ void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
 
 void VideoPane::onError(QMediaPlayer::Error error)
 {
-    if (error == QMediaPlayer::NoError)
+    // Late news of a source before the one playing now is no failure of it:
+    // the player's own state says whether it failed.
+    if (error == QMediaPlayer::NoError || !m_player || m_player->error() == QMediaPlayer::NoError)
         return;
     if (std::exchange(m_resumeSeeked, false)) {
         // The source loaded but refused the move (a server that ignores byte
@@ -423,6 +448,8 @@ void VideoPane::renderPosition()
     // A recording's length as the decoder first estimates it can fall short of
     // where it really ends: the longer of the two is its length, and at its end
     // both sides read it.
+    if (!m_player)
+        return;
     qint64 position = std::max<qint64>(0, m_player->position());
     const qint64 duration = std::max<qint64>(std::max<qint64>(0, m_player->duration()), position);
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)

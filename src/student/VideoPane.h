@@ -70,6 +70,10 @@ public:
     ~VideoPane() override;
     // Gives a borrowed picture back (its player no longer draws into it).
     void releasePicture();
+    // Lets go of the player (lent on to another lesson): the pane shows what
+    // it showed last, its controls do nothing, and it never touches the
+    // player again.
+    void releasePlayer();
 
     QMediaPlayer *player() const { return m_player; }
     // The picture (none for audio, or once a borrowed one went to another pane).
@@ -104,7 +108,7 @@ private:
     void renderPosition();
 
     QPointer<QMediaPlayer> m_player;
-    QAudioOutput *m_audio;
+    QPointer<QAudioOutput> m_audio;
     PictureWidget *m_video = nullptr;
     QPointer<PictureLender> m_lender;
     QMetaObject::Connection m_sizeWatch;

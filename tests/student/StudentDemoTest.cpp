@@ -1,7 +1,7 @@
 // The student mode against the demo school: frames decoded from its HLS
 // stream and its MP4, the lesson video pausing when the screen goes, a
 // closed screen never starting playback, sign-out then another student, one
-// video picture for every lesson, lessons painted only laid out, and the
+// video picture and one player for every lesson, lessons painted only laid out, and the
 // screenshots at 1440×900 under <build>/screenshots/.
 #include "Await.h"
 #include "CachesRestored.h"
@@ -419,6 +419,79 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChildren<QVideoWidget *>().size(), 1) << "the picture stays with the window";
     EXPECT_FALSE(first->isVisible());
+}
+
+// Lessons opened one after another play on the window's one player. The
+// lesson before (still there until its deletion runs) loses the player the
+// moment the next one borrows it: nothing it does and nothing the player
+// still tells of its source reaches the next lesson.
+TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefore)
+{
+    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+    ClientView window(&ts.session());
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
+    window.setSection(CSection::courses);
+    NavStack *stack = window.stack();
+    ASSERT_NE(stack, nullptr);
+    for (const Models::ClientCourse &c : ts.session().clientCourses())
+        if (c.id == QLatin1String("c-pregnancy"))
+            stack->openCourse(c);
+    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    ASSERT_NE(lessons, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
+    QList<Models::ClientLesson> withVideo;
+    for (LessonRow *row : lessons->rows())
+        if (!row->isLocked() && row->lesson().hasVideo)
+            withVideo << row->lesson();
+    ASSERT_FALSE(withVideo.isEmpty());
+    const auto plays = [](LessonPlayerView *view) {
+        QMediaPlayer *media = view->model()->player();
+        return media && media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
+               && view->videoPane()->showsPlaying();
+    };
+
+    stack->openLesson(withVideo.at(0), *ts.session().token(), ts.session().userId());
+    QPointer<LessonPlayerView> first = qobject_cast<LessonPlayerView *>(stack->topPage());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return plays(first); })) << first->errorText().toStdString();
+    QMediaPlayer *media = first->model()->player();
+    first->videoPane()->muteButton()->click();
+
+    // Back and straight into the next lesson, the first one not yet deleted.
+    stack->pop();
+    stack->openLesson(withVideo.at(1 % withVideo.size()), *ts.session().token(), ts.session().userId());
+    auto *next = qobject_cast<LessonPlayerView *>(stack->topPage());
+    ASSERT_NE(next, nullptr);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(next->model()->player(), media) << "a new player was made for the lesson";
+    EXPECT_EQ(first->model()->player(), nullptr) << "the lesson before keeps the player lent on";
+    EXPECT_EQ(next->videoPane()->muteButton()->accessibleName(), QStringLiteral("Без звука"))
+        << "the lesson before's mute carries over";
+
+    // Late news of the first lesson's source, as the player may still tell
+    // it after the next source was set: while the next lesson loads, and
+    // once it plays.
+    const auto lateNews = [media] {
+        emit media->errorOccurred(QMediaPlayer::ResourceError, QStringLiteral("поток прерван"));
+        emit media->mediaStatusChanged(QMediaPlayer::EndOfMedia);
+        emit media->positionChanged(0);
+    };
+    lateNews();
+    ASSERT_TRUE(spinUntil([&] { return plays(next); })) << next->errorText().toStdString();
+    lateNews();
+    EXPECT_TRUE(next->videoPane()->showsPlaying()) << "the end of the lesson before stopped this one's control";
+    EXPECT_EQ(next->model()->video(), LessonPlayerModel::Video::ready);
+
+    // The first lesson goes: the next one plays on, in the window's picture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    const qint64 at = media->position();
+    ASSERT_TRUE(spinUntil([&] { return media->position() > at + 200 || media->playbackState() != QMediaPlayer::PlayingState; }));
+    EXPECT_TRUE(plays(next)) << "the lesson before stopped this one as it went";
+    EXPECT_EQ(media->videoOutput(), next->videoPane()->videoWidget());
+    EXPECT_TRUE(next->videoPane()->showsPlaying());
 }
 
 namespace {
