@@ -1,6 +1,7 @@
 #include "api/Learning.h"
 
 #include "api/LessonContent.h"
+#include "api/OffThread.h"
 #include "api/Readers.h"
 #include "base/Numbers.h"
 
@@ -157,17 +158,30 @@ QCoro::Task<QJsonObject> getObject(QString path, QString token, int timeoutMs)
 
 } // namespace
 
-QCoro::Task<ECComments> ecComments(QString token)
+namespace {
+
+ECComments mapECComments(const QByteArray &body)
 {
-    const QJsonObject root =
-        co_await getObject(QStringLiteral("/api/lms/education-center/comments?filter=all"), token, 30000);
+    const QJsonObject root = parseObject(body);
     ECComments result;
     const QJsonValue triage = root.value(QLatin1String("triageEnabled"));
     result.triageEnabled = triage.isBool() && triage.toBool();
     for (const QJsonObject &item : Read::objects(root, "items"))
         if (auto c = readComment(item))
             result.items << *c;
-    co_return result;
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<ECComments> ecComments(QString token)
+{
+    // Read again after every live inbox event: mapped off the GUI thread.
+    Request r = request(QStringLiteral("/api/lms/education-center/comments?filter=all"), token);
+    r.timeoutMs = 30000;
+    Response resp = co_await send(std::move(r));
+    ensureOK(resp);
+    co_return co_await mapOffThread(&mapECComments, std::move(resp.body));
 }
 
 QCoro::Task<void> ecMarkRead(QString commentId, bool read, QString token)

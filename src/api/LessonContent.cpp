@@ -165,7 +165,8 @@ std::optional<QString> stripHTML(const std::optional<QString> &html)
 
 std::optional<int64_t> marathonDay(const QString &title)
 {
-    static const QRegularExpression dayPattern(
+    // One per thread: comments are read on workers.
+    static thread_local const QRegularExpression dayPattern(
         QStringLiteral("(?:^|\\s)(\\d{1,2})[-\\s.]*(?:й|го|ой)?\\s*день\\b"),
         QRegularExpression::UseUnicodePropertiesOption);
     static const QList<QPair<QString, int64_t>> ordinals = {

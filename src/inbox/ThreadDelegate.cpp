@@ -79,13 +79,16 @@ QSize ThreadDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelI
 
 QPixmap ThreadDelegate::picture(const std::optional<QString> &text) const
 {
+    if (!text)
+        return QPixmap();
+    // Kept by the address as the dialog gives it: a repaint reads no address.
+    const QString &key = *text;
+    if (const auto kept = m_pictures.constFind(key); kept != m_pictures.constEnd())
+        return kept.value();
     const auto url = AvatarCache::url(text);
     if (!url)
         return QPixmap();
     AvatarCache &cache = AvatarCache::shared();
-    const QString key = url->toString();
-    if (const auto kept = m_pictures.constFind(key); kept != m_pictures.constEnd())
-        return kept.value();
     const QImage image = cache.cached(*url);
     if (!image.isNull()) {
         if (m_pictures.size() >= kKeptRows)

@@ -82,7 +82,7 @@ private:
     bool m_compact = false;
     mutable QSet<QString> m_requested;
     mutable QHash<QString, RowTexts> m_texts;     // by dialog id, rows painted lately
-    mutable QHash<QString, QPixmap> m_pictures;   // by picture address, pictures painted lately
+    mutable QHash<QString, QPixmap> m_pictures;   // by picture address as given, pictures painted lately
     mutable QCache<QString, RowPicture> m_rows;   // by dialog id, the rows as last drawn (cost in KiB)
 };
 
