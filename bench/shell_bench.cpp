@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <QProcess>
@@ -106,6 +107,23 @@ bool restoredAt(Session &session, int scale)
     return session.clients().size() == kClients * scale && session.threads().size() == kDialogs * scale;
 }
 
+// Handles the events that came, first waiting for one without spinning:
+// QCoreApplication::processEvents with a time limit never waits, and a loop
+// around it takes a core from the workers a start keeps busy.
+void waitForEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// A single-shot timer: it ends a wait at the latest when it fires.
+std::unique_ptr<QTimer> wakeAfter(int ms)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->start(ms);
+    return timer;
+}
+
 void showAndPaint(QWidget &w)
 {
     w.show();
@@ -134,11 +152,10 @@ public:
         m_window.repaint();
         if (m_paints > 0 && m_paintedAt < 0 && isReady())
             m_paintedAt = m_clock.nsecsElapsed();
-        QElapsedTimer limit;
-        limit.start();
+        const auto limit = wakeAfter(10000);
         bool asked = false;
-        while (m_paintedAt < 0 && limit.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+        while (m_paintedAt < 0 && limit->isActive()) {
+            waitForEvents();
             if (!asked && m_paintedAt < 0 && isReady()) {
                 // The lists have landed: the next frame shows them. A window
                 // that already asked for that frame is not asked twice.
@@ -186,11 +203,10 @@ private:
 // section is built.
 bool settle(LumeraApp &app)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const auto limit = wakeAfter(10000);
     QCoreApplication::processEvents();
-    while (app.session().restoringCaches() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    while (app.session().restoringCaches() && limit->isActive())
+        waitForEvents();
     QCoreApplication::processEvents();
     return !app.session().restoringCaches();
 }
@@ -224,10 +240,9 @@ void BM_SessionFromCaches(benchmark::State &state)
     const int scale = cachesAt(state);
     for (auto _ : state) {
         Session session;
-        QElapsedTimer clock;
-        clock.start();
-        while (session.restoringCaches() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const auto limit = wakeAfter(10000);
+        while (session.restoringCaches() && limit->isActive())
+            waitForEvents();
         if (!restoredAt(session, scale))
             state.SkipWithError("caches not restored");
     }

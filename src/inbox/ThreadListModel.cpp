@@ -37,6 +37,36 @@ void dropOnWorker(T held, qsizetype rows)
     QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(held))]() mutable { held.reset(); });
 }
 
+// The chip of each dialog of a list. Without a chip of its own it follows
+// from the channel and the instance label, and a school has a handful of
+// those: each pair is worked out once per list.
+class ChipKeys {
+public:
+    QString of(const AdminChatThread &d)
+    {
+        if (d.chip && !d.chip->isEmpty())
+            return *d.chip;
+        const QString label = d.lastInstanceLabel.value_or(QString());
+        for (const Known &k : m_known) {
+            if (k.channel == d.channel && k.label == label)
+                return k.chip;
+        }
+        QString chip = d.chipKey();
+        if (m_known.size() < kKept)
+            m_known.push_back({d.channel, label, chip});
+        return chip;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    struct Known {
+        Models::AdminChatChannel channel;
+        QString label;
+        QString chip;
+    };
+    std::vector<Known> m_known;
+};
+
 } // namespace
 
 ThreadListModel::ThreadListModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -59,6 +89,7 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
     t.folds.reserve(t.all.size());
     t.indexOfKey.reserve(t.all.size());
     QStringList seen; // the chips in their first appearance
+    ChipKeys chipKeys;
     for (qsizetype i = 0; i < t.all.size(); ++i) {
         const AdminChatThread &d = t.all.at(i);
         auto it = t.keys.constFind(d.id);
@@ -68,7 +99,7 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
             t.indexOfKey.append(-1);
         }
         const int key = it.value();
-        t.chipOfIndex[i] = d.chipKey();
+        t.chipOfIndex[i] = chipKeys.of(d);
         int &count = t.counts[t.chipOfIndex[i]];
         if (count++ == 0)
             seen.append(t.chipOfIndex[i]);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace Json {
 
@@ -33,11 +34,27 @@ int hexValue(char c)
     return -1;
 }
 
+// Whether none of the eight bytes at `p` is a quote, a backslash or past ASCII.
+bool plainAscii8(const char *p)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    // (x - ones) & ~x & highs is non-zero exactly when some byte of x is zero.
+    const auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    return ((w & highs) | hasZero(w ^ (ones * '"')) | hasZero(w ^ (ones * '\\'))) == 0;
+}
+
 // The checker: a recursive descent over the bytes that fails where
 // QJsonDocument's parser fails.
 class Checker {
 public:
-    Checker(const char *begin, const char *end) : m_p(begin), m_end(end) {}
+    // `rootStarts`, when given, receives where each top-level value starts.
+    Checker(const char *begin, const char *end, std::vector<const char *> *rootStarts = nullptr)
+        : m_p(begin), m_end(end), m_rootStarts(rootStarts)
+    {
+    }
 
     // The number of values in the top-level container, once document() passed.
     qsizetype rootItems() const { return m_rootItems; }
@@ -109,6 +126,8 @@ private:
             skipSpace();
             if (close == '}' && !key())
                 return false;
+            if (depth == 1 && m_rootStarts)
+                m_rootStarts->push_back(m_p);
             if (!value(depth))
                 return false;
             if (depth == 1)
@@ -147,7 +166,10 @@ private:
     {
         ++m_p; // "
         for (;;) {
-            // Plain ASCII runs first.
+            // Plain ASCII runs first, eight bytes at a time while none of
+            // them ends the run.
+            while (m_end - m_p >= 8 && plainAscii8(m_p))
+                m_p += 8;
             while (m_p != m_end && static_cast<unsigned char>(*m_p) < 0x80 && *m_p != '"' && *m_p != '\\')
                 ++m_p;
             if (m_p == m_end)
@@ -156,6 +178,13 @@ private:
             if (c == '"') {
                 ++m_p;
                 return true;
+            }
+            // Two-byte characters (Cyrillic among them) come in runs.
+            if (c >= 0xC2 && c <= 0xDF) {
+                if (m_end - m_p < 2 || (static_cast<unsigned char>(m_p[1]) & 0xC0) != 0x80)
+                    return false;
+                m_p += 2;
+                continue;
             }
             if (c == '\\') {
                 if (m_end - m_p < 2)
@@ -256,6 +285,7 @@ private:
 
     const char *m_p;
     const char *m_end;
+    std::vector<const char *> *m_rootStarts;
     qsizetype m_rootItems = 0;
 };
 
@@ -560,9 +590,9 @@ QJsonValue toQJsonValue(Value value)
     return QJsonValue(QJsonValue::Undefined);
 }
 
-std::optional<Document> Document::parse(QByteArray bytes)
+std::optional<Document> Document::parse(QByteArray bytes, std::vector<const char *> *rootStarts)
 {
-    Checker checker(bytes.constData(), bytes.constData() + bytes.size());
+    Checker checker(bytes.constData(), bytes.constData() + bytes.size(), rootStarts);
     const char *root = checker.document();
     if (!root)
         return std::nullopt;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Json {
 
@@ -106,8 +107,11 @@ private:
 class Document {
 public:
     // The document, or absent when QJsonDocument::fromJson would reject the
-    // bytes (or would read no object or array from them).
-    static std::optional<Document> parse(QByteArray bytes);
+    // bytes (or would read no object or array from them). `rootStarts`, when
+    // given, receives where each top-level value starts (the elements of an
+    // array at the top, the member values of an object), found by the check
+    // itself: a reader that splits the list needs no second pass for them.
+    static std::optional<Document> parse(QByteArray bytes, std::vector<const char *> *rootStarts = nullptr);
     // The compact text of one object, as a document.
     static Document of(const QJsonObject &object);
 

@@ -182,12 +182,12 @@ QByteArray readWhole(QFile &file)
 }
 } // namespace
 
-std::optional<Json::Document> readDocument(const QString &path)
+std::optional<Json::Document> readDocument(const QString &path, std::vector<const char *> *starts)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<Json::Document> doc = Json::Document::parse(readWhole(file));
+    std::optional<Json::Document> doc = Json::Document::parse(readWhole(file), starts);
     if (!doc || !doc->root().isArray())
         return std::nullopt;
     return doc;

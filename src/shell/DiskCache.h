@@ -101,8 +101,9 @@ std::optional<QList<T>> decode(const QJsonArray &array)
 }
 
 // The file's text, checked as JSON and read in place; absent when it is
-// missing, unreadable or not a JSON array. Safe on any thread.
-std::optional<Json::Document> readDocument(const QString &path);
+// missing, unreadable or not a JSON array. `starts`, when given, receives
+// where each element of the array starts. Safe on any thread.
+std::optional<Json::Document> readDocument(const QString &path, std::vector<const char *> *starts = nullptr);
 
 // Records that read straight from the file's bytes (no tree in between).
 template<typename T>
@@ -142,7 +143,9 @@ int readRuns(qsizetype records);
 template<ReadInPlace T>
 std::optional<QList<T>> readList(const QString &path)
 {
-    const std::optional<Json::Document> doc = readDocument(path);
+    // Where each record starts comes with the check.
+    std::vector<const char *> starts;
+    const std::optional<Json::Document> doc = readDocument(path, &starts);
     if (!doc)
         return std::nullopt;
     const qsizetype total = doc->rootSize();
@@ -168,12 +171,7 @@ std::optional<QList<T>> readList(const QString &path)
         }
         return out;
     }
-    // Where each record starts (a quick pass over the bytes), then the runs
-    // of records read side by side on workers and here.
-    std::vector<const char *> starts;
-    starts.reserve(size_t(total));
-    for (Json::Elements e(doc->root()); e.next();)
-        starts.push_back(e.value().position());
+    // The runs of records read side by side on workers and here.
     QList<T> out;
     out.reserve(qsizetype(starts.size()));
     prefault(out.data(), qsizetype(starts.size()) * qsizetype(sizeof(T)));

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +203,40 @@ TEST(JsonStream, NestingStopsWhereQtStops)
         // Unclosed and deep: refused without running out of stack.
         expectAsQt(QByteArray(depth * 20, '['));
     }
+}
+
+// The check tells where each top-level value starts, as walking the
+// elements finds them; strings are scanned eight bytes at a time, so what
+// ends or breaks a run (a quote, an escape, a Cyrillic letter, a bad byte)
+// is put at every place of a word.
+TEST(JsonStream, CheckFindsTheTopLevelStarts)
+{
+    const std::string_view breaks[] = {"\\\"", "\\n", "\xD0\xAF", "\xE2\x82\xAC", "\xFF", "\xC3", "\x01"};
+    for (int at = 0; at < 17; ++at) {
+        for (const std::string_view b : breaks) {
+            const std::string text = "[\"" + std::string(size_t(at), 'a') + std::string(b) + std::string(20, 'b')
+                + "\", {\"k\":\"" + std::string(size_t(at), 'c') + std::string(b) + "\"} ,  7,[\"x\"]]";
+            SCOPED_TRACE(testing::Message() << at << " " << text);
+            const QByteArray json(text.data(), qsizetype(text.size()));
+            expectAsQt(json);
+            std::vector<const char *> starts;
+            const std::optional<Json::Document> doc = Json::Document::parse(json, &starts);
+            if (!doc)
+                continue;
+            std::vector<const char *> walked;
+            for (Json::Elements e(doc->root()); e.next();)
+                walked.push_back(e.value().position());
+            EXPECT_EQ(starts, walked);
+            EXPECT_EQ(qsizetype(starts.size()), doc->rootSize());
+        }
+    }
+    std::vector<const char *> members;
+    const QByteArray object = R"( { "a" : 1 , "b":[2] })";
+    const std::optional<Json::Document> doc = Json::Document::parse(object, &members);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(*members[0], '1');
+    EXPECT_EQ(*members[1], '[');
 }
 
 TEST(JsonStream, EveryCutOfADocumentIsRefused)
