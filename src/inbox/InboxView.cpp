@@ -322,6 +322,11 @@ void InboxView::onThreads()
     m_model->prepareThreads(m_session.threads());
 }
 
+bool InboxView::rowsPending() const
+{
+    return m_threadsWaiting || m_model->preparing();
+}
+
 void InboxView::onThreadsPrepared()
 {
     if (m_pointerDown) {
@@ -333,6 +338,9 @@ void InboxView::onThreadsPrepared()
     m_syncing = true;
     m_model->applyPrepared();
     m_syncing = false;
+    // The window waits for a paint of the rows (see DashboardView).
+    if (!m_model->preparing())
+        m_list->viewport()->update();
     refreshHeader();
     refreshChips();
     refreshListState();

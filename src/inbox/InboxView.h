@@ -43,6 +43,8 @@ public:
     QString chipFilter() const { return m_chipFilter; }
     void setChipFilter(const QString &key);
     bool isCompact() const { return m_compact; }
+    // The session's dialogs are still on their way into the list's rows.
+    bool rowsPending() const;
     int listPanelWidth() const;
     QString title() const;
     // The menu of a dialog's row, as built for it.

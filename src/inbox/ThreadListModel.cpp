@@ -229,7 +229,7 @@ std::shared_ptr<ThreadListModel::Prepared> ThreadListModel::prepare(const Tables
 void ThreadListModel::setThreads(const QList<AdminChatThread> &threads)
 {
     // Supersedes a list still being prepared.
-    ++m_generation;
+    m_shownGeneration = ++m_generation;
     m_ready.reset();
     Tables previous = std::exchange(m_t, Tables());
     const qsizetype rows = previous.all.size();
@@ -280,6 +280,7 @@ void ThreadListModel::onPrepared(quint64 generation, std::shared_ptr<Prepared> r
         return;
     }
     m_ready = std::move(ready);
+    m_readyGeneration = generation;
     emit threadsPrepared();
 }
 
@@ -293,6 +294,7 @@ void ThreadListModel::applyPrepared()
         prepareThreads(ready->tables.all);
         return;
     }
+    m_shownGeneration = m_readyGeneration;
     swapTables(std::move(ready->tables));
     if (ready->shownVersion == m_shownVersion && ready->chip == m_chip && ready->needle == m_needle)
         replay(ready->ops, ready->next, true);

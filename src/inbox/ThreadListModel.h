@@ -36,6 +36,8 @@ public:
     void prepareThreads(const QList<Models::AdminChatThread> &threads);
     bool hasPrepared() const { return bool(m_ready); }
     void applyPrepared();
+    // A list given to prepareThreads() is not in the rows yet.
+    bool preparing() const { return m_generation != m_shownGeneration; }
 
     void setChipFilter(const QString &key);
     void setQuery(const QString &query);
@@ -119,6 +121,8 @@ private:
     quint64 m_tablesVersion = 0;          // bumped when the tables are swapped
     quint64 m_shownVersion = 0;           // bumped when the shown rows change
     quint64 m_generation = 0;             // of the latest prepareThreads()
+    quint64 m_shownGeneration = 0;        // of the list in the rows
+    quint64 m_readyGeneration = 0;        // of m_ready
     std::shared_ptr<Prepared> m_ready;
 };
 

@@ -9,6 +9,7 @@
 #include "window/ApiPreferencesBackend.h"
 #include "clients/ClientsStore.h"
 #include "inbox/InboxLogic.h"
+#include "inbox/InboxView.h"
 #include "shell/Session.h"
 #include "shell/UpdateController.h"
 #include "window/CommandPalette.h"
@@ -848,6 +849,16 @@ void DashboardView::buildSectionsNow()
     placeFloating();
 }
 
+bool DashboardView::shownRowsPending() const
+{
+    // The cached dialogs are painted before the sections behind are built.
+    QWidget *shown = m_sectionViews.value(m_nav.section);
+    auto *inbox = qobject_cast<Inbox::InboxView *>(shown);
+    if (!inbox && shown)
+        inbox = shown->findChild<Inbox::InboxView *>();
+    return inbox && inbox->rowsPending();
+}
+
 void DashboardView::buildHiddenSectionsNow()
 {
     if (m_sectionsAfterPaint || !m_hiddenSectionsLater)
@@ -1083,7 +1094,8 @@ bool DashboardView::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)))
             QMetaObject::invokeMethod(this, &DashboardView::buildSectionsNow, Qt::QueuedConnection);
-    } else if (m_hiddenSectionsLater && type == QEvent::Paint && !m_session.restoringCaches()) {
+    } else if (m_hiddenSectionsLater && type == QEvent::Paint && !m_session.restoringCaches()
+               && !shownRowsPending()) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && (w == this || isAncestorOf(w)))
             QMetaObject::invokeMethod(this, &DashboardView::buildHiddenSectionsNow, Qt::QueuedConnection);

@@ -216,6 +216,7 @@ private:
     // lists landed: until then they would only hold up what the user waits for.
     bool m_hiddenSectionsLater = false;
     void buildHiddenSectionsNow();
+    bool shownRowsPending() const;
     int m_lastSidebarWidth = static_cast<int>(SidebarState::kIdealWidth);
 };
 

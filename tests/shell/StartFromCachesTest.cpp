@@ -8,6 +8,7 @@
 #include "root/RootView.h"
 #include "shell/DiskCache.h"
 #include "shell/Session.h"
+#include "inbox/ThreadListModel.h"
 
 #include <QEvent>
 #include <QSemaphore>
@@ -207,6 +208,53 @@ TEST_F(StartFromCaches, ASectionLeftBeforeTheFirstFrameFollowsOnceTheShownOnePai
     EXPECT_TRUE(built(Nav::Section::inbox));
     EXPECT_EQ(session.threads().size(), 300);
     qApp->removeEventFilter(&counter);
+}
+
+// A long list is prepared on a worker before its rows show: the sections
+// behind the inbox are built after the list painted the cached dialogs, not
+// in between.
+TEST_F(StartFromCaches, TheSectionsBehindFollowTheInboxsRowsOfTheCachedDialogs)
+{
+    const int count = 20000;
+    QList<Models::AdminChatThread> threads;
+    for (int i = 0; i < count; ++i) {
+        Models::AdminChatThread t;
+        t.id = QStringLiteral("ext:tg:%1").arg(i);
+        t.clientName = QStringLiteral("Мария %1").arg(i);
+        t.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60);
+        threads.append(t);
+    }
+    DiskCache::save(threads, QStringLiteral("threads"));
+    markCaches(QStringLiteral("u1"));
+
+    Session session;
+    RootView root(&session);
+    root.resize(1000, 680);
+    auto *dashboard = qobject_cast<DashboardView *>(root.current());
+    ASSERT_NE(dashboard, nullptr);
+    dashboard->setSection(Nav::Section::inbox);
+    // Each section's page is named as it is built.
+    struct BuildWatch : QObject {
+        RootView *root = nullptr;
+        int rowsAtFirstBehind = -1;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::DynamicPropertyChange && rowsAtFirstBehind < 0
+                && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "lumeraSection"
+                && watched->property("lumeraSection") != Nav::sectionId(Nav::Section::inbox)) {
+                auto *model = root->findChild<Inbox::ThreadListModel *>();
+                rowsAtFirstBehind = model ? model->rowCount() : 0;
+            }
+            return false;
+        }
+    } watch;
+    watch.root = &root;
+    qApp->installEventFilter(&watch);
+    root.show();
+    ASSERT_TRUE(cachesRestored(session));
+    EXPECT_TRUE(spinUntil([&] { return watch.rowsAtFirstBehind >= 0; })) << "the sections behind were built";
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.rowsAtFirstBehind, count) << "rows in the inbox when the first section behind it was built";
 }
 
 TEST_F(StartFromCaches, AReadLandingLateIsDroppedWhereNewerStateWon)

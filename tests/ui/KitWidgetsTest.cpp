@@ -380,7 +380,7 @@ TEST(StatBox, TheValueKeepsItsFullSizeWhereThereIsRoom)
     EXPECT_EQ(value->font().pixelSize(), 20);
     EXPECT_GE(value->width(), QFontMetrics(value->font()).horizontalAdvance(value->text()));
     // Squeezed, it shrinks, never below 0.6 of its size.
-    row->removeItem(row->itemAt(1));
+    delete row->takeAt(1); // the stretch
     box->setFixedWidth(box->minimumSizeHint().width());
     settle();
     EXPECT_LT(value->font().pixelSize(), 20);
