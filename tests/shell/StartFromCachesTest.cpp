@@ -90,19 +90,14 @@ protected:
         QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
         QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна"));
         QList<Models::AdminClient> clients;
-        QList<Models::AdminChatThread> threads;
         for (int i = 0; i < 300; ++i) {
             Models::AdminClient c;
             c.id = QStringLiteral("client-%1").arg(i);
             c.firstName = QStringLiteral("Анна");
             c.tags = i == 7 ? QStringList{QStringLiteral("избранное")} : QStringList{};
             clients.append(c);
-            Models::AdminChatThread t;
-            t.id = QStringLiteral("ext:tg:%1").arg(i);
-            t.clientName = QStringLiteral("Мария %1").arg(i);
-            t.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60);
-            threads.append(t);
         }
+        const QList<Models::AdminChatThread> threads = cachedThreads(300);
         Models::ClientCourse course;
         course.id = QStringLiteral("k1");
         course.title = QStringLiteral("Курс");
@@ -111,6 +106,19 @@ protected:
         DiskCache::save(QList<Models::ClientCourse>{course}, QStringLiteral("clientCourses"));
         signedInAtStart(QStringLiteral("u1"));
         markCaches(QStringLiteral("u1"));
+    }
+    // Telegram dialogs a minute apart.
+    static QList<Models::AdminChatThread> cachedThreads(int count)
+    {
+        QList<Models::AdminChatThread> threads;
+        for (int i = 0; i < count; ++i) {
+            Models::AdminChatThread t;
+            t.id = QStringLiteral("ext:tg:%1").arg(i);
+            t.clientName = QStringLiteral("Мария %1").arg(i);
+            t.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60);
+            threads.append(t);
+        }
+        return threads;
     }
 };
 
@@ -216,15 +224,7 @@ TEST_F(StartFromCaches, ASectionLeftBeforeTheFirstFrameFollowsOnceTheShownOnePai
 TEST_F(StartFromCaches, TheSectionsBehindFollowTheInboxsRowsOfTheCachedDialogs)
 {
     const int count = 20000;
-    QList<Models::AdminChatThread> threads;
-    for (int i = 0; i < count; ++i) {
-        Models::AdminChatThread t;
-        t.id = QStringLiteral("ext:tg:%1").arg(i);
-        t.clientName = QStringLiteral("Мария %1").arg(i);
-        t.lastAt = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC).addSecs(i * 60);
-        threads.append(t);
-    }
-    DiskCache::save(threads, QStringLiteral("threads"));
+    DiskCache::save(cachedThreads(count), QStringLiteral("threads"));
     markCaches(QStringLiteral("u1"));
 
     Session session;

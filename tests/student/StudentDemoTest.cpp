@@ -62,6 +62,36 @@ protected:
         EXPECT_EQ(pm.deviceIndependentSize().toSize(), QSize(1440, 900));
         EXPECT_TRUE(pm.save(dir.filePath(name + QStringLiteral(".png"))));
     }
+    // Signs the student in, shows `window` at `size` and opens the
+    // pregnancy course: its lessons page with every check done, or null.
+    LessonsView *openPregnancyCourse(ClientView &window, QSize size)
+    {
+        signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
+        window.setSection(CSection::courses);
+        NavStack *stack = window.stack();
+        if (!stack)
+            return nullptr;
+        for (const Models::ClientCourse &c : ts.session().clientCourses())
+            if (c.id == QLatin1String("c-pregnancy"))
+                stack->openCourse(c);
+        auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+        if (lessons) {
+            EXPECT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
+        }
+        return lessons;
+    }
+    // The rows of the open lessons that have a video.
+    static QList<LessonRow *> videoRows(LessonsView *lessons)
+    {
+        QList<LessonRow *> rows;
+        for (LessonRow *row : lessons->rows())
+            if (!row->isLocked() && row->lesson().hasVideo)
+                rows << row;
+        return rows;
+    }
     // Frames with a picture that reach the sink within the time.
     static int decodedFrames(const QUrl &url, int wanted)
     {
@@ -301,26 +331,13 @@ TEST_F(StudentDemo, AReportSentAgainKeepsThePhotosAlreadyUploaded)
 // the picture, and the page does not scroll sideways.
 TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
 {
-    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     ClientView window(&ts.session());
-    window.resize(480, 360);
-    window.show();
-    ASSERT_EQ(window.size(), QSize(480, 360));
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
-    window.setSection(CSection::courses);
-    NavStack *stack = window.stack();
-    ASSERT_NE(stack, nullptr);
-    for (const Models::ClientCourse &c : ts.session().clientCourses())
-        if (c.id == QLatin1String("c-pregnancy"))
-            stack->openCourse(c);
-    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    LessonsView *lessons = openPregnancyCourse(window, QSize(480, 360));
     ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
-    LessonRow *withVideo = nullptr;
-    for (LessonRow *row : lessons->rows())
-        if (!row->isLocked() && row->lesson().hasVideo && !withVideo)
-            withVideo = row;
-    ASSERT_NE(withVideo, nullptr);
+    ASSERT_EQ(window.size(), QSize(480, 360));
+    NavStack *stack = window.stack();
+    ASSERT_FALSE(videoRows(lessons).isEmpty());
+    LessonRow *withVideo = videoRows(lessons).first();
     stack->openLesson(withVideo->lesson(), *ts.session().token(), ts.session().userId());
     auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(player, nullptr);
@@ -364,24 +381,13 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
 // the same picture shows the new lesson's frames, and no second one is made.
 TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
 {
-    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     ClientView window(&ts.session());
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
-    window.setSection(CSection::courses);
-    NavStack *stack = window.stack();
-    ASSERT_NE(stack, nullptr);
-    for (const Models::ClientCourse &c : ts.session().clientCourses())
-        if (c.id == QLatin1String("c-pregnancy"))
-            stack->openCourse(c);
-    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
+    NavStack *stack = window.stack();
     QList<Models::ClientLesson> withVideo;
-    for (LessonRow *row : lessons->rows())
-        if (!row->isLocked() && row->lesson().hasVideo)
-            withVideo << row->lesson();
+    for (LessonRow *row : videoRows(lessons))
+        withVideo << row->lesson();
     ASSERT_FALSE(withVideo.isEmpty());
 
     QVideoWidget *first = nullptr;
@@ -427,24 +433,13 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
 // still tells of its source reaches the next lesson.
 TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefore)
 {
-    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     ClientView window(&ts.session());
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
-    window.setSection(CSection::courses);
-    NavStack *stack = window.stack();
-    ASSERT_NE(stack, nullptr);
-    for (const Models::ClientCourse &c : ts.session().clientCourses())
-        if (c.id == QLatin1String("c-pregnancy"))
-            stack->openCourse(c);
-    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
+    NavStack *stack = window.stack();
     QList<Models::ClientLesson> withVideo;
-    for (LessonRow *row : lessons->rows())
-        if (!row->isLocked() && row->lesson().hasVideo)
-            withVideo << row->lesson();
+    for (LessonRow *row : videoRows(lessons))
+        withVideo << row->lesson();
     ASSERT_FALSE(withVideo.isEmpty());
     const auto plays = [](LessonPlayerView *view) {
         QMediaPlayer *media = view->model()->player();
@@ -565,24 +560,11 @@ private:
 // on the page waits to be moved by a layout.
 TEST_F(StudentDemo, ALessonPaintsOnlyLaidOutStates)
 {
-    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     ClientView window(&ts.session());
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(spinUntil([&] { return !ts.session().clientCourses().isEmpty(); }));
-    window.setSection(CSection::courses);
-    NavStack *stack = window.stack();
-    ASSERT_NE(stack, nullptr);
-    for (const Models::ClientCourse &c : ts.session().clientCourses())
-        if (c.id == QLatin1String("c-pregnancy"))
-            stack->openCourse(c);
-    auto *lessons = qobject_cast<LessonsView *>(stack->topPage());
+    LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !lessons->showsSpinner() && lessons->model()->pendingChecks() == 0; }));
-    QList<LessonRow *> withVideo;
-    for (LessonRow *row : lessons->rows())
-        if (!row->isLocked() && row->lesson().hasVideo)
-            withVideo << row;
+    NavStack *stack = window.stack();
+    const QList<LessonRow *> withVideo = videoRows(lessons);
     ASSERT_FALSE(withVideo.isEmpty());
 
     // The first one has a gallery, the second a file card.
