@@ -119,6 +119,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     if (!model)
         return;
     const AdminChatThread &t = model->threadAt(index.row());
+    const QString &chip = model->chipAt(index.row());
     const QPixmap pic = picture(t.avatarUrl);
     // Each row is drawn into a picture of its own, kept while what it shows
     // stays: a live event moves most rows, and moving them is a copy.
@@ -126,7 +127,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     const QColor background = viewport->palette().color(viewport->backgroundRole());
     const QRect rect = option.rect;
     if (!viewport->autoFillBackground() || background.alpha() != 255 || rect.isEmpty() || !p->device()) {
-        paintRow(p, option, t, pic);
+        paintRow(p, option, t, chip, pic);
         return;
     }
     RowState state;
@@ -142,7 +143,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     state.lastAt = t.lastAt;
     state.name = t.clientName;
     state.snippet = t.lastSnippet;
-    state.chip = t.chipKey();
+    state.chip = chip;
 
     // A couple of screens of rows.
     const QSize shown = viewport->size() * state.ratio;
@@ -157,7 +158,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     {
         QPainter rowPainter(&drawn);
         rowPainter.translate(-rect.topLeft());
-        paintRow(&rowPainter, option, t, pic);
+        paintRow(&rowPainter, option, t, chip, pic);
     }
     p->drawPixmap(rect.topLeft(), drawn);
     const qint64 cost = std::max<qint64>(1, qint64(drawn.width()) * drawn.height() * 4 / 1024);
@@ -165,7 +166,7 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
 }
 
 void ThreadDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &option, const AdminChatThread &t,
-                              const QPixmap &pic) const
+                              const QString &chipKey, const QPixmap &pic) const
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -177,7 +178,7 @@ void ThreadDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &option, c
         p->setBrush(Ui::Theme::withAlpha(Ui::Style::brand(), selected ? Ui::Alpha::tint : 0.05));
         p->drawRoundedRect(row, 8, 8);
     }
-    const QColor chipColor = Ui::ChipBadge::colorFor(t.chipKey());
+    const QColor chipColor = Ui::ChipBadge::colorFor(chipKey);
 
     auto badge = [&](QPointF center, int padX, bool outlined) {
         const QString text = QString::number(t.unread);
@@ -211,18 +212,18 @@ void ThreadDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &option, c
     const qreal left = avatar.right() + 10;
     const qreal right = row.right() - 10;
     const qreal top = row.center().y() - 19;
-    const RowTexts &texts = rowTexts(t, right - left);
+    const RowTexts &texts = rowTexts(t, chipKey, right - left);
 
     // Line one: name, chip, day.
     const QFont name = nameFont();
     const QFont day = dayFont();
     const qreal lineOne = QFontMetricsF(name).height();
-    const QSize chip = Ui::ChipBadge::sizeFor(t.chipKey());
+    const QSize chip = Ui::ChipBadge::sizeFor(chipKey);
     p->setFont(name);
     p->setPen(Ui::Theme::primaryText());
     p->drawStaticText(QPointF(left, top), texts.nameText);
     const qreal chipX = left + texts.nameWidth + 6;
-    Ui::ChipBadge::paint(*p, QPointF(chipX, top + (lineOne - chip.height()) / 2), t.chipKey());
+    Ui::ChipBadge::paint(*p, QPointF(chipX, top + (lineOne - chip.height()) / 2), chipKey);
     p->setFont(day);
     p->setPen(Ui::Theme::secondaryText());
     p->drawStaticText(QPointF(right - texts.dayWidth, top + (lineOne - QFontMetricsF(day).height()) / 2), texts.dayText);
@@ -239,11 +240,11 @@ void ThreadDelegate::paintRow(QPainter *p, const QStyleOptionViewItem &option, c
     p->restore();
 }
 
-const ThreadDelegate::RowTexts &ThreadDelegate::rowTexts(const AdminChatThread &t, qreal width) const
+const ThreadDelegate::RowTexts &ThreadDelegate::rowTexts(const AdminChatThread &t, const QString &chip, qreal width) const
 {
     auto it = m_texts.find(t.id);
     if (it != m_texts.end() && it->width == width && it->unread == t.unread && it->lastAt == t.lastAt
-        && it->name == t.clientName && it->snippet == t.lastSnippet && it->chip == t.chipKey())
+        && it->name == t.clientName && it->snippet == t.lastSnippet && it->chip == chip)
         return *it;
     if (it == m_texts.end()) {
         if (m_texts.size() >= kKeptRows)
@@ -255,15 +256,15 @@ const ThreadDelegate::RowTexts &ThreadDelegate::rowTexts(const AdminChatThread &
     r.snippet = t.lastSnippet;
     r.lastAt = t.lastAt;
     r.unread = t.unread;
-    r.chip = t.chipKey();
+    r.chip = chip;
     r.width = width;
 
     const QString day = dayText(t.lastAt);
     r.dayWidth = QFontMetricsF(dayFont()).horizontalAdvance(day);
     r.dayText = plainText(day, dayFont());
-    const QSize chip = Ui::ChipBadge::sizeFor(r.chip);
+    const QSize chipSize = Ui::ChipBadge::sizeFor(r.chip);
     const QFontMetricsF nameFm(nameFont());
-    const qreal nameRoom = std::max<qreal>(20, width - r.dayWidth - chip.width() - 18);
+    const qreal nameRoom = std::max<qreal>(20, width - r.dayWidth - chipSize.width() - 18);
     const QString name = nameFm.elidedText(t.clientName, Qt::ElideRight, nameRoom);
     r.nameWidth = nameFm.horizontalAdvance(name);
     r.nameText = plainText(name, nameFont());

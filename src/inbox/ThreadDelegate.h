@@ -73,10 +73,10 @@ private:
         RowState state;
         QPixmap pixmap;
     };
-    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const Models::AdminChatThread &t,
+    void paintRow(QPainter *p, const QStyleOptionViewItem &option, const Models::AdminChatThread &t, const QString &chip,
                   const QPixmap &pic) const;
     QPixmap picture(const std::optional<QString> &url) const;
-    const RowTexts &rowTexts(const Models::AdminChatThread &t, qreal width) const;
+    const RowTexts &rowTexts(const Models::AdminChatThread &t, const QString &chip, qreal width) const;
 
     QAbstractItemView *m_view;
     bool m_compact = false;

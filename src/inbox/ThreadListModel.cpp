@@ -405,6 +405,13 @@ const AdminChatThread &ThreadListModel::threadAt(int row) const
     return at < 0 ? none : m_t.all.at(at);
 }
 
+const QString &ThreadListModel::chipAt(int row) const
+{
+    static const QString none;
+    const int at = row >= 0 && row < m_shown.size() ? m_t.indexOfKey.value(m_shown.at(row), -1) : -1;
+    return at < 0 ? none : m_t.chipOfIndex.at(at);
+}
+
 const QString &ThreadListModel::searchText(int row)
 {
     makeSearchable(m_t);

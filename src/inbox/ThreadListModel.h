@@ -52,6 +52,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const Models::AdminChatThread &threadAt(int row) const;
+    // The chip a row shows (worked out once per list).
+    const QString &chipAt(int row) const;
     // The folded "name snippet" a row is searched by (made now when no
     // search has needed it yet).
     const QString &searchText(int row);
