@@ -89,6 +89,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <map>
 #include <vector>
 #include <functional>
 #include <benchmark/benchmark.h>
@@ -539,45 +540,76 @@ void loadAll(Session &session)
     spinUntil([&] { return done; });
 }
 
+// Points the app's settings and keychain at `school`.
 template<typename School>
-void liveEventThroughSession(benchmark::State &state, School &school, bool busyTime, bool fullWindow)
+void useSchool(School &school, bool fullWindow)
 {
     Lumera::Config config;
     config.baseURL = school.baseUrl();
     config.schoolSlug = fullWindow ? QStringLiteral("demo") : QStringLiteral("bench");
     Lumera::Config::set(config);
     signInWith(school.token());
+}
 
+// The signed-in session and its staff window with the event stream open,
+// ready for live events; `error` says why not.
+template<typename School>
+struct LiveRig {
+    School &school;
+    bool fullWindow;
+    bool configured;
     Session session;
+    std::unique_ptr<StaffWindow> window;
+    Inbox::ThreadListModel *model = nullptr;
+    std::unique_ptr<PaintWatch> listPaint;
+    const char *error = nullptr;
+    int events = 0;
+
+    LiveRig(School &school, bool fullWindow) : school(school), fullWindow(fullWindow), configured((useSchool(school, fullWindow), true))
+    {
 #ifdef LUMERA_HAS_CACHE_WRITER
-    session.cacheWriter().setIntervalMs(0); // every event's list is written
+        session.cacheWriter().setIntervalMs(0); // every event's list is written
 #endif
-    session.setRefreshIntervalMs(3600 * 1000);
-    if (fullWindow) {
-        // About 4,000 payments on the payments page, as a real school's month.
-        session.setPeriod(Session::Period::days90);
-        loadAll(session);
+        session.setRefreshIntervalMs(3600 * 1000);
+        if (fullWindow) {
+            // About 4,000 payments on the payments page, as a real school's month.
+            session.setPeriod(Session::Period::days90);
+            loadAll(session);
+        }
+        window = std::make_unique<StaffWindow>(session, fullWindow);
+        auto *inbox = window->inbox();
+        if (!inbox) {
+            error = "the inbox and payments pages were not built";
+            return;
+        }
+        model = inbox->findChild<Inbox::ThreadListModel *>();
+        listPaint = std::make_unique<PaintWatch>(inbox->list()->viewport());
+        session.startAutoRefresh();
+        spinUntil([&] { return session.sseConnected() && school.streaming() && model->rowCount() > 0; });
+        if (!session.sseConnected())
+            error = "no event stream";
     }
-    StaffWindow window(session, fullWindow);
-    auto *inbox = window.inbox();
-    if (!inbox) {
-        state.SkipWithError("the inbox and payments pages were not built");
+    ~LiveRig() { window.reset(); }
+};
+
+template<typename School>
+void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool busyTime)
+{
+    if (rig.error) {
+        state.SkipWithError(rig.error);
         return;
     }
-    auto *model = inbox->findChild<Inbox::ThreadListModel *>();
-    PaintWatch listPaint(inbox->list()->viewport());
-    session.startAutoRefresh();
-    spinUntil([&] { return session.sseConnected() && school.streaming() && model->rowCount() > 0; });
-    if (!session.sseConnected()) {
-        state.SkipWithError("no event stream");
-        return;
-    }
+    useSchool(rig.school, rig.fullWindow); // another benchmark may have run in between
+    School &school = rig.school;
+    Session &session = rig.session;
+    Inbox::ThreadListModel *model = rig.model;
+    PaintWatch &listPaint = *rig.listPaint;
+    StaffWindow &window = *rig.window;
 
     BusyMeter meter;
-    int n = 0;
     QString leading;
     for (auto _ : state) {
-        ++n;
+        const int n = ++rig.events;
         bool applied = false;
         bool commentsDone = false;
         listPaint.painted = false;
@@ -643,13 +675,15 @@ void liveEventThroughSession(benchmark::State &state, School &school, bool busyT
 void BM_LiveEventUiThread(benchmark::State &state)
 {
     LoopbackSchool school(int(state.range(0)));
-    liveEventThroughSession(state, school, true, false);
+    LiveRig<LoopbackSchool> rig(school, false);
+    liveEventThroughSession(state, rig, true);
 }
 
 void BM_LiveEventWall(benchmark::State &state)
 {
     LoopbackSchool school(int(state.range(0)));
-    liveEventThroughSession(state, school, false, false);
+    LiveRig<LoopbackSchool> rig(school, false);
+    liveEventThroughSession(state, rig, false);
 }
 
 // The same event in the window as a real school fills it: the demo school at
@@ -657,10 +691,24 @@ void BM_LiveEventWall(benchmark::State &state)
 // every section visited, the payments page holding a quarter's payments
 // (about 4,000 at N = 10,000), the comments loaded. Goal: under 8 ms of the
 // GUI thread's time (median).
+//
+// Generating that school and visiting every section takes minutes, so the
+// school and the window are made at the first run and kept for the
+// repetitions after it, as a window lives through a working day.
+struct FullWindow {
+    DemoSchoolServer school;
+    LiveRig<DemoSchoolServer> rig;
+    explicit FullWindow(int dialogs) : school(dialogs / 2000), rig(school, true) {}
+};
+std::map<int, std::unique_ptr<FullWindow>> fullWindows;
+
 void BM_LiveEventFullWindow(benchmark::State &state)
 {
-    DemoSchoolServer school(int(state.range(0)) / 2000);
-    liveEventThroughSession(state, school, true, true);
+    const int dialogs = int(state.range(0));
+    auto &kept = fullWindows[dialogs];
+    if (!kept)
+        kept = std::make_unique<FullWindow>(dialogs);
+    liveEventThroughSession(state, kept->rig, true);
 }
 
 // A wheel step queued for the GUI thread as the window system would queue
@@ -845,6 +893,7 @@ int main(int argc, char **argv)
     QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    fullWindows.clear(); // before the application object goes
     benchmark::Shutdown();
     return 0;
 }
