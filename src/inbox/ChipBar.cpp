@@ -14,12 +14,20 @@ namespace {
 
 class Chip : public QAbstractButton {
 public:
-    Chip(const QString &title, int count, const QColor &color, bool selected, QWidget *parent)
-        : QAbstractButton(parent), m_count(count), m_color(color), m_selected(selected)
+    explicit Chip(QWidget *parent) : QAbstractButton(parent)
     {
-        setText(title);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(sizeHint());
+    }
+    // Another chip's title and colour, when the bar's keys changed.
+    void setLook(const QString &title, const QColor &color)
+    {
+        if (title == text() && color == m_color)
+            return;
+        setText(title);
+        m_color = color;
+        setFixedSize(sizeHint());
+        update();
     }
     // A new count or selection: resized and repainted only when it differs.
     void setState(int count, bool selected)
@@ -61,9 +69,9 @@ protected:
     }
 
 private:
-    int m_count;
+    int m_count = 0;
     QColor m_color;
-    bool m_selected;
+    bool m_selected = false;
 };
 
 const QString kAll = QStringLiteral("all");
@@ -88,6 +96,7 @@ ChipBar::ChipBar(QWidget *parent) : QScrollArea(parent)
     m_layout = new QHBoxLayout(m_row);
     m_layout->setContentsMargins(14, 0, 14, 8);
     m_layout->setSpacing(6);
+    m_layout->addStretch();
     setWidget(m_row);
     setFixedHeight(QFontMetrics(Ui::Theme::font(Ui::TextStyle::caption)).height() + 8 + 8 + 2);
 }
@@ -103,25 +112,37 @@ void ChipBar::setChips(const QStringList &keys, const QHash<QString, int> &count
         }
         return;
     }
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    m_chips.clear();
-    m_titles.clear();
+    // Other keys or another order: the chips there are given their new
+    // titles in place, and only the difference in number is made or removed.
     m_keys = keys;
-    auto add = [&](const QString &key, const QString &title, const QColor &color) {
-        auto *chip = new Chip(title, counts.value(key), color, selected == key, m_row);
-        connect(chip, &QAbstractButton::clicked, this, [this, key] { emit chipPressed(key); });
-        m_layout->addWidget(chip);
+    const qsizetype wanted = keys.size() + 1;
+    while (m_chips.size() > wanted) {
+        QWidget *chip = m_chips.takeLast();
+        m_layout->removeWidget(chip);
+        chip->hide(); // a press may be running in it
+        chip->deleteLater();
+    }
+    while (m_chips.size() < wanted) {
+        const qsizetype at = m_chips.size();
+        auto *chip = new Chip(m_row);
+        connect(chip, &QAbstractButton::clicked, this, [this, at] {
+            if (at <= m_keys.size())
+                emit chipPressed(at == 0 ? kAll : m_keys.at(at - 1));
+        });
+        m_layout->insertWidget(int(at), chip);
         m_chips << chip;
+    }
+    m_titles.clear();
+    for (qsizetype i = 0; i < wanted; ++i) {
+        const QString &key = i == 0 ? kAll : keys[i - 1];
+        const QString title = i == 0 ? QStringLiteral("Все") : key;
+        const QColor color =
+            i == 0 ? Ui::Theme::standardGray() : Ui::colorFromHex(Models::AdminChatChipPalette::hex(key));
+        auto *chip = static_cast<Chip *>(m_chips[i]);
+        chip->setLook(title, color);
+        chip->setState(counts.value(key), selected == key);
         m_titles << title;
-    };
-    add(kAll, QStringLiteral("Все"), Ui::Theme::standardGray());
-    for (const QString &key : keys)
-        add(key, key, Ui::colorFromHex(Models::AdminChatChipPalette::hex(key)));
-    m_layout->addStretch();
+    }
 }
 
 QStringList ChipBar::titles() const

@@ -98,9 +98,30 @@ QPixmap ThreadDelegate::picture(const std::optional<QString> &text) const
     if (!m_requested.contains(key)) {
         m_requested.insert(key);
         QPointer<QAbstractItemView> view(m_view);
-        cache.load(*url, m_view, [view](const QImage &loaded) {
-            if (view && !loaded.isNull())
+        cache.load(*url, m_view, [view, key](const QImage &loaded) {
+            if (!view || loaded.isNull())
+                return;
+            // Only the rows on screen that show this picture are drawn again.
+            const auto *rows = qobject_cast<const ThreadListModel *>(view->model());
+            if (!rows) {
                 view->viewport()->update();
+                return;
+            }
+            const QRect shown = view->viewport()->rect();
+            QModelIndex first = view->indexAt(shown.topLeft());
+            if (!first.isValid())
+                first = view->indexAt(QPoint(shown.center().x(), shown.top() + 8));
+            if (!first.isValid()) {
+                view->viewport()->update();
+                return;
+            }
+            for (QModelIndex at = first; at.isValid(); at = at.siblingAtRow(at.row() + 1)) {
+                const QRect place = view->visualRect(at);
+                if (place.top() > shown.bottom())
+                    break;
+                if (rows->threadAt(at.row()).avatarUrl == key)
+                    view->viewport()->update(place);
+            }
         });
     }
     return QPixmap();

@@ -6,9 +6,11 @@
 #include "Await.h"
 #include "DemoProcess.h"
 #include "FakeVoice.h"
+#include "StubServer.h"
 #include "api/Auth.h"
 #include "api/Inbox.h"
 #include "inbox/AttachmentCache.h"
+#include "inbox/AvatarCache.h"
 #include "inbox/AttachmentRow.h"
 #include "inbox/ChatHeader.h"
 #include "inbox/ChatPaneModel.h"
@@ -26,6 +28,8 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QBuffer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -367,6 +371,83 @@ TEST(ThreadRows, ChangedRowsShowAsOnAFreshList)
     }
 }
 
+// A picture that arrives is drawn again in the rows on screen that carry it,
+// and only there: the other rows keep what they show.
+TEST(ThreadRows, AnArrivingPictureRepaintsTheRowsThatShowIt)
+{
+    StubServer stub;
+    QImage face(64, 64, QImage::Format_RGB32);
+    face.fill(Qt::darkGreen);
+    StubReply picture;
+    {
+        QBuffer buffer(&picture.body);
+        buffer.open(QIODevice::WriteOnly);
+        face.save(&buffer, "PNG");
+    }
+    picture.contentType = "image/png";
+    picture.delayMs = 50;
+    stub.on("GET", "/uploads/face.png", picture);
+    stub.makeCurrent();
+
+    QList<Models::AdminChatThread> dialogs;
+    for (int i = 0; i < 8; ++i) {
+        Models::AdminChatThread t;
+        t.id = QStringLiteral("d%1").arg(i);
+        t.clientName = QStringLiteral("Клиентка %1").arg(i);
+        t.lastSnippet = QStringLiteral("Здравствуйте");
+        t.channel = Models::AdminChatChannel::tg;
+        t.lastAt = QDateTime(QDate(2026, 3, 1 + i), QTime(12, 0), QTimeZone::utc());
+        if (i == 1 || i == 3 || i == 7) // the last one is below the visible rows
+            t.avatarUrl = QStringLiteral("/uploads/face.png");
+        dialogs << t;
+    }
+    Inbox::ThreadListModel model;
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new Inbox::ThreadDelegate(&view));
+    view.setUniformItemSizes(true);
+    model.setThreads(dialogs);
+    view.resize(340, 260);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } painted;
+    QApplication::processEvents();
+    view.viewport()->installEventFilter(&painted);
+    const QUrl url = *Inbox::AvatarCache::url(QStringLiteral("/uploads/face.png"));
+    ASSERT_TRUE(spinUntil([&] { return !Inbox::AvatarCache::shared().cached(url).isNull(); }));
+    ASSERT_TRUE(spinUntil([&] { return !painted.region.isEmpty(); }));
+    QApplication::processEvents();
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const QRect place = view.visualRect(model.index(row, 0)) & view.viewport()->rect();
+        ASSERT_GT(place.height(), 40);
+        if (row == 1 || row == 3)
+            EXPECT_TRUE(painted.region.contains(place)) << "the row with the picture is not drawn again";
+        else
+            EXPECT_FALSE(painted.region.intersects(place)) << "a row without it is drawn again";
+    }
+    // What is shown is what a fresh paint of the list shows.
+    const QImage shown = view.viewport()->grab().toImage();
+    Inbox::ThreadListModel freshModel;
+    QListView fresh;
+    fresh.setModel(&freshModel);
+    fresh.setItemDelegate(new Inbox::ThreadDelegate(&fresh));
+    fresh.setUniformItemSizes(true);
+    freshModel.setThreads(dialogs);
+    fresh.resize(340, 260);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_EQ(fresh.viewport()->grab().toImage(), shown);
+}
+
 // A live event gives the chip bar new counts and maybe a new selection; the
 // bar then shows exactly what a bar built for them from scratch shows.
 TEST(ChipBar, NewCountsAndSelectionShowAsOnAFreshBar)
@@ -390,18 +471,32 @@ TEST(ChipBar, NewCountsAndSelectionShowAsOnAFreshBar)
     EXPECT_EQ(picture(updated), picture(fresh));
     EXPECT_EQ(updated.selected(), QStringLiteral("t1"));
 
-    // Other keys: the chips follow them.
-    updated.setChips({QStringLiteral("m1")}, after, QStringLiteral("all"));
-    EXPECT_EQ(updated.titles(), (QStringList{QStringLiteral("Все"), QStringLiteral("m1")}));
+    // Other keys, another order, more and fewer: the chips follow them, look
+    // as on a fresh bar, and each press names the key shown on it.
     QStringList pressed;
     QObject::connect(&updated, &ChipBar::chipPressed, [&](const QString &key) { pressed << key; });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QAbstractButton *> chips = updated.findChildren<QAbstractButton *>();
-    ASSERT_EQ(chips.size(), 2);
-    for (QAbstractButton *chip : chips)
-        chip->click();
-    std::sort(pressed.begin(), pressed.end());
-    EXPECT_EQ(pressed, (QStringList{QStringLiteral("all"), QStringLiteral("m1")}));
+    const QHash<QString, int> counts{{QStringLiteral("all"), 12}, {QStringLiteral("m1"), 4}, {QStringLiteral("e1"), 8}};
+    const QList<QStringList> next{{QStringLiteral("m1")},
+                                  {QStringLiteral("e1"), QStringLiteral("m1")},
+                                  {QStringLiteral("m1"), QStringLiteral("e1")},
+                                  {QStringLiteral("w1"), QStringLiteral("t1"), QStringLiteral("e1"), QStringLiteral("m1")},
+                                  {}};
+    for (const QStringList &k : next) {
+        SCOPED_TRACE(k.join(u',').toStdString());
+        updated.setChips(k, counts, QStringLiteral("e1"));
+        ChipBar again;
+        again.setChips(k, counts, QStringLiteral("e1"));
+        EXPECT_EQ(picture(updated), picture(again));
+        EXPECT_EQ(updated.titles(), QStringList{QStringLiteral("Все")} + k);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QAbstractButton *> chips = updated.findChildren<QAbstractButton *>();
+        ASSERT_EQ(chips.size(), k.size() + 1);
+        std::sort(chips.begin(), chips.end(), [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
+        pressed.clear();
+        for (QAbstractButton *chip : chips)
+            chip->click();
+        EXPECT_EQ(pressed, QStringList{QStringLiteral("all")} + k);
+    }
 }
 
 // The composer's round button shows the kit's spinner while it sends, in
