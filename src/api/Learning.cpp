@@ -176,12 +176,14 @@ ECComments mapECComments(const QByteArray &body)
 
 QCoro::Task<ECComments> ecComments(QString token)
 {
-    // Read again after every live inbox event: mapped off the GUI thread.
+    // Read again after every live inbox event: received on the network
+    // thread and mapped on a worker, off the GUI thread.
     Request r = request(QStringLiteral("/api/lms/education-center/comments?filter=all"), token);
     r.timeoutMs = 30000;
-    Response resp = co_await send(std::move(r));
+    Response resp = co_await receive(std::move(r));
     ensureOK(resp);
-    co_return co_await mapOffThread(&mapECComments, std::move(resp.body));
+    auto mapping = mapOffThread(&mapECComments, std::move(resp.body));
+    co_return co_await mapping;
 }
 
 QCoro::Task<void> ecMarkRead(QString commentId, bool read, QString token)
