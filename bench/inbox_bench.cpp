@@ -865,7 +865,7 @@ static double least(const std::vector<double> &v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2)->ComputeStatistics("min", least);
+BENCHMARK(BM_LiveEventFullWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120)->ComputeStatistics("min", least);
 BENCHMARK(BM_ScrollWhileLive)->Args({10000, 1})->Args({10000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InboxParseFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond);
