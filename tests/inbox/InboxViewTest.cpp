@@ -401,14 +401,21 @@ TEST(ThreadRows, AnArrivingPictureRepaintsTheRowsThatShowIt)
             t.avatarUrl = QStringLiteral("/uploads/face.png");
         dialogs << t;
     }
-    Inbox::ThreadListModel model;
-    QListView view;
-    view.setModel(&model);
-    view.setItemDelegate(new Inbox::ThreadDelegate(&view));
-    view.setUniformItemSizes(true);
-    model.setThreads(dialogs);
-    view.resize(340, 260);
-    view.show();
+    struct List {
+        Inbox::ThreadListModel model;
+        QListView view;
+        explicit List(const QList<Models::AdminChatThread> &dialogs)
+        {
+            view.setModel(&model);
+            view.setItemDelegate(new Inbox::ThreadDelegate(&view));
+            view.setUniformItemSizes(true);
+            model.setThreads(dialogs);
+            view.resize(340, 260);
+            view.show();
+        }
+    };
+    List list(dialogs);
+    QListView &view = list.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     struct Painted : QObject {
         QRegion region;
@@ -427,7 +434,7 @@ TEST(ThreadRows, AnArrivingPictureRepaintsTheRowsThatShowIt)
     QApplication::processEvents();
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
-        const QRect place = view.visualRect(model.index(row, 0)) & view.viewport()->rect();
+        const QRect place = view.visualRect(list.model.index(row, 0)) & view.viewport()->rect();
         ASSERT_GT(place.height(), 40);
         if (row == 1 || row == 3)
             EXPECT_TRUE(painted.region.contains(place)) << "the row with the picture is not drawn again";
@@ -436,16 +443,9 @@ TEST(ThreadRows, AnArrivingPictureRepaintsTheRowsThatShowIt)
     }
     // What is shown is what a fresh paint of the list shows.
     const QImage shown = view.viewport()->grab().toImage();
-    Inbox::ThreadListModel freshModel;
-    QListView fresh;
-    fresh.setModel(&freshModel);
-    fresh.setItemDelegate(new Inbox::ThreadDelegate(&fresh));
-    fresh.setUniformItemSizes(true);
-    freshModel.setThreads(dialogs);
-    fresh.resize(340, 260);
-    fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-    EXPECT_EQ(fresh.viewport()->grab().toImage(), shown);
+    List fresh(dialogs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh.view));
+    EXPECT_EQ(fresh.view.viewport()->grab().toImage(), shown);
 }
 
 // A live event gives the chip bar new counts and maybe a new selection; the
