@@ -496,6 +496,7 @@ struct StaffWindow {
         }
         view.setSection(Window::Section::payments);
         QApplication::processEvents();
+        view.sectionWidget(Window::Section::payments); // built now, not after the first paint
         view.setSection(Window::Section::inbox);
         QApplication::processEvents();
     }
