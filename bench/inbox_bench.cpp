@@ -669,6 +669,7 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool
         QObject::disconnect(c);
         state.SetIterationTime(busyTime ? busy : elapsed);
     }
+    listPaint.wanted = nullptr; // it reads this frame; the window may outlive it
     state.counters["dialogs"] = double(session.threads().size());
     state.counters["payments"] = double(session.payments().size());
     state.counters["comments"] = double(session.ecItems().size());
