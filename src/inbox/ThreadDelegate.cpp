@@ -108,9 +108,7 @@ QPixmap ThreadDelegate::picture(const std::optional<QString> &text) const
                 return;
             }
             const QRect shown = view->viewport()->rect();
-            QModelIndex first = view->indexAt(shown.topLeft());
-            if (!first.isValid())
-                first = view->indexAt(QPoint(shown.center().x(), shown.top() + 8));
+            const QModelIndex first = view->indexAt(shown.topLeft());
             if (!first.isValid()) {
                 view->viewport()->update();
                 return;
