@@ -92,6 +92,13 @@ protected:
                 rows << row;
         return rows;
     }
+    static QList<Models::ClientLesson> videoLessons(LessonsView *lessons)
+    {
+        QList<Models::ClientLesson> found;
+        for (LessonRow *row : videoRows(lessons))
+            found << row->lesson();
+        return found;
+    }
     // Frames with a picture that reach the sink within the time.
     static int decodedFrames(const QUrl &url, int wanted)
     {
@@ -385,9 +392,7 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
     LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
     NavStack *stack = window.stack();
-    QList<Models::ClientLesson> withVideo;
-    for (LessonRow *row : videoRows(lessons))
-        withVideo << row->lesson();
+    const QList<Models::ClientLesson> withVideo = videoLessons(lessons);
     ASSERT_FALSE(withVideo.isEmpty());
 
     QVideoWidget *first = nullptr;
@@ -437,9 +442,7 @@ TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefo
     LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
     NavStack *stack = window.stack();
-    QList<Models::ClientLesson> withVideo;
-    for (LessonRow *row : videoRows(lessons))
-        withVideo << row->lesson();
+    const QList<Models::ClientLesson> withVideo = videoLessons(lessons);
     ASSERT_FALSE(withVideo.isEmpty());
     const auto plays = [](LessonPlayerView *view) {
         QMediaPlayer *media = view->model()->player();
