@@ -10,10 +10,12 @@
 #include "base/Launch.h"
 #include "homework/PhotoCell.h"
 #include "homework/ReviewLogic.h"
+#include "ui/IconRegistry.h"
 #include "ui/StyledLooks.h"
 #include "ui/SectionBar.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
+#include "ui/Theme.h"
 #include "ui/Looks.h"
 
 #include <QApplication>
@@ -97,23 +99,23 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     gl->addWidget(m_error);
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    m_accept = new QPushButton(QStringLiteral("✓ Принять"), grading);
+    m_accept = new QPushButton(Ui::Icons::icon(QStringLiteral("checkmark.circle"), Qt::white, 14),
+                               QStringLiteral("Принять"), grading);
+    m_accept->setProperty("symbol", QStringLiteral("checkmark.circle"));
     // Both grading actions are pills of one height: the filled one as tall
     // as the bordered one beside it with its border.
     Ui::ButtonLook acceptLook = Ui::buttonLook(Ui::ButtonRole::prominent);
     acceptLook.minimumHeight += 2 * Ui::buttonLook(Ui::ButtonRole::bordered).borderWidth;
     Ui::setButtonLook(m_accept, acceptLook);
-    m_return = new QPushButton(QStringLiteral("↩ Вернуть на доработку"), grading);
+    m_return = new QPushButton(Ui::Icons::icon(QStringLiteral("arrow.uturn.left"), Ui::Theme::primaryText(), 14),
+                               QStringLiteral("Вернуть на доработку"), grading);
+    m_return->setProperty("symbol", QStringLiteral("arrow.uturn.left"));
     Ui::setButtonRole(m_return, Ui::ButtonRole::bordered);
     m_spinner = new Ui::Spinner(14, grading);
     m_spinner->hide();
     buttons->addWidget(m_accept);
     buttons->addWidget(m_return);
     buttons->addWidget(m_spinner);
-    m_result = text(QString(), 12, grading, QFont::Medium);
-    m_result->setObjectName(QStringLiteral("gradeResult"));
-    m_result->hide();
-    buttons->addWidget(m_result);
     buttons->addStretch();
     gl->addLayout(buttons);
     cl->addWidget(grading);
@@ -125,17 +127,10 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     rebuild();
 }
 
-QString AssignmentReviewDetail::resultText() const
-{
-    return m_result->isHidden() ? QString() : m_result->text();
-}
-
 void AssignmentReviewDetail::setItem(const Models::AssignmentReviewItem &item)
 {
     if (item == m_item)
         return;
-    if (item.id != m_item.id)
-        m_result->hide();
     m_item = item;
     rebuild();
 }
@@ -267,8 +262,6 @@ QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
     }
     setSaving(true);
     setError(std::nullopt);
-    m_result->hide();
-    const QString sentFeedback = m_feedback->toPlainText();
     QPointer<AssignmentReviewDetail> self(this);
     const std::function<void()> onGraded = m_onGraded;
     // Started, then awaited (see Api::confirmWrite).
@@ -283,19 +276,11 @@ QCoro::Task<void> AssignmentReviewDetail::grade(QString status)
     std::optional<QString> failure;
     if (!result.sent)
         failure = result.error.isEmpty() ? QStringLiteral("Не сохранилось") : result.error;
+    // Done or not, the comment stays as typed: the new status shows in the
+    // header once the host hands over the reloaded report.
     if (self) {
         setSaving(false);
         setError(failure);
-        if (!failure) {
-            // Done: the comment sent leaves the field (a text typed meanwhile
-            // stays), and the result shows where the button was pressed.
-            if (m_feedback->toPlainText() == sentFeedback)
-                m_feedback->clear();
-            const bool passed = status == QLatin1String("passed");
-            m_result->setText(passed ? QStringLiteral("✓ Принято") : QStringLiteral("↩ Возвращено на доработку"));
-            Ui::setTextColor(m_result, passed ? QColor(0x2e, 0x9d, 0x4f) : QColor(0xd9, 0x82, 0x2b));
-            m_result->show();
-        }
     }
     if (!failure && onGraded)
         onGraded();

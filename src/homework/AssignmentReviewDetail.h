@@ -38,8 +38,6 @@ public:
     QPlainTextEdit *feedbackEdit() const { return m_feedback; }
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *returnButton() const { return m_return; }
-    // What the last grading did, shown beside the buttons ("" before one).
-    QString resultText() const;
 
 private:
     void rebuild();
@@ -62,7 +60,6 @@ private:
     QPushButton *m_accept;
     QPushButton *m_return;
     Ui::Spinner *m_spinner;
-    QLabel *m_result;
 };
 
 } // namespace Homework

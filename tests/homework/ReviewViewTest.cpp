@@ -8,7 +8,9 @@
 #include "homework/AssignmentsView.h"
 #include "homework/PhotoCell.h"
 #include "ui/EmptyState.h"
+#include "ui/IconRegistry.h"
 #include "ui/StyledLooks.h"
+#include "ui/Theme.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -106,20 +108,61 @@ TEST(ReviewView, GradingFailsThenSucceedsAndTheReportStaysOpen)
     EXPECT_EQ(view.detail(), detail);                 // the same pane, a fresh record
     EXPECT_EQ(view.selected()->status, QStringLiteral("passed"));
     EXPECT_EQ(view.list()->count(), 0);                // left the pending list
-    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QString()) << "the comment sent leaves the field";
+    EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Молодец")) << "the pane clears nothing";
     EXPECT_FALSE(detail->errorText());
-    EXPECT_TRUE(hasLabel(detail, QStringLiteral("Принято")));
-    EXPECT_EQ(detail->resultText(), QStringLiteral("✓ Принято")) << "the result shows by the buttons";
-    EXPECT_TRUE(hasLabel(detail, QStringLiteral("✓ Принято")));
+    EXPECT_TRUE(hasLabel(detail, QStringLiteral("Принято"))); // the header's new status
 
-    // Returned with a new comment; a text typed while it was sent stays.
+    // Returned: the comment stays as typed, also what was typed while it was
+    // sent, and the header shows the status the reload brought.
     ts.stub().on("GET", kQueue, StubReply::json(queue("failed")));
     detail->feedbackEdit()->setPlainText(QStringLiteral("Доделай"));
-    auto returning = detail->grade(QStringLiteral("failed"));
+    detail->returnButton()->click();
     detail->feedbackEdit()->setPlainText(QStringLiteral("Доделай, пожалуйста"));
-    ASSERT_TRUE(await(std::move(returning)).ok());
+    ASSERT_TRUE(spinUntil([&] { return ts.callsNow(kQueue) == 3 && !view.loading(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(
+                  ts.stub().requestsTo("/api/lms/education-center/submissions/s1/grade").last().body)
+                  .object(),
+              (QJsonObject{{"status", "failed"}, {"feedback", "Доделай"}}));
     EXPECT_EQ(detail->feedbackEdit()->toPlainText(), QStringLiteral("Доделай, пожалуйста"));
-    EXPECT_EQ(detail->resultText(), QStringLiteral("↩ Возвращено на доработку"));
+    EXPECT_EQ(view.selected()->status, QStringLiteral("failed"));
+    EXPECT_FALSE(hasLabel(detail, QStringLiteral("Принято")));
+    // The only texts of the grading block are its heading and its buttons:
+    // no line of its own repeats the result beside them.
+    for (QLabel *l : detail->findChildren<QLabel *>())
+        for (const char *mark : {"✓", "↩", "Возвращено"})
+            EXPECT_FALSE(l->text().contains(QString::fromUtf8(mark))) << l->text().toStdString();
+}
+
+// The two grading buttons: their titles and the kit's symbols beside them,
+// never text marks.
+TEST(ReviewView, TheGradingButtonsCarryTheKitsSymbols)
+{
+    TestSession ts;
+    ts.stub().on("GET", kQueue, StubReply::json(queue("submitted")));
+    AdminAssignmentsReviewView view(ts.session());
+    view.resize(1440, 900);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !view.loading(); }));
+    view.select(QStringLiteral("s1"));
+    AssignmentReviewDetail *detail = view.detail();
+    ASSERT_NE(detail, nullptr);
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(14).toImage(); };
+    struct Case {
+        QPushButton *button;
+        const char *text;
+        const char *symbol;
+        QColor color;
+    } cases[] = {
+        {detail->acceptButton(), "Принять", "checkmark.circle", Qt::white},
+        {detail->returnButton(), "Вернуть на доработку", "arrow.uturn.left", Ui::Theme::primaryText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(c.button->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.button->property("symbol").toString(), QString::fromUtf8(c.symbol));
+        ASSERT_FALSE(c.button->icon().isNull());
+        EXPECT_EQ(drawn(c.button->icon()), drawn(Ui::Icons::icon(QString::fromUtf8(c.symbol), c.color, 14)));
+    }
 }
 
 TEST(ReviewView, ASlowerEarlierAnswerNeverReplacesANewerOne)
@@ -159,7 +202,7 @@ TEST(PhotoPreview, CloseButtonInTheKitsLook)
         EXPECT_TRUE(Ui::hasButtonLook(b)) << b->text().toStdString();
 }
 
-// "✓ Принять" and "↩ Вернуть на доработку" are pills of one height: at each
+// "Принять" and "Вернуть на доработку" are pills of one height: at each
 // corner of either, what shows is the background beside the buttons.
 TEST(ReviewView, BothGradingActionsArePillsOfOneHeight)
 {
@@ -175,7 +218,7 @@ TEST(ReviewView, BothGradingActionsArePillsOfOneHeight)
     QPushButton *accept = detail->acceptButton();
     QPushButton *back = nullptr;
     for (QPushButton *b : detail->findChildren<QPushButton *>())
-        if (b->text() == QStringLiteral("↩ Вернуть на доработку"))
+        if (b->text() == QStringLiteral("Вернуть на доработку"))
             back = b;
     ASSERT_TRUE(accept && back);
     EXPECT_EQ(accept->height(), back->height());
