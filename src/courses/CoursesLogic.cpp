@@ -140,4 +140,45 @@ QList<Models::CourseItem> sorted(QList<Models::CourseItem> courses, const QList<
     return courses;
 }
 
+QList<int> givingWidths(const QList<GivingColumn> &columns, int room)
+{
+    QList<int> widths;
+    qint64 least = 0;
+    qint64 ideal = 0;
+    for (const GivingColumn &c : columns) {
+        least += c.least;
+        ideal += std::max(c.least, c.ideal);
+        widths.append(std::max(c.least, c.ideal));
+    }
+    if (widths.isEmpty())
+        return widths;
+    if (room >= ideal) {
+        widths.first() += int(room - ideal);
+        return widths;
+    }
+    if (room <= least) {
+        for (int i = 0; i < columns.size(); ++i)
+            widths[i] = columns[i].least;
+        return widths;
+    }
+    // Short by less than the columns can give: each gives its share, rounded
+    // down, and what the rounding left comes a pixel at a time from the
+    // columns that still have some to give, so the widths fill the room.
+    const qint64 shortBy = ideal - room;
+    const qint64 spare = ideal - least;
+    qint64 left = shortBy;
+    for (int i = 0; i < columns.size(); ++i) {
+        const qint64 gives = shortBy * (widths[i] - columns[i].least) / spare;
+        widths[i] -= int(gives);
+        left -= gives;
+    }
+    for (int i = 0; left > 0; i = (i + 1) % int(columns.size())) {
+        if (widths[i] > columns[i].least) {
+            --widths[i];
+            --left;
+        }
+    }
+    return widths;
+}
+
 } // namespace Courses

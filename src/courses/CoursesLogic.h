@@ -54,4 +54,16 @@ QCollator textCollator();
 QList<Models::CourseItem> sorted(QList<Models::CourseItem> courses, const QList<SortKey> &order,
                                  const QCollator &collator);
 
+// A column that gives way when the table is narrow: its least and ideal widths.
+struct GivingColumn {
+    int least = 0;
+    int ideal = 0;
+};
+// The widths of the giving columns in `room` (what the fixed columns leave).
+// With room for every ideal width the first column takes the rest; with less,
+// each gives up part of what it has above its least width, in proportion to
+// it, so they fill the room exactly; with less than the least widths, each
+// has its least (and the table scrolls sideways).
+QList<int> givingWidths(const QList<GivingColumn> &columns, int room);
+
 } // namespace Courses

@@ -27,9 +27,12 @@ namespace {
 // The columns of a fixed width, each at least as wide as its title needs.
 constexpr std::pair<Column, int> kFixedColumns[] = {
     {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
-// The title takes the room the other columns leave, never less than this:
-// a narrower table scrolls sideways.
+// The title and the theme have their ideal widths while the table has room,
+// the title taking what is left; narrower, both give way down to their least
+// widths before the table scrolls sideways.
 constexpr int kTitleLeastWidth = 200;
+constexpr int kTitleIdealWidth = 300;
+constexpr int kThemeLeastWidth = 90;
 
 QColor green()
 {
@@ -115,7 +118,7 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     h->setMinimumSectionSize(70);
     h->setSectionResizeMode(int(Column::title), QHeaderView::Fixed);
     h->setSectionResizeMode(int(Column::theme), QHeaderView::Interactive);
-    h->resizeSection(int(Column::theme), 140);
+    h->resizeSection(int(Column::theme), m_themeWidth);
     for (const auto &[column, width] : kFixedColumns)
         h->setSectionResizeMode(int(column), QHeaderView::Fixed);
     fitColumns();
@@ -124,9 +127,11 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
     m_table->setProperty("scrollsSideways", true);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->viewport()->installEventFilter(this);
-    connect(h, &QHeaderView::sectionResized, this, [this](int section) {
-        if (section == int(Column::theme))
-            fitColumns();
+    connect(h, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section != int(Column::theme) || m_fitting)
+            return;
+        m_themeWidth = size; // the user's width is the theme's ideal from now on
+        fitColumns();
     });
     h->setSortIndicator(int(m_store->sortOrder().first().column), m_store->sortOrder().first().order);
     connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -149,17 +154,22 @@ void CoursesView::fitColumns()
     // A fixed column is never narrower than its title with the sort mark
     // beside it (in the font the header has now).
     QHeaderView *h = m_table->horizontalHeader();
-    int others = h->sectionSize(int(Column::theme));
+    int fixed = 0;
     for (const auto &[column, width] : kFixedColumns) {
         const int fits = std::max(width, h->sectionSizeHint(int(column)));
         if (h->sectionSize(int(column)) != fits)
             h->resizeSection(int(column), fits);
-        others += fits;
+        fixed += fits;
     }
-    const int title = std::max({kTitleLeastWidth, h->sectionSizeHint(int(Column::title)),
-                                m_table->viewport()->width() - others});
-    if (h->sectionSize(int(Column::title)) != title)
-        h->resizeSection(int(Column::title), title);
+    const int titleLeast = std::max(kTitleLeastWidth, h->sectionSizeHint(int(Column::title)));
+    const GivingColumn title{titleLeast, kTitleIdealWidth};
+    const GivingColumn theme{std::min(kThemeLeastWidth, m_themeWidth), m_themeWidth};
+    const QList<int> widths = givingWidths({title, theme}, m_table->viewport()->width() - fixed);
+    m_fitting = true;
+    for (const auto &[column, width] : {std::pair{Column::title, widths[0]}, std::pair{Column::theme, widths[1]}})
+        if (h->sectionSize(int(column)) != width)
+            h->resizeSection(int(column), width);
+    m_fitting = false;
 }
 
 bool CoursesView::eventFilter(QObject *watched, QEvent *event)

@@ -42,6 +42,9 @@ private:
     CoursesStore *m_store;
     CoursesTableModel *m_model;
     bool m_started = false;
+    // The theme column's ideal width: its first width, then the user's.
+    int m_themeWidth = 140;
+    bool m_fitting = false;
     Ui::StatBox *m_coursesBox;
     Ui::StatBox *m_studentsBox;
     Ui::StatBox *m_salesBox;

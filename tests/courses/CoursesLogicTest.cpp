@@ -172,3 +172,37 @@ TEST(CoursesLogicTest, TitlesSortAsRussianUnderTheCLocale)
     QList<SortKey> order = pressColumn(startOrder(), Column::title);
     EXPECT_EQ(ids(sorted(all, order, collator)), (QStringList{"yo", "zh", "9", "10", "te"}));
 }
+
+// The title (least 200, ideal 300) and the theme (least 90, ideal 140) in the
+// room the fixed columns leave: ideal widths with the rest to the title, both
+// giving way in proportion when short, never below their least widths.
+TEST(CoursesLogicTest, ColumnsGiveWayBeforeTheTableScrolls)
+{
+    const QList<GivingColumn> columns{{200, 300}, {90, 140}};
+    struct Case {
+        int room;
+        QList<int> widths;
+    } cases[] = {
+        {900, {760, 140}}, // the title takes the rest
+        {440, {300, 140}}, // ideal widths exactly
+        {439, {299, 140}}, // short by one: one pixel goes
+        {410, {280, 130}}, // short by 30: 20 and 10
+        {350, {240, 110}}, // short by 90: 60 and 30
+        {291, {200, 91}},  // one pixel above the least widths
+        {290, {200, 90}},  // the least widths exactly
+        {200, {200, 90}},  // narrower: the least widths, the table scrolls
+        {-50, {200, 90}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        const QList<int> widths = givingWidths(columns, c.room);
+        EXPECT_EQ(widths, c.widths);
+        if (c.room >= 290) {
+            EXPECT_EQ(widths[0] + widths[1], c.room) << "fills the room";
+        }
+    }
+    // A theme the user made narrower than 90 gives up nothing below its own width.
+    EXPECT_EQ(givingWidths({{200, 300}, {70, 70}}, 320), (QList<int>{250, 70}));
+    EXPECT_EQ(givingWidths({{200, 300}, {70, 70}}, 200), (QList<int>{200, 70}));
+    EXPECT_TRUE(givingWidths({}, 100).isEmpty());
+}

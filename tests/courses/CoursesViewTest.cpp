@@ -67,3 +67,55 @@ TEST(CoursesViewTest, TheTitleTakesTheRoomLeftAndANarrowTableScrollsWithItsHeade
     EXPECT_EQ(header->sectionViewportPosition(int(Courses::Column::sales)) + header->sectionSize(int(Courses::Column::sales)),
               table->viewport()->width());
 }
+
+// Narrower than the ideal widths, the title and the theme give way down to
+// their least widths (200 and 90) before the table scrolls sideways: every
+// column, "Сумма продаж" too, stays in view while the least widths fit.
+TEST(CoursesViewTest, TheColumnsGiveWayBeforeTheTableScrolls)
+{
+    TestSession ts;
+    DemoProcess demo;
+    ASSERT_NO_FATAL_FAILURE(startDemo(demo));
+    ASSERT_NO_FATAL_FAILURE(
+        signInSession(ts.session(), QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
+    Courses::CoursesView view(ts.session());
+    view.resize(1700, 600);
+    view.show();
+    auto *table = view.findChild<QTableView *>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(spinUntil([&] { return table->isVisible() && table->model()->rowCount() > 0; }));
+    settle();
+    QHeaderView *header = table->horizontalHeader();
+    using Courses::Column;
+    int fixed = 0;
+    for (const Column c : {Column::status, Column::lessons, Column::students, Column::sales})
+        fixed += header->sectionSize(int(c));
+    const int beside = view.width() - table->viewport()->width();
+
+    // The room beyond the fixed columns: ideal widths and more, between the
+    // ideal and the least widths, the least exactly, and less.
+    for (const int extra : {600, 440, 400, 330, 300, 290, 250}) {
+        SCOPED_TRACE(extra);
+        view.resize(fixed + extra + beside, 600);
+        settle();
+        const int room = table->viewport()->width();
+        const int title = header->sectionSize(int(Column::title));
+        const int theme = header->sectionSize(int(Column::theme));
+        if (room >= fixed + 200 + 90) {
+            EXPECT_EQ(header->length(), room);
+            EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+            EXPECT_GE(title, 200);
+            EXPECT_GE(theme, 90);
+            if (room >= fixed + 300 + 140)
+                EXPECT_EQ(theme, 140) << "the ideal width while there is room";
+            else
+                EXPECT_LE(title, 300);
+            const int sales = int(Column::sales);
+            EXPECT_LE(header->sectionViewportPosition(sales) + header->sectionSize(sales), room);
+        } else {
+            EXPECT_EQ(title, 200);
+            EXPECT_EQ(theme, 90);
+            EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+}
