@@ -79,6 +79,11 @@ QSize DraftEdit::sizeHint() const
     return {200, visibleLines() * line + 2 * kPadY + 2};
 }
 
+QSize DraftEdit::minimumSizeHint() const
+{
+    return {2 * kPadX + 70, sizeHint().height()};
+}
+
 void DraftEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -29,7 +29,9 @@ class DraftEdit : public QPlainTextEdit {
 public:
     explicit DraftEdit(QWidget *parent = nullptr);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As tall as its lines, and narrower than it prefers down to a few
+    // words: the full inbox then fits a section of 640.
+    QSize minimumSizeHint() const override;
     int visibleLines() const;
 
 signals:

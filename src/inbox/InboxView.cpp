@@ -422,6 +422,14 @@ void InboxView::applyCompact(bool compact)
     m_list->doItemsLayout();
 }
 
+QSize InboxView::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (!m_compact)
+        least.rwidth() -= kFullPanel - kCompactPanel;
+    return least;
+}
+
 void InboxView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -49,6 +49,9 @@ public:
     QString title() const;
     // The menu of a dialog's row, as built for it.
     QMenu *contextMenuFor(const QString &threadId);
+    // The compact form's least size, whichever form is shown: a narrower
+    // section turns the list compact rather than scroll sideways.
+    QSize minimumSizeHint() const override;
     // Replaces the voice source of panes made from now on (tests).
     void setVoiceFactory(std::function<std::unique_ptr<VoiceBackend>()> factory) { m_voiceFactory = std::move(factory); }
 

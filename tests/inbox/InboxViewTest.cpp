@@ -35,7 +35,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
@@ -270,6 +272,53 @@ TEST_F(InboxDemo, CompactBelow640Screenshot)
     openNewest();
     view->resize(620, 900);
     save(QStringLiteral("inbox-compact"));
+}
+
+// The section at several widths with a dialog of each kind open, in a frame
+// that scrolls as the window's does: below 640 the list is compact, from 640
+// the full layout fits, and nothing scrolls sideways.
+TEST_F(InboxDemo, CompactBelow640WhateverDialogIsOpen)
+{
+    using Models::AdminChatChannel;
+    QScrollArea frame;
+    frame.setFrameShape(QFrame::NoFrame);
+    frame.setWidgetResizable(true);
+    frame.setWidget(view.get());
+    frame.resize(1440, 700);
+    frame.show();
+    settle();
+    const auto give = qScopeGuard([&] { frame.takeWidget(); });
+
+    const AdminChatChannel kinds[] = {AdminChatChannel::wa,  AdminChatChannel::tg,        AdminChatChannel::app,
+                                      AdminChatChannel::max, AdminChatChannel::email, AdminChatChannel::instagram};
+    for (const AdminChatChannel kind : kinds) {
+        std::optional<Models::AdminChatThread> thread;
+        for (int row = 0; row < view->model().rowCount() && !thread; ++row)
+            if (view->model().threadAt(row).channel == kind)
+                thread = view->model().threadAt(row);
+        if (!thread) {
+            ADD_FAILURE() << "the sample has a dialog of " << rawValue(kind).toStdString();
+            continue;
+        }
+        session->setSelectedThreadId(thread->id);
+        ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }));
+        for (const int width : {400, 520, 639, 640, 700, 1000}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(rawValue(kind)).arg(width).toStdString());
+            frame.resize(width, 700);
+            settle();
+            const int room = frame.viewport()->width();
+            EXPECT_EQ(room, width);
+            EXPECT_EQ(view->isCompact(), width < 640);
+            EXPECT_EQ(view->listPanelWidth(), width < 640 ? 76 : 330);
+            EXPECT_EQ(view->width(), room) << "the section fits its frame";
+            EXPECT_EQ(frame.horizontalScrollBar()->maximum(), 0);
+            const QRect pane(view->pane()->mapTo(view.get(), QPoint(0, 0)), view->pane()->size());
+            EXPECT_LE(pane.right(), room - 1);
+            EXPECT_GE(view->pane()->width(), view->pane()->minimumSizeHint().width()) << "the chat is never squeezed";
+            Composer *composer = view->pane()->composer();
+            EXPECT_GE(composer->width(), composer->minimumSizeHint().width());
+        }
+    }
 }
 
 TEST_F(InboxDemo, LiveEventAddsADialogAndKeepsTheSelection)
