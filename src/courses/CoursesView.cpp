@@ -151,17 +151,18 @@ CoursesView::CoursesView(Session &session, CoursesStore *store, QWidget *parent)
 
 void CoursesView::fitColumns()
 {
-    // A fixed column is never narrower than its title with the sort mark
-    // beside it (in the font the header has now).
+    // A fixed column is never narrower than its title (in the font the
+    // header has now), with the sort mark beside it when the rows are sorted
+    // by it.
     QHeaderView *h = m_table->horizontalHeader();
     int fixed = 0;
     for (const auto &[column, width] : kFixedColumns) {
-        const int fits = std::max(width, h->sectionSizeHint(int(column)));
+        const int fits = std::max(width, Ui::headerTitleWidth(h, int(column)));
         if (h->sectionSize(int(column)) != fits)
             h->resizeSection(int(column), fits);
         fixed += fits;
     }
-    const int titleLeast = std::max(kTitleLeastWidth, h->sectionSizeHint(int(Column::title)));
+    const int titleLeast = std::max(kTitleLeastWidth, Ui::headerTitleWidth(h, int(Column::title)));
     const GivingColumn title{titleLeast, kTitleIdealWidth};
     const GivingColumn theme{std::min(kThemeLeastWidth, m_themeWidth), m_themeWidth};
     const QList<int> widths = givingWidths({title, theme}, m_table->viewport()->width() - fixed);
@@ -213,6 +214,7 @@ void CoursesView::render()
     if (h->sortIndicatorSection() != int(primary.column) || h->sortIndicatorOrder() != primary.order) {
         const QSignalBlocker block(h);
         h->setSortIndicator(int(primary.column), primary.order);
+        fitColumns(); // the sort mark moved to another column
     }
     m_model->setRows(m_store->rows());
 

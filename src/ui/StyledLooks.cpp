@@ -904,6 +904,19 @@ void setCheckLook(QCheckBox *check)
     useKitStyle(check);
 }
 
+int headerTitleWidth(const QHeaderView *header, int section)
+{
+    const int hint = header->sectionSizeHint(section);
+    if (!header->isSortIndicatorShown())
+        return hint;
+    // As the header reckons it: a mark's room is the section's height and a
+    // margin; as the style draws it: half the height and a margin each side.
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int height = header->sizeHint().height();
+    const bool marked = header->sortIndicatorSection() == section;
+    return hint - (height + margin) + (marked ? height / 2 + 2 * margin : 0);
+}
+
 void setItemViewLook(QAbstractItemView *view)
 {
     view->setProperty(kItemViewLook, true);

@@ -19,6 +19,7 @@ class QAbstractScrollArea;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHeaderView;
 class QLineEdit;
 class QPainter;
 class QPushButton;
@@ -130,6 +131,11 @@ void setCheckLook(QCheckBox *check);
 // brand colour at a low alpha under the text's own colour, the focus mark
 // only after Tab, slim scroll bars.
 void setItemViewLook(QAbstractItemView *view);
+
+// The least width a header section shows its title in, with room for the
+// sort mark only when the section carries it (the header's own size hint
+// keeps that room beside every title while marks are shown).
+int headerTitleWidth(const QHeaderView *header, int section);
 
 // A list of rows in the kit's look (a sidebar, a list of chats): nothing
 // painted behind the rows, each row `rowPadding` around its content, the

@@ -87,10 +87,39 @@ TEST(CoursesViewTest, TheColumnsGiveWayBeforeTheTableScrolls)
     settle();
     QHeaderView *header = table->horizontalHeader();
     using Courses::Column;
+    const int beside = view.width() - table->viewport()->width();
+
+    // The fixed columns keep their own widths, the sorted one (the students,
+    // at first) with room for its sort mark; a mark is never reserved beside
+    // a title that has none.
+    const std::pair<Column, int> own[] = {
+        {Column::status, 100}, {Column::lessons, 70}, {Column::students, 80}, {Column::sales, 130}};
+    for (const Column sortedBy : {Column::students, Column::sales}) {
+        SCOPED_TRACE(int(sortedBy));
+        if (view.store().sortOrder().first().column != sortedBy)
+            view.store().pressColumn(sortedBy);
+        settle();
+        ASSERT_EQ(header->sortIndicatorSection(), int(sortedBy));
+        for (const auto &[column, width] : own) {
+            if (column == sortedBy)
+                EXPECT_GE(header->sectionSize(int(column)), width);
+            else
+                EXPECT_EQ(header->sectionSize(int(column)), width) << int(column);
+        }
+    }
+    view.store().pressColumn(Column::students);
+    settle();
+
+    // The section of a 900-wide window beside its sidebar shows every column.
+    view.resize(900 - 196, 600);
+    settle();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(header->sectionViewportPosition(int(Column::sales)) + header->sectionSize(int(Column::sales)),
+              table->viewport()->width());
+
     int fixed = 0;
     for (const Column c : {Column::status, Column::lessons, Column::students, Column::sales})
         fixed += header->sectionSize(int(c));
-    const int beside = view.width() - table->viewport()->width();
 
     // The room beyond the fixed columns: ideal widths and more, between the
     // ideal and the least widths, the least exactly, and less.

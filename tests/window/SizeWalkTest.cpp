@@ -292,13 +292,15 @@ QStringList layoutFaults(QWidget *root)
             faults << QStringLiteral("segmented control cut to %1 of %2: %3 «%4»")
                           .arg(segments->width()).arg(segments->minimumSizeHint().width())
                           .arg(path(segments, root), segments->segments().join(QLatin1Char('|')));
-        // A table header's section narrower than its title and sort mark.
+        // A table header's section narrower than its title (and its sort mark
+        // when it carries one).
         if (auto *header = qobject_cast<QHeaderView *>(w); header && header->orientation() == Qt::Horizontal) {
             for (int i = 0; i < header->count(); ++i) {
                 const QString title = header->model() ? header->model()->headerData(i, Qt::Horizontal).toString() : QString();
-                if (!header->isSectionHidden(i) && !title.isEmpty() && header->sectionSize(i) < header->sectionSizeHint(i) - 2)
+                if (!header->isSectionHidden(i) && !title.isEmpty()
+                    && header->sectionSize(i) < Ui::headerTitleWidth(header, i) - 2)
                     faults << QStringLiteral("header section cut to %1 of %2: %3 «%4»")
-                                  .arg(header->sectionSize(i)).arg(header->sectionSizeHint(i)).arg(path(header, root), title);
+                                  .arg(header->sectionSize(i)).arg(Ui::headerTitleWidth(header, i)).arg(path(header, root), title);
             }
         }
         if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && !insideSidewaysArea(tabs, root)) {
