@@ -12,6 +12,8 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -31,18 +33,40 @@ using Ui::runningSpinner;
 namespace {
 
 constexpr int kMaxPicture = 260;
+constexpr int kLeastPicture = 120;
 
 // The loaded picture, at most 260 x 260 keeping its shape, corners rounded.
+// In a narrow dialog it shrinks with the width it gets, down to a thumbnail,
+// so the bubbles beside it keep to the pane.
 class Picture : public QWidget {
 public:
-    explicit Picture(QWidget *parent) : QWidget(parent) {}
+    explicit Picture(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     void setImage(const QImage &image)
     {
         m_image = image;
         QSizeF s = image.size();
         s.scale(kMaxPicture, kMaxPicture, Qt::KeepAspectRatio);
-        setFixedSize(s.toSize().expandedTo(QSize(1, 1)));
+        m_size = s.toSize().expandedTo(QSize(1, 1));
+        setMaximumSize(m_size);
+        updateGeometry();
         update();
+    }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override
+    {
+        const int least = std::min(m_size.width(), kLeastPicture);
+        return {least, heightForWidth(least)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int shown = std::clamp(width, 1, m_size.width());
+        return std::max(1, int(std::lround(double(m_size.height()) * shown / m_size.width())));
     }
 
 protected:
@@ -51,14 +75,28 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF shown(0, 0, width(), std::min(height(), heightForWidth(width())));
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 10, 10);
+        clip.addRoundedRect(shown, 10, 10);
         p.setClipPath(clip);
-        p.drawImage(QRectF(rect()), m_image);
+        p.drawImage(shown, m_image);
     }
 
 private:
     QImage m_image;
+    QSize m_size{1, 1};
+};
+
+// The frame a picture loads in: 220 x 140, narrower in a narrow dialog.
+class LoadingFrame : public QWidget {
+public:
+    explicit LoadingFrame(QWidget *parent) : QWidget(parent)
+    {
+        setMinimumSize(kLeastPicture, 140);
+        setMaximumSize(220, 140);
+    }
+    QSize sizeHint() const override { return {220, 140}; }
+    QSize minimumSizeHint() const override { return {kLeastPicture, 140}; }
 };
 
 QLabel *symbol(const QString &name, const QColor &color, int size, QWidget *parent)
@@ -81,8 +119,7 @@ AttachmentRow::AttachmentRow(const Models::ThreadAttachment &attachment, bool ou
     const QColor accent = outbound ? QColor(Qt::white) : Ui::Style::brand();
     switch (attachmentKind(m_att)) {
     case AttachmentKind::image: {
-        auto *loading = new QWidget(this);
-        loading->setFixedSize(220, 140);
+        auto *loading = new LoadingFrame(this);
         auto *center = new QVBoxLayout(loading);
         center->addWidget(runningSpinner(22, loading), 0, Qt::AlignCenter);
         m_stack->addWidget(loading);

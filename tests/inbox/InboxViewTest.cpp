@@ -289,6 +289,9 @@ TEST_F(InboxDemo, CompactBelow640WhateverDialogIsOpen)
     settle();
     const auto give = qScopeGuard([&] { frame.takeWidget(); });
 
+    // A dialog of each channel, and the newest one, whose pictures, file and
+    // voice message are the widest bubbles.
+    QList<std::pair<QString, QString>> dialogs{{QStringLiteral("newest"), view->model().threadAt(0).id}};
     const AdminChatChannel kinds[] = {AdminChatChannel::wa,  AdminChatChannel::tg,        AdminChatChannel::app,
                                       AdminChatChannel::max, AdminChatChannel::email, AdminChatChannel::instagram};
     for (const AdminChatChannel kind : kinds) {
@@ -296,14 +299,17 @@ TEST_F(InboxDemo, CompactBelow640WhateverDialogIsOpen)
         for (int row = 0; row < view->model().rowCount() && !thread; ++row)
             if (view->model().threadAt(row).channel == kind)
                 thread = view->model().threadAt(row);
-        if (!thread) {
+        if (thread)
+            dialogs.append({rawValue(kind), thread->id});
+        else
             ADD_FAILURE() << "the sample has a dialog of " << rawValue(kind).toStdString();
-            continue;
-        }
-        session->setSelectedThreadId(thread->id);
+    }
+    for (const auto &[kind, id] : dialogs) {
+        session->setSelectedThreadId(id);
         ASSERT_TRUE(spinUntil([&] { return view->pane() && view->pane()->contentState() == "messages"; }));
+        settle(); // the pictures have come
         for (const int width : {400, 520, 639, 640, 700, 1000}) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(rawValue(kind)).arg(width).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(kind).arg(width).toStdString());
             frame.resize(width, 700);
             settle();
             const int room = frame.viewport()->width();
@@ -317,6 +323,9 @@ TEST_F(InboxDemo, CompactBelow640WhateverDialogIsOpen)
             EXPECT_GE(view->pane()->width(), view->pane()->minimumSizeHint().width()) << "the chat is never squeezed";
             Composer *composer = view->pane()->composer();
             EXPECT_GE(composer->width(), composer->minimumSizeHint().width());
+            auto *messages = view->pane()->findChild<MessageList *>();
+            ASSERT_TRUE(messages);
+            EXPECT_LE(messages->widget()->width(), messages->viewport()->width()) << "the bubbles keep to the pane";
         }
     }
 }
