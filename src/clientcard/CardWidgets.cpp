@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QTextBlock>
 
@@ -29,14 +28,23 @@ QColor toneColor(Tone tone)
     return Ui::Theme::standardGray();
 }
 
-QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
+namespace {
+
+void setLook(QLabel *label, Ui::TextStyle style, const QColor &color, QFont::Weight weight)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(Ui::Theme::font(style, weight));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+}
+
+} // namespace
+
+QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    setLook(label, style, color, weight);
     return label;
 }
 
@@ -67,34 +75,16 @@ void clearLayout(QLayout *layout)
     }
 }
 
-ElidedLabel::ElidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent,
-                         QFont::Weight weight)
-    : QWidget(parent), m_text(text), m_color(color)
+Ui::ElidedLabel *elidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent,
+                             QFont::Weight weight)
 {
-    setFont(Ui::Theme::font(style, weight));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setToolTip(text);
-    setAccessibleName(text);
-}
-
-QSize ElidedLabel::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(m_text) + 1, fm.height());
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    const QFontMetrics fm(font());
-    return QSize(std::min(fm.horizontalAdvance(m_text) + 1, fm.horizontalAdvance(QStringLiteral("Ab…"))), fm.height());
-}
-
-void ElidedLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(m_color);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    auto *label = new Ui::ElidedLabel(QString(), parent);
+    setLook(label, style, color, weight);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setMinimumTextWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Ab…")));
+    label->setFullText(text);
+    label->setAccessibleName(text);
+    return label;
 }
 
 GrowingTextEdit::GrowingTextEdit(const QString &placeholder, int minLines, int maxLines, QWidget *parent)

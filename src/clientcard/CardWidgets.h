@@ -4,6 +4,7 @@
 // text labels, the stub text of empty lists, and a text field that grows
 // from one line to a few and submits on Return.
 
+#include "ui/ElidedLabel.h"
 #include "ui/Theme.h"
 
 #include <QColor>
@@ -32,22 +33,8 @@ QWidget *divider(QWidget *parent = nullptr);
 void clearLayout(class QLayout *layout);
 
 // One line of plain text, cut with "…" when it does not fit.
-class ElidedLabel : public QWidget {
-    Q_OBJECT
-public:
-    ElidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent = nullptr,
-                QFont::Weight weight = QFont::Normal);
-    QString text() const { return m_text; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
-};
+Ui::ElidedLabel *elidedLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent = nullptr,
+                             QFont::Weight weight = QFont::Normal);
 
 // Return submits (Shift+Return breaks the line); the height follows the
 // text between minLines and maxLines.

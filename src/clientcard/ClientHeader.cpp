@@ -69,9 +69,8 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     nameBlock->setSpacing(2);
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(10);
-    m_name = new QLabel(this);
+    m_name = new Ui::ElidedLabel(QString(), this);
     m_name->setObjectName(QStringLiteral("overlayTitle"));
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(Ui::Theme::systemFont(26, QFont::Bold));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     nameLine->addWidget(m_name, 0, Qt::AlignBaseline);
@@ -156,7 +155,7 @@ void ClientHeader::sync()
     m_error->setVisible(error.has_value());
     m_error->setText(QStringLiteral("⚠ ") + error.value_or(QString()));
 
-    m_name->setText(displayName(client, bundle));
+    m_name->setFullText(displayName(client, bundle));
     const QString last = lastName(client, bundle);
     const auto nickname = nick(client, bundle);
     m_nickInline->setVisible(last.isEmpty() && nickname.has_value());

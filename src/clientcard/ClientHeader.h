@@ -11,6 +11,7 @@ class QLabel;
 class QHBoxLayout;
 
 namespace Ui {
+class ElidedLabel;
 class FlagView;
 class IconButton;
 }
@@ -38,7 +39,7 @@ private:
     Ui::IconButton *m_deferred = nullptr;
     Ui::IconButton *m_favorite = nullptr;
     QLabel *m_error = nullptr;
-    QLabel *m_name = nullptr;
+    Ui::ElidedLabel *m_name = nullptr; // one line, "…" when it lacks the room
     QLabel *m_nickInline = nullptr;
     Ui::FlagView *m_flag = nullptr;
     QLabel *m_nickBelow = nullptr;

@@ -58,9 +58,9 @@ EventRow::EventRow(const Models::ClientEvent &event, HistoryCard &card, QWidget 
     if (!isFullRow(event.kind)) {
         row->setContentsMargins(0, 1, 0, 1);
         row->addWidget(symbolLabel(symbol, Ui::Theme::tertiaryText(), 11, this));
-        row->addWidget(new ElidedLabel(event.title, Ui::TextStyle::caption, Ui::Theme::secondaryText(), this));
+        row->addWidget(elidedLabel(event.title, Ui::TextStyle::caption, Ui::Theme::secondaryText(), this));
         if (hasSubtitle)
-            row->addWidget(new ElidedLabel(*event.subtitle, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), this));
+            row->addWidget(elidedLabel(*event.subtitle, Ui::TextStyle::caption, Ui::Theme::tertiaryText(), this));
         row->addStretch(1);
         auto *time = textLabel(timeOf(event.at), Ui::TextStyle::caption2, Ui::Theme::tertiaryText(), this);
         time->setFont(Ui::Theme::monospacedDigits(time->font()));
@@ -78,7 +78,7 @@ EventRow::EventRow(const Models::ClientEvent &event, HistoryCard &card, QWidget 
     middle->setSpacing(1);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    titleLine->addWidget(new ElidedLabel(event.title, Ui::TextStyle::callout, Ui::Theme::primaryText(), this, QFont::Medium));
+    titleLine->addWidget(elidedLabel(event.title, Ui::TextStyle::callout, Ui::Theme::primaryText(), this, QFont::Medium));
     if (event.instanceLabel && !event.instanceLabel->isEmpty())
         titleLine->addWidget(new Ui::ChipBadge(*event.instanceLabel, this));
     if (m_opensChat) {

@@ -192,7 +192,7 @@ void fillLearning(QVBoxLayout *content, ClientCardStore &store)
         auto *stack = new QVBoxLayout(tile);
         stack->setContentsMargins(10, 10, 10, 10);
         stack->setSpacing(4);
-        stack->addWidget(new ElidedLabel(e.courseTitle, Ui::TextStyle::callout, accentColor(), tile, QFont::Medium));
+        stack->addWidget(elidedLabel(e.courseTitle, Ui::TextStyle::callout, accentColor(), tile, QFont::Medium));
         auto *meta = new QHBoxLayout;
         meta->setSpacing(8);
         if (e.streamName && !e.streamName->isEmpty())
@@ -316,8 +316,8 @@ void fillPayments(QVBoxLayout *content, ClientCardStore &store)
         const QColor tone = toneColor(paymentTone(payment.status));
         Ui::paintFill(dot, QColor(tone.rgb()), 3);
         line->addWidget(dot);
-        line->addWidget(new ElidedLabel(payment.description.value_or(payment.dealNumber.value_or(QStringLiteral("—"))),
-                                        Ui::TextStyle::caption, Ui::Theme::primaryText(), row), 1);
+        line->addWidget(elidedLabel(payment.description.value_or(payment.dealNumber.value_or(QStringLiteral("—"))),
+                                    Ui::TextStyle::caption, Ui::Theme::primaryText(), row), 1);
         auto *amount = textLabel(paymentAmount(payment), Ui::TextStyle::caption, Ui::Theme::primaryText(), row, QFont::DemiBold);
         amount->setFont(Ui::Theme::monospacedDigits(amount->font()));
         line->addWidget(amount);

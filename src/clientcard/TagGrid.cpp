@@ -20,7 +20,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 3, 8, 3);
         row->setSpacing(4);
-        row->addWidget(new ElidedLabel(QStringLiteral("#") + tag, Ui::TextStyle::caption, accent, this), 1);
+        row->addWidget(elidedLabel(QStringLiteral("#") + tag, Ui::TextStyle::caption, accent, this), 1);
         auto *remove = new Ui::IconButton(QStringLiteral("xmark.circle.fill"), this);
         remove->setIconSize(10);
         remove->setToolTip(QStringLiteral("Убрать тег"));

@@ -9,6 +9,7 @@
 #include "ui/NarrowLayout.h"
 #include "ui/SectionBar.h"
 #include "ui/SegmentedControl.h"
+#include "ui/ShownUpdates.h"
 #include "ui/SmallParts.h"
 #include "ui/Style.h"
 #include "ui/Looks.h"
@@ -52,7 +53,8 @@ bool sameComments(const QList<Api::ECComment> &a, const QList<Api::ECComment> &b
 
 } // namespace
 
-CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_updates(new Ui::ShownUpdates(this, [this] { refresh(); }))
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -187,9 +189,6 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent) : QWidge
 
 void CommentsInboxView::showEvent(QShowEvent *event)
 {
-    // Shown again: what changed meanwhile is made once, before it paints.
-    if (m_stale)
-        refresh();
     QWidget::showEvent(event);
     if (m_started)
         return;
@@ -345,8 +344,7 @@ bool CommentsInboxView::spinnerWanted() const
 
 void CommentsInboxView::sessionChanged()
 {
-    if (!isVisible()) {
-        m_stale = true;
+    if (m_updates->holdIfHidden()) {
         m_madeFrom = {}; // the session holds the comments meanwhile
         return;
     }
@@ -361,7 +359,6 @@ void CommentsInboxView::sessionChanged()
 void CommentsInboxView::refresh()
 {
     const QList<Api::ECComment> &items = m_session.ecItems();
-    m_stale = false;
     m_madeFrom = items;
     m_madeWithTriage = m_session.ecTriageEnabled();
     m_madeWithSpinner = spinnerWanted();

@@ -20,6 +20,7 @@ class Session;
 
 namespace Ui {
 class SegmentedControl;
+class ShownUpdates;
 }
 
 namespace Comments {
@@ -76,12 +77,12 @@ private:
     bool m_sending = false;
     bool m_started = false;
     QList<Api::ECComment> m_rows;     // what the list shows
-    // What the page was last made from, and whether the session changed
-    // since while the page was hidden.
+    // What the page was last made from; a change while it was hidden is made
+    // once it shows.
     QList<Api::ECComment> m_madeFrom;
     bool m_madeWithTriage = false;
     bool m_madeWithSpinner = false;
-    bool m_stale = false;
+    Ui::ShownUpdates *m_updates;
 
     Ui::SegmentedControl *m_segments;
     QWidget *m_chips;

@@ -8,12 +8,12 @@
 #include "comms/CommsModels.h"
 #include "comms/CommsSourcesCard.h"
 #include "ui/CardParts.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Comms {
@@ -56,9 +56,11 @@ CommsCenterView::CommsCenterView(Session &session, PollTimerFactory timers, QWid
     m_main->header()->setTexts(QStringLiteral("Центр связи"),
                                QStringLiteral("Все каналы школы на одном экране. Обновляется сам раз в 15 секунд."));
     m_stack->addWidget(m_main);
+    m_updates = new Ui::ShownUpdates(m_main, [this] { rebuild(); });
+    m_updates->setNextTurn(true);
     connect(m_main->header(), &CommsHeader::periodPicked, m_model, &CommsCenterModel::setPeriod);
     connect(m_main->header(), &CommsHeader::refreshClicked, m_model, &CommsPoll::refresh);
-    connect(m_model, &CommsPoll::changed, this, &CommsCenterView::scheduleRebuild);
+    connect(m_model, &CommsPoll::changed, m_updates, &Ui::ShownUpdates::changed);
     connect(m_model, &CommsCenterModel::screenChanged, this, &CommsCenterView::onScreenChanged);
     rebuild();
     // The window keeps a visited section alive: it polls also while hidden.
@@ -77,40 +79,19 @@ void CommsCenterView::onScreenChanged()
         m_stack->setCurrentWidget(m_channelScreen);
         return;
     }
+    // The main screen comes back anew, made once as it shows.
+    m_expandedSources.clear();
+    m_updates->changed();
     m_stack->setCurrentWidget(m_main);
     if (m_channelScreen) {
         m_stack->removeWidget(m_channelScreen);
         m_channelScreen->deleteLater();
         m_channelScreen = nullptr;
     }
-    m_expandedSources.clear(); // the main screen comes back anew
-    scheduleRebuild();
-}
-
-void CommsCenterView::showEvent(QShowEvent *event)
-{
-    // Shown again: what came meanwhile is made once, before it paints.
-    if (m_stale && m_stack->currentWidget() == m_main)
-        rebuild();
-    QWidget::showEvent(event);
-}
-
-void CommsCenterView::scheduleRebuild()
-{
-    if (!m_main->isVisible()) {
-        m_stale = true;
-        return;
-    }
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 void CommsCenterView::rebuild()
 {
-    m_rebuildPending = false;
-    m_stale = false;
     m_main->header()->setPeriod(m_model->period());
     m_main->header()->setLoading(m_model->loading());
     auto *content = new QWidget;

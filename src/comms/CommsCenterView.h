@@ -11,6 +11,10 @@
 class Session;
 class QStackedLayout;
 
+namespace Ui {
+class ShownUpdates;
+}
+
 namespace Comms {
 
 class CommsCenterModel;
@@ -28,13 +32,7 @@ public:
     CommsPage *mainScreen() const { return m_main; }
     CommsChannelScreen *channelScreen() const { return m_channelScreen; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    // A poll's answer (the section polls also while hidden) is made into the
-    // main screen when it shows, else once it is shown again.
-    void scheduleRebuild();
     void rebuild();
     void onScreenChanged();
     QWidget *robotsSection(const CommsData &data);
@@ -46,8 +44,9 @@ private:
     CommsPage *m_main;
     CommsChannelScreen *m_channelScreen = nullptr;
     QSet<QString> m_expandedSources;
-    bool m_rebuildPending = false;
-    bool m_stale = false; // a change came while the main screen was hidden
+    // A poll's answer (the section polls also while hidden) is made into the
+    // main screen on the next turn when it shows, else once it is shown again.
+    Ui::ShownUpdates *m_updates;
 };
 
 } // namespace Comms

@@ -7,12 +7,12 @@
 #include "comms/CommsModels.h"
 #include "comms/CommsNumberCard.h"
 #include "ui/CardParts.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Comms {
@@ -22,40 +22,19 @@ using Ui::Theme;
 QWidget *commsErrorLine(const QString &text);
 
 CommsChannelScreen::CommsChannelScreen(CommsCenterModel &center, CommsChannelModel &model, QWidget *parent)
-    : CommsPage(new CommsHeader(24, 14, [&center] { center.back(); }), parent), m_center(center), m_model(model)
+    : CommsPage(new CommsHeader(24, 14, [&center] { center.back(); }), parent), m_center(center), m_model(model),
+      m_updates(new Ui::ShownUpdates(this, [this] { rebuild(); }))
 {
+    m_updates->setNextTurn(true);
     setObjectName(QStringLiteral("commsChannelScreen"));
     connect(header(), &CommsHeader::periodPicked, &center, &CommsCenterModel::setPeriod);
     connect(header(), &CommsHeader::refreshClicked, &model, &CommsPoll::refresh);
-    connect(&model, &CommsPoll::changed, this, &CommsChannelScreen::scheduleRebuild);
+    connect(&model, &CommsPoll::changed, m_updates, &Ui::ShownUpdates::changed);
     rebuild();
-}
-
-void CommsChannelScreen::showEvent(QShowEvent *event)
-{
-    // Shown again: what came meanwhile is made once, before it paints.
-    if (m_stale)
-        rebuild();
-    CommsPage::showEvent(event);
-}
-
-void CommsChannelScreen::scheduleRebuild()
-{
-    if (!isVisible()) {
-        m_stale = true;
-        return;
-    }
-    // Later, never inside the signal of a widget that the rebuild deletes.
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 void CommsChannelScreen::rebuild()
 {
-    m_rebuildPending = false;
-    m_stale = false;
     const std::optional<CommsDetailData> &data = m_model.data();
     header()->setTexts(screenTitle(m_model.channel(), data), screenSubtitle(m_model.channel(), data));
     header()->setPeriod(m_model.period());

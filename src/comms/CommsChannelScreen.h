@@ -4,6 +4,10 @@
 
 #include "comms/CommsHeader.h"
 
+namespace Ui {
+class ShownUpdates;
+}
+
 namespace Comms {
 
 class CommsCenterModel;
@@ -14,19 +18,14 @@ class CommsChannelScreen : public CommsPage {
 public:
     CommsChannelScreen(CommsCenterModel &center, CommsChannelModel &model, QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    // A poll's answer (the screen polls also while hidden) is made now when
-    // shown, else once it is shown again.
-    void scheduleRebuild();
     void rebuild();
 
     CommsCenterModel &m_center;
     CommsChannelModel &m_model;
-    bool m_rebuildPending = false;
-    bool m_stale = false; // a change came while hidden
+    // A poll's answer (the screen polls also while hidden) is made on the
+    // next turn when shown, else once it is shown again.
+    Ui::ShownUpdates *m_updates;
 };
 
 } // namespace Comms

@@ -8,6 +8,7 @@
 #include "ui/CardParts.h"
 #include "shell/Session.h"
 #include "ui/SegmentedControl.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
@@ -39,7 +40,12 @@ QWidget *metricCard(const QString &title, const QString &value, const QString &s
 
 } // namespace
 
-PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+PulseView::PulseView(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(session)
+    // The render's watch goes in last and so is asked first at a show: a full
+    // render syncs the state too.
+    , m_stateUpdates(new Ui::ShownUpdates(this, [this] { syncState(); }))
+    , m_renderUpdates(new Ui::ShownUpdates(this, [this] { render(); }))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -105,44 +111,21 @@ PulseView::PulseView(Session &session, QWidget *parent) : QWidget(parent), m_ses
     });
     // Every change of the period (not its first value) loads the funnel again.
     connect(&m_session, &Session::funnelPeriodChanged, this, [this] {
-        funnelChanged();
+        m_renderUpdates->changed();
         Lumera::launch(m_session.loadFunnel(), "funnel pulse");
     });
-    connect(&m_session, &Session::funnelChanged, this, &PulseView::funnelChanged);
+    connect(&m_session, &Session::funnelChanged, m_renderUpdates, &Ui::ShownUpdates::changed);
     // The general busy flag (it also turns on and off with every reload of
     // the dialogs) only decides the spinner while no funnel is there.
-    connect(&m_session, &Session::loadingChanged, this, &PulseView::loadingChanged);
+    connect(&m_session, &Session::loadingChanged, m_stateUpdates, &Ui::ShownUpdates::changed);
     render();
 }
 
 void PulseView::showEvent(QShowEvent *event)
 {
-    // Shown again: what changed meanwhile is made once, before it paints.
-    if (m_stale)
-        render();
-    else if (m_stateStale)
-        syncState();
     QWidget::showEvent(event);
     if (!m_session.funnel())
         Lumera::launch(m_session.loadFunnel(), "funnel pulse");
-}
-
-void PulseView::funnelChanged()
-{
-    if (!isVisible()) {
-        m_stale = true;
-        return;
-    }
-    render();
-}
-
-void PulseView::loadingChanged()
-{
-    if (!isVisible()) {
-        m_stateStale = true;
-        return;
-    }
-    syncState();
 }
 
 void PulseView::paintEvent(QPaintEvent *)
@@ -175,7 +158,6 @@ QStringList PulseView::rowTexts() const
 
 void PulseView::syncState()
 {
-    m_stateStale = false;
     const auto &funnel = m_session.funnel();
     m_content->setVisible(funnel.has_value());
     const bool spinning = !funnel && m_session.loading();
@@ -186,11 +168,10 @@ void PulseView::syncState()
 
 void PulseView::render()
 {
-    m_stale = false;
     for (size_t i = 0; i < kPulsePeriods.size(); ++i)
         if (m_session.funnelPeriod() == QLatin1String(kPulsePeriods[i].value))
             m_picker->setCurrentIndex(int(i));
-    syncState();
+    m_stateUpdates->now();
     const auto &funnel = m_session.funnel();
     while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
         if (QWidget *w = item->widget())

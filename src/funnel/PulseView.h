@@ -11,6 +11,7 @@ class Session;
 
 namespace Ui {
 class SegmentedControl;
+class ShownUpdates;
 class Spinner;
 }
 
@@ -33,14 +34,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Hidden, the page notes what changed and catches up once when shown.
-    void funnelChanged();
-    void loadingChanged();
     void render();
     // The spinner, the empty text or the cards: which one shows.
     void syncState();
 
     Session &m_session;
+    // Hidden, the page notes what changed and catches up once when shown: the
+    // funnel or its period, made anew; or only the loading flag, which
+    // decides the spinner while no funnel is there.
+    Ui::ShownUpdates *m_stateUpdates;
+    Ui::ShownUpdates *m_renderUpdates;
     Ui::SegmentedControl *m_picker;
     Ui::Spinner *m_spinner;
     QLabel *m_empty;
@@ -48,8 +51,6 @@ private:
     QVBoxLayout *m_contentColumn;
     QStringList m_metricTexts;
     QStringList m_rowTexts;
-    bool m_stale = false;      // the funnel or its period changed while hidden
-    bool m_stateStale = false; // the loading flag changed while hidden
 };
 
 } // namespace Funnel

@@ -2,6 +2,7 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotStore.h"
 #include "ui/LazyRows.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Spinner.h"
 
 #include <QLayoutItem>
@@ -25,9 +26,17 @@ void clearLayout(QVBoxLayout *layout)
     }
 }
 
-bool tabHidden(const QWidget *pane)
+Ui::ShownUpdates *followWhileTabShown(QWidget *pane, RobotStore &store, Ui::LazyRows *rows,
+                                      std::function<void()> rebuild)
 {
-    return pane->isHidden() && pane->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    auto *updates = new Ui::ShownUpdates(pane, std::move(rebuild));
+    updates->setHiddenRule(Ui::ShownUpdates::Hidden::byOwner);
+    updates->setRelease([rows] {
+        rows->setCount(0);
+        rows->hide();
+    });
+    QObject::connect(&store, &RobotStore::dataChanged, updates, &Ui::ShownUpdates::changed);
+    return updates;
 }
 
 CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(store)
@@ -50,7 +59,7 @@ CasesPane::CasesPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_st
     m_rows->hide();
     column->addWidget(m_rows);
     column->addStretch(1);
-    connect(&m_store, &RobotStore::dataChanged, this, &CasesPane::rebuild);
+    followWhileTabShown(this, m_store, m_rows, [this] { rebuild(); });
     connect(&m_store, &RobotStore::loadingChanged, this, &CasesPane::syncSpinner);
     rebuild();
 }
@@ -77,23 +86,8 @@ void CasesPane::syncSpinner()
     m_spinner->setRunning(show);
 }
 
-void CasesPane::setVisible(bool visible)
-{
-    QWidget::setVisible(visible);
-    if (visible == m_stale)
-        rebuild(); // shown: the rows are built; hidden: they go
-}
-
 void CasesPane::rebuild()
 {
-    if (tabHidden(this)) {
-        m_rows->setCount(0);
-        m_rows->hide();
-        syncSpinner();
-        m_stale = true;
-        return;
-    }
-    m_stale = false;
     const int count = int(m_store.cases().size());
     m_rows->setVisible(count > 0); // no rows: no spacing for them either
     m_rows->setCount(count);

@@ -3,6 +3,7 @@
 #include "robot/RobotStore.h"
 #include "ui/StyledLooks.h"
 #include "ui/LazyRows.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ LatePane::LatePane(RobotStore &store, QWidget *parent) : QWidget(parent), m_stor
     m_cards->hide();
     column->addWidget(m_cards);
     column->addStretch(1);
-    connect(&m_store, &RobotStore::dataChanged, this, &LatePane::rebuild);
+    followWhileTabShown(this, m_store, m_cards, [this] { rebuild(); });
     connect(&m_store, &RobotStore::decidingChanged, this, &LatePane::syncBusy);
     rebuild();
 }
@@ -79,23 +80,9 @@ bool LatePane::emptyTextShown() const
     return !m_empty->isHidden();
 }
 
-void LatePane::setVisible(bool visible)
-{
-    QWidget::setVisible(visible);
-    if (visible == m_stale)
-        rebuild(); // shown: the rows are built; hidden: they go
-}
-
 void LatePane::rebuild()
 {
     m_empty->setVisible(m_store.lateDrafts().isEmpty());
-    if (tabHidden(this)) {
-        m_cards->setCount(0);
-        m_cards->hide();
-        m_stale = true;
-        return;
-    }
-    m_stale = false;
     keepFocusInPlace();
     const int count = int(m_store.lateDrafts().size());
     m_cards->setVisible(count > 0); // no cards: no spacing for them either

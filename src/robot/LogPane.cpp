@@ -2,6 +2,7 @@
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
 #include "ui/LazyRows.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
 
 #include <QFontMetrics>
@@ -32,7 +33,7 @@ LogPane::LogPane(RobotStore &store, QWidget *parent) : QWidget(parent), m_store(
     m_rows->hide();
     column->addWidget(m_rows);
     column->addStretch(1);
-    connect(&m_store, &RobotStore::dataChanged, this, &LogPane::rebuild);
+    followWhileTabShown(this, m_store, m_rows, [this] { rebuild(); });
     rebuild();
 }
 
@@ -46,22 +47,8 @@ int LogPane::builtRowCount() const
     return m_rows->builtCount();
 }
 
-void LogPane::setVisible(bool visible)
-{
-    QWidget::setVisible(visible);
-    if (visible == m_stale)
-        rebuild(); // shown: the rows are built; hidden: they go
-}
-
 void LogPane::rebuild()
 {
-    if (tabHidden(this)) {
-        m_rows->setCount(0);
-        m_rows->hide();
-        m_stale = true;
-        return;
-    }
-    m_stale = false;
     const int count = int(m_store.logs().size());
     m_rows->setVisible(count > 0); // no rows: no spacing for them either
     m_rows->setCount(count);

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace Ui {
 class LazyRows;
+class ShownUpdates;
 class Spinner;
 }
 
@@ -35,12 +37,9 @@ public:
     Ui::LazyRows *rows() const { return m_rows; }
     bool spinnerShown() const;
 
-    void setVisible(bool visible) override;
-
 private:
     void rebuild();
     void syncSpinner();
-    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QWidget *m_spinnerBox;
     Ui::Spinner *m_spinner;
@@ -60,15 +59,12 @@ public:
     Ui::LazyRows *cards() const { return m_cards; }
     bool emptyTextShown() const;
 
-    void setVisible(bool visible) override;
-
 private:
     void rebuild();
     void syncBusy();
     void keepFocusInPlace();
     QWidget *card(int index, QWidget *parent);
     void syncCard(QWidget *card, const QString &id) const;
-    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     QLabel *m_empty;
     QLabel *m_note; // a decision being checked, or why it did not go
@@ -117,20 +113,18 @@ public:
     int rowCount() const;
     int builtRowCount() const;
 
-    void setVisible(bool visible) override;
-
 private:
     void rebuild();
     QWidget *logRowWidget(int index, QWidget *parent) const;
-    bool m_stale = false; // hidden: its rows are not built
     RobotStore &m_store;
     Ui::LazyRows *m_rows;
 };
 
 // Deletes every item of a layout with its widgets and sub-layouts.
 void clearLayout(QVBoxLayout *layout);
-// A pane whose tab is not shown (hidden by the console, not merely inside a
-// hidden window).
-bool tabHidden(const QWidget *pane);
+// A list pane follows its store while its tab is shown (also inside a hidden
+// window); a hidden tab holds no rows and builds them when shown again.
+Ui::ShownUpdates *followWhileTabShown(QWidget *pane, RobotStore &store, Ui::LazyRows *rows,
+                                      std::function<void()> rebuild);
 
 } // namespace Robot

@@ -3,6 +3,7 @@
 #include "base/Launch.h"
 #include "shell/Session.h"
 #include "ui/IconRegistry.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
 
 #include <QCursor>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace {
 
@@ -50,17 +50,19 @@ QString menuText(const QString &text)
 } // namespace
 
 CommentsMenuBarView::CommentsMenuBarView(Session &session, std::function<void()> bringToFront, QObject *parent)
-    : QObject(parent), m_session(&session), m_bringToFront(std::move(bringToFront)), m_menu(new QMenu()), m_tray(new QSystemTrayIcon(this))
+    : QObject(parent), m_session(&session), m_bringToFront(std::move(bringToFront)), m_menu(new QMenu()), m_tray(new QSystemTrayIcon(this)),
+      m_updates(new Ui::ShownUpdates(this, [this] { rebuild(); }))
 {
+    m_updates->setNextTurn(true);
     m_menu->setObjectName(QStringLiteral("commentsMenu"));
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    connect(&session, &Session::tokenChanged, this, &CommentsMenuBarView::scheduleRebuild);
-    connect(&session, &Session::roleChanged, this, &CommentsMenuBarView::scheduleRebuild);
-    connect(&session, &Session::ecItemsChanged, this, &CommentsMenuBarView::scheduleRebuild);
+    connect(&session, &Session::tokenChanged, m_updates, &Ui::ShownUpdates::changed);
+    connect(&session, &Session::roleChanged, m_updates, &Ui::ShownUpdates::changed);
+    connect(&session, &Session::ecItemsChanged, m_updates, &Ui::ShownUpdates::changed);
     rebuild();
 }
 
@@ -73,19 +75,6 @@ void CommentsMenuBarView::show()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
-}
-
-// Rebuilt on the next turn of the event loop: a change published while an
-// item of this menu is being handled never deletes that item under it.
-void CommentsMenuBarView::scheduleRebuild()
-{
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
-        rebuild();
-    });
 }
 
 void CommentsMenuBarView::rebuild()

@@ -13,6 +13,10 @@ class QMenu;
 class QSystemTrayIcon;
 class Session;
 
+namespace Ui {
+class ShownUpdates;
+}
+
 class CommentsMenuBarView : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +35,6 @@ public:
     void rebuild();
 
 private:
-    void scheduleRebuild();
-
     QPointer<Session> m_session;
     std::function<void()> m_bringToFront;
     QMenu *m_menu;
@@ -40,5 +42,7 @@ private:
     CommentsMenu::Label m_label;
     QList<CommentsMenu::Entry> m_entries; // what the menu holds now
     bool m_built = false;
-    bool m_rebuildPending = false;
+    // Rebuilt on the next turn of the event loop: a change published while an
+    // item of this menu is being handled never deletes that item under it.
+    Ui::ShownUpdates *m_updates;
 };

@@ -4,6 +4,7 @@
 #include "ui/CardParts.h"
 #include "sales/SalesLogic.h"
 #include "shell/Session.h"
+#include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
 
 #include <QGridLayout>
@@ -136,8 +137,11 @@ QString AvgCheckCard::headerText(int column) const
 
 // ---------------------------------------------------------------------------
 
-ProductsCard::ProductsCard(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+ProductsCard::ProductsCard(Session &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_shown(new Ui::ShownUpdates(this, [this] { refresh(); }))
 {
+    m_shown->setHiddenRule(Ui::ShownUpdates::Hidden::byOwner);
+    m_shown->setRelease([this] { refresh(); });
     QVBoxLayout *column = cardColumn(this, 12, false, QMargins(14, 14, 14, 14), 8);
     column->addLayout(titleRow(QStringLiteral("ПРОДУКТЫ · СЕГОДНЯ И ЗА МЕСЯЦ"), quietNote(QStringLiteral("только деньги"))));
     m_empty = textLabel(QStringLiteral("Оплат пока не было"), Ui::Theme::font(Ui::TextStyle::caption),
@@ -158,17 +162,9 @@ ProductsCard::ProductsCard(Session &session, QWidget *parent) : QWidget(parent),
     refresh();
 }
 
-void ProductsCard::setVisible(bool visible)
-{
-    QWidget::setVisible(visible);
-    if (visible == m_stale)
-        refresh();
-}
-
 void ProductsCard::refresh()
 {
-    const bool hidden = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
-    m_stale = hidden;
+    const bool hidden = m_shown->isHidden();
     const QList<ProductStat> stats =
         hidden ? QList<ProductStat>() : productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
     const std::optional<QString> notLoaded = figureNotLoaded(m_session);

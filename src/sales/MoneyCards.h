@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <array>
 
+namespace Ui {
+class ShownUpdates;
+}
+
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
@@ -37,8 +41,6 @@ public:
     // The shown rows as "name | today | month"; empty while "Оплат пока не было" shows.
     QStringList rowTexts() const;
     bool emptyShown() const;
-    // Hidden (the block folded), the card holds no rows; shown, it builds them.
-    void setVisible(bool visible) override;
 
 private:
     Session &m_session;
@@ -46,7 +48,8 @@ private:
     QWidget *m_table;
     QGridLayout *m_grid;
     QStringList m_rowTexts;
-    bool m_stale = false;
+    // Hidden (the block folded), the card holds no rows; shown, it builds them.
+    Ui::ShownUpdates *m_shown;
 };
 
 class BonusCard : public QWidget {
