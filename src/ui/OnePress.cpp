@@ -30,16 +30,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+            return false;
         // Presses from the user (or a test standing in for one); a press a
         // widget hands on to another in code is that widget's business.
-        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType()
-            || !event->spontaneous())
+        if (!watched->isWidgetType() || !event->spontaneous())
             return false;
+        if (type == QEvent::MouseButtonRelease) {
+            m_released = true;
+            return false;
+        }
         auto *widget = static_cast<QWidget *>(watched);
         const auto *mouse = static_cast<const QMouseEvent *>(event);
         if (passedOn(widget, mouse))
             return false; // the press a child let through goes where the child's went
         const bool later = type == QEvent::MouseButtonDblClick || followsQuickly(mouse);
+        m_released = false;
         m_lastStamp = mouse->timestamp();
         m_lastPoint = mouse->globalPosition();
         if (!later) {
@@ -65,11 +71,11 @@ private:
     }
 
     // A plain press within the double-click time of the last press, at about
-    // its point: a third click of a quick burst.
+    // its point, after that press was let go: a third click of a quick burst.
     bool followsQuickly(const QMouseEvent *mouse) const
     {
-        if (mouse->timestamp() == 0 || m_lastStamp == 0)
-            return false; // no time to tell by
+        if (!m_released || mouse->timestamp() == 0 || m_lastStamp == 0)
+            return false; // not a click after a click, or no time to tell by
         const QStyleHints *hints = QGuiApplication::styleHints();
         const QPointF moved = mouse->globalPosition() - m_lastPoint;
         const int near = hints->mouseDoubleClickDistance();
@@ -93,6 +99,7 @@ private:
     QPersistentModelIndex m_firstRow;
     ulong m_lastStamp = 0;
     QPointF m_lastPoint;
+    bool m_released = false;
 };
 
 } // namespace
