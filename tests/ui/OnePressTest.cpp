@@ -63,13 +63,11 @@ TEST(OnePress, ALaterPressOfADoubleClickReachesOnlyWhatTookTheFirst)
 
     struct Case {
         const char *name;
-        bool slide;     // another button moves under the pointer after the first click
-        int clicksFirst;
-        int clicksNext;
+        bool slide; // another button moves under the pointer after the first click
     };
     const Case cases[] = {
-        {"the same button: a double click is one click", false, 1, 0},
-        {"a button moved under the pointer gets nothing", true, 1, 0},
+        {"the same button: a double click is one click", false},
+        {"a button moved under the pointer gets nothing", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +82,8 @@ TEST(OnePress, ALaterPressOfADoubleClickReachesOnlyWhatTookTheFirst)
         QPushButton *under = c.slide ? &b.next : &b.first;
         QTest::mouseDClick(under, Qt::LeftButton, {}, at);
         QTest::mouseRelease(under, Qt::LeftButton, {}, at);
-        EXPECT_EQ(first.count(), c.clicksFirst);
-        EXPECT_EQ(next.count(), c.clicksNext);
+        EXPECT_EQ(first.count(), 1);
+        EXPECT_EQ(next.count(), 0);
     }
 
     // A third quick press at that point still goes nowhere else.

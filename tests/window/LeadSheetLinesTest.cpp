@@ -3,7 +3,7 @@
 // checked), keeping its own width and both buttons in view.
 #include "Await.h"
 #include "HangingWrite.h"
-#include "NoPrefsServer.h"
+#include "DashboardWindow.h"
 #include "TestSession.h"
 
 #include "api/WriteCheck.h"
@@ -48,11 +48,8 @@ TEST(LeadSheetLines, TheSheetGrowsForTheUnconfirmedLineAndKeepsItsButtonsInView)
     answerAfterHanging(ts.stub(), "GET", "/api/crm/clients/c7", hangs,
                        [](const Httpd::Request &) { return StubReply::json(R"({"tasks":[],"comments":[]})"); });
     Nav::MemoryDefaults defaults;
-    Window::DashboardOptions options;
-    options.defaults = &defaults;
-    options.backend = std::make_shared<NoServer>();
-    DashboardView view(ts.session(), options);
-    view.show();
+    const std::unique_ptr<DashboardView> shown = shownDashboard(ts.session(), defaults, QSize(1024, 700));
+    DashboardView &view = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     view.setSection(Section::payments);
     auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
