@@ -1,6 +1,7 @@
 #include "ui/StyledLooks.h"
 
 #include "ui/HoverButton.h"
+#include "ui/OnePress.h"
 #include "ui/Theme.h"
 
 #include <QAbstractItemView>
@@ -743,6 +744,7 @@ KitStyle *kitStyle()
         auto *s = new KitStyle;
         s->setParent(qApp);
         watchKeyboardFocus();
+        keepQuickPressesToOne(); // a double click is one press
         return s;
     }();
     return style;

@@ -229,6 +229,9 @@ void SheetHost::present(const QString &key, QWidget *content)
     const bool fills = content->autoFillBackground();
     m_scroll->setWidget(content);
     content->setAutoFillBackground(fills);
+    // A line that appears in the sheet later (a failure, a write being
+    // checked) grows the card with it, so its buttons stay in view.
+    content->installEventFilter(this);
     content->show();
     place();
     show();
@@ -267,7 +270,10 @@ void SheetHost::place()
     const int k = Ui::CardFrame::kShadowMargin;
     const QMargins m = own ? QMargins() : QMargins(k + 4, k, k + 4, k + 8);
     m_card->layout()->setContentsMargins(m);
-    const QSize content = m_content ? m_content->sizeHint().expandedTo(m_content->minimumSizeHint()) : QSize();
+    QSize content = m_content ? m_content->sizeHint().expandedTo(m_content->minimumSizeHint()) : QSize();
+    // At its own width a sheet needs the height its wrapped lines take there.
+    if (own && m_content->hasHeightForWidth())
+        content.setHeight(std::max(content.height(), m_content->heightForWidth(m_preferred.width())));
     const QSize hint =
         own ? QSize(m_preferred.width(), std::clamp(content.height(), m_preferred.height(), m_content->maximumHeight()))
                   .grownBy(m_card->contentsMargins()) // the card's face is the sheet
@@ -275,6 +281,13 @@ void SheetHost::place()
     // In a window smaller than the sheet the sheet fits the window.
     const QSize s(std::min(hint.width(), width() - 40), std::min(hint.height(), height() - 40));
     m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, std::max(20, (height() - s.height()) / 3)), s));
+}
+
+bool SheetHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SheetHost::paintEvent(QPaintEvent *)

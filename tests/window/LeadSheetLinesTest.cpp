@@ -1,0 +1,114 @@
+// The lead task sheet on the window's sheet host grows for a line that
+// appears after it opened (here: a save whose answer never came, being
+// checked), keeping its own width and both buttons in view.
+#include "Await.h"
+#include "HangingWrite.h"
+#include "DashboardWindow.h"
+#include "TestSession.h"
+
+#include "api/WriteCheck.h"
+#include "nav/UserDefaults.h"
+#include "payments/LeadActionModel.h"
+#include "payments/LeadActionSheet.h"
+#include "payments/PaymentsView.h"
+#include "ui/CardFrame.h"
+#include "window/DashboardView.h"
+#include "window/Overlays.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace TestSupport;
+using Window::DashboardView;
+using Window::Section;
+
+namespace {
+
+// Checks that cannot reach the server wait for a press instead of a timer.
+struct HeldRechecks {
+    HeldRechecks() { Api::holdRechecksForTests(true); }
+    ~HeldRechecks() { Api::holdRechecksForTests(false); }
+};
+
+} // namespace
+
+TEST(LeadSheetLines, TheSheetGrowsForTheUnconfirmedLineAndKeepsItsButtonsInView)
+{
+    ShortTimeouts shortTimeouts{300};
+    HeldRechecks heldRechecks;
+    TestSession ts;
+    hangAfterStoring(ts.stub(), "POST", "/api/crm/raw-leads/7/tasks", {});
+    auto hangs = std::make_shared<int>(1 << 20); // the check cannot read the client's card
+    answerAfterHanging(ts.stub(), "GET", "/api/crm/clients/c7", hangs,
+                       [](const Httpd::Request &) { return StubReply::json(R"({"tasks":[],"comments":[]})"); });
+    Nav::MemoryDefaults defaults;
+    const std::unique_ptr<DashboardView> shown = shownDashboard(ts.session(), defaults, QSize(1024, 700));
+    DashboardView &view = *shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    view.setSection(Section::payments);
+    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    ASSERT_TRUE(payments);
+    Window::SheetHost *host = view.sheetHost();
+    Models::AdminUnpaidItem lead;
+    lead.id = QStringLiteral("lead:7");
+    lead.source = QStringLiteral("lead");
+    lead.clientId = QStringLiteral("c7");
+    lead.clientName = QStringLiteral("Мария");
+
+    for (const QSize window : {QSize(1024, 700), QSize(DashboardView::kMinimumWidth, DashboardView::kMinimumHeight)}) {
+        SCOPED_TRACE(QStringLiteral("%1 × %2").arg(window.width()).arg(window.height()).toStdString());
+        view.resize(window);
+        waitUntilIdle();
+        *hangs = 1 << 20;
+        payments->openLeadAction(lead, Payments::LeadActionKind::task);
+        waitUntilIdle();
+        Payments::LeadActionSheet *sheet = payments->leadSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(host->content(), sheet);
+        const int openHeight = sheet->height();
+        QTest::keyClicks(sheet->input(), QStringLiteral("call back"));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return payments->leadActions().error() == Api::kUnconfirmedText; }));
+        waitUntilIdle();
+
+        auto *card = host->findChild<Ui::CardFrame *>();
+        ASSERT_TRUE(card);
+        auto *scroll = host->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        ASSERT_TRUE(scroll);
+        // The line shows under the field, the sheet keeps its width and
+        // grows, nothing scrolls inside it and both buttons are in view.
+        const auto fitsWithTheLine = [&] {
+            EXPECT_TRUE(sheet->errorLabel()->isVisible());
+            EXPECT_EQ(card->faceRect().toAlignedRect().width(), 380) << "the sheet keeps its own width";
+            EXPECT_EQ(sheet->width(), 380);
+            EXPECT_GT(sheet->height(), openHeight) << "the sheet grew for the line";
+            EXPECT_TRUE(view.rect().contains(card->geometry()));
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing scrolls inside the sheet";
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+            for (QPushButton *button : {sheet->cancelButton(), sheet->saveButton()}) {
+                const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                    << qPrintable(button->text()) << " at " << shown.y() << "–" << shown.bottom()
+                    << ", the sheet shows up to " << scroll->viewport()->height();
+            }
+        };
+        EXPECT_EQ(sheet->saveButton()->text(), QStringLiteral("Сохраняю…"));
+        fitsWithTheLine();
+
+        // The card answers at last: the task is not on it, the save failed.
+        *hangs = 0;
+        Api::recheckWrites();
+        ASSERT_TRUE(spinUntil([&] { return !payments->leadActions().saving(); }));
+        waitUntilIdle();
+        EXPECT_TRUE(payments->leadActions().error().value_or(QString()).startsWith(QStringLiteral("Не сохранилось: ")));
+        fitsWithTheLine();
+        view.closeSheet();
+        waitUntilIdle();
+    }
+}
