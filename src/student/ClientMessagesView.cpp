@@ -22,33 +22,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace Student {
 
 namespace {
-
-void fitDraft(QPlainTextEdit *draft)
-{
-    int lines = 0;
-    for (QTextBlock b = draft->document()->begin(); b.isValid(); b = b.next())
-        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-    lines = std::clamp(lines, 1, 6);
-    const int chrome = int(std::ceil(2 * draft->document()->documentMargin())) + 2 * draft->frameWidth() + 2;
-    draft->setFixedHeight(lines * QFontMetrics(draft->font()).lineSpacing() + chrome);
-}
 
 class ChatInitials : public QWidget {
 public:
@@ -91,19 +75,25 @@ QWidget *chatRow(const Api::ClientChat &chat, bool initialsOnly, QWidget *parent
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(10);
-    layout->addWidget(new ChatInitials(chat.name, row));
+    auto *initials = new ChatInitials(chat.name, row);
+    initials->setObjectName(QStringLiteral("initials"));
     if (initialsOnly) {
+        // The circle sits high in the row and the count below it, on the
+        // circle's lower rim and right edge: the letters stay clear.
+        constexpr int kTop = 5;
+        layout->setContentsMargins(8, kTop, 8, 0);
+        layout->addWidget(initials, 0, Qt::AlignTop);
         row->setToolTip(chat.name);
         layout->addStretch(1);
         if (chat.unread >= 1) {
-            // The count sits on the lower right of the initials.
             QLabel *badge = unreadBadge(chat.unread, row);
             badge->adjustSize();
-            badge->move(std::max(0, 8 + 32 + 6 - badge->width()), 6 + 32 - 14);
+            badge->move(std::max(0, 8 + 32 + 6 - badge->width()), kTop + 32 - 4);
             badge->raise();
         }
         return row;
     }
+    layout->addWidget(initials);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *name = new Ui::ElidedLabel(chat.name, row);
@@ -182,10 +172,27 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     Ui::slimScrollBars(m_scroll);
     m_list = new QWidget(m_scroll);
     m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(16, 16, 16, 16);
+    // No margin below the marker: at the end it meets the view's lower edge.
+    m_listLayout->setContentsMargins(16, 16, 16, 0);
     m_listLayout->setSpacing(8);
+    m_bottom = new QWidget(m_list);
+    m_bottom->setObjectName(QStringLiteral("bottom"));
+    m_bottom->setFixedHeight(1);
+    m_listLayout->addWidget(m_bottom);
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
+    // Bubbles wrap to their heights only once laid out at the view's width,
+    // and the view gets its size only once shown: while the chat is to show
+    // its end, every new extent of the list takes it there again.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_atEnd)
+            jumpToEnd();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (value < bar->maximum())
+            m_atEnd = false;   // she scrolled up
+    });
     m_area->addWidget(m_scroll);
     col->addWidget(m_area, 1);
     col->addWidget(divider(this));
@@ -206,14 +213,9 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_draft = new QPlainTextEdit(this);
     m_draft->setPlaceholderText(QStringLiteral("Сообщение…"));
     m_draft->setTabChangesFocus(true);
-    m_draft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Ui::setFieldLook(m_draft, Ui::textBoxLook());
-    // One line high when empty, as the kit's one-line fields.
-    m_draft->document()->setDocumentMargin(2);
     // From one line to six as the text grows; past six it scrolls.
-    fitDraft(m_draft);
-    connect(m_draft->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_draft,
-            [draft = m_draft] { fitDraft(draft); });
+    growWithText(m_draft, 6);
     m_draft->installEventFilter(this);
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_spinner = new Ui::Spinner(16, this);
@@ -343,7 +345,7 @@ void ClientChatPane::render()
         return;
     }
     m_area->setCurrentIndex(1);
-    while (m_listLayout->count() > 1) {
+    while (m_listLayout->count() > 2) {
         QLayoutItem *item = m_listLayout->takeAt(0);
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -377,11 +379,23 @@ void ClientChatPane::render()
             rowLayout->addSpacing(48);
         }
         m_listLayout->insertWidget(at++, row);
+        // Shown now, not later by the layout: laid out without the new rows,
+        // the list would shrink for a moment and lose where she scrolled.
+        row->show();
     }
+    // A new count of messages shows the end; the same count (a reload)
+    // leaves the view where it is.
     if (int(messages.size()) != m_shownCount) {
         m_shownCount = int(messages.size());
-        QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+        m_atEnd = true;
+        jumpToEnd();
     }
+}
+
+void ClientChatPane::jumpToEnd()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget *parent)

@@ -38,6 +38,9 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // Bubble texts in order, her own marked with a leading "» ".
     QStringList bubbles() const;
+    // The messages' scroll view and the invisible line after the last bubble.
+    QScrollArea *messagesArea() const { return m_scroll; }
+    QWidget *bottomMarker() const { return m_bottom; }
     void send();
 
 protected:
@@ -49,6 +52,8 @@ private:
     void render();
     void renderComposer();
     void renderNote();
+    // Shows the end of the chat, the bottom marker at the view's lower edge.
+    void jumpToEnd();
     // A message of this chat came back not stored: its text goes back into
     // the composer, ahead of anything typed since, with the failure.
     void giveBack(const QString &text);
@@ -58,12 +63,16 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
+    QWidget *m_bottom;
     QPlainTextEdit *m_draft;
     QPushButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_error;
     QPushButton *m_retry;
     int m_shownCount = -1;
+    // Kept at the end while the bubbles take their real heights (and the
+    // view its size), until she scrolls.
+    bool m_atEnd = false;
 };
 
 class ClientMessagesView : public QWidget {

@@ -30,8 +30,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace Student {
 
 namespace {
@@ -139,9 +137,8 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     m_draft = new QPlainTextEdit(this);
     m_draft->setTabChangesFocus(true);
     Ui::setFieldLook(m_draft, Ui::textBoxLook());
-    const int line = QFontMetrics(m_draft->font()).lineSpacing();
-    // Two lines, the document's margin and the box around them.
-    m_draft->setFixedHeight(line * 2 + int(std::ceil(2 * m_draft->document()->documentMargin())) + 2 * m_draft->frameWidth());
+    // From one line to five as the text grows; past five it scrolls.
+    growWithText(m_draft, 5);
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_send = new QPushButton(this);
     m_send->setIcon(Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
@@ -154,8 +151,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     }
     m_send->setFixedSize(36, 30);
     m_spinner = new Ui::Spinner(16, this);
-    composer->addWidget(m_spinner, 0, Qt::AlignBottom);
-    composer->addWidget(m_send, 0, Qt::AlignBottom);
+    composer->addWidget(sendButtonPlace(m_send, m_spinner, this), 0, Qt::AlignBottom);
     col->addLayout(composer);
     m_note = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this);
     m_note->setWordWrap(true);

@@ -4,12 +4,22 @@
 #include "ui/IconRegistry.h"
 #include "ui/SmallParts.h"
 #include "ui/Style.h"
+#include "ui/Spinner.h"
 #include "ui/Theme.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QGridLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Student {
 
@@ -109,6 +119,45 @@ QVBoxLayout *titledColumn(QWidget *page, QLabel *title)
     root->addSpacing(10);
     root->addWidget(divider(page));
     return root;
+}
+
+namespace {
+
+void fitToLines(QPlainTextEdit *field, int maxLines)
+{
+    int lines = 0;
+    for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next())
+        lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 1, maxLines);
+    const int chrome = int(std::ceil(2 * field->document()->documentMargin())) + 2 * field->frameWidth() + 2;
+    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + chrome);
+}
+
+} // namespace
+
+void growWithText(QPlainTextEdit *field, int maxLines)
+{
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // One line high when empty, as the kit's one-line fields.
+    field->document()->setDocumentMargin(2);
+    fitToLines(field, maxLines);
+    // The lines change with the text and, wrapped, with the field's width.
+    QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field,
+                     [field, maxLines] { fitToLines(field, maxLines); });
+}
+
+QWidget *sendButtonPlace(QPushButton *send, Ui::Spinner *spinner, QWidget *parent)
+{
+    auto *place = new QWidget(parent);
+    auto *grid = new QGridLayout(place);
+    grid->setContentsMargins(0, 0, 0, 0);
+    send->setParent(place);
+    spinner->setParent(place);
+    grid->addWidget(send, 0, 0);
+    grid->addWidget(spinner, 0, 0, Qt::AlignCenter);
+    place->setFixedSize(send->minimumSize().expandedTo(spinner->sizeHint()));
+    return place;
 }
 
 } // namespace Student

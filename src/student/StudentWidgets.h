@@ -7,7 +7,13 @@
 #include <QLabel>
 #include <QWidget>
 
+class QPlainTextEdit;
+class QPushButton;
 class QVBoxLayout;
+
+namespace Ui {
+class Spinner;
+}
 
 namespace Student {
 
@@ -81,5 +87,11 @@ QWidget *divider(QWidget *parent);
 // Lays `page` out as one column (no margins, no spacing) headed by `title`,
 // padded 20 at the sides and 16 on top, with 10 below it and a divider.
 QVBoxLayout *titledColumn(QWidget *page, QLabel *title);
+// Keeps `field` one line high when empty and as tall as its lines (wrapped
+// ones counted) up to `maxLines`; past that its text scrolls inside it.
+void growWithText(QPlainTextEdit *field, int maxLines);
+// The send button and the spinner that stands in for it during a send, in
+// one place of the button's size: the field beside them keeps its width.
+QWidget *sendButtonPlace(QPushButton *send, Ui::Spinner *spinner, QWidget *parent);
 
 } // namespace Student

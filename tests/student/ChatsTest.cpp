@@ -6,11 +6,16 @@
 
 #include "student/ChatModels.h"
 #include "student/ClientMessagesView.h"
+#include "ui/Style.h"
 #include "ui/StyledLooks.h"
+#include "ui/Theme.h"
+#include "ui/WrappedText.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -23,6 +28,7 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -281,4 +287,171 @@ TEST_F(ChatPane, TheComposerGrowsWithItsTextUpToSixLines)
     draft->clear();
     QApplication::processEvents();
     EXPECT_EQ(draft->height(), empty);
+}
+
+namespace {
+
+// `count` messages, every third of them hers, some long enough to wrap over
+// several lines: a chat taller than its pane.
+QByteArray chatOf(int count, const QString &own, const QString &tag = QString())
+{
+    QJsonArray messages;
+    for (int n = 1; n <= count; ++n) {
+        const QString text = QStringLiteral("Сообщение %1%2. ").arg(n).arg(tag)
+                                 .repeated(n % 4 == 0 ? 14 : 1);
+        messages.append(QJsonObject{{"id", QStringLiteral("m%1").arg(n)},
+                                    {"senderId", n % 3 == 0 ? own : QStringLiteral("staff")},
+                                    {"content", text}});
+    }
+    return QJsonDocument(messages).toJson(QJsonDocument::Compact);
+}
+
+// Every bubble at the height its text takes at its width, and the list as
+// tall as its content: the chat as it finally shows.
+bool laidOut(ClientChatPane *pane)
+{
+    QScrollArea *area = pane->messagesArea();
+    if (!area->isVisible() || area->widget()->height() < area->viewport()->height())
+        return false;
+    for (Ui::WrappedText *text : area->widget()->findChildren<Ui::WrappedText *>())
+        if (text->isVisible() && text->height() != text->heightForWidth(text->width()))
+            return false;
+    return area->verticalScrollBar()->maximum() == area->widget()->height() - area->viewport()->height();
+}
+
+// Where the bottom marker's lower edge is, from the top of the visible part.
+int markerBottom(ClientChatPane *pane)
+{
+    QWidget *marker = pane->bottomMarker();
+    return marker->mapTo(pane->messagesArea()->viewport(), QPoint(0, marker->height())).y();
+}
+
+} // namespace
+
+// The chat shows its end, the bottom marker at the view's lower edge, once
+// the bubbles have their real (wrapped) heights: when opened (again), when a
+// reload brings more or fewer messages, and after she sends a short or a very
+// long message. A reload with as many messages as shown leaves the view
+// where she scrolled it.
+TEST(StudentChats, TheChatShowsItsEnd)
+{
+    TestSession ts;
+    const QString own = ts.session().userId();
+    QByteArray chat = chatOf(24, own);
+    ts.stub().on("GET", "/api/messages/chats", StubReply::json(R"({"items":[
+        {"id":"ch1","name":"Куратор","unreadCount":0},{"id":"ch2","name":"Поддержка","unreadCount":0}]})"));
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", [&](const Httpd::Request &) { return StubReply::json(chat); });
+    ts.stub().on("GET", "/api/messages/chats/ch2/messages", StubReply::json(chatOf(3, own)));
+    ts.stub().on("POST", "/api/messages/chats/ch1/messages", [&](const Httpd::Request &request) {
+        // Stored: the chat read again holds it.
+        QJsonArray messages = QJsonDocument::fromJson(chat).array();
+        messages.append(QJsonObject{{"id", QStringLiteral("m%1").arg(messages.size() + 1)},
+                                    {"senderId", own},
+                                    {"content", QJsonDocument::fromJson(request.body).object().value("content")}});
+        chat = QJsonDocument(messages).toJson(QJsonDocument::Compact);
+        return StubReply::json("{}");
+    });
+
+    using Step = std::function<void(ClientMessagesView &)>;
+    auto reload = [&](QByteArray body, int count) {
+        return Step([&chat, body, count](ClientMessagesView &view) {
+            chat = body;
+            view.pane()->model()->load();
+            ASSERT_TRUE(spinUntil([&] { return !view.pane()->model()->loading() && view.pane()->bubbles().size() == count; }));
+        });
+    };
+    auto sendText = [](QString text) {
+        return Step([text](ClientMessagesView &view) {
+            ClientChatPane *pane = view.pane();
+            const qsizetype before = pane->bubbles().size();
+            pane->composer()->setPlainText(text);
+            QTest::keyClick(pane->composer(), Qt::Key_Return);
+            ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending() && pane->bubbles().size() == before + 1; }));
+            EXPECT_EQ(pane->bubbles().last(), QStringLiteral("» ") + text.trimmed());
+        });
+    };
+    struct Case {
+        const char *what;
+        bool scrolledUp;   // she scrolled half way up before
+        Step step;
+        bool atEnd;        // false: the view stays where she scrolled it
+    };
+    const Case cases[] = {
+        {"opened", false, [](ClientMessagesView &) {}, true},
+        {"opened again", true, [](ClientMessagesView &view) {
+             view.model()->select(QStringLiteral("ch2"));
+             ASSERT_TRUE(spinUntil([&] { return view.pane()->bubbles().size() == 3; }));
+             view.model()->select(QStringLiteral("ch1"));
+             ASSERT_TRUE(spinUntil([&] { return view.pane()->bubbles().size() == 24; }));
+         }, true},
+        {"more messages", true, reload(chatOf(30, own), 30), true},
+        {"fewer messages", true, reload(chatOf(20, own), 20), true},
+        {"as many messages", true, reload(chatOf(24, own, QStringLiteral("б")), 24), false},
+        {"a short message sent", true, sendText(QStringLiteral("Спасибо!")), true},
+        {"a long message sent", true, sendText(QStringLiteral("Очень длинное сообщение. ").repeated(80)), true},
+    };
+    for (const int width : {1280, 900}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(width));
+            chat = chatOf(24, own);
+            ClientMessagesView view(ts.session());
+            view.resize(width, 640);
+            view.show();
+            ASSERT_TRUE(spinUntil([&] { return view.pane() && view.pane()->bubbles().size() == 24; }));
+            ASSERT_TRUE(spinUntil([&] { return laidOut(view.pane()); }));
+            QScrollBar *bar = view.pane()->messagesArea()->verticalScrollBar();
+            const int scrolled = bar->maximum() / 2;
+            if (c.scrolledUp)
+                bar->setValue(scrolled);
+            c.step(view);
+            ASSERT_TRUE(spinUntil([&] { return laidOut(view.pane()); }));
+            waitUntilIdle();
+            QApplication::processEvents();
+            ClientChatPane *pane = view.pane();
+            bar = pane->messagesArea()->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 0) << "the chat is taller than its pane";
+            if (c.atEnd)
+                EXPECT_EQ(markerBottom(pane), pane->messagesArea()->viewport()->height());
+            else
+                EXPECT_EQ(bar->value(), scrolled);
+        }
+    }
+}
+
+// At the window's least width the list keeps the initials alone; a chat's
+// unread count sits below its letters, never over them, and shows whole.
+TEST(StudentChats, NarrowUnreadCountsLeaveTheInitialsClear)
+{
+    TestSession ts;
+    ts.stub().on("GET", "/api/messages/chats", StubReply::json(R"({"items":[
+        {"id":"ch1","name":"Мария Белова","unreadCount":3},
+        {"id":"ch2","name":"Школа","unreadCount":12},
+        {"id":"ch3","name":"Дмитрий Шестаков","unreadCount":128},
+        {"id":"ch4","name":"Поддержка","unreadCount":0}]})"));
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", StubReply::json("[]"));
+    ClientMessagesView view(ts.session());
+    view.resize(480, 360);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.list()->count() == 4 && view.pane(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.isNarrow());
+    const QFontMetrics letters(Ui::Theme::font(Ui::TextStyle::caption, QFont::DemiBold));
+    int badges = 0;
+    for (int i = 0; i < view.list()->count(); ++i) {
+        QWidget *row = view.list()->itemWidget(view.list()->item(i));
+        auto *initials = row->findChild<QWidget *>(QStringLiteral("initials"));
+        ASSERT_NE(initials, nullptr);
+        auto *badge = row->findChild<QLabel *>(QStringLiteral("unread"));
+        if (!badge)
+            continue;
+        ++badges;
+        SCOPED_TRACE(badge->text().toStdString());
+        const QRect text = letters.boundingRect(initials->rect(), Qt::AlignCenter, Ui::initials(row->toolTip()))
+                               .translated(initials->pos());
+        EXPECT_FALSE(badge->geometry().intersects(text)) << "the count covers the initials";
+        EXPECT_TRUE(row->rect().contains(badge->geometry())) << "the count is cut by its row";
+        EXPECT_LE(row->mapTo(view.list()->viewport(), badge->geometry().topRight()).x(), view.list()->viewport()->width());
+    }
+    EXPECT_EQ(badges, 3);
+    view.grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chats-480.png"));
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QTimeZone>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QAbstractButton>
@@ -227,4 +228,62 @@ TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
     auto *fresh = section->findChild<QAbstractButton *>(QStringLiteral("reply-c3"));
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(inView(fresh));
+}
+
+// The field is one line high when empty and grows with its lines (wrapped
+// ones too) up to five; past five its text scrolls inside it. While a
+// comment is on its way the spinner stands in for the send button and the
+// field keeps its width.
+TEST_F(ThreadScreen, TheFieldGrowsToFiveLinesAndKeepsItsWidthWhileSending)
+{
+    section->resize(600, 900);
+    section->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section.get(), TestSupport::deadlineMs()));
+    QPlainTextEdit *field = section->composer();
+    const int line = QFontMetrics(field->font()).lineSpacing();
+    auto linesOf = [](int count) {
+        QStringList lines;
+        for (int n = 1; n <= count; ++n)
+            lines << QStringLiteral("строка %1").arg(n);
+        return lines.join(QLatin1Char('\n'));
+    };
+    field->clear();
+    QApplication::processEvents();
+    const int one = field->height();
+    EXPECT_LT(one, 2 * line) << "one line when empty";
+    struct Case {
+        QString text;
+        int shown;      // lines the field is high
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {linesOf(1), 1, false},
+        {linesOf(3), 3, false},
+        {linesOf(5), 5, false},
+        {linesOf(8), 5, true},
+        {QStringLiteral("длинная строка ").repeated(120), 5, true},   // one paragraph, wrapped
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(30).toStdString());
+        field->setPlainText(c.text);
+        QApplication::processEvents();
+        EXPECT_EQ(field->height() - one, (c.shown - 1) * line);
+        EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, c.scrolls);
+    }
+
+    QPointer<Httpd::Responder> held;
+    stub().onRaw("POST", "/api/threads/t1/comments", [&held](const Httpd::Request &, Httpd::Responder *r) { held = r; });
+    field->setPlainText(QStringLiteral("Вопрос"));
+    QApplication::processEvents();
+    const int width = field->width();
+    section->send();
+    ASSERT_TRUE(spinUntil([&] { return held != nullptr; }));
+    QApplication::processEvents();
+    ASSERT_TRUE(model->sending());
+    EXPECT_FALSE(section->sendButton()->isVisible());
+    EXPECT_EQ(field->width(), width) << "while sending";
+    held->send(201, "{}");
+    ASSERT_TRUE(spinUntil([&] { return !model->sending(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(field->width(), width) << "after sending";
 }
