@@ -38,6 +38,8 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // Bubble texts in order, her own marked with a leading "» ".
     QStringList bubbles() const;
+    // The messages area shows the spinner (the chat loads and nothing is there yet).
+    bool showsSpinner() const;
     void send();
 
 protected:
@@ -100,6 +102,7 @@ private:
     QWidget *m_columnBox = nullptr;
     QLabel *m_heading = nullptr;
     bool m_narrow = true;
+    bool m_rowsStale = false; // the rows shown are of the other width
     QListWidget *m_list;
     Ui::EmptyState *m_failed;
     QStackedWidget *m_detail;
