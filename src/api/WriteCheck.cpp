@@ -75,46 +75,31 @@ struct WriteEntry {
     QSet<QString> known;
     State state = State::unsent;
     quint64 sent = 0;
-    QString copy; // the copy it was confirmed or found by, once known
+    QString copy;        // the copy it was confirmed or found by, once known
+    bool listed = false; // a list showed that copy before the write was settled
 };
 
-WriteCopy::WriteCopy(const QString &list, const QString &text, QSet<QString> known)
-    : m_entry(std::make_shared<WriteEntry>())
-{
-    m_entry->key = list + QLatin1Char('\n') + text.trimmed();
-    m_entry->known = std::move(known);
-}
+namespace {
+enum class Claim { mine, nobodys, undecided };
 
-WriteCopy WriteCopy::counted(const QString &list, const QString &text, int known)
-{
-    QSet<QString> ids;
-    for (int n = 1; n <= known; ++n)
-        ids.insert(countedId(n));
-    return WriteCopy(list, text, std::move(ids));
-}
-
-bool WriteCopy::find(int count) const
-{
-    QList<QString> ids;
-    for (int n = 1; n <= count; ++n)
-        ids.append(countedId(n));
-    return find(ids);
-}
-
-bool WriteCopy::find(const QList<QString> &copies) const
+// Which of `copies` (ids of the copies with the write's text in a list just
+// read) is `self`'s own: one that was not there before it was sent, that no
+// other write of this session owns, and that no write still under way may
+// turn out to own. Undecided while such a write may own the only new copy.
+Claim claim(WriteEntry &self, const QList<QString> &copies)
 {
     QList<QString> pool;
     for (const QString &id : copies)
         if (!pool.contains(id))
             pool.append(id);
-    if (!m_entry)
-        return !pool.isEmpty();
-    WriteEntry &self = *m_entry;
     const QList<std::shared_ptr<WriteEntry>> others = ledger().lists.value(self.key);
     using State = WriteEntry::State;
     for (const auto &other : others)
-        if (other.get() != &self && other->state == State::stored && !other->copy.isEmpty())
+        if (other.get() != &self && !other->copy.isEmpty() && (other->state == State::stored || other->listed))
             pool.removeOne(other->copy);
+    // A write already one with its copy stays so.
+    if (!self.copy.isEmpty() && (self.listed || self.state == State::stored))
+        return pool.contains(self.copy) ? Claim::mine : Claim::nobodys;
     // Another write's copy: one it did not know of, rather one this write
     // knew of too (then this write's chances stay whole).
     const auto takeFor = [&](const WriteEntry &other) -> std::optional<QString> {
@@ -142,7 +127,7 @@ bool WriteCopy::find(const QList<QString> &copies) const
     // sent first goes first.
     bool mayBeAnothers = false;
     for (const auto &other : others) {
-        if (other.get() == &self)
+        if (other.get() == &self || other->listed)
             continue;
         const bool unsettled = other->state == State::sending
             || (other->state == State::checking && (self.state == State::unsent || other->sent < self.sent));
@@ -156,12 +141,71 @@ bool WriteCopy::find(const QList<QString> &copies) const
     for (const QString &id : std::as_const(pool)) {
         if (!self.known.contains(id)) {
             self.copy = id;
-            return true;
+            return Claim::mine;
         }
     }
-    if (mayBeAnothers)
-        checkUnanswered(); // asked again once that write is settled
-    return false;
+    return mayBeAnothers ? Claim::undecided : Claim::nobodys;
+}
+} // namespace
+
+WriteCopy::WriteCopy(const QString &list, const QString &text, QSet<QString> known)
+    : m_entry(std::make_shared<WriteEntry>())
+{
+    m_entry->key = list + QLatin1Char('\n') + text.trimmed();
+    m_entry->known = std::move(known);
+}
+
+WriteCopy WriteCopy::counted(const QString &list, const QString &text, int known)
+{
+    QSet<QString> ids;
+    for (int n = 1; n <= known; ++n)
+        ids.insert(countedId(n));
+    return WriteCopy(list, text, std::move(ids));
+}
+
+bool WriteCopy::find(int count) const
+{
+    QList<QString> ids;
+    for (int n = 1; n <= count; ++n)
+        ids.append(countedId(n));
+    return find(ids);
+}
+
+bool WriteCopy::find(const QList<QString> &copies) const
+{
+    if (!m_entry)
+        return !copies.isEmpty();
+    switch (claim(*m_entry, copies)) {
+    case Claim::mine:
+        return true;
+    case Claim::nobodys:
+        return false;
+    case Claim::undecided:
+        break;
+    }
+    checkUnanswered(); // asked again once that write is settled
+}
+
+bool WriteCopy::listedIn(const QList<QString> &copies) const
+{
+    if (!m_entry || m_entry->state == WriteEntry::State::unsent)
+        return false; // a write not under way (lost, or not sent yet) owns nothing
+    WriteEntry &self = *m_entry;
+    if (claim(self, copies) != Claim::mine)
+        return false;
+    if (self.state != WriteEntry::State::stored && !self.listed) {
+        self.listed = true;
+        // A check waiting to be tried again ends now (later, not from inside
+        // the list's arrival).
+        if (self.state == WriteEntry::State::checking)
+            QMetaObject::invokeMethod(&Rechecks::instance(), &recheckWrites, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool WriteCopy::listed() const
+{
+    return m_entry && m_entry->listed;
 }
 
 // A write's place in the ledger for as long as confirmWrite() runs: it is
@@ -189,6 +233,7 @@ public:
         m_entry->state = WriteEntry::State::sending;
         m_entry->sent = ++ledger().sent;
         m_entry->copy.clear();
+        m_entry->listed = false;
         list.append(m_entry);
     }
     ~WriteCopyUse()
@@ -214,6 +259,7 @@ public:
         } else {
             m_entry->state = WriteEntry::State::unsent;
             m_entry->copy.clear();
+            m_entry->listed = false;
             if (it != ledger().lists.end())
                 it->removeAll(m_entry);
         }
@@ -293,12 +339,25 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         co_await std::move(write);
         use.settle(true);
         result.sent = true;
+        result.listed = copy.listed();
         co_return result;
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &e) {
         result.error = Lumera::describe(e);
         unknown = outcomeUnknown(e);
+    }
+    // A list read meanwhile showed the write's copy: the service has it,
+    // whatever this failure says.
+    const auto listedMeanwhile = [&] {
+        use.settle(true);
+        result.sent = true;
+        result.listed = true;
+        result.error.clear();
+    };
+    if (copy.listed()) {
+        listedMeanwhile();
+        co_return result;
     }
     if (!unknown || !alive || !verify)
         co_return result;
@@ -309,6 +368,11 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
     for (int attempt = 1;; ++attempt) {
         if (!alive)
             co_return result;
+        if (copy.listed()) {
+            listedMeanwhile();
+            result.foundByCheck = true;
+            co_return result;
+        }
         std::optional<bool> found;
         try {
             auto checkingNow = verify();
@@ -323,6 +387,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
                 use.settle(true);
                 result.sent = true;
                 result.foundByCheck = true;
+                result.listed = true;
                 result.error.clear();
             }
             co_return result;

@@ -76,6 +76,16 @@ public:
     bool find(const QList<QString> &copies) const;
     bool find(int count) const; // the counted form
 
+    // A list of the service read while the write is under way, being checked
+    // or answered: `copies` as for find(). True when one of them is this
+    // write's own copy by the same rule (a copy that a write still under way
+    // may own is nobody's yet). The write and that copy are then one: the
+    // write counts as stored whatever its answer later says (a failure or no
+    // answer included), and a check of it ends at once, found.
+    bool listedIn(const QList<QString> &copies) const;
+    // listedIn() found its copy.
+    bool listed() const;
+
 private:
     friend class WriteCopyUse;
     std::shared_ptr<WriteEntry> m_entry;
@@ -85,6 +95,7 @@ struct WriteResult {
     bool sent = false;            // the service has the write: it answered, or the check found it
     bool checked = false;         // the outcome was unknown and the check ran (it reloaded)
     bool foundByCheck = false;    // sent, known only from the check after an unknown outcome
+    bool listed = false;          // sent, and a list read before the answer (or the check's) showed its copy
     QString error;                // not sent: the write's own failure text
 };
 

@@ -155,9 +155,10 @@ void ChatPaneModel::applyLoaded(QList<ThreadMessage> list, quint64 seq)
         m_server = std::move(list);
         m_serverPrint = std::move(print);
     }
-    // Replies answered before this load started are in the server's list now.
+    // Replies answered before this load started, and those whose own copy
+    // the list shows, are in the server's list now.
     m_applying = true;
-    const bool repliesChanged = m_outbox && m_outbox->listed(m_thread.id, seq);
+    const bool repliesChanged = m_outbox && m_outbox->listed(m_thread.id, seq, m_server);
     m_applying = false;
     if (serverChanged || repliesChanged)
         rebuild();

@@ -108,10 +108,15 @@ void Outbox::keepReturned(const QString &threadId, Returned item)
     emit returned(threadId);
 }
 
-bool Outbox::listed(const QString &threadId, quint64 seq)
+bool Outbox::listed(const QString &threadId, quint64 seq, const QList<ThreadMessage> &messages)
 {
     const qsizetype gone = m_replies.removeIf([&](const Reply &r) {
-        return r.threadId == threadId && r.message.status == ThreadMessage::Status::sent && r.answeredAt < seq;
+        if (r.threadId != threadId || r.message.status == ThreadMessage::Status::failed)
+            return false;
+        if (r.message.status == ThreadMessage::Status::sent && r.answeredAt < seq)
+            return true;
+        // On its way or just sent: the reply and its copy in the list are one.
+        return r.copy.listedIn(copiesIn(messages, r.message.text, false, r.startedAt));
     });
     if (gone > 0)
         emit repliesChanged(threadId);
@@ -147,7 +152,7 @@ void Outbox::reply(const QString &threadId, const QString &text, const QString &
     if (text.isEmpty())
         return;
     const ThreadMessage optimistic = optimisticMessage(text, Lumera::now());
-    m_replies.append({threadId, optimistic, 0});
+    m_replies.append({threadId, optimistic, 0, {}, {}});
     emit repliesChanged(threadId);
     Lumera::launch(runReply(threadId, optimistic.id, text, token, known), "sending a reply");
 }
@@ -173,8 +178,14 @@ QCoro::Task<void> Outbox::runReply(QString threadId, QString replyId, QString te
 {
     QPointer<Outbox> self(this);
     const quint64 generation = m_generation;
+    const Api::WriteCopy copy = copyOf(threadId, text, false, std::move(known));
+    const QDateTime startedAt = Lumera::now();
+    if (Reply *r = findReply(threadId, replyId)) {
+        r->copy = copy;
+        r->startedAt = startedAt;
+    }
     // Started, then awaited (see Api::confirmWrite).
-    auto sending = sendChecked(Api::reply(threadId, text, token), threadId, token, text, false, replyId, known);
+    auto sending = sendChecked(Api::reply(threadId, text, token), threadId, token, text, false, replyId, copy, startedAt);
     const Api::WriteResult result = co_await std::move(sending);
     if (!self || self->m_generation != generation)
         co_return;
@@ -184,10 +195,12 @@ QCoro::Task<void> Outbox::runReply(QString threadId, QString replyId, QString te
         keepReturned(threadId, {QString(), result.error});
         co_return;
     }
-    if (result.foundByCheck) {
-        // The check's load has just shown the server's copy.
+    if (result.listed) {
+        // A list has shown the server's copy already (the check's, or one
+        // read meanwhile): the bubble went with it.
         dropReply(threadId, replyId);
-        emit found(threadId);
+        if (result.checked)
+            emit found(threadId);
         co_return;
     }
     setStatus(threadId, replyId, ThreadMessage::Status::sent);
@@ -203,7 +216,7 @@ QCoro::Task<Api::WriteResult> Outbox::upload(QString threadId, QString path, QSt
     Guard running(this, threadId, voice);
     // Started, then awaited (see Api::confirmWrite).
     auto sending = sendChecked(Api::uploadMedia(threadId, path, caption, token), threadId, token, caption, true,
-                               QString(), known);
+                               QString(), copyOf(threadId, caption, true, std::move(known)), Lumera::now());
     const Api::WriteResult result = co_await std::move(sending);
     if (!self || self->m_generation != generation)
         co_return result;
@@ -220,16 +233,31 @@ QCoro::Task<Api::WriteResult> Outbox::upload(QString threadId, QString path, QSt
     co_return result;
 }
 
+Api::WriteCopy Outbox::copyOf(const QString &threadId, const QString &text, bool withFile, QSet<QString> known)
+{
+    // The dialog's messages shown before, and those of this session's earlier
+    // sends (the ledger of Api::WriteCopy), are never this write's copy.
+    return Api::WriteCopy((withFile ? QStringLiteral("dialog-file:") : QStringLiteral("dialog:")) + threadId, text,
+                          std::move(known));
+}
+
+QList<QString> Outbox::copiesIn(const QList<ThreadMessage> &list, const QString &text, bool withFile,
+                                const QDateTime &startedAt)
+{
+    QList<QString> copies;
+    for (const ThreadMessage &m : list)
+        if (m.isOutbound() && (!withFile || !m.attachments.isEmpty())
+            && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
+            copies.append(m.id);
+    return copies;
+}
+
 QCoro::Task<Api::WriteResult> Outbox::sendChecked(QCoro::Task<void> write, QString threadId, QString token,
-                                                  QString text, bool withFile, QString replyId, QSet<QString> known)
+                                                  QString text, bool withFile, QString replyId, Api::WriteCopy copy,
+                                                  QDateTime startedAt)
 {
     QPointer<Outbox> self(this);
     const quint64 generation = m_generation;
-    // The dialog's messages shown before, and those of this session's earlier
-    // sends (the ledger of Api::WriteCopy), are never this write's copy.
-    const Api::WriteCopy copy((withFile ? QStringLiteral("dialog-file:") : QStringLiteral("dialog:")) + threadId, text,
-                              std::move(known));
-    const QDateTime startedAt = Lumera::now();
     auto checked = std::make_shared<bool>(false);
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
@@ -272,13 +300,8 @@ QCoro::Task<bool> Outbox::findOutbound(QPointer<Outbox> self, quint64 generation
         co_return false;
     if (!list)
         Api::checkUnanswered();
-    // The school's messages with the same text (a file's caption), no older
-    // than the send; this write's is one that no other write owns.
-    QList<QString> copies;
-    for (const ThreadMessage &m : std::as_const(*list))
-        if (m.isOutbound() && (!withFile || !m.attachments.isEmpty())
-            && Api::matchesRecentText(text, startedAt, m.text, m.createdAt))
-            copies.append(m.id);
+    // This write's copy is one that no other write owns.
+    const QList<QString> copies = copiesIn(*list, text, withFile, startedAt);
     bool found = false;
     std::exception_ptr unsettled;
     try {
@@ -319,7 +342,7 @@ void Outbox::publish(const QString &threadId, quint64 seq, const QList<ThreadMes
     emit messagesFetched(threadId, seq, messages);
     // A pane showing the dialog has let the listed replies go already;
     // without one they go here.
-    if (!listed(threadId, seq) && repliesTouched)
+    if (!listed(threadId, seq, messages) && repliesTouched)
         emit repliesChanged(threadId);
 }
 

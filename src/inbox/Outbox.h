@@ -55,9 +55,11 @@ public:
 
     // A load of a dialog's list starts: its number.
     quint64 beginLoad() { return ++m_loadSeq; }
-    // The load numbered `seq` listed the dialog: the replies answered before
-    // it started are in the list now and leave. True when any left.
-    bool listed(const QString &threadId, quint64 seq);
+    // The load numbered `seq` listed the dialog as `messages`: the replies
+    // answered before it started are in the list now, and so is each reply
+    // on its way whose own copy it shows (sent then, whatever its answer
+    // later says): they leave. True when any left.
+    bool listed(const QString &threadId, quint64 seq, const QList<Models::ThreadMessage> &messages);
 
     // Sends a text reply (already trimmed); `known`: the ids the dialog's
     // list showed before (never this reply's copy).
@@ -88,11 +90,19 @@ private:
         QString threadId;
         Models::ThreadMessage message;
         quint64 answeredAt = 0; // the last load started before the service answered it
+        Api::WriteCopy copy;    // the copy its latest send adds
+        QDateTime startedAt;    // when that send started
     };
     struct Guard;
     QCoro::Task<void> runReply(QString threadId, QString replyId, QString text, QString token, QSet<QString> known);
+    static Api::WriteCopy copyOf(const QString &threadId, const QString &text, bool withFile, QSet<QString> known);
+    // The ids of the school's messages in `list` that may be a send's copy:
+    // the same text (a file's caption, with a file), no older than the send.
+    static QList<QString> copiesIn(const QList<Models::ThreadMessage> &list, const QString &text, bool withFile,
+                                   const QDateTime &startedAt);
     QCoro::Task<Api::WriteResult> sendChecked(QCoro::Task<void> write, QString threadId, QString token, QString text,
-                                              bool withFile, QString replyId, QSet<QString> known);
+                                              bool withFile, QString replyId, Api::WriteCopy copy,
+                                              QDateTime startedAt);
     static QCoro::Task<bool> findOutbound(QPointer<Outbox> self, quint64 generation, QString threadId, QString token,
                                           Api::WriteCopy copy, QString text, bool withFile, QDateTime startedAt,
                                           QString replyId);

@@ -38,6 +38,14 @@ void ChatListModel::select(const QString &chatId)
     emit selectionChanged();
 }
 
+void ChatListModel::showBeforeLoad(const Api::ClientChat &chat)
+{
+    if (!m_chats.isEmpty())
+        return;
+    m_chats = {chat};
+    emit changed();
+}
+
 void ChatListModel::load()
 {
     Lumera::launch(run(++m_generation), "student chats");
@@ -123,7 +131,7 @@ void ChatPaneModel::outboxChanged(const QString &chatId)
     QStringList pending;
     for (const Api::ClientMessage &m : m_outbox->pendingMessages(m_chatId))
         pending << m.id + (m_outbox->isUnconfirmed(m.id) ? QStringLiteral("?") : QString());
-    if (pending != m_pendingShown)
+    if (pending != m_pendingShown && !m_listing)
         compose();
     const bool now = sending();
     if (now != m_wasSending) {
@@ -134,6 +142,13 @@ void ChatPaneModel::outboxChanged(const QString &chatId)
 
 void ChatPaneModel::compose()
 {
+    if (m_outbox && !m_listing) {
+        // Her messages on their way that the chat as read lists are sent:
+        // shown once, below, as the chat's own.
+        m_listing = true;
+        m_outbox->messagesListed(m_chatId, m_loaded);
+        m_listing = false;
+    }
     m_messages = m_loaded;
     m_pendingShown.clear();
     if (m_outbox)

@@ -34,6 +34,8 @@ public:
     // The last load failed (the chats shown, if any, are from before it).
     bool failed() const { return m_failed; }
     void load();
+    // Shows `chat` while the first load runs (a chat known from before).
+    void showBeforeLoad(const Api::ClientChat &chat);
 
 signals:
     void changed();
@@ -101,6 +103,7 @@ private:
     QList<Api::ClientMessage> m_loaded;
     QList<Api::ClientMessage> m_messages;
     QStringList m_pendingShown;   // ids of the bubbles on their way shown, "?" marking the unconfirmed
+    bool m_listing = false;       // the outbox is told of the chat as read
     bool m_loading = true;
     bool m_wasSending = false;
     std::optional<QString> m_note;

@@ -302,6 +302,11 @@ QStringList ClientChatPane::bubbles() const
     return out;
 }
 
+bool ClientChatPane::showsSpinner() const
+{
+    return m_area->currentIndex() == 0;
+}
+
 void ClientChatPane::send()
 {
     const QString text = m_draft->toPlainText();
@@ -340,7 +345,8 @@ void ClientChatPane::render()
     } else if (m_error->text() == QStringLiteral("Сообщения не загрузились.")) {
         m_error->hide();
     }
-    if (m_model->loading() && m_model->loadedMessages().isEmpty()) {
+    // Her messages on their way show at once, while the chat loads.
+    if (m_model->loading() && messages.isEmpty()) {
         m_area->setCurrentIndex(0);
         return;
     }
@@ -459,9 +465,12 @@ ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget
     });
     renderList();
     // Her message still on its way stays in sight: its chat opens at once,
-    // before (and whether or not) the list loads.
-    if (const std::optional<QString> chat = m_outbox->latestPendingChat())
+    // named as last listed, before (and whether or not) the list loads.
+    if (const std::optional<QString> chat = m_outbox->latestPendingChat()) {
+        if (const std::optional<Api::ClientChat> known = m_outbox->knownChat(*chat))
+            m_model->showBeforeLoad(*known);
         m_model->select(*chat);
+    }
 }
 
 void ClientMessagesView::resizeEvent(QResizeEvent *event)
@@ -475,6 +484,7 @@ void ClientMessagesView::resizeEvent(QResizeEvent *event)
     m_narrow = narrow;
     m_columnBox->setFixedWidth(narrow ? kNarrowColumnWidth : kColumnWidth);
     m_heading->setVisible(!narrow);
+    m_rowsStale = true;
     renderList();
 }
 
@@ -512,8 +522,11 @@ void ClientMessagesView::renderList()
             m_column->setCurrentIndex(1);
         return;
     }
-    if (m_model->loading())
+    if (m_model->loading() && m_column->currentWidget() == m_list && !m_rowsStale)
         return;   // a reload keeps the list shown
+    m_rowsStale = false;
+    if (!m_model->loading() && !m_model->failed())
+        m_outbox->rememberChats(chats);
     const QSignalBlocker block(m_list);
     m_list->clear();
     for (const Api::ClientChat &chat : chats) {

@@ -41,6 +41,8 @@ public:
     // The messages' scroll view and the invisible line after the last bubble.
     QScrollArea *messagesArea() const { return m_scroll; }
     QWidget *bottomMarker() const { return m_bottom; }
+    // The messages area shows the spinner (the chat loads and nothing is there yet).
+    bool showsSpinner() const;
     void send();
 
 protected:
@@ -109,6 +111,7 @@ private:
     QWidget *m_columnBox = nullptr;
     QLabel *m_heading = nullptr;
     bool m_narrow = true;
+    bool m_rowsStale = false; // the rows shown are of the other width
     QListWidget *m_list;
     Ui::EmptyState *m_failed;
     QStackedWidget *m_detail;

@@ -180,6 +180,11 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     connect(m_model, &LessonPlayerModel::commentsChanged, this, &CommentsSection::render);
     connect(m_model, &LessonPlayerModel::sendingChanged, this, &CommentsSection::renderComposer);
     connect(m_model, &LessonPlayerModel::sendNoteChanged, this, &CommentsSection::renderComposer);
+    connect(m_model, &LessonPlayerModel::commentListed, this, [this] {
+        // Sent: the thread shows it, whenever its answer comes.
+        if (m_sending)
+            letGo();
+    });
     connect(m_model, &LessonPlayerModel::commentReturned, this, [this] {
         // Only a thread in sight takes it: a screen that has gone (hidden,
         // not yet deleted) leaves it for the next.
@@ -254,17 +259,27 @@ void CommentsSection::send()
     QPointer<CommentsSection> self(this);
     m_revealNew = true;
     m_shownBeforeSend = m_shown;
-    Lumera::launch<bool>(this, m_model->sendComment(sent, parentId), [self, sent](bool ok) {
-        if (!self)
-            return;
+    m_sending = sent;
+    const quint64 sendNo = ++m_sendNo;
+    Lumera::launch<bool>(this, m_model->sendComment(sent, parentId), [self, sendNo](bool ok) {
+        if (!self || self->m_sendNo != sendNo || !self->m_sending)
+            return; // let go already: its comment showed in the thread
         if (!ok) {
+            self->m_sending.reset();
             self->m_revealNew = false;
             return;
         }
-        // Only what went is cleared: text typed meanwhile stays.
-        self->m_draft->setPlainText(draftAfterSend(self->m_draft->toPlainText(), sent));
-        self->setReplyTo(std::nullopt);
+        self->letGo();
     }, "student lesson comment");
+}
+
+void CommentsSection::letGo()
+{
+    // Only what went is cleared: text typed meanwhile stays.
+    const QString sent = m_sending.value_or(QString());
+    m_sending.reset();
+    m_draft->setPlainText(draftAfterSend(m_draft->toPlainText(), sent));
+    setReplyTo(std::nullopt);
 }
 
 void CommentsSection::renderComposer()
@@ -285,8 +300,13 @@ void CommentsSection::render()
     const bool newest = m_model->newestFirst();
     m_order->setText(newest ? QStringLiteral("Новые") : QStringLiteral("Старые"));
     m_order->setVisible(!all.isEmpty());
-    const bool failed = all.isEmpty() && m_model->commentsFailed();
-    m_empty->setVisible(all.isEmpty());
+    // Her comments on their way are not the thread: a thread that did not
+    // load says so beside them.
+    qsizetype fetched = 0;
+    for (const Api::LessonComment &c : all)
+        fetched += m_model->isUnconfirmed(c.id) ? 0 : 1;
+    const bool failed = fetched == 0 && m_model->commentsFailed();
+    m_empty->setVisible(all.isEmpty() || failed);
     m_empty->setText(failed ? QStringLiteral("Комментарии не загрузились.")
                             : QStringLiteral("Комментариев пока нет. Будьте первым!"));
     m_retry->setVisible(failed);
@@ -299,12 +319,20 @@ void CommentsSection::render()
     }
     m_shown.clear();
     for (const Api::LessonComment &root : rootComments(all, newest)) {
-        m_listLayout->addWidget(row(root, false, all));
+        m_listLayout->addWidget(row(root, false));
         m_shown.append(root.id);
         for (const Api::LessonComment &reply : threadReplies(all, root.id)) {
-            m_listLayout->addWidget(row(reply, true, all));
+            m_listLayout->addWidget(row(reply, true));
             m_shown.append(QStringLiteral("  ") + reply.id);
         }
+    }
+    // Her answer on its way stays readable when the comment it answers is
+    // not in the thread as read (it did not load): last, as an answer.
+    for (const Api::LessonComment &c : all) {
+        if (!c.parentId || !m_model->isUnconfirmed(c.id) || m_shown.contains(QStringLiteral("  ") + c.id))
+            continue;
+        m_listLayout->addWidget(row(c, true));
+        m_shown.append(QStringLiteral("  ") + c.id);
     }
     renderComposer();
     if (m_revealNew) {
@@ -320,7 +348,7 @@ void CommentsSection::render()
     }
 }
 
-QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all)
+QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply)
 {
     auto *outer = new QWidget(m_list);
     auto *outerLayout = new QHBoxLayout(outer);
@@ -357,7 +385,7 @@ QWidget *CommentsSection::row(const Api::LessonComment &comment, bool isReply, c
                                                   QTimeZone::systemTimeZone()),
                                Ui::Theme::font(Ui::TextStyle::caption2), Ui::Theme::tertiaryText(), headBox));
     texts->addWidget(headBox);
-    if (const std::optional<QString> parent = parentAuthor(all, comment.parentId)) {
+    if (const std::optional<QString> parent = m_model->answeredName(comment)) {
         auto *answered = new Ui::ElidedLabel(QStringLiteral("↩ в ответ ") + *parent, box);
         answered->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
         QPalette answeredPalette = answered->palette();

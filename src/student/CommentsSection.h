@@ -45,7 +45,9 @@ private:
     // Scrolls the page this section sits in until `w` shows.
     void reveal(QWidget *w);
     void renderComposer();
-    QWidget *row(const Api::LessonComment &comment, bool isReply, const QList<Api::LessonComment> &all);
+    // The send from this composer went: what went leaves the field.
+    void letGo();
+    QWidget *row(const Api::LessonComment &comment, bool isReply);
 
     LessonPlayerModel *m_model;
     QPushButton *m_order;
@@ -64,6 +66,9 @@ private:
     bool m_revealNew = false;
     QStringList m_shownBeforeSend;
     std::optional<Api::LessonComment> m_replyTo;
+    // The field's text when the send under way from it started.
+    std::optional<QString> m_sending;
+    quint64 m_sendNo = 0;
 };
 
 } // namespace Student

@@ -71,6 +71,10 @@ LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token,
                 m_commentsFailed = false;
                 showComments();
             });
+    connect(m_outbox, &Outbox::commentListed, this, [this](const QString &lessonId) {
+        if (lessonId == m_lesson.id)
+            emit commentListed();
+    });
     connect(m_outbox, &Outbox::commentReturned, this, [this](const QString &lessonId) {
         // Given back once the thread is there to place an answer under its comment.
         if (lessonId == m_lesson.id && m_threadId)
@@ -94,6 +98,16 @@ bool LessonPlayerModel::isUnconfirmed(const QString &commentId) const
     return m_outbox && m_outbox->isUnconfirmed(commentId);
 }
 
+std::optional<QString> LessonPlayerModel::answeredName(const Api::LessonComment &comment) const
+{
+    if (std::optional<QString> name = parentAuthor(m_shownComments, comment.parentId))
+        return name;
+    if (!comment.parentId || !m_outbox)
+        return std::nullopt;
+    const QString known = m_outbox->answeredName(comment.id);
+    return known.isEmpty() ? std::nullopt : std::optional<QString>(known);
+}
+
 std::optional<LessonPlayerModel::ReturnedComment> LessonPlayerModel::takeReturnedComment()
 {
     if (!m_outbox)
@@ -114,7 +128,7 @@ void LessonPlayerModel::outboxChanged(const QString &lessonId)
     QStringList pending;
     for (const Api::LessonComment &c : m_outbox->pendingComments(m_lesson.id))
         pending << c.id;
-    if (pending != m_pendingShown)
+    if (pending != m_pendingShown && !m_listing)
         showComments();
     refreshSendNote();
     const bool now = sending();
@@ -126,6 +140,12 @@ void LessonPlayerModel::outboxChanged(const QString &lessonId)
 
 void LessonPlayerModel::showComments()
 {
+    if (m_outbox && !m_listing) {
+        // Shown once, below, not again on the outbox's word.
+        m_listing = true;
+        m_outbox->commentsListed(m_lesson.id, m_comments);
+        m_listing = false;
+    }
     m_shownComments = m_comments;
     m_pendingShown.clear();
     if (m_outbox)
@@ -167,7 +187,9 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
         known.insert(c.id);
     // Started, then awaited: the outbox owns the send, which goes on when
     // this screen is gone.
-    auto sendingTask = m_outbox->sendComment(m_lesson.id, *m_threadId, trimmed, parentId, m_token, known);
+    auto sendingTask = m_outbox->sendComment(m_lesson.id, *m_threadId, trimmed, parentId,
+                                             parentAuthor(m_shownComments, parentId).value_or(QString()), m_token,
+                                             known);
     const Api::WriteResult result = co_await std::move(sendingTask);
     if (!self)
         co_return result.sent;

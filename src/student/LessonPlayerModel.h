@@ -65,6 +65,9 @@ public:
     // Her comment whose send got no answer while the service is asked
     // whether it has it: shown with its marker, neither sent nor failed.
     bool isUnconfirmed(const QString &commentId) const;
+    // The author of the comment that `comment` answers: from the thread, else
+    // (her comment on its way, its parent not fetched) as known when sent.
+    std::optional<QString> answeredName(const Api::LessonComment &comment) const;
     // A comment of this lesson that was not sent: its text and parent, once
     // (for the composer of the screen that shows the lesson).
     struct ReturnedComment {
@@ -111,6 +114,9 @@ signals:
     void runFinished();
     // takeReturnedComment() may have a comment (told once the thread is shown).
     void commentReturned();
+    // Her comment on its way showed in the thread before its answer came: it
+    // is sent, and its answer will change nothing.
+    void commentListed();
     // Another lesson borrowed the player: this one plays nothing any more.
     void playerLost();
 
@@ -120,7 +126,8 @@ private:
     void clearVideo();
     void setSendNote(std::optional<QString> note);
     void refreshSendNote();
-    // Shows the fetched thread with her unconfirmed comments after it.
+    // Shows the fetched thread with her unconfirmed comments after it (those
+    // the thread lists now are hers no longer: they are sent).
     void showComments();
     void outboxChanged(const QString &lessonId);
     static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
@@ -140,6 +147,7 @@ private:
     QList<Api::LessonComment> m_comments;
     QList<Api::LessonComment> m_shownComments;
     QStringList m_pendingShown;   // ids of her unconfirmed comments shown
+    bool m_listing = false;       // the outbox is told of a thread just read
     QPointer<Outbox> m_outbox;
     QPointer<PlayerLender> m_players;
     QPointer<QMediaPlayer> m_player;

@@ -16,22 +16,23 @@ namespace Student {
 namespace {
 
 // Marks a chat or lesson busy for one send; the mark goes when the send ends
-// however it ends (also when the outbox is gone by then).
+// however it ends (also when the outbox is gone by then), unless it went
+// before (the send showed in a list) or a later send holds it.
 class BusyMark {
 public:
-    BusyMark(Outbox *outbox, QSet<QString> &set, QString key, bool chat)
-        : m_outbox(outbox), m_set(&set), m_key(std::move(key)), m_chat(chat)
+    BusyMark(Outbox *outbox, QHash<QString, QString> &busy, QString key, QString id, bool chat)
+        : m_outbox(outbox), m_busy(&busy), m_key(std::move(key)), m_id(std::move(id)), m_chat(chat)
     {
-        m_set->insert(m_key);
+        m_busy->insert(m_key, m_id);
         notify();
     }
     BusyMark(const BusyMark &) = delete;
     BusyMark &operator=(const BusyMark &) = delete;
     ~BusyMark()
     {
-        if (!m_outbox)
+        if (!m_outbox || m_busy->value(m_key) != m_id)
             return;
-        m_set->remove(m_key);
+        m_busy->remove(m_key);
         notify();
     }
 
@@ -44,10 +45,38 @@ private:
             emit m_outbox->lessonChanged(m_key);
     }
     QPointer<Outbox> m_outbox;
-    QSet<QString> *m_set;
+    QHash<QString, QString> *m_busy;
     QString m_key;
+    QString m_id;
     bool m_chat;
 };
+
+// Her messages in `list` that may be a send's copy: the same text, no older
+// than the send.
+QList<QString> messageCopies(const QList<Api::ClientMessage> &list, const QString &userId, const QString &text,
+                             const QDateTime &startedAt)
+{
+    QList<QString> copies;
+    for (const Api::ClientMessage &m : list)
+        if (isOwnMessage(m, userId) && Api::matchesRecentText(text, startedAt, m.content, m.createdAt))
+            copies.append(m.id);
+    return copies;
+}
+
+// A comment has no id until the service answers: it may be the new one when
+// it carries the same text under the same parent and is no older than the
+// send; oldest first.
+QList<QString> commentCopies(const QList<Api::LessonComment> &list, const QString &text,
+                             const std::optional<QString> &parentId, const QDateTime &startedAt, bool newestFirst)
+{
+    QList<QString> copies;
+    for (const Api::LessonComment &c : list)
+        if (c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt))
+            copies.append(c.id);
+    if (newestFirst)
+        std::reverse(copies.begin(), copies.end());
+    return copies;
+}
 
 bool commentsNewestFirst()
 {
@@ -88,6 +117,71 @@ std::optional<QString> Outbox::latestPendingChat() const
     if (m_messages.isEmpty())
         return std::nullopt;
     return m_messages.last().chatId;
+}
+
+void Outbox::rememberChats(const QList<Api::ClientChat> &chats)
+{
+    m_knownChats.clear();
+    for (const Api::ClientChat &chat : chats)
+        m_knownChats.insert(chat.id, chat);
+}
+
+std::optional<Api::ClientChat> Outbox::knownChat(const QString &chatId) const
+{
+    const auto it = m_knownChats.constFind(chatId);
+    if (it == m_knownChats.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void Outbox::freeBusy(QHash<QString, QString> &busy, const QString &key, const QString &id)
+{
+    if (busy.value(key) == id)
+        busy.remove(key);
+}
+
+void Outbox::messagesListed(const QString &chatId, const QList<Api::ClientMessage> &messages)
+{
+    QStringList listed;
+    for (const PendingMessage &p : std::as_const(m_messages))
+        if (p.chatId == chatId
+            && p.copy.listedIn(messageCopies(messages, p.message.senderId.value_or(QString()), p.message.content,
+                                             p.message.createdAt)))
+            listed << p.message.id;
+    if (listed.isEmpty())
+        return;
+    for (const QString &id : std::as_const(listed)) {
+        dropMessage(id);
+        freeBusy(m_busyChats, chatId, id);
+    }
+    emit chatChanged(chatId);
+}
+
+QString Outbox::answeredName(const QString &commentId) const
+{
+    for (const PendingComment &p : m_comments)
+        if (p.comment.id == commentId)
+            return p.answers;
+    return QString();
+}
+
+void Outbox::commentsListed(const QString &lessonId, const QList<Api::LessonComment> &comments)
+{
+    const bool newestFirst = commentsNewestFirst();
+    QStringList listed;
+    for (const PendingComment &p : std::as_const(m_comments))
+        if (p.lessonId == lessonId
+            && p.copy.listedIn(commentCopies(comments, p.comment.body, p.comment.parentId, p.comment.createdAt,
+                                             newestFirst)))
+            listed << p.comment.id;
+    if (listed.isEmpty())
+        return;
+    for (const QString &id : std::as_const(listed)) {
+        dropComment(id);
+        freeBusy(m_busyLessons, lessonId, id);
+    }
+    emit commentListed(lessonId);
+    emit lessonChanged(lessonId);
 }
 
 bool Outbox::checkingChat(const QString &chatId) const
@@ -167,12 +261,12 @@ QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, 
     }
     QPointer<Outbox> self(this);
     const Api::ClientMessage pending = optimisticMessage(trimmed, userId);
-    m_messages.append({chatId, pending});
-    BusyMark busy(this, m_busyChats, chatId, true);
-    // Started, then awaited (see Api::confirmWrite).
     // The messages shown before, and those of this session's earlier sends,
     // are never this one's copy.
     const Api::WriteCopy copy(QStringLiteral("student-chat:") + chatId, trimmed, known);
+    m_messages.append({chatId, pending, copy});
+    BusyMark busy(this, m_busyChats, chatId, pending.id, true);
+    // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
         this, Api::sendClientMessage(chatId, trimmed, token), copy,
         [self, chatId, token, userId, trimmed, copy, startedAt = pending.createdAt, id = pending.id] {
@@ -192,7 +286,7 @@ QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, 
         emit chatChanged(chatId);
         co_return result;
     }
-    if (!result.foundByCheck) {
+    if (!result.listed) {
         // The service answered: the chat is read again; the bubble stays
         // until the reload shows the service's own copy.
         auto messages = co_await Api::clientMessagesChecked(chatId, token);
@@ -219,13 +313,8 @@ QCoro::Task<bool> Outbox::findMessage(QPointer<Outbox> self, QString chatId, QSt
         co_return false;
     if (!messages)
         Api::checkUnanswered();
-    // Hers, with the same text, no older than the send, and no other
-    // message's copy.
-    QList<QString> copies;
-    for (const Api::ClientMessage &m : *messages)
-        if (isOwnMessage(m, userId) && Api::matchesRecentText(text, startedAt, m.content, m.createdAt))
-            copies.append(m.id);
-    const bool found = copy.find(copies);
+    // Hers, and no other message's copy.
+    const bool found = copy.find(messageCopies(*messages, userId, text, startedAt));
     // The chat as read now is shown either way; found, the service's copy
     // takes the bubble's place.
     if (found)
@@ -235,7 +324,8 @@ QCoro::Task<bool> Outbox::findMessage(QPointer<Outbox> self, QString chatId, QSt
 }
 
 QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString threadId, QString text,
-                                                  std::optional<QString> parentId, QString token, QSet<QString> known)
+                                                  std::optional<QString> parentId, QString answers, QString token,
+                                                  QSet<QString> known)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || threadId.isEmpty())
@@ -251,12 +341,12 @@ QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString thre
     pending.authorName = authorName();
     pending.body = trimmed;
     pending.createdAt = Lumera::now();
-    m_comments.append({lessonId, pending});
-    BusyMark busy(this, m_busyLessons, lessonId, false);
     // The comments shown before, and those of this session's earlier sends,
     // are never this one's copy.
     const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId.value_or(QString()),
                               trimmed, known);
+    m_comments.append({lessonId, pending, copy, answers});
+    BusyMark busy(this, m_busyLessons, lessonId, pending.id, false);
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
         this,
@@ -280,7 +370,7 @@ QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString thre
         emit lessonChanged(lessonId);
         co_return result;
     }
-    if (!result.foundByCheck) {
+    if (!result.listed) {
         // Read with the order as it is now.
         auto comments = co_await Api::threadCommentsChecked(threadId, token, commentsNewestFirst());
         if (!self)
@@ -304,16 +394,8 @@ QCoro::Task<bool> Outbox::findComment(QPointer<Outbox> self, QString lessonId, Q
         co_return false;
     if (!comments)
         Api::checkUnanswered();
-    // A comment has no id until the service answers: it is the new one when
-    // it carries the same text under the same parent, is not one shown
-    // before, and is no older than the send.
-    QList<QString> copies;
-    for (const Api::LessonComment &c : *comments)
-        if (c.parentId == parentId && Api::matchesRecentText(text, startedAt, c.body, c.createdAt))
-            copies.append(c.id);
-    if (commentsNewestFirst())
-        std::reverse(copies.begin(), copies.end());
-    const bool found = copy.find(copies);
+    // The new one is not one shown before, and no other comment's copy.
+    const bool found = copy.find(commentCopies(*comments, text, parentId, startedAt, commentsNewestFirst()));
     if (found)
         self->dropComment(pendingId);
     emit self->commentsFetched(lessonId, *comments);

@@ -51,6 +51,14 @@ public:
     bool sendingMessage(const QString &chatId) const { return m_busyChats.contains(chatId); }
     // The chat of her latest message still on its way, if any.
     std::optional<QString> latestPendingChat() const;
+    // The chats as last listed, so that a chat with a message on its way can
+    // be named before the list loads again.
+    void rememberChats(const QList<Api::ClientChat> &chats);
+    std::optional<Api::ClientChat> knownChat(const QString &chatId) const;
+    // The chat as just read: each message of hers on its way whose own copy
+    // it shows is sent (whatever its answer later says) and leaves; the chat
+    // is free for the next.
+    void messagesListed(const QString &chatId, const QList<Api::ClientMessage> &messages);
     // A send of the chat has an unknown outcome and is being checked.
     bool checkingChat(const QString &chatId) const;
     std::optional<Returned> takeReturnedMessage(const QString &chatId);
@@ -67,8 +75,14 @@ public:
     bool sendingComment(const QString &lessonId) const { return m_busyLessons.contains(lessonId); }
     bool checkingLesson(const QString &lessonId) const;
     std::optional<Returned> takeReturnedComment(const QString &lessonId);
+    // `answers`: the author of the comment it answers, as shown when it was sent.
     QCoro::Task<Api::WriteResult> sendComment(QString lessonId, QString threadId, QString text,
-                                              std::optional<QString> parentId, QString token, QSet<QString> known);
+                                              std::optional<QString> parentId, QString answers, QString token,
+                                              QSet<QString> known);
+    // The name a comment of hers on its way answers ("" when unknown).
+    QString answeredName(const QString &commentId) const;
+    // The thread as just read: as messagesListed(), for her comments.
+    void commentsListed(const QString &lessonId, const QList<Api::LessonComment> &comments);
 
     // A message or comment of hers whose outcome is unknown.
     bool isUnconfirmed(const QString &id) const { return !id.isEmpty() && m_unconfirmed.contains(id); }
@@ -82,6 +96,9 @@ signals:
     // Sent, but the chat could not be read again: the message as sent.
     void messageDelivered(const QString &chatId, const Api::ClientMessage &message);
     void commentsFetched(const QString &lessonId, const QList<Api::LessonComment> &comments);
+    // Her comment on its way showed in a thread read before its answer came:
+    // it is sent.
+    void commentListed(const QString &lessonId);
     // A send came back not sent: see takeReturned*().
     void messageReturned(const QString &chatId);
     void commentReturned(const QString &lessonId);
@@ -90,10 +107,13 @@ private:
     struct PendingMessage {
         QString chatId;
         Api::ClientMessage message;
+        Api::WriteCopy copy;
     };
     struct PendingComment {
         QString lessonId;
         Api::LessonComment comment;
+        Api::WriteCopy copy;
+        QString answers;
     };
     static QCoro::Task<bool> findMessage(QPointer<Outbox> self, QString chatId, QString token, QString userId,
                                          QString text, Api::WriteCopy copy, QDateTime startedAt, QString pendingId);
@@ -103,13 +123,16 @@ private:
     void markUnconfirmed(const QString &id, bool chat, const QString &key);
     void dropMessage(const QString &id);
     void dropComment(const QString &id);
+    // Leave the busy mark of `key`, when `id`'s send holds it.
+    static void freeBusy(QHash<QString, QString> &busy, const QString &key, const QString &id);
 
     QString m_authorName;
     QList<PendingMessage> m_messages;
     QList<PendingComment> m_comments;      // only while their outcome is unknown
     QSet<QString> m_unconfirmed;
-    QSet<QString> m_busyChats;
-    QSet<QString> m_busyLessons;
+    QHash<QString, QString> m_busyChats;   // chat -> the message whose send keeps it busy
+    QHash<QString, QString> m_busyLessons; // lesson -> the comment whose send keeps it busy
+    QHash<QString, Api::ClientChat> m_knownChats;
     QHash<QString, Returned> m_returnedMessages;
     QHash<QString, Returned> m_returnedComments;
 };

@@ -315,3 +315,114 @@ TEST(WriteCheckCap, NoCapOutsideTests)
 {
     EXPECT_EQ(Api::effectiveTimeout(60000), 60000);
 }
+
+namespace {
+// A write whose answer comes when `answer` fires: stored, refused, or the
+// connection closed (unknown).
+enum class Late { stored, refused, closed };
+
+QCoro::Task<void> answeredLater(QTimer *release, Late late)
+{
+    co_await Lumera::nextSignal(release, &QTimer::timeout, std::chrono::hours(1));
+    if (late == Late::refused)
+        throw Api::ApiError(QStringLiteral("Ошибка сервера (500)"));
+    if (late == Late::closed)
+        throw Lumera::TransportError::fromNetwork(QNetworkReply::RemoteHostClosedError, QStringLiteral("test"));
+}
+} // namespace
+
+// A list read while writes of one text are under way: which of them it
+// lists, by the rule of the check.
+TEST(WriteCheck, AListShowsAWriteUnderWayOnlyByItsOwnCopy)
+{
+    struct Row {
+        const char *what;
+        int underWay;            // writes of the text under way (sent in this order)
+        QSet<QString> known;     // listed before they were sent
+        QList<QString> listed;   // the copies the list holds
+        QList<bool> shown;       // per write: the list shows it
+    };
+    const std::vector<Row> rows{
+        {"a new copy", 1, {}, {"a"}, {true}},
+        {"only the copy listed before", 1, {"a"}, {"a"}, {false}},
+        {"a new copy beside the one listed before", 1, {"a"}, {"a", "b"}, {true}},
+        {"two writes, one new copy: whose is not known yet", 2, {}, {"a"}, {false, false}},
+        {"two writes, two new copies", 2, {}, {"a", "b"}, {true, true}},
+    };
+    QObject context;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Api::forgetWrites();
+        QTimer release;
+        release.setSingleShot(true);
+        std::vector<Api::WriteCopy> copies;
+        std::vector<QCoro::Task<Api::WriteResult>> writes;
+        for (int i = 0; i < row.underWay; ++i) {
+            copies.emplace_back(QStringLiteral("dialog:1"), QStringLiteral("Привет"), row.known);
+            writes.push_back(Api::confirmWrite(&context, answeredLater(&release, Late::stored), copies.back(), {}));
+        }
+        for (int i = 0; i < row.underWay; ++i) {
+            EXPECT_EQ(copies[size_t(i)].listedIn(row.listed), row.shown[i]) << i;
+            EXPECT_EQ(copies[size_t(i)].listed(), row.shown[i]) << i;
+        }
+        release.start(0);
+        for (int i = 0; i < row.underWay; ++i) {
+            auto result = await(std::move(writes[size_t(i)]));
+            ASSERT_TRUE(result.ok());
+            EXPECT_TRUE(result.value->sent);
+            EXPECT_EQ(result.value->listed, row.shown[i]) << i;
+        }
+    }
+}
+
+// A write whose copy a list showed before its answer came is stored,
+// whatever the answer: a refusal or no answer at all is no failure and runs
+// no check. A copy shown while the write is being checked ends the check.
+TEST(WriteCheck, AWriteAListShowedIsStoredWhateverItsAnswer)
+{
+    QObject context;
+    for (const Late late : {Late::stored, Late::refused, Late::closed}) {
+        SCOPED_TRACE(int(late));
+        Api::forgetWrites();
+        QTimer release;
+        release.setSingleShot(true);
+        const Api::WriteCopy copy(QStringLiteral("dialog:1"), QStringLiteral("Привет"), {});
+        int checks = 0;
+        int checking = 0;
+        auto write = Api::confirmWrite(&context, answeredLater(&release, late), copy, [&checks] {
+            ++checks;
+            return answer(false);
+        }, [&checking] { ++checking; });
+        ASSERT_TRUE(copy.listedIn({QStringLiteral("a")}));
+        release.start(0);
+        auto result = await(std::move(write));
+        ASSERT_TRUE(result.ok());
+        EXPECT_TRUE(result.value->sent);
+        EXPECT_TRUE(result.value->listed);
+        EXPECT_TRUE(result.value->error.isEmpty());
+        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(checking, 0);
+        // Its copy is its own now: a later write of the text is not found by it.
+        const Api::WriteCopy later(QStringLiteral("dialog:1"), QStringLiteral("Привет"), {});
+        EXPECT_FALSE(later.find({QStringLiteral("a")}));
+    }
+
+    // Being checked, and the check cannot reach the server: a list read
+    // meanwhile ends it, found.
+    Api::forgetWrites();
+    Api::holdRechecksForTests(true);
+    const Api::WriteCopy copy(QStringLiteral("dialog:1"), QStringLiteral("Привет"), {});
+    int checks = 0;
+    auto write = Api::confirmWrite(&context, failTransport(QNetworkReply::RemoteHostClosedError), copy,
+                                   [&checks]() -> QCoro::Task<bool> {
+                                       ++checks;
+                                       Api::checkUnanswered();
+                                   });
+    ASSERT_TRUE(spinUntil([&] { return checks == 1; }));
+    EXPECT_TRUE(copy.listedIn({QStringLiteral("a")}));
+    auto result = await(std::move(write));
+    Api::holdRechecksForTests(false);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(result.value->sent && result.value->listed && result.value->foundByCheck);
+    EXPECT_EQ(checks, 1) << "ended without asking the server again";
+}
