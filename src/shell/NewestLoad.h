@@ -1,17 +1,20 @@
 #pragma once
 
-// One load in flight that later callers join: they wait for its end and take
-// its outcome instead of asking the service a second time for the same list.
+// The loads of one list: every caller sends its own request, and only the
+// newest load publishes, so an older answer never overwrites a newer one. A
+// load overtaken by a newer one drops its answer and reports how the newest
+// load ended instead, once it has.
 //
-//     if (m_join.running())
-//         co_return co_await m_join.join();
-//     const auto ticket = m_join.start();
-//     ... the load ...
-//     m_join.release(ticket);               // while the owner lives
-//     JoinedLoad<End>::settle(ticket, end); // resumes whoever joined
+//     const auto ticket = m_loads.start();  // this load is the newest now
+//     ... the request ...
+//     if (m_loads.isNewest(ticket))
+//         ... publish the answer ...
+//     else
+//         end = co_await m_loads.newestEnd(fallback);
+//     NewestLoad<End>::settle(ticket, end);  // resumes whoever waits for it
 //
 // The ticket outlives its owner: a load whose owner went still settles, and
-// the callers that joined resume with its outcome (they check their own
+// the loads waiting for it resume with its outcome (they check their own
 // owner afterwards, as after any await).
 
 #include <coroutine>
@@ -23,7 +26,7 @@
 namespace Lumera {
 
 template<typename T>
-class JoinedLoad {
+class NewestLoad {
     struct State {
         std::optional<T> outcome;
         std::vector<std::coroutine_handle<>> waiting;
@@ -44,30 +47,25 @@ public:
         T m_fallback;
     };
 
-    // A load is under way that a caller may join.
-    bool running() const { return m_current != nullptr; }
-
-    // The caller's own load begins: the next callers join it.
+    // A load begins and becomes the newest; the ones before it no longer publish.
     Ticket start()
     {
-        m_current = std::make_shared<State>();
-        return m_current;
+        m_newest = std::make_shared<State>();
+        return m_newest;
     }
 
-    // Waits for the load under way (none: ends at once with `fallback`).
-    Awaiter join(T fallback = T{}) const { return Awaiter(m_current, std::move(fallback)); }
+    bool isNewest(const Ticket &ticket) const { return ticket && ticket == m_newest; }
 
-    // The load is no longer joinable (it ended, or what it was for changed:
-    // a sign-out, another period); a later caller starts its own.
-    void release(const Ticket &ticket)
-    {
-        if (m_current == ticket)
-            m_current.reset();
-    }
-    void drop() { m_current.reset(); }
+    // Waits for the newest load to end and gives its outcome (at once when it
+    // has ended; `fallback` when there is none, as after forget()).
+    Awaiter newestEnd(T fallback = T{}) const { return Awaiter(m_newest, std::move(fallback)); }
 
-    // Ends the load: everyone who joined resumes with `outcome`, in the order
-    // they joined, before this returns.
+    // No load started so far is the newest any more (a sign-out: the next
+    // account's loads owe nothing to them).
+    void forget() { m_newest.reset(); }
+
+    // Ends the load: whoever waits for it resumes with `outcome`, in the order
+    // they began waiting, before this returns.
     static void settle(const Ticket &ticket, T outcome)
     {
         if (!ticket || ticket->outcome)
@@ -79,7 +77,7 @@ public:
     }
 
 private:
-    Ticket m_current;
+    Ticket m_newest;
 };
 
 } // namespace Lumera
