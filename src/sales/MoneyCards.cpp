@@ -64,13 +64,18 @@ QLabel *quietNote(const QString &text)
     return textLabel(text, Ui::Theme::systemFont(10), Ui::Theme::tertiaryText());
 }
 
-// Before the statistics of this account arrived, a figure is not 0: "…"
-// while they load, "—" once their load ended without them.
-std::optional<QString> figureNotLoaded(const Session &session)
+// Before the list a figure is made from arrived for this account, the figure
+// is not 0: "…" while it loads, "—" once its load ended without it.
+std::optional<QString> figureNotLoaded(bool loaded, bool failed)
 {
-    if (session.statsLoaded())
+    if (loaded)
         return std::nullopt;
-    return session.statsFailed() ? QStringLiteral("—") : QStringLiteral("…");
+    return failed ? QStringLiteral("—") : QStringLiteral("…");
+}
+
+std::optional<QString> statsNotLoaded(const Session &session)
+{
+    return figureNotLoaded(session.statsLoaded(), session.statsFailed());
 }
 
 } // namespace
@@ -115,7 +120,7 @@ AvgCheckCard::AvgCheckCard(Session &session, QWidget *parent) : QWidget(parent),
 void AvgCheckCard::refresh()
 {
     const AvgCheckGrid g = avgCheckGrid(m_session.statsPayments(), Lumera::now());
-    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
+    const std::optional<QString> notLoaded = statsNotLoaded(m_session);
     for (size_t c = 0; c < 6; ++c)
         m_headers[c]->setText(g.headers[c]);
     for (size_t r = 0; r < 6; ++r)
@@ -167,7 +172,7 @@ void ProductsCard::refresh()
     const bool hidden = m_shown->isHidden();
     const QList<ProductStat> stats =
         hidden ? QList<ProductStat>() : productStatsTodayMonth(m_session.statsPayments(), Lumera::now());
-    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
+    const std::optional<QString> notLoaded = statsNotLoaded(m_session);
     m_empty->setText(!notLoaded ? QStringLiteral("Оплат пока не было")
                      : *notLoaded == QStringLiteral("—") ? QStringLiteral("Не загрузилось")
                                                          : QStringLiteral("Загрузка…"));
@@ -248,10 +253,12 @@ BonusCard::BonusCard(Session &session, QWidget *parent) : QWidget(parent), m_ses
 void BonusCard::refresh()
 {
     const auto rows = bonusRows(m_session.bonusToday(), m_session.bonusMonth());
-    const std::optional<QString> notLoaded = figureNotLoaded(m_session);
+    // Each column follows its own request.
+    const std::optional<QString> today = figureNotLoaded(m_session.bonusTodayLoaded(), m_session.bonusTodayFailed());
+    const std::optional<QString> month = figureNotLoaded(m_session.bonusMonthLoaded(), m_session.bonusMonthFailed());
     for (size_t r = 0; r < 2; ++r) {
-        m_cells[r][0]->setText(notLoaded ? *notLoaded : rows[r].today);
-        m_cells[r][1]->setText(notLoaded ? *notLoaded : rows[r].month);
+        m_cells[r][0]->setText(today ? *today : rows[r].today);
+        m_cells[r][1]->setText(month ? *month : rows[r].month);
     }
 }
 

@@ -283,8 +283,11 @@ void Session::logout()
     // Not known again until the next account's statistics arrive.
     m_statsLoaded = false;
     assign(m_statsPayments, {}, &Session::statsPaymentsChanged);
-    setBonusToday({});
-    setBonusMonth({});
+    assign(m_bonusToday, {}, &Session::bonusTodayChanged);
+    assign(m_bonusMonth, {}, &Session::bonusMonthChanged);
+    m_bonusTodayLoaded = false;
+    m_bonusMonthLoaded = false;
+    ++m_bonusGeneration;
     setFunnel(std::nullopt);
     m_paymentsCache.clear();
     m_recordPool = std::make_shared<Records::RecordPool>();
@@ -292,14 +295,16 @@ void Session::logout()
     setSalesRefreshFailed(false);
     m_paymentsLoaded = false;
     m_unpaidLoaded = false;
-    // Loads still on their way belong to the account that went: the next
-    // account's loads never join them.
-    m_paymentsJoin.drop();
-    m_unpaidJoin.drop();
-    m_statsJoin.drop();
+    // Loads still on their way belong to the account that went: none of
+    // them is the next account's newest.
+    m_paymentsLoads.forget();
+    m_unpaidLoads.forget();
+    m_statsLoads.forget();
     m_paymentsFailed = false;
     m_unpaidFailed = false;
     m_statsFailed = false;
+    m_bonusTodayFailed = false;
+    m_bonusMonthFailed = false;
     emit loadStatesChanged();
     updateDockBadge();
 

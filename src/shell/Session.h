@@ -17,8 +17,8 @@
 #include "records/Student.h"
 #include "records/Unpaid.h"
 #include "shell/NewItems.h"
+#include "shell/NewestLoad.h"
 #include "shell/Roles.h"
-#include "shell/JoinedLoad.h"
 #include "shell/SalesPeriods.h"
 #include "shell/SessionTypes.h"
 
@@ -118,7 +118,7 @@ public:
     // younger than 30 seconds ends the reload there unless forced. Only the
     // latest reload publishes, and only while the period is unchanged.
     QCoro::Task<void> reloadPayments(bool force);
-    // The same reload, telling how it ended.
+    // The same reload, telling how it ended (one replaced: how the newest ended).
     enum class LoadEnd { succeeded, failed, superseded };
     QCoro::Task<LoadEnd> reloadPaymentsEnding(bool force);
     // Caches today, 7, 30 and 90 days (those not cached yet), one at a time.
@@ -251,6 +251,13 @@ public:
     bool unpaidFailed() const { return m_unpaidFailed; }
     const Api::BonusStats &bonusToday() const { return m_bonusToday; }
     const Api::BonusStats &bonusMonth() const { return m_bonusMonth; }
+    // Each bonus figure as its own request left it, like the statistics:
+    // arrived for this account; failed once the newest bonus load ended
+    // without it and none had arrived, until a later bonus load starts.
+    bool bonusTodayLoaded() const { return m_bonusTodayLoaded; }
+    bool bonusTodayFailed() const { return m_bonusTodayFailed; }
+    bool bonusMonthLoaded() const { return m_bonusMonthLoaded; }
+    bool bonusMonthFailed() const { return m_bonusMonthFailed; }
     const std::optional<Models::ClientDashboard> &clientDashboard() const { return m_clientDashboard; }
     const std::optional<QString> &avatarUrl() const { return m_avatarUrl; }
     const QList<Models::ClientCourse> &clientCourses() const { return m_clientCourses; }
@@ -268,12 +275,6 @@ public:
     // The last quick sales refresh got no answer from either of its loads
     // (lastUpdatedAt then keeps the time of the last real update).
     bool salesRefreshFailed() const { return m_salesRefreshFailed; }
-    // A payments load of this period, the unpaid items or the statistics are
-    // on their way: a caller asking for the same list meanwhile waits for
-    // that load instead of sending a second request.
-    bool paymentsLoadRunning() const { return m_paymentsJoin.running(); }
-    bool unpaidLoadRunning() const { return m_unpaidJoin.running(); }
-    bool statsLoadRunning() const { return m_statsJoin.running(); }
 
     // Published members emit their signal on every assignment.
     void setToken(std::optional<QString> v) { assign(m_token, std::move(v), &Session::tokenChanged); }
@@ -325,8 +326,19 @@ public:
         m_statsFailed = false;
         assign(m_statsPayments, std::move(v), &Session::statsPaymentsChanged);
     }
-    void setBonusToday(Api::BonusStats v) { assign(m_bonusToday, v, &Session::bonusTodayChanged); }
-    void setBonusMonth(Api::BonusStats v) { assign(m_bonusMonth, v, &Session::bonusMonthChanged); }
+    // A figure set is a figure that arrived.
+    void setBonusToday(Api::BonusStats v)
+    {
+        m_bonusTodayLoaded = true;
+        m_bonusTodayFailed = false;
+        assign(m_bonusToday, v, &Session::bonusTodayChanged);
+    }
+    void setBonusMonth(Api::BonusStats v)
+    {
+        m_bonusMonthLoaded = true;
+        m_bonusMonthFailed = false;
+        assign(m_bonusMonth, v, &Session::bonusMonthChanged);
+    }
     void setClientDashboard(std::optional<Models::ClientDashboard> v) { assign(m_clientDashboard, std::move(v), &Session::clientDashboardChanged); }
     void setAvatarUrl(std::optional<QString> v) { assign(m_avatarUrl, std::move(v), &Session::avatarUrlChanged); }
     void setClientCourses(QList<Models::ClientCourse> v)
@@ -390,26 +402,26 @@ signals:
     void inboxTickChanged();
     void salesRefreshingChanged();
     void salesRefreshFailedChanged();
-    // A load of the payments, the unpaid items or the statistics started or
-    // ended, or what has loaded of them changed (the *Loaded, *Failed and
-    // *LoadRunning members).
+    // A load of the payments, the unpaid items, the statistics or the bonus
+    // figures started or ended, or what has loaded of them changed (the
+    // *Loaded and *Failed members).
     void loadStatesChanged();
     // The start's cache read has landed (or been dropped).
     void cachesRestored();
 
 private:
     enum class UnpaidFailure { shown, quiet, quietAnswerClearsError };
-    // True when the list arrived (also when it came to a load joined meanwhile).
+    // True when the list arrived. A load overtaken by a newer one tells how
+    // the newest ended, once it has (the list shown is then that one's).
     QCoro::Task<bool> fetchUnpaid(QString token, UnpaidFailure failure);
     struct UnpaidEnd {
         bool arrived = false;
         std::optional<QString> failure; // the failure's text, when the request failed
     };
-    QCoro::Task<UnpaidEnd> requestUnpaid(QString token);
     QCoro::Task<LoadEnd> fetchPayments(QString token, Period period, DayRange range, QString key);
-    // The statistics; true when the 90-day list arrived.
+    // The statistics; true when the 90-day list arrived (for an overtaken
+    // load: to the newest).
     QCoro::Task<bool> loadStatsArrived();
-    QCoro::Task<bool> requestStats();
     // The light checks of a refresh; true when at least one of their lists arrived.
     QCoro::Task<bool> checkMessengersArrived();
     QCoro::Task<bool> loadECCommentsArrived();
@@ -468,12 +480,16 @@ private:
     bool m_statsFailed = false;
     bool m_paymentsFailed = false;
     bool m_unpaidFailed = false;
-    Lumera::JoinedLoad<LoadEnd> m_paymentsJoin;
-    QString m_paymentsJoinKey; // the period days the joinable payments load is for
-    Lumera::JoinedLoad<UnpaidEnd> m_unpaidJoin;
-    Lumera::JoinedLoad<bool> m_statsJoin;
+    // Every load of these lists asks the service; only the newest publishes.
+    Lumera::NewestLoad<LoadEnd> m_paymentsLoads;
+    Lumera::NewestLoad<UnpaidEnd> m_unpaidLoads;
+    Lumera::NewestLoad<bool> m_statsLoads;
     Api::BonusStats m_bonusToday;
     Api::BonusStats m_bonusMonth;
+    bool m_bonusTodayLoaded = false;
+    bool m_bonusTodayFailed = false;
+    bool m_bonusMonthLoaded = false;
+    bool m_bonusMonthFailed = false;
     std::optional<Models::ClientDashboard> m_clientDashboard;
     std::optional<QString> m_avatarUrl;
     QList<Models::ClientCourse> m_clientCourses;
@@ -518,6 +534,7 @@ private:
     quint64 m_threadsGeneration = 0;
     quint64 m_ecGeneration = 0;
     quint64 m_funnelGeneration = 0;
+    quint64 m_bonusGeneration = 0; // only the newest bonus load publishes
     // The lists have been loaded for this account: until then the new-item
     // pass neither announces nor remembers that kind.
     bool m_paymentsLoaded = false;

@@ -68,33 +68,30 @@ QCoro::Task<Session::LoadEnd> Session::reloadPaymentsEnding(bool force)
         setPaymentsLoading(true);
     }
 
-    // The same days are being asked for already: this reload takes that
-    // answer (a forced one too: the service is being asked right now).
-    if (m_paymentsJoin.running() && m_paymentsJoinKey == key) {
-        auto joined = m_paymentsJoin.join(LoadEnd::superseded);
-        co_return co_await joined;
-    }
-
-    // Only the latest load may publish: the previous one is cancelled (its
+    // Only the newest load may publish: the previous one is cancelled (its
     // page in flight is aborted and it asks for no further page). It then
-    // ends without touching anything, since this load owns the state now.
-    if (m_paymentsLoad)
-        m_paymentsLoad->cancel();
+    // touches nothing, since this load owns the state now, and tells its
+    // caller how this one ended. This load is the newest before the cancel,
+    // which may resume the previous one at once.
     QPointer<Session> self(this);
     const quint64 account = m_account;
-    const auto ticket = m_paymentsJoin.start();
-    m_paymentsJoinKey = key;
+    const auto ticket = m_paymentsLoads.start();
+    if (m_paymentsLoad)
+        m_paymentsLoad->cancel();
     setLoadState(m_paymentsFailed, false);
-    emit loadStatesChanged();
     auto fetching = fetchPayments(token, period, range, key);
-    const LoadEnd end = co_await std::move(fetching);
-    if (self) {
-        m_paymentsJoin.release(ticket);
-        if (end == LoadEnd::failed && !m_paymentsLoaded && sameAccount(account))
-            m_paymentsFailed = true;
-        emit loadStatesChanged();
+    LoadEnd end = co_await std::move(fetching);
+    if (self && sameAccount(account)) {
+        if (m_paymentsLoads.isNewest(ticket)) {
+            if (end == LoadEnd::failed && !m_paymentsLoaded)
+                m_paymentsFailed = true;
+            emit loadStatesChanged();
+        } else {
+            auto newest = m_paymentsLoads.newestEnd(LoadEnd::superseded);
+            end = co_await newest;
+        }
     }
-    Lumera::JoinedLoad<LoadEnd>::settle(ticket, end);
+    Lumera::NewestLoad<LoadEnd>::settle(ticket, end);
     co_return end;
 }
 
@@ -139,14 +136,6 @@ QCoro::Task<void> Session::preloadPopularPeriods()
         const QString key = paymentsCacheKey(range);
         if (m_paymentsCache.contains(key))
             continue;
-        // A reload of these days is on its way: it fills the cache itself.
-        if (m_paymentsJoin.running() && m_paymentsJoinKey == key) {
-            auto joined = m_paymentsJoin.join(LoadEnd::superseded);
-            co_await joined;
-            if (!call.holds())
-                co_return;
-            continue;
-        }
         QList<Models::AdminPayment> list;
         try {
             auto loading = Api::payments(token, range.from, range.to, Api::Cancellation(), m_recordPool);
@@ -260,25 +249,32 @@ QCoro::Task<bool> Session::fetchUnpaid(QString token, UnpaidFailure failure)
 {
     QPointer<Session> self(this);
     const quint64 account = m_account;
+    const auto ticket = m_unpaidLoads.start();
+    setLoadState(m_unpaidFailed, false);
     UnpaidEnd end;
-    if (m_unpaidJoin.running()) {
-        // The unpaid items are on their way already: this caller takes them.
-        auto joined = m_unpaidJoin.join();
-        end = co_await joined;
-    } else {
-        const auto ticket = m_unpaidJoin.start();
-        setLoadState(m_unpaidFailed, false);
-        emit loadStatesChanged();
-        auto request = requestUnpaid(token);
-        end = co_await std::move(request);
-        if (self) {
-            m_unpaidJoin.release(ticket);
-            if (!end.arrived && !m_unpaidLoaded && sameAccount(account))
+    try {
+        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
+        if (self && sameAccount(account) && m_unpaidLoads.isNewest(ticket)) {
+            m_unpaidLoaded = true;
+            setUnpaid(std::move(items));
+            end.arrived = true;
+        }
+    } catch (const std::exception &error) {
+        end.failure = Lumera::describe(error);
+    } catch (...) {
+    }
+    if (self && sameAccount(account)) {
+        if (m_unpaidLoads.isNewest(ticket)) {
+            if (!end.arrived && !m_unpaidLoaded)
                 m_unpaidFailed = true;
             emit loadStatesChanged();
+        } else {
+            // A newer load took over: its end is this caller's.
+            auto newest = m_unpaidLoads.newestEnd();
+            end = co_await newest;
         }
-        Lumera::JoinedLoad<UnpaidEnd>::settle(ticket, end);
     }
+    Lumera::NewestLoad<UnpaidEnd>::settle(ticket, end);
     if (!self || !sameAccount(account))
         co_return false;
     if (end.arrived) {
@@ -290,25 +286,6 @@ QCoro::Task<bool> Session::fetchUnpaid(QString token, UnpaidFailure failure)
     if (end.failure && failure == UnpaidFailure::shown)
         record(*end.failure);
     co_return false;
-}
-
-QCoro::Task<Session::UnpaidEnd> Session::requestUnpaid(QString token)
-{
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
-    UnpaidEnd end;
-    try {
-        QList<Models::AdminUnpaidItem> items = co_await Api::unpaid(token, m_recordPool);
-        if (!self || !sameAccount(account))
-            co_return end;
-        m_unpaidLoaded = true;
-        setUnpaid(std::move(items));
-        end.arrived = true;
-    } catch (const std::exception &error) {
-        end.failure = Lumera::describe(error);
-    } catch (...) {
-    }
-    co_return end;
 }
 
 QCoro::Task<void> Session::reloadClients()
@@ -421,7 +398,8 @@ QCoro::Task<void> Session::refreshSalesNow()
         co_return;
     // Only an update that happened is "обновлено": when neither list came,
     // the caption keeps the last real time and the failure is shown instead.
-    // A payments load replaced by a newer one reports for itself.
+    // A payments load whose period was left meanwhile reports nothing (the
+    // reload of the period chosen reports for itself).
     const bool updated = paymentsEnd == LoadEnd::succeeded || unpaidArrived;
     if (updated && call.holds())
         setLastUpdatedAt(Lumera::now());
@@ -567,48 +545,35 @@ QCoro::Task<bool> Session::loadStatsArrived()
 {
     if (!m_token)
         co_return false;
-    if (m_statsJoin.running()) {
-        // The statistics are on their way already: this caller takes them.
-        auto joined = m_statsJoin.join(false);
-        co_return co_await joined;
-    }
     QPointer<Session> self(this);
     const quint64 account = m_account;
-    const auto ticket = m_statsJoin.start();
+    const auto ticket = m_statsLoads.start();
     setLoadState(m_statsFailed, false);
-    emit loadStatesChanged();
-    auto request = requestStats();
-    const bool arrived = co_await std::move(request);
-    if (self) {
-        m_statsJoin.release(ticket);
-        if (!arrived && !m_statsLoaded && sameAccount(account))
-            m_statsFailed = true;
-        emit loadStatesChanged();
-    }
-    Lumera::JoinedLoad<bool>::settle(ticket, arrived);
-    co_return arrived;
-}
-
-QCoro::Task<bool> Session::requestStats()
-{
-    QPointer<Session> self(this);
-    const quint64 account = m_account;
     const DayRange days = SalesStats::statsRequestDays(Lumera::now());
     bool arrived = false;
     try {
         auto loading = Api::payments(*m_token, days.from, days.to, Api::Cancellation(), m_recordPool);
         const QList<Models::AdminPayment> list = co_await loading;
-        if (!self)
-            co_return false;
-        if (sameAccount(account)) {
+        if (self && sameAccount(account) && m_statsLoads.isNewest(ticket)) {
             setStatsPayments(SalesStats::successful(list));
             arrived = true;
         }
     } catch (...) {
-        if (!self)
-            co_return false;
     }
-    co_await loadBonusStats();
+    if (self)
+        co_await loadBonusStats();
+    if (self && sameAccount(account)) {
+        if (m_statsLoads.isNewest(ticket)) {
+            if (!arrived && !m_statsLoaded)
+                m_statsFailed = true;
+            emit loadStatesChanged();
+        } else {
+            // A newer load took over: its end is this caller's.
+            auto newest = m_statsLoads.newestEnd(false);
+            arrived = co_await newest;
+        }
+    }
+    Lumera::NewestLoad<bool>::settle(ticket, arrived);
     co_return arrived;
 }
 
@@ -618,17 +583,29 @@ QCoro::Task<void> Session::loadBonusStats()
         co_return;
     QPointer<Session> self(this);
     const quint64 account = m_account;
+    // Only the newest bonus load publishes its figures and how they ended.
+    const quint64 generation = ++m_bonusGeneration;
+    if (m_bonusTodayFailed || m_bonusMonthFailed) {
+        m_bonusTodayFailed = false;
+        m_bonusMonthFailed = false;
+        emit loadStatesChanged();
+    }
     const QDateTime now = Lumera::now();
     QCoro::Task<std::optional<Api::BonusStats>> today = bonusOrNothing(*m_token, SalesStats::bonusTodayDays(now));
     QCoro::Task<std::optional<Api::BonusStats>> month = bonusOrNothing(*m_token, SalesStats::bonusMonthDays(now));
     const std::optional<Api::BonusStats> todayStats = co_await std::move(today);
     const std::optional<Api::BonusStats> monthStats = co_await std::move(month);
-    if (!self || !sameAccount(account))
+    if (!self || !sameAccount(account) || generation != m_bonusGeneration)
         co_return;
     if (todayStats)
         setBonusToday(*todayStats);
+    else if (!m_bonusTodayLoaded)
+        m_bonusTodayFailed = true;
     if (monthStats)
         setBonusMonth(*monthStats);
+    else if (!m_bonusMonthLoaded)
+        m_bonusMonthFailed = true;
+    emit loadStatesChanged();
 }
 
 QCoro::Task<void> Session::loadFunnel()

@@ -411,7 +411,7 @@ TEST(Readers, IntegersWholeNumbersAndBooleans)
     };
     for (const auto &c : bools)
         EXPECT_EQ(boolean(c.v), c.want);
-    EXPECT_TRUE(boolean(QJsonValue(QStringLiteral("x")), true)) << "a Part may name another default";
+    EXPECT_TRUE(boolean(QJsonValue(QStringLiteral("x")), true)) << "a value that is no boolean gives the default the field asks for";
 }
 
 TEST(Readers, TextsObjectsAndLists)

@@ -3,8 +3,10 @@
 #include "payments/LeadActionModel.h"
 #include "shell/Session.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace Payments;
@@ -54,6 +56,39 @@ TEST_F(LeadActions, SavesTheTrimmedTextClosesAndReloads)
     EXPECT_EQ(model.text(LeadActionKind::task), QStringLiteral("  позвонить \n")) << "the input stays until the next opening";
     model.open(lead, LeadActionKind::task);
     EXPECT_TRUE(model.text(LeadActionKind::task).isEmpty());
+}
+
+TEST_F(LeadActions, ASaveWhileTheUnpaidItemsLoadSlowlyShowsTheSavedState)
+{
+    // The unpaid items asked before the save answer last, in the state
+    // before it ("open"); the service's list after the save shows the lead
+    // worked on.
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/api/admin/unpaid", [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    stub.on("POST", "/api/crm/raw-leads/42/tasks", StubReply::json("{}"));
+    const auto items = [](const char *status) {
+        const QJsonObject item{{"id", "lead:42"}, {"source", "lead"}, {"clientName", "Анна"}, {"status", status},
+                               {"createdAt", "2025-03-10T10:00:00Z"}};
+        return QJsonDocument(QJsonObject{{"items", QJsonArray{item}}}).toJson(QJsonDocument::Compact);
+    };
+    const auto status = [&] { return session.unpaid().isEmpty() ? QString() : session.unpaid().first().status; };
+    auto slow = session.reloadUnpaid();
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return held.size() == 1; }));
+
+    LeadActionModel model(session);
+    model.open(lead, LeadActionKind::task);
+    model.setText(LeadActionKind::task, QStringLiteral("позвонить"));
+    auto save = model.save(lead, LeadActionKind::task);
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return held.size() == 2; })) << "the save asks for the items again";
+    EXPECT_TRUE(model.saving());
+    held[1]->sendJson(200, items("in_progress"));
+    ASSERT_TRUE(await(std::move(save)).ok());
+    EXPECT_FALSE(model.saving());
+    EXPECT_EQ(status(), "in_progress");
+
+    held[0]->sendJson(200, items("open"));
+    ASSERT_TRUE(await(std::move(slow)).ok());
+    EXPECT_EQ(status(), "in_progress") << "the older answer changes nothing";
 }
 
 TEST_F(LeadActions, AFailureKeepsTheTextAndCancelClearsTheError)

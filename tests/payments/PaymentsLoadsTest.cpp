@@ -138,21 +138,31 @@ TEST_F(PaymentsLoads, ALiveInboxEventMakesNoRowsOfTheHiddenPaymentsPage)
     EXPECT_EQ(view->countPill()->text(), "1");
 }
 
-TEST_F(PaymentsLoads, SignInThenOneVisitAsksForEachListOnce)
+TEST_F(PaymentsLoads, ReloadsDuringTheSignInLoadAskAgainAndAVisitAsksNothing)
 {
     const QString today = QStringLiteral("2025-03-15");
-    // One payment of today in every list; the month's answer and the unpaid
-    // items are held until the test lets them go.
+    // One payment of today in every list; the first request of the month's
+    // payments and of the unpaid items is held until the test lets it go,
+    // and then answers with two items (an answer older than the others).
     QList<QPointer<Httpd::Responder>> heldMonth;
     QList<QPointer<Httpd::Responder>> heldUnpaid;
     const QByteArray oneItem = itemsBody(QJsonArray{paymentJson("p1", 1500, now.addSecs(-60))});
+    const QByteArray twoItems = itemsBody(
+        QJsonArray{paymentJson("p1", 1500, now.addSecs(-60)), paymentJson("p0", 900, now.addSecs(-120))});
+    const QByteArray oneLead = itemsBody(QJsonArray{unpaidJson("l1", "lead", "Дарья")});
+    const QByteArray twoLeads = itemsBody(QJsonArray{unpaidJson("l1", "lead", "Дарья"), unpaidJson("l0", "lead", "Вера")});
     stub.onRaw("GET", kDeals, [&](const Httpd::Request &r, Httpd::Responder *resp) {
         if (r.queryValue("dateFrom") == "2025-03-01" && heldMonth.isEmpty())
             heldMonth << resp;
         else
             resp->sendJson(200, oneItem);
     });
-    stub.onRaw("GET", kUnpaid, [&](const Httpd::Request &, Httpd::Responder *resp) { heldUnpaid << resp; });
+    stub.onRaw("GET", kUnpaid, [&](const Httpd::Request &, Httpd::Responder *resp) {
+        if (heldUnpaid.isEmpty())
+            heldUnpaid << resp;
+        else
+            resp->sendJson(200, oneLead);
+    });
     stub.on("GET", "/api/crm/clients", [](const Httpd::Request &r) {
         // The favourites (tagged) hold one client.
         return StubReply::json(itemsBody(r.queryValue("tag").isEmpty() ? QJsonArray{} : QJsonArray{QJsonObject{{"id", "fav"}}}));
@@ -162,6 +172,7 @@ TEST_F(PaymentsLoads, SignInThenOneVisitAsksForEachListOnce)
 
     // The start-up loading after a sign-in: the full load runs while the
     // window becomes active and notifications of new items show in front.
+    // Each of them reloads the lists and asks the service again.
     session = signedIn();
     Startup::fillHooks(*session, {});
     auto loading = session->load();
@@ -170,27 +181,26 @@ TEST_F(PaymentsLoads, SignInThenOneVisitAsksForEachListOnce)
     for (int i = 0; i < 3; ++i)
         Notifier::foregroundHandler(note);
     AppDelegate::onBecomeActive();
-    // The activation's refresh asks for the unpaid items (the reloads of the
-    // notifications, started before it, wait for the month's payments).
-    ASSERT_TRUE(spinUntil([&] { return heldUnpaid.size() == 1; }));
+    // The full load, the three notifications and the activation.
+    ASSERT_TRUE(spinUntil([&] { return countTo(kUnpaid) == 5; }));
 
-    ASSERT_TRUE(heldMonth.first());
-    heldMonth.first()->sendJson(200, oneItem);
-    // The full load has reached its unpaid step once the favourites are in.
-    ASSERT_TRUE(spinUntil([&] { return !session->favoriteIds().isEmpty(); }));
-    for (const QPointer<Httpd::Responder> &r : heldUnpaid)
-        if (r)
-            r->sendJson(200, itemsBody(QJsonArray{unpaidJson("l1", "lead", "Дарья")}));
+    // The held answers come last and change nothing.
+    if (heldMonth.first()) // replaced by a newer load, so its request was aborted
+        heldMonth.first()->sendJson(200, twoItems);
+    ASSERT_TRUE(heldUnpaid.first());
+    heldUnpaid.first()->sendJson(200, twoLeads);
     ASSERT_TRUE(await(std::move(loading)).ok());
     waitUntilIdle();
 
-    // One visit to "Оплаты", away and back.
+    // One visit to "Оплаты", away and back, asks for nothing.
+    const qsizetype asked = stub.requests().size();
     Payments::PaymentsView *view = showPaymentsSection();
     waitUntilIdle();
     page->setCurrentWidget(other);
     waitUntilIdle();
     page->setCurrentWidget(view);
     waitUntilIdle();
+    EXPECT_EQ(stub.requests().size(), asked);
 
     struct Expected {
         const char *what;
@@ -199,22 +209,25 @@ TEST_F(PaymentsLoads, SignInThenOneVisitAsksForEachListOnce)
         int requests;
     };
     const Expected expected[] = {
-        {"the selected period (this month)", kDeals, "2025-03-01", today, 1},
-        {"the statistics (91 days)", kDeals, "2024-12-15", today, 1},
+        {"the statistics (91 days): the load, the notifications, the activation", kDeals, "2024-12-15", today, 5},
         {"preload: today", kDeals, today, today, 1},
         {"preload: 7 days", kDeals, "2025-03-09", today, 1},
         {"preload: 30 days", kDeals, "2025-02-14", today, 1},
         {"preload: 90 days", kDeals, "2024-12-16", today, 1},
-        {"bonus: today", kBonus, today, today, 1},
-        {"bonus: the month", kBonus, "2025-03-01", today, 1},
+        {"bonus: today", kBonus, today, today, 5},
+        {"bonus: the month", kBonus, "2025-03-01", today, 5},
     };
     for (const Expected &e : expected)
         EXPECT_EQ(countFor(e.path, e.from, e.to), e.requests) << e.what;
-    EXPECT_EQ(countTo(kDeals), 6) << "every payments page read";
-    EXPECT_EQ(countTo(kUnpaid), 1) << "the unpaid items";
-    EXPECT_EQ(countTo(kBonus), 2);
+    // Each reload of the selected period replaced the one before it, whose
+    // request is aborted: on a busy machine it may still have left. The
+    // first (held) and the last (the activation's) are asked for.
+    const int month = countFor(kDeals, "2025-03-01", today);
+    EXPECT_GE(month, 2);
+    EXPECT_LE(month, 5);
+    EXPECT_EQ(countTo(kUnpaid), 5) << "the load, the notifications, the activation";
 
-    // Everyone who asked got the lists.
+    // Everyone who asked got the newest lists.
     EXPECT_EQ(session->payments().size(), 1);
     EXPECT_EQ(session->unpaid().size(), 1);
     EXPECT_TRUE(session->statsLoaded());

@@ -21,14 +21,18 @@ class RevenueLoading : public LiveFixture {};
 
 TEST_F(RevenueLoading, FiguresShowLoadingThenFailedWithRetryNeverZero)
 {
-    // Today's payment is listed at once; the 90-day statistics first fail,
-    // then answer.
+    // Today's payment is listed at once; the 90-day statistics and the bonus
+    // figures first fail, then answer.
     const QString statsFrom = *SalesStats::statsRequestDays(now).from;
     bool statsAnswer = false;
     stub.on("GET", "/api/admin/sales/deals", [&](const Httpd::Request &r) {
         if (r.queryValue("dateFrom") == statsFrom && !statsAnswer)
             return StubReply::json("{}", 503);
         return StubReply::json(itemsBody(QJsonArray{paymentJson("p", 1500, now)}));
+    });
+    stub.on("GET", "/api/admin/sales/bonus-stats", [&](const Httpd::Request &) {
+        return statsAnswer ? StubReply::json(R"({"accrued":10,"spent":0,"accruedCount":1,"spentCount":0})")
+                           : StubReply::json("{}", 503);
     });
     auto session = signedIn();
     RevenueBlock block(*session);
@@ -101,4 +105,52 @@ TEST_F(RevenueLoading, FiguresShowLoadingThenFailedWithRetryNeverZero)
     // The next account's figures are not known until they arrive.
     session->logout();
     noFigures(Shows::loading);
+}
+
+TEST_F(RevenueLoading, EachBonusFigureFollowsItsOwnRequest)
+{
+    // 200 or 503 for the 90-day statistics and each bonus request.
+    struct Case {
+        const char *name;
+        int stats, bonusToday, bonusMonth;
+    };
+    const Case cases[] = {
+        {"the statistics failed, the bonus figures arrived", 503, 200, 200},
+        {"the statistics arrived, the bonus figures failed", 200, 503, 503},
+        {"today's bonus arrived, the month's failed", 200, 200, 503},
+        {"everything arrived", 200, 200, 200},
+    };
+    const QString statsFrom = *SalesStats::statsRequestDays(now).from;
+    const QString today = *SalesStats::bonusTodayDays(now).from;
+    const QString dash = QStringLiteral("—");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.on("GET", "/api/admin/sales/deals", [&](const Httpd::Request &r) {
+            const int status = r.queryValue("dateFrom") == statsFrom ? c.stats : 200;
+            return StubReply::json(status == 200 ? itemsBody(QJsonArray{paymentJson("p", 1500, now)}) : QByteArray("{}"),
+                                   status);
+        });
+        stub.on("GET", "/api/admin/sales/bonus-stats", [&](const Httpd::Request &r) {
+            const bool isToday = r.queryValue("dateFrom") == today;
+            const int status = isToday ? c.bonusToday : c.bonusMonth;
+            return StubReply::json(isToday ? R"({"accrued":1500,"spent":0,"accruedCount":3,"spentCount":0})"
+                                           : R"({"accrued":250000,"spent":100,"accruedCount":1234,"spentCount":2})",
+                                   status);
+        });
+        auto session = signedIn();
+        RevenueBlock block(*session);
+        EXPECT_EQ(block.bonusCard()->cellText(0, 0), QStringLiteral("…")) << "nothing has arrived yet";
+        ASSERT_TRUE(await(session->loadStats()).ok());
+
+        const QStringList todayColumn{"1" + nb + "500" + nb + "₽ · 3 нач.", "0" + nb + "₽ · 0 нач."};
+        const QStringList monthColumn{"250" + nb + "000" + nb + "₽ · 1234 нач.", "100" + nb + "₽ · 2 нач."};
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(r == 0 ? "Начислено" : "Потрачено");
+            EXPECT_EQ(block.bonusCard()->cellText(r, 0), c.bonusToday == 200 ? todayColumn[r] : dash);
+            EXPECT_EQ(block.bonusCard()->cellText(r, 1), c.bonusMonth == 200 ? monthColumn[r] : dash);
+        }
+        // The figures of the statistics follow theirs.
+        EXPECT_EQ(block.avgCheckCard()->cellText(0, 0) == dash, c.stats != 200);
+        EXPECT_EQ(block.todayCard()->failedShown(), c.stats != 200);
+    }
 }

@@ -224,6 +224,8 @@ TEST_F(SalesWidgets, CardsFollowTheSession)
     EXPECT_EQ(products.rowTexts(), QStringList{"Курс | 1 · 1" + nb + "500" + nb + "₽ | 1 · 1" + nb + "500" + nb + "₽"});
     session.setBonusToday({1500, 0, 3, 0});
     EXPECT_EQ(bonus.cellText(0, 0), "1" + nb + "500" + nb + "₽ · 3 нач.");
+    EXPECT_EQ(bonus.cellText(0, 1), "…") << "the month's figure has not arrived";
+    session.setBonusMonth({});
     EXPECT_EQ(bonus.cellText(0, 1), "0" + nb + "₽ · 0 нач.");
 
     Models::AdminUnpaidItem item;

@@ -2,11 +2,17 @@
 // its first new-item pass, the client list and its disk cache, favourites,
 // the quick sales refresh, and what sign-out leaves of an account.
 #include "LiveFixture.h"
+#include "api/Api.h"
 #include "platform/LauncherBadge.h"
 #include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <algorithm>
+#include <functional>
 
 using namespace TestSupport;
 
@@ -313,6 +319,114 @@ TEST_F(Loaders, ALoadOrTickCountsAsAnUpdateOnlyWhenAListArrived)
         EXPECT_EQ(session->lastUpdatedAt(), c.updated ? now : before);
         EXPECT_EQ(session->salesRefreshFailed(), !c.updated) << "\"Не удалось обновить\" instead";
         session->logout();
+    }
+}
+
+TEST_F(Loaders, AReloadOnItsWayAsksAgainAndOnlyTheNewestAnswerShows)
+{
+    // Each list's requests are held until the test answers them: the first
+    // (older) load's, then the forced reload's.
+    struct List {
+        const char *name;
+        QByteArray path;
+        QString from; // the payments' first day held; empty: every request to the path
+        std::function<QCoro::Task<void>(Session &)> load;
+        std::function<QJsonObject(const QString &id)> item; // the id, or the client of an unpaid item
+        std::function<QStringList(const Session &)> shown;
+        std::function<bool(const Session &)> loaded;
+        std::function<bool(const Session &)> failed;
+    };
+    const auto payment = [this](const QString &id) { return paymentJson(id, 1, now); };
+    const auto ids = [](const auto &items) {
+        QStringList out;
+        for (const auto &i : items)
+            out << i.id;
+        return out;
+    };
+    const List lists[] = {
+        {"the selected period's payments", "/api/admin/sales/deals", "2025-03-01",
+         [](Session &s) { return s.reloadPayments(true); }, payment,
+         [&](const Session &s) { return ids(s.payments()); }, [](const Session &s) { return s.paymentsLoaded(); },
+         [](const Session &s) { return s.paymentsFailed(); }},
+        {"the unpaid items", "/api/admin/unpaid", QString(), [](Session &s) { return s.reloadUnpaid(); },
+         [](const QString &name) { return unpaidJson("l1", "lead", name); },
+         [](const Session &s) {
+             QStringList names;
+             for (const Models::AdminUnpaidItem &i : s.unpaid())
+                 names << i.clientName;
+             return names;
+         },
+         [](const Session &s) { return s.unpaidLoaded(); }, [](const Session &s) { return s.unpaidFailed(); }},
+        {"the statistics", "/api/admin/sales/deals", "2024-12-15", [](Session &s) { return s.loadStats(); }, payment,
+         [&](const Session &s) { return ids(s.statsPayments()); }, [](const Session &s) { return s.statsLoaded(); },
+         [](const Session &s) { return s.statsFailed(); }},
+    };
+    // The app's requests on their way, whichever road they take.
+    const auto requestsUnderWay = [] {
+        int n = Api::receivesUnderWay();
+        for (const QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
+            n += reply->isRunning();
+        return n;
+    };
+    enum class Older { answersLast, failsFirst };
+    const auto ended = [](QCoro::Task<void> load, bool &flag) -> QCoro::Task<void> {
+        co_await std::move(load);
+        flag = true;
+    };
+    for (const List &list : lists) {
+        for (const Older older : {Older::answersLast, Older::failsFirst}) {
+            SCOPED_TRACE(std::string(list.name) + (older == Older::answersLast ? ", the older answers last"
+                                                                                : ", the older fails first"));
+            QList<QPointer<Httpd::Responder>> held;
+            stub.onRaw("GET", list.path, [&](const Httpd::Request &r, Httpd::Responder *resp) {
+                if (list.from.isEmpty() || r.queryValue("dateFrom") == list.from)
+                    held << resp;
+                else
+                    resp->sendJson(200, itemsBody({}));
+            });
+            stub.fallback([](const Httpd::Request &) { return StubReply::json(itemsBody({})); });
+            const auto answer = [&](int i, int status, const QString &id) {
+                if (held[i]) // the older payments load was aborted: nobody listens
+                    held[i]->sendJson(status, status == 200 ? itemsBody(QJsonArray{list.item(id)}) : QByteArray("{}"));
+            };
+            auto session = signedIn();
+            bool firstEnded = false;
+            auto first = ended(list.load(*session), firstEnded);
+            ASSERT_TRUE(spinUntil([&] { return held.size() == 1; }));
+            auto second = list.load(*session);
+            ASSERT_TRUE(spinUntil([&] { return held.size() == 2; })) << "the forced reload asks the service again";
+
+            if (older == Older::answersLast) {
+                answer(1, 200, "new");
+                ASSERT_TRUE(await(std::move(second)).ok());
+                EXPECT_EQ(list.shown(*session), QStringList{"new"});
+                answer(0, 200, "old");
+                ASSERT_TRUE(await(std::move(first)).ok());
+            } else {
+                answer(0, 503, QString());
+                // The older call has handled its failure once only the newer is on its way.
+                ASSERT_TRUE(spinUntil([&] { return requestsUnderWay() == 1; }));
+                EXPECT_FALSE(list.failed(*session)) << "the newer load is still on its way";
+                EXPECT_FALSE(list.loaded(*session));
+                EXPECT_FALSE(firstEnded) << "the older caller waits for the newest load";
+                answer(1, 200, "new");
+                ASSERT_TRUE(await(std::move(second)).ok());
+                ASSERT_TRUE(await(std::move(first)).ok());
+            }
+            EXPECT_TRUE(firstEnded);
+            EXPECT_EQ(list.shown(*session), QStringList{"new"});
+            EXPECT_TRUE(list.loaded(*session));
+            EXPECT_FALSE(list.failed(*session));
+            const auto asked = stub.requestsTo(list.path);
+            EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                                    [&](const Httpd::Request &r) {
+                                        return list.from.isEmpty() || r.queryValue("dateFrom") == list.from;
+                                    }),
+                      2);
+            session->logout();
+            waitUntilIdle();
+            stub.clear();
+        }
     }
 }
 
