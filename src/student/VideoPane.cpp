@@ -371,6 +371,12 @@ void VideoPane::setMaximumPictureHeight(int height)
         m_video->setMaximumShapeHeight(std::max(0, height - m_bar->sizeHint().height()));
 }
 
+void VideoPane::setKnownLength(qint64 length)
+{
+    m_knownLength = std::max<qint64>(0, length);
+    renderPosition();
+}
+
 QString VideoPane::timeText() const
 {
     return m_time->text();
@@ -506,7 +512,8 @@ void VideoPane::renderPosition()
     if (!m_player)
         return;
     qint64 position = std::max<qint64>(0, m_player->position());
-    const qint64 duration = std::max<qint64>(std::max<qint64>(0, m_player->duration()), position);
+    const qint64 reported = m_player->duration() > 0 ? m_player->duration() : m_knownLength;
+    const qint64 duration = std::max<qint64>(reported, position);
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         position = duration;
     else if (failed() || m_resumeAt >= 0)

@@ -116,6 +116,10 @@ public:
     // Narrower than that allows, it keeps the picture's shape.
     void setMaximumPictureHeight(int height);
 
+    // The recording's length as learnt elsewhere, shown while the player
+    // itself tells none (it tells it only once it plays).
+    void setKnownLength(qint64 length);
+
     // Where playback goes on from: the last place chosen on the track, or reached.
     qint64 chosenPosition() const { return m_chosen; }
 
@@ -147,6 +151,7 @@ private:
     QString m_muteSymbol;
     QWidget *m_bar = nullptr;
     qint64 m_chosen = 0;
+    qint64 m_knownLength = 0;
     qint64 m_resumeAt = -1;     // set while a reload is on its way to that position
     bool m_resumeSeeked = false; // the reload has asked to move there and it has not taken yet
     qint64 m_resumeTarget = 0;
