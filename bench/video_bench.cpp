@@ -22,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMediaPlayer>
+#include <QMutex>
+#include <QThread>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVideoFrame>
@@ -92,6 +94,9 @@ QVideoFrame deepCopy(const QVideoFrame &frame)
     return copy;
 }
 
+// Whether the sink's frames came on another thread than the GUI thread's.
+bool g_framesOffGuiThread = false;
+
 // Frames of the video as the player hands them to a sink (copied).
 const QList<QVideoFrame> &decodedFrames()
 {
@@ -102,17 +107,29 @@ const QList<QVideoFrame> &decodedFrames()
         QMediaPlayer player;
         QVideoSink sink;
         player.setVideoOutput(&sink);
-        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame &f) {
-            if (f.isValid() && out.size() < 8)
-                out << deepCopy(f);
-        });
+        QMutex mutex;
+        QObject::connect(
+            &sink, &QVideoSink::videoFrameChanged, &sink,
+            [&](const QVideoFrame &f) {
+                QMutexLocker lock(&mutex);
+                if (QThread::currentThread() != qApp->thread())
+                    g_framesOffGuiThread = true;
+                if (f.isValid() && out.size() < 8)
+                    out << deepCopy(f);
+            },
+            Qt::DirectConnection);
         player.setSource(QUrl::fromLocalFile(videoFile()));
         player.play();
         QElapsedTimer t;
         t.start();
-        while (out.size() < 8 && player.error() == QMediaPlayer::NoError && t.elapsed() < 60000)
+        const auto enough = [&] {
+            QMutexLocker lock(&mutex);
+            return out.size() >= 8;
+        };
+        while (!enough() && player.error() == QMediaPlayer::NoError && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         player.stop();
+        QMutexLocker lock(&mutex);
         return out;
     }();
     return frames;
@@ -169,9 +186,10 @@ void BM_PictureFrame(benchmark::State &state)
     }
     state.counters["picture_w"] = picture->pictureRect().width();
     state.counters["picture_h"] = picture->pictureRect().height();
-    state.SetLabel(QVideoFrameFormat::pixelFormatToString(frames.first().pixelFormat()).toStdString());
+    state.SetLabel(QVideoFrameFormat::pixelFormatToString(frames.first().pixelFormat()).toStdString()
+                   + (g_framesOffGuiThread ? ", frames come on the decoder's thread" : ", frames come on the GUI thread"));
 }
-BENCHMARK(BM_PictureFrame)->Arg(400)->Arg(760)->Arg(1280)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureFrame)->Arg(400)->Arg(760)->Unit(benchmark::kMillisecond);
 
 void BM_FrameToImage(benchmark::State &state)
 {
