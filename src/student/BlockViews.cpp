@@ -98,6 +98,51 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
             m_error->hide();
     });
     m_player->setSource(url);
+    readLength(url);
+}
+
+void AudioBlockView::readLength(const QUrl &url)
+{
+    // The player tells a recording's length only once it plays. Until she
+    // plays it, a second player, muted and never shown, plays it just until
+    // it knows the length, and goes.
+    auto *reader = new QMediaPlayer(this);
+    auto *silent = new QAudioOutput(reader);
+    silent->setMuted(true);
+    silent->setVolume(0);
+    reader->setAudioOutput(silent);
+    m_lengthReader = reader;
+    connect(reader, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
+        if (length <= 0)
+            return;
+        m_pane->setKnownLength(length);
+        endLengthRead();
+    });
+    connect(reader, &QMediaPlayer::errorOccurred, this, &AudioBlockView::endLengthRead);
+    // Played, the block's own player tells it.
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
+        if (length > 0)
+            endLengthRead();
+    });
+    reader->setSource(url);
+    reader->play();
+}
+
+void AudioBlockView::endLengthRead()
+{
+    QMediaPlayer *reader = m_lengthReader;
+    if (!reader)
+        return;
+    m_lengthReader = nullptr;
+    disconnect(reader, nullptr, this, nullptr);
+    // Not from inside the reader's own signal.
+    QMetaObject::invokeMethod(
+        reader,
+        [reader] {
+            reader->stop();
+            reader->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 QString AudioBlockView::nameText() const

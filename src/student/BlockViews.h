@@ -7,6 +7,7 @@
 #include "api/LessonContent.h"
 #include "student/StudentWidgets.h"
 
+#include <QPointer>
 #include <QUrl>
 
 class QMediaPlayer;
@@ -33,8 +34,12 @@ public:
     bool showsError() const;
 
 private:
+    void readLength(const QUrl &url);
+    void endLengthRead();
+
     QLabel *m_name;
     QMediaPlayer *m_player;
+    QPointer<QMediaPlayer> m_lengthReader;
     VideoPane *m_pane;
     QLabel *m_error;
 };

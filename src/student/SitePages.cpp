@@ -58,9 +58,11 @@ BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWid
     look.hoverFill = QColor(Ui::Style::brand().lighter(130).rgb());
     Ui::setButtonLook(m_open, look);
     col->addWidget(m_open, 0, Qt::AlignHCenter);
+    // Across the page, its lines centred: a label placed at its own width
+    // would get one line of the width it guesses and cut the rest.
     m_failure = failureLabel(this);
     m_failure->setAlignment(Qt::AlignHCenter);
-    col->addWidget(m_failure, 0, Qt::AlignHCenter);
+    col->addWidget(m_failure);
     col->addStretch(1);
     connect(m_open, &QPushButton::clicked, this, [this, path] { openSitePageFrom(path, m_failure); });
 }

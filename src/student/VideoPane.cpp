@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QMutex>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -18,7 +20,6 @@
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 namespace Student {
 
@@ -85,55 +86,120 @@ private:
 };
 } // namespace
 
-PictureWidget::PictureWidget(QWidget *parent) : QVideoWidget(parent)
+VideoPicture::VideoPicture(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Every pixel is painted: the frame, and black around it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The decoder hands its frames over on its own thread, as fast as it
+    // makes them. Only the newest waits for the GUI thread: a busy GUI thread
+    // skips frames rather than queueing them up (each holds a decoded picture).
+    struct Mailbox {
+        QMutex mutex;
+        QVideoFrame frame;
+        bool posted = false;
+    };
+    auto mailbox = std::make_shared<Mailbox>();
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, this,
+        [this, mailbox](const QVideoFrame &frame) {
+            {
+                QMutexLocker lock(&mailbox->mutex);
+                mailbox->frame = frame;
+                if (std::exchange(mailbox->posted, true))
+                    return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, mailbox] {
+                    QVideoFrame newest;
+                    {
+                        QMutexLocker lock(&mailbox->mutex);
+                        newest = std::exchange(mailbox->frame, QVideoFrame());
+                        mailbox->posted = false;
+                    }
+                    present(newest);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
-bool PictureWidget::setShape(QSize shape)
+void VideoPicture::present(const QVideoFrame &frame)
+{
+    m_frame = frame;
+    m_image = QImage();
+    if (frame.isValid())
+        setShape(frame.size());
+    update(pictureRect());
+}
+
+void VideoPicture::clear()
+{
+    m_frame = QVideoFrame();
+    m_image = QImage();
+    setShape(QSize(16, 9));
+    update();
+}
+
+QRect VideoPicture::pictureRect() const
+{
+    const QSize fitted = m_shape.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+bool VideoPicture::setShape(QSize shape)
 {
     if (shape == m_shape || shape.isEmpty())
         return false;
     m_shape = shape;
     updateGeometry();
+    emit shapeChanged();
     return true;
 }
 
-void PictureWidget::setMaximumShapeHeight(int height)
+void VideoPicture::setMaximumShapeHeight(int height)
 {
     m_maxHeight = height;
     updateGeometry();
 }
 
-int PictureWidget::heightForWidth(int width) const
+int VideoPicture::heightForWidth(int width) const
 {
     return int(std::min<qint64>(m_maxHeight, qint64(width) * m_shape.height() / m_shape.width()));
 }
 
-QSize PictureWidget::sizeHint() const
+QSize VideoPicture::sizeHint() const
 {
     return {640, heightForWidth(640)};
 }
 
-QSize PictureWidget::minimumSizeHint() const
+QSize VideoPicture::minimumSizeHint() const
 {
     return {0, 0};
 }
 
-namespace {
-PictureWidget *newPicture(QWidget *parent)
+void VideoPicture::paintEvent(QPaintEvent *event)
 {
-    auto *picture = new PictureWidget(parent);
-    picture->setAspectRatioMode(Qt::KeepAspectRatio);
-    QPalette pal = picture->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    picture->setPalette(pal);
-    picture->setAutoFillBackground(true);
-    return picture;
+    QPainter p(this);
+    const QRect target = pictureRect();
+    // The bands beside or above the frame, and the whole while blank.
+    const QRegion bands = QRegion(event->rect()) - (m_frame.isValid() ? QRegion(target) : QRegion());
+    for (const QRect &band : bands)
+        p.fillRect(band, Qt::black);
+    if (!m_frame.isValid() || !event->rect().intersects(target))
+        return;
+    // Made once per frame, at its first paint: a frame the GUI thread never
+    // got to paint is never converted.
+    if (m_image.isNull())
+        m_image = m_frame.toImage();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, m_image);
 }
 
+namespace {
 constexpr int kControlIconSize = 22;
 
 // The play and mute buttons: an icon alone, lit a little under the pointer.
@@ -153,21 +219,20 @@ QPushButton *controlButton(bool onDarkBar, QWidget *parent)
 }
 } // namespace
 
-PictureLender::PictureLender(QWidget *parent) : QWidget(parent), m_picture(newPicture(this))
+PictureLender::PictureLender(QWidget *parent) : QWidget(parent), m_picture(new VideoPicture(this))
 {
     hide();
     m_picture->hide();
 }
 
-PictureWidget *PictureLender::lend(VideoPane *pane)
+VideoPicture *PictureLender::lend(VideoPane *pane)
 {
     if (m_borrower && m_borrower != pane)
         m_borrower->releasePicture();
     m_borrower = pane;
     // Blank, in the usual shape, until the new video tells its own: the last
     // frame of the lesson before never shows in this one.
-    m_picture->videoSink()->setVideoFrame(QVideoFrame());
-    m_picture->setShape(QSize(16, 9));
+    m_picture->clear();
     return m_picture;
 }
 
@@ -178,7 +243,8 @@ void PictureLender::takeBack(VideoPane *pane)
     m_borrower = nullptr;
     m_picture->hide();
     m_picture->setParent(this);
-    m_picture->videoSink()->setVideoFrame(QVideoFrame());
+    // The last frame goes with the lesson: nothing of it stays held.
+    m_picture->clear();
 }
 
 VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent,
@@ -190,22 +256,11 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (withPicture) {
-        m_video = m_lender ? m_lender->lend(this) : newPicture(this);
+        m_video = m_lender ? m_lender->lend(this) : new VideoPicture(this);
         root->addWidget(m_video, 1);
         m_video->show();
-        m_player->setVideoOutput(m_video);
-        // Queued: the sink tells of a new size while it holds its own lock, and
-        // asking it for the size from inside that call would wait on it forever.
-        m_sizeWatch = connect(
-            m_video->videoSink(), &QVideoSink::videoSizeChanged, this,
-            [this] {
-                if (!m_video)
-                    return;
-                const QSize size = m_video->videoSink()->videoSize();
-                if (size.width() > 0 && size.height() > 0 && m_video->setShape(size))
-                    emit pictureShapeChanged();
-            },
-            Qt::QueuedConnection);
+        m_player->setVideoOutput(m_video->videoSink());
+        connect(m_video, &VideoPicture::shapeChanged, this, &VideoPane::pictureShapeChanged);
     }
     if (m_audio)
         m_player->setAudioOutput(m_audio);
@@ -286,10 +341,10 @@ void VideoPane::releasePicture()
 {
     if (!m_lender || !m_video)
         return;
-    disconnect(m_sizeWatch);
+    disconnect(m_video, nullptr, this, nullptr);
     if (m_player)
         m_player->setVideoOutput(static_cast<QObject *>(nullptr));
-    PictureWidget *picture = std::exchange(m_video, nullptr);
+    VideoPicture *picture = std::exchange(m_video, nullptr);
     layout()->removeWidget(picture);
     m_lender->takeBack(this);
 }
@@ -314,6 +369,12 @@ void VideoPane::setMaximumPictureHeight(int height)
 {
     if (m_video)
         m_video->setMaximumShapeHeight(std::max(0, height - m_bar->sizeHint().height()));
+}
+
+void VideoPane::setKnownLength(qint64 length)
+{
+    m_knownLength = std::max<qint64>(0, length);
+    renderPosition();
 }
 
 QString VideoPane::timeText() const
@@ -451,7 +512,8 @@ void VideoPane::renderPosition()
     if (!m_player)
         return;
     qint64 position = std::max<qint64>(0, m_player->position());
-    const qint64 duration = std::max<qint64>(std::max<qint64>(0, m_player->duration()), position);
+    const qint64 reported = m_player->duration() > 0 ? m_player->duration() : m_knownLength;
+    const qint64 duration = std::max<qint64>(reported, position);
     if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
         position = duration;
     else if (failed() || m_resumeAt >= 0)

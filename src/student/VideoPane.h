@@ -6,22 +6,39 @@
 
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QVideoWidget>
+#include <QImage>
+#include <QVideoFrame>
 #include <QWidget>
 
 class QAudioOutput;
+class QVideoSink;
 class QLabel;
 class QPushButton;
 class QSlider;
 
 namespace Student {
 
-// The picture: as tall as its shape (16:9 until the video tells its own) at
-// the width it is given, up to a most height; beyond that it is letterboxed.
-class PictureWidget : public QVideoWidget {
+// The picture: the frames of its sink, painted by the widget itself (no
+// window of its own, so a page that scrolls it stays one plain widget tree),
+// the whole frame fitted into the widget and letterboxed in black. It is as
+// tall as its shape (16:9 until a frame tells its own) at the width it is
+// given, up to a most height.
+class VideoPicture : public QWidget {
     Q_OBJECT
 public:
-    explicit PictureWidget(QWidget *parent = nullptr);
+    explicit VideoPicture(QWidget *parent = nullptr);
+
+    // What a player draws into.
+    QVideoSink *videoSink() const { return m_sink; }
+    // The frame shown now (invalid while blank).
+    QVideoFrame frame() const { return m_frame; }
+    // Shows `frame` (takes its shape); an invalid frame blanks the picture.
+    void present(const QVideoFrame &frame);
+    // Blank, in the usual shape, holding no frame.
+    void clear();
+    // Where the frame shows, its shape kept, centred in the widget.
+    QRect pictureRect() const;
+
     // False when the shape is the one it had (or empty).
     bool setShape(QSize shape);
     void setMaximumShapeHeight(int height);
@@ -31,32 +48,42 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A frame of another shape came: the widget wants another height.
+    void shapeChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    QVideoSink *m_sink;
+    QVideoFrame m_frame;
+    QImage m_image; // m_frame as an image, made at the first paint that shows it
     QSize m_shape{16, 9};
     int m_maxHeight = QWIDGETSIZE_MAX;
 };
 
 class VideoPane;
 
-// The one picture of a window, lent to the video pane on screen. Without
-// OpenGL a video widget never gives back all the memory it took, so a window
-// that opens one lesson after another makes one picture and lends it to each
-// lesson in turn. Between lessons it keeps the picture hidden.
+// The one picture of a window, lent to the video pane on screen: a window
+// that opens one lesson after another makes one picture (and its sink) and
+// lends it to each lesson in turn. Between lessons it keeps the picture
+// hidden and blank.
 class PictureLender : public QWidget {
     Q_OBJECT
 public:
     explicit PictureLender(QWidget *parent);
-    PictureWidget *picture() const { return m_picture; }
+    VideoPicture *picture() const { return m_picture; }
     // The pane showing the picture now, if any.
     VideoPane *borrower() const { return m_borrower; }
 
 private:
     friend class VideoPane;
     // Gives the picture, blank, to `pane`; a pane that had it loses it.
-    PictureWidget *lend(VideoPane *pane);
+    VideoPicture *lend(VideoPane *pane);
     void takeBack(VideoPane *pane);
 
-    PictureWidget *m_picture;
+    VideoPicture *m_picture;
     QPointer<VideoPane> m_borrower;
 };
 
@@ -77,7 +104,7 @@ public:
 
     QMediaPlayer *player() const { return m_player; }
     // The picture (none for audio, or once a borrowed one went to another pane).
-    QVideoWidget *videoWidget() const { return m_video; }
+    VideoPicture *picture() const { return m_video; }
     QPushButton *playButton() const { return m_play; }
     QPushButton *muteButton() const { return m_mute; }
     QSlider *seekSlider() const { return m_seek; }
@@ -88,6 +115,10 @@ public:
     // With a picture: the most the pane (picture and controls) may be high.
     // Narrower than that allows, it keeps the picture's shape.
     void setMaximumPictureHeight(int height);
+
+    // The recording's length as learnt elsewhere, shown while the player
+    // itself tells none (it tells it only once it plays).
+    void setKnownLength(qint64 length);
 
     // Where playback goes on from: the last place chosen on the track, or reached.
     qint64 chosenPosition() const { return m_chosen; }
@@ -109,9 +140,8 @@ private:
 
     QPointer<QMediaPlayer> m_player;
     QPointer<QAudioOutput> m_audio;
-    PictureWidget *m_video = nullptr;
+    VideoPicture *m_video = nullptr;
     QPointer<PictureLender> m_lender;
-    QMetaObject::Connection m_sizeWatch;
     bool m_withPicture;
     QPushButton *m_play;
     QSlider *m_seek;
@@ -121,6 +151,7 @@ private:
     QString m_muteSymbol;
     QWidget *m_bar = nullptr;
     qint64 m_chosen = 0;
+    qint64 m_knownLength = 0;
     qint64 m_resumeAt = -1;     // set while a reload is on its way to that position
     bool m_resumeSeeked = false; // the reload has asked to move there and it has not taken yet
     qint64 m_resumeTarget = 0;

@@ -168,6 +168,37 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
 }
 
+// A recording reads its length before it is first played (nothing plays to
+// learn it), and plays from its beginning when she presses ▶.
+TEST_F(StudentAudio, TheRecordingsLengthShowsBeforeItPlays)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *view = qobject_cast<AudioBlockView *>(blockView(block, &page));
+    ASSERT_NE(view, nullptr);
+    column->addWidget(view);
+    page.resize(600, 120);
+    page.show();
+    QMediaPlayer *player = view->player();
+    QSignalSpy states(player, &QMediaPlayer::playbackStateChanged);
+    const QString blank = QStringLiteral("0:00 / 0:00");
+    ASSERT_TRUE(spinUntil([&] { return view->pane()->timeText() != blank; })) << "the length shows before it plays";
+    const QString before = view->pane()->timeText();
+    EXPECT_TRUE(before.startsWith(QStringLiteral("0:00 / 0:0")) && before != blank) << before.toStdString();
+    EXPECT_EQ(states.count(), 0) << "the block's player played to learn it";
+    EXPECT_FALSE(view->pane()->showsPlaying());
+    EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
+
+    QList<qint64> reached;
+    QObject::connect(player, &QMediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    ASSERT_FALSE(reached.isEmpty());
+    EXPECT_LT(reached.first(), 500) << "played from its beginning";
+    EXPECT_EQ(view->pane()->timeText().section(QStringLiteral(" / "), 1), before.section(QStringLiteral(" / "), 1))
+        << "the length read before it played is its length";
+}
+
 TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
 {
     block.url = demo.baseUrl() + QStringLiteral("/uploads/nothing-here.mp3");

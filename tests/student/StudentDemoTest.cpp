@@ -38,7 +38,6 @@
 #include <QVideoFrame>
 #include <QPainter>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include "student/VideoPane.h"
 #include <gtest/gtest.h>
 
@@ -98,6 +97,19 @@ protected:
         for (LessonRow *row : videoRows(lessons))
             found << row->lesson();
         return found;
+    }
+    // Somewhere in `area` of `shot`, a colour that is neither black nor grey
+    // (the demo's video shows colour bars).
+    static bool showsColour(const QPixmap &shot, const QRect &area)
+    {
+        const QImage image = shot.toImage();
+        const QRect inside = QRect(area.topLeft() * shot.devicePixelRatio(), area.size() * shot.devicePixelRatio())
+                                 .intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); y += 4)
+            for (int x = inside.left(); x <= inside.right(); x += 4)
+                if (image.pixelColor(x, y).hsvSaturationF() > 0.5 && image.pixelColor(x, y).valueF() > 0.3)
+                    return true;
+        return false;
     }
     // Frames with a picture that reach the sink within the time.
     static int decodedFrames(const QUrl &url, int wanted)
@@ -179,21 +191,13 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     QMediaPlayer *media = player->model()->player();
     ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; }))
         << player->errorText().toStdString();
-    // The video widget draws through a native surface that grab() cannot
-    // read offscreen: the picture it shows (its sink's current frame) is
-    // painted into its place on the screenshot.
+    // The picture is painted inside the page: the window's own image shows the frame.
     waitUntilIdle();
-    QPixmap shot = window.grab();
-    QVideoWidget *video = player->videoPane()->videoWidget();
-    const QImage frame = video->videoSink()->videoFrame().toImage();
-    ASSERT_FALSE(frame.isNull()) << "a decoded frame reached the lesson's video widget";
-    {
-        QPainter p(&shot);
-        const QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
-        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
-        p.fillRect(area, Qt::black);
-        p.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
-    }
+    VideoPicture *video = player->videoPane()->picture();
+    ASSERT_TRUE(video->frame().isValid()) << "a decoded frame reached the lesson's picture";
+    const QPixmap shot = window.grab();
+    EXPECT_TRUE(showsColour(shot, QRect(video->mapTo(&window, video->pictureRect().topLeft()), video->pictureRect().size())))
+        << "the frame shows in the window";
     EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-player.png"))));
 
     stack->pop();
@@ -349,14 +353,14 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
     auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(player, nullptr);
     QMediaPlayer *media = player->model()->player();
-    QVideoWidget *video = player->videoPane()->videoWidget();
+    VideoPicture *video = player->videoPane()->picture();
     ASSERT_TRUE(spinUntil([&] {
         return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-               && video->videoSink()->videoSize().isValid();
+               && video->frame().isValid();
     })) << player->errorText().toStdString();
     waitUntilIdle();
 
-    const QSize picture = video->videoSink()->videoSize();
+    const QSize picture = video->frame().size();
     VideoPane *pane = player->videoPane();
     const int shapeHeight = video->width() * picture.height() / picture.width();
     EXPECT_NEAR(video->height(), shapeHeight, 3) << "the box is as tall as the picture at its width";
@@ -368,18 +372,9 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the lesson scrolls sideways";
     EXPECT_LE(pane->mapTo(scroll->viewport(), QPoint(pane->width(), 0)).x(), scroll->viewport()->width());
 
-    // The video widget draws through a native surface that grab() cannot read
-    // offscreen: its current frame is painted into its place.
-    QPixmap shot = window.grab();
-    const QImage frame = video->videoSink()->videoFrame().toImage();
-    ASSERT_FALSE(frame.isNull());
-    {
-        QPainter p(&shot);
-        const QRect area(video->mapTo(&window, QPoint(0, 0)), video->size());
-        const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
-        p.fillRect(area, Qt::black);
-        p.drawImage(QRect(area.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted), frame);
-    }
+    const QPixmap shot = window.grab();
+    EXPECT_TRUE(showsColour(shot, QRect(video->mapTo(&window, QPoint(0, 0)), video->size())))
+        << "the frame shows in the window";
     EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-480x360.png"))));
 }
 
@@ -395,7 +390,7 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
     const QList<Models::ClientLesson> withVideo = videoLessons(lessons);
     ASSERT_FALSE(withVideo.isEmpty());
 
-    QVideoWidget *first = nullptr;
+    VideoPicture *first = nullptr;
     const struct {
         const char *how;
         bool backFirst; // back to the list and its events run before the next lesson opens
@@ -411,25 +406,60 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
         stack->openLesson(withVideo.at(0), *ts.session().token(), ts.session().userId());
         auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
         ASSERT_NE(player, nullptr);
-        QVideoWidget *video = player->videoPane()->videoWidget();
+        VideoPicture *video = player->videoPane()->picture();
         ASSERT_NE(video, nullptr);
         if (!first)
             first = video;
         EXPECT_EQ(video, first) << "a new picture was made for the lesson";
-        EXPECT_FALSE(video->videoSink()->videoFrame().isValid()) << "the last lesson's frame shows in this one";
+        EXPECT_FALSE(video->frame().isValid()) << "the last lesson's frame shows in this one";
         QMediaPlayer *media = player->model()->player();
         ASSERT_TRUE(spinUntil([&] {
             return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-                   && video->videoSink()->videoFrame().isValid();
+                   && video->frame().isValid();
         })) << player->errorText().toStdString();
-        EXPECT_EQ(media->videoOutput(), video);
+        EXPECT_EQ(media->videoOutput(), video->videoSink());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(window.findChildren<QVideoWidget *>().size(), 1);
+        EXPECT_EQ(window.findChildren<VideoPicture *>().size(), 1);
     }
     stack->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.findChildren<QVideoWidget *>().size(), 1) << "the picture stays with the window";
+    EXPECT_EQ(window.findChildren<VideoPicture *>().size(), 1) << "the picture stays with the window";
     EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(first->frame().isValid()) << "the last frame is let go with its lesson";
+}
+
+// The lesson's video is drawn inside the page. A widget that holds a window
+// of its own (a window container) inside the scrolled page turns every widget
+// up its chain into a native window, whose contents the X server then keeps
+// and moves by itself while the page is laid out: stale, doubled text. From
+// the click on the first video lesson of a new window, and while it plays,
+// no widget of the window but the window itself is native.
+TEST_F(StudentDemo, ALessonsVideoIsDrawnInsideThePage)
+{
+    ClientView window(&ts.session());
+    LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
+    ASSERT_NE(lessons, nullptr);
+    ASSERT_FALSE(videoRows(lessons).isEmpty());
+    const auto nativeOnes = [&window] {
+        QStringList found;
+        for (QWidget *w : window.findChildren<QWidget *>())
+            if (w->testAttribute(Qt::WA_NativeWindow) || w->internalWinId() != 0 || w->inherits("QWindowContainer"))
+                found << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        return found;
+    };
+    QTest::mouseClick(videoRows(lessons).first(), Qt::LeftButton);
+    auto *player = qobject_cast<LessonPlayerView *>(window.stack()->topPage());
+    ASSERT_NE(player, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nativeOnes().join(u',').toStdString(), "") << "as the lesson opens";
+    QMediaPlayer *media = player->model()->player();
+    ASSERT_TRUE(spinUntil([&] {
+        return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
+               && player->videoPane()->picture()->frame().isValid();
+    })) << player->errorText().toStdString();
+    waitUntilIdle();
+    EXPECT_EQ(nativeOnes().join(u',').toStdString(), "") << "while it plays";
+    EXPECT_FALSE(window.internalWinId() == 0) << "the window itself is one";
 }
 
 // Lessons opened one after another play on the window's one player. The
@@ -488,7 +518,7 @@ TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefo
     const qint64 at = media->position();
     ASSERT_TRUE(spinUntil([&] { return media->position() > at + 200 || media->playbackState() != QMediaPlayer::PlayingState; }));
     EXPECT_TRUE(plays(next)) << "the lesson before stopped this one as it went";
-    EXPECT_EQ(media->videoOutput(), next->videoPane()->videoWidget());
+    EXPECT_EQ(media->videoOutput(), next->videoPane()->picture()->videoSink());
     EXPECT_TRUE(next->videoPane()->showsPlaying());
 }
 

@@ -321,6 +321,23 @@ bool showsText(QWidget *within, const QString &text)
             return true;
     return false;
 }
+
+// Where `within` shows a label with `text`: whether all of it shows, wrapped
+// into the label's width (no word wider than it, the lines the label needs at
+// its width no higher than it) and nothing of the label cut off by what holds it.
+bool showsWhole(QWidget *within, const QString &text)
+{
+    for (QLabel *label : within->findChildren<QLabel *>()) {
+        if (label->text() != text || !label->isVisibleTo(within))
+            continue;
+        for (const QString &word : text.split(u' '))
+            if (label->fontMetrics().horizontalAdvance(word) > label->contentsRect().width())
+                return false;
+        return label->heightForWidth(label->width()) <= label->height()
+               && label->visibleRegion() == QRegion(label->rect());
+    }
+    return false;
+}
 } // namespace
 
 TEST(StudentLinks, AnAddressTheDesktopDoesNotOpenSaysSoWherePressed)
@@ -364,6 +381,14 @@ TEST(StudentLinks, AnAddressTheDesktopDoesNotOpenSaysSoWherePressed)
         c.button(widget.get())->click();
         EXPECT_EQ(asked, c.hasAddress ? 1 : 0);
         EXPECT_EQ(showsText(widget.get(), failed), c.hasAddress) << "the desktop refused: she reads it where she pressed";
+        for (const int width : {300, 480, 700, 1280}) {
+            if (!c.hasAddress)
+                break;
+            SCOPED_TRACE(width);
+            widget->resize(width, 500);
+            settle();
+            EXPECT_TRUE(showsWhole(widget.get(), failed)) << "the line is cut";
+        }
         opens = true;
         c.button(widget.get())->click();
         EXPECT_FALSE(showsText(widget.get(), failed)) << "gone once it opens";

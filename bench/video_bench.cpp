@@ -1,0 +1,237 @@
+// The lesson video's cost per frame at a real lesson's size: a 1280×720 H.264
+// video at 30 frames a second (33 ms between frames), made once per run with
+// GStreamer into a temporary folder.
+//
+//   DecodeFrame            the decoder's own time for one frame: the file
+//                          demuxed and decoded to its raw frames as fast as it
+//                          goes (decodebin picks the decoder the player uses)
+//   PictureFrame/W         one new frame shown by the lesson's picture in a pane
+//                          W wide: handed over, converted and painted scaled
+//                          into its place (a synchronous repaint, as the
+//                          window's paint would do it)
+//   FrameToImage           of that, the frame's conversion alone
+//   DrawConverted/W/smooth of that, the scaled drawing alone (smooth or not)
+//
+// Each frame painted is a fresh copy of a decoded frame, so nothing a frame
+// kept from an earlier paint is reused.
+#include "base/MallocTuning.h"
+#include "student/VideoPane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QMutex>
+#include <QThread>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <gst/gst.h>
+
+namespace {
+
+constexpr int kFrames = 90;
+
+// Runs a gst-launch style pipeline to its end; the seconds it took, or -1.
+double runPipeline(const QByteArray &description)
+{
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline || error) {
+        if (error)
+            g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *msg =
+        gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok ? seconds : -1;
+}
+
+// Three seconds of a moving picture, 1280×720 at 30 frames a second.
+const QString &videoFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("lesson-720p.mp4"));
+        const QByteArray pipeline =
+            "videotestsrc num-buffers=" + QByteArray::number(kFrames)
+            + " pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1 ! videoconvert "
+              "! openh264enc gop-size=30 bitrate=3000000 ! h264parse ! mp4mux ! filesink location="
+            + file.toUtf8();
+        return runPipeline(pipeline) > 0 ? file : QString();
+    }();
+    return path;
+}
+
+// A copy of `frame` with buffers of its own.
+QVideoFrame deepCopy(const QVideoFrame &frame)
+{
+    QVideoFrame source = frame;
+    QVideoFrame copy(frame.surfaceFormat());
+    if (!source.map(QVideoFrame::ReadOnly) || !copy.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int plane = 0; plane < source.planeCount(); ++plane)
+        std::memcpy(copy.bits(plane), source.bits(plane), size_t(std::min(source.mappedBytes(plane), copy.mappedBytes(plane))));
+    copy.unmap();
+    source.unmap();
+    return copy;
+}
+
+// Whether the sink's frames came on another thread than the GUI thread's.
+bool g_framesOffGuiThread = false;
+
+// Frames of the video as the player hands them to a sink (copied).
+const QList<QVideoFrame> &decodedFrames()
+{
+    static const QList<QVideoFrame> frames = [] {
+        QList<QVideoFrame> out;
+        if (videoFile().isEmpty())
+            return out;
+        QMediaPlayer player;
+        QVideoSink sink;
+        player.setVideoOutput(&sink);
+        QMutex mutex;
+        QObject::connect(
+            &sink, &QVideoSink::videoFrameChanged, &sink,
+            [&](const QVideoFrame &f) {
+                QMutexLocker lock(&mutex);
+                if (QThread::currentThread() != qApp->thread())
+                    g_framesOffGuiThread = true;
+                if (f.isValid() && out.size() < 8)
+                    out << deepCopy(f);
+            },
+            Qt::DirectConnection);
+        player.setSource(QUrl::fromLocalFile(videoFile()));
+        player.play();
+        QElapsedTimer t;
+        t.start();
+        const auto enough = [&] {
+            QMutexLocker lock(&mutex);
+            return out.size() >= 8;
+        };
+        while (!enough() && player.error() == QMediaPlayer::NoError && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        player.stop();
+        QMutexLocker lock(&mutex);
+        return out;
+    }();
+    return frames;
+}
+
+bool haveFrames(benchmark::State &state)
+{
+    if (decodedFrames().isEmpty()) {
+        state.SkipWithError("no decoded frames (encoder or decoder missing)");
+        return false;
+    }
+    return true;
+}
+
+void BM_DecodeFrame(benchmark::State &state)
+{
+    if (videoFile().isEmpty()) {
+        state.SkipWithError("the video could not be made");
+        return;
+    }
+    const QByteArray pipeline = "filesrc location=" + videoFile().toUtf8() + " ! decodebin ! fakesink sync=false";
+    for (auto _ : state) {
+        const double seconds = runPipeline(pipeline);
+        if (seconds < 0) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        state.SetIterationTime(seconds / kFrames);
+    }
+    state.counters["frame_budget_ms"] = 1000.0 / 30;
+}
+BENCHMARK(BM_DecodeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PictureFrame(benchmark::State &state)
+{
+    if (!haveFrames(state))
+        return;
+    const QList<QVideoFrame> &frames = decodedFrames();
+    QMediaPlayer player;
+    Student::VideoPane pane(&player, nullptr, true);
+    pane.setMaximumPictureHeight(380);
+    pane.resize(int(state.range(0)), 380);
+    pane.show();
+    Student::VideoPicture *picture = pane.picture();
+    picture->present(frames.first());
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame frame = deepCopy(frames.at(i++ % frames.size()));
+        state.ResumeTiming();
+        picture->present(frame);
+        picture->repaint(picture->pictureRect());
+    }
+    state.counters["picture_w"] = picture->pictureRect().width();
+    state.counters["picture_h"] = picture->pictureRect().height();
+    state.SetLabel(QVideoFrameFormat::pixelFormatToString(frames.first().pixelFormat()).toStdString()
+                   + (g_framesOffGuiThread ? ", frames come on the decoder's thread" : ", frames come on the GUI thread"));
+}
+BENCHMARK(BM_PictureFrame)->Arg(400)->Arg(760)->Unit(benchmark::kMillisecond);
+
+void BM_FrameToImage(benchmark::State &state)
+{
+    if (!haveFrames(state))
+        return;
+    const QList<QVideoFrame> &frames = decodedFrames();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame frame = deepCopy(frames.at(i++ % frames.size()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(frame.toImage());
+    }
+}
+BENCHMARK(BM_FrameToImage)->Unit(benchmark::kMillisecond);
+
+void BM_DrawConverted(benchmark::State &state)
+{
+    if (!haveFrames(state))
+        return;
+    const QImage image = decodedFrames().first().toImage();
+    const QSize target = image.size().scaled(QSize(int(state.range(0)), 336), Qt::KeepAspectRatio);
+    QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, state.range(1) != 0);
+        p.drawImage(canvas.rect(), image);
+    }
+    state.SetLabel(state.range(1) ? "smooth" : "nearest");
+}
+BENCHMARK(BM_DrawConverted)->Args({760, 1})->Args({760, 0})->Args({400, 1})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    gst_init(&argc, &argv);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
