@@ -29,14 +29,20 @@
 //                       4,000 payments), the comments loaded, the tray's
 //                       comments menu beside it. Goal: under 8 ms of
 //                       GUI-thread time (median).
-//   BM_ScrollWhileLive/N  input-to-repaint in the same window while live events
-//                       arrive: wheel steps over the inbox list at 60 a second
-//                       from another thread, a live event every quarter second;
-//                       each step timed from the moment it was queued to the
-//                       end of the list's next paint. Reports p50, p99 and max (ms) over
-//                       the steps of a run; the time is the p99.
-//                       BM_ScrollWhileLive/N/0, the same scrolling with no
-//                       live event, is its floor.
+//   BM_ScrollWhileLive/N/1  input-to-screen in that full window while live
+//                       events arrive: wheel steps at 60 a second posted from
+//                       another thread to the window's native window, as the
+//                       window system hands them over (the window finds the
+//                       list under the pointer), a live event every quarter
+//                       second; each step timed from being posted to the end
+//                       of the first repaint of the whole window (every dirty
+//                       widget painted, the backing store flushed) after the
+//                       window took it. Reports p50, p99 and max (ms) over the
+//                       steps of a run; the time is the p99. Left out: the
+//                       window system itself (the X server's queue, the
+//                       compositor and the copy to the screen: offscreen, the
+//                       flush is a copy in memory). BM_ScrollWhileLive/N/0,
+//                       the same scrolling with no live event, is its floor.
 #include "HttpServer.h"
 #include "Routes.h"
 #include "SampleSchool.h"
@@ -70,6 +76,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -715,52 +722,41 @@ void BM_LiveEventFullWindow(benchmark::State &state)
     liveEventThroughSession(state, kept->rig, true);
 }
 
-// A wheel step queued for the GUI thread as the window system would queue
-// it: delivered when the GUI thread gets to it.
-class StepEvent : public QEvent {
-public:
-    static QEvent::Type kind() { static const int k = QEvent::registerEventType(); return QEvent::Type(k); }
-    StepEvent(int index, int delta) : QEvent(kind()), index(index), delta(delta) {}
-    int index;
-    int delta;
-};
-
-// Hands each step to the list as a wheel event and notes, on the list's next
-// paint, how long each step waited from being queued to being shown.
+// Wheel steps handed to the window as the window system hands them over:
+// posted to its native window from another thread (the window then finds the
+// widget under the pointer), each timed from being posted until the end of
+// the first repaint of the whole window (every widget marked dirty painted
+// and the window's backing store flushed) after the window took it.
 class StepDriver : public QObject {
 public:
     using Clock = std::chrono::steady_clock;
-    StepDriver(QWidget *viewport, int steps) : queued(size_t(steps)), shown(size_t(steps), -1)
+    StepDriver(QWidget *window, int steps) : queued(size_t(steps)), shown(size_t(steps), -1), m_window(window)
     {
-        m_viewport = viewport;
-        viewport->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
+    ~StepDriver() override { QCoreApplication::instance()->removeEventFilter(this); }
     std::vector<Clock::time_point> queued; // written by the sending thread before it posts
-    std::vector<double> shown;             // ms from queued to painted, -1 not yet
+    std::vector<double> shown;             // ms from posted to painted, -1 not yet
     int painted = 0;
+    int repaints = 0;
 
 protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != StepEvent::kind())
-            return QObject::event(e);
-        auto *step = static_cast<StepEvent *>(e);
-        const QPointF at(m_viewport->width() / 2.0, m_viewport->height() / 2.0);
-        QWheelEvent wheel(at, m_viewport->mapToGlobal(at), QPoint(), QPoint(0, step->delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(m_viewport, &wheel);
-        m_waiting.push_back(step->index);
-        return true;
-    }
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() != QEvent::Paint || m_waiting.empty() || m_painting)
+        if (e->type() == QEvent::Wheel && watched == m_window->windowHandle()) {
+            m_waiting.push_back(m_taken++);
             return false;
-        // The paint is delivered here (through the list's own handling of
-        // its viewport) and the clock read when it has ended.
+        }
+        // The whole window's repaint runs on the update request to the
+        // window (or to its native window): delivered here, the clock read
+        // when it has ended.
+        if (e->type() != QEvent::UpdateRequest || m_waiting.empty() || m_painting
+            || (watched != m_window && watched != m_window->windowHandle()))
+            return false;
         m_painting = true;
         QCoreApplication::sendEvent(watched, e);
         m_painting = false;
+        ++repaints;
         const auto now = Clock::now();
         for (const int i : m_waiting)
             shown[size_t(i)] = std::chrono::duration<double, std::milli>(now - queued[size_t(i)]).count();
@@ -770,63 +766,65 @@ protected:
     }
 
 private:
-    QWidget *m_viewport = nullptr;
+    QWidget *m_window;
     std::vector<int> m_waiting;
+    int m_taken = 0;
     bool m_painting = false;
 };
 
+// Scrolling the inbox list in the full window (the kept one of
+// BM_LiveEventFullWindow: the demo school's rows, every section built)
+// while live events arrive (range 1) or not (range 0, the floor).
 void BM_ScrollWhileLive(benchmark::State &state)
 {
     const int dialogs = int(state.range(0));
     const bool live = state.range(1) != 0;
-    LoopbackSchool school(dialogs);
-    Lumera::Config config;
-    config.baseURL = school.baseUrl();
-    config.schoolSlug = QStringLiteral("bench");
-    Lumera::Config::set(config);
-
-    Session session;
-    session.setRefreshIntervalMs(3600 * 1000);
-    StaffWindow window(session);
-    auto *inbox = window.inbox();
-    if (!inbox) {
-        state.SkipWithError("the inbox and payments pages were not built");
+    auto &kept = fullWindows[dialogs];
+    if (!kept)
+        kept = std::make_unique<FullWindow>(dialogs);
+    LiveRig<DemoSchoolServer> &rig = kept->rig;
+    if (rig.error) {
+        state.SkipWithError(rig.error);
         return;
     }
-    auto *model = inbox->findChild<Inbox::ThreadListModel *>();
-    session.startAutoRefresh();
-    spinUntil([&] { return session.sseConnected() && school.streaming() && model->rowCount() >= dialogs; });
-    if (!session.sseConnected() || model->rowCount() < dialogs) {
-        state.SkipWithError("no event stream or no list");
-        return;
-    }
-    QListView *list = inbox->list();
+    useSchool(rig.school, rig.fullWindow);
+    QWidget &window = rig.window->view;
+    QListView *list = rig.window->inbox()->list();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-    QApplication::processEvents();
+    settle();
+    // The pointer over the middle of the list, in the window's coordinates.
+    const QPoint at = list->viewport()->mapTo(&window, list->viewport()->rect().center());
+    const QPoint global = window.mapToGlobal(at);
+    QWindow *native = window.windowHandle();
 
     constexpr int kSteps = 600;           // ten seconds of scrolling
     constexpr auto kStepEvery = std::chrono::microseconds(16667);
     constexpr int kEventEverySteps = 15;  // a live event every quarter second
     std::vector<double> all;
-    int n = 0;
     int moved = 0;
+    int repaints = 0;
+    int events = 0;
     const auto counting = QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [&] { ++moved; });
     for (auto _ : state) {
-        StepDriver driver(list->viewport(), kSteps);
+        StepDriver driver(&window, kSteps);
         std::thread sender([&] {
             const auto start = StepDriver::Clock::now();
             for (int i = 0; i < kSteps; ++i) {
                 std::this_thread::sleep_until(start + i * kStepEvery);
-                if (live && i % kEventEverySteps == 0)
-                    school.event(++n);
+                if (live && i % kEventEverySteps == 0) {
+                    rig.school.event(++rig.events);
+                    ++events;
+                }
                 // Ten steps down, ten up: the list always has room to move.
                 driver.queued[size_t(i)] = StepDriver::Clock::now();
-                QCoreApplication::postEvent(&driver, new StepEvent(i, (i / 10) % 2 ? 120 : -120));
+                QCoreApplication::postEvent(native, new QWheelEvent(at, global, QPoint(), QPoint(0, (i / 10) % 2 ? 120 : -120),
+                                                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
             }
         });
         spinUntil([&] { return driver.painted >= kSteps; });
         sender.join();
-        QApplication::processEvents();
+        settle(); // the last events' loads in before the next run
+        repaints += driver.repaints;
         std::vector<double> shown = driver.shown;
         if (std::count(shown.begin(), shown.end(), -1.0) > 0) {
             state.SkipWithError("a step was never painted");
@@ -839,12 +837,14 @@ void BM_ScrollWhileLive(benchmark::State &state)
     }
     QObject::disconnect(counting);
     std::sort(all.begin(), all.end());
-    const auto at = [&](double q) { return all.empty() ? 0.0 : all[size_t(double(all.size() - 1) * q)]; };
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
+    const auto q = [&](double f) { return all.empty() ? 0.0 : all[size_t(double(all.size() - 1) * f)]; };
+    state.counters["p50_ms"] = q(0.5);
+    state.counters["p99_ms"] = q(0.99);
     state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
-    state.counters["events"] = n;
-    state.counters["moved"] = moved; // steps that scrolled the list (each should)
+    state.counters["events"] = events;
+    state.counters["moved"] = moved;       // steps that scrolled the list (each should)
+    state.counters["repaints"] = repaints; // whole-window repaints that showed steps
+    state.counters["dialogs"] = double(rig.session.threads().size());
 }
 
 // The floor: the bare parse of the same answer's bytes.

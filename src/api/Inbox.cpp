@@ -112,15 +112,22 @@ std::optional<QList<qsizetype>> newestFirstOrder(const QList<AdminChatThread> &m
     return places;
 }
 
-// Room for the rows still to come, judged from the bytes the first `done`
-// rows took (an eighth to spare): a list of thousands of dialogs is then
-// neither moved nor grown row by row.
-qsizetype rowsAhead(qsizetype done, qsizetype bytesDone, qsizetype bytesLeft)
+// The dialogs at `at` in `mapped` shared through the pool: the whole list in
+// place when every dialog is new (a first load), else the few new ones
+// taken out and put back.
+void shareFresh(Records::RecordPool &pool, QList<AdminChatThread> &mapped, const QList<qsizetype> &at)
 {
-    if (done <= 0 || bytesDone <= 0)
-        return 0;
-    const qsizetype perRow = bytesDone / done + 1;
-    return bytesLeft / perRow + bytesLeft / perRow / 8 + 1;
+    if (at.size() == mapped.size()) {
+        pool.share(mapped);
+        return;
+    }
+    QList<AdminChatThread> fresh;
+    fresh.reserve(at.size());
+    for (const qsizetype i : at)
+        fresh.append(std::move(mapped[i]));
+    pool.share(fresh);
+    for (qsizetype k = 0; k < at.size(); ++k)
+        mapped[at[k]] = std::move(fresh[k]);
 }
 
 QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *pool)
@@ -132,33 +139,21 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
     // A dialog whose text is the same as in the list read last is taken from
     // there: same text, same record.
     const std::shared_ptr<const Records::ReadDialogs> last = pool ? pool->lastDialogs() : nullptr;
-    // Only a list of objects is read (anything else reads as no threads).
+    // Each dialog is made once, in its place in the list. The list is left
+    // to grow: past 256 KiB it is a mapping of its own that grows by being
+    // remapped (its records are not copied), and the room left at its end
+    // is never written, so it is never resident. Reserving from a guess and
+    // squeezing the list to its size afterwards wrote every dialog twice
+    // more, each time into fresh pages.
     QList<AdminChatThread> mapped;
     QList<Records::TextDigest> digests;
-    // With a pool, the dialogs read now are mapped apart and shared through
-    // it; without one they go straight into the list.
-    QList<AdminChatThread> fresh;
-    QList<qsizetype> freshAt;
-    const char *const bodyEnd = doc->bytes().constData() + doc->bytes().size();
-    const char *firstRow = nullptr;
-    constexpr qsizetype kRowsToJudge = 16;
-    qsizetype rows = 0;
+    QList<qsizetype> freshAt; // the dialogs read now (with a pool)
+    // Only a list of objects is read (anything else reads as no threads).
     for (Json::Elements e(items); e.next();) {
         if (!e.value().isObject())
             return {};
         const Read::Fields m(e.value(), kThreadKeys);
         e.skipTo(m.end());
-        if (!firstRow)
-            firstRow = e.value().position();
-        if (++rows == kRowsToJudge) {
-            const qsizetype ahead = rowsAhead(rows, m.end() - firstRow, bodyEnd - m.end());
-            mapped.reserve(mapped.size() + ahead);
-            if (pool) {
-                digests.reserve(digests.size() + ahead);
-                fresh.reserve(fresh.size() + ahead);
-                freshAt.reserve(freshAt.size() + ahead);
-            }
-        }
         const Records::TextDigest digest = pool ? Records::digestOf(e.value().position(), m.end()) : Records::TextDigest();
         if (last) {
             const auto seen = last->byText.constFind(digest);
@@ -170,23 +165,17 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
         }
         bool timed = false;
         if (auto t = threadOf(m, &timed)) {
-            if (!pool) {
-                mapped.append(std::move(*t));
-                continue;
+            if (pool) {
+                freshAt.append(mapped.size());
+                // A dialog without a time of its own is read anew each time.
+                digests.append(timed ? digest : Records::TextDigest());
             }
-            freshAt.append(mapped.size());
-            mapped.append(AdminChatThread());
-            fresh.append(std::move(*t));
-            // A dialog without a time of its own is read anew each time.
-            digests.append(timed ? digest : Records::TextDigest());
+            mapped.append(std::move(*t));
         }
     }
     // Only the dialogs read now go through the pool; the others are its already.
     if (pool)
-        pool->share(fresh);
-    for (qsizetype i = 0; i < fresh.size(); ++i)
-        mapped[freshAt[i]] = std::move(fresh[i]);
-    fresh = {};
+        shareFresh(*pool, mapped, freshAt);
     if (const auto order = newestFirstOrder(mapped)) {
         QList<AdminChatThread> sorted;
         sorted.reserve(mapped.size());
@@ -201,8 +190,6 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
         if (pool)
             digests = std::move(sortedDigests);
     }
-    // Kept for the session: no room left over from growing.
-    mapped.squeeze();
     if (pool) {
         auto read = std::make_shared<Records::ReadDialogs>();
         read->threads = mapped;

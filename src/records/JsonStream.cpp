@@ -2,8 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -289,6 +291,34 @@ private:
     qsizetype m_rootItems = 0;
 };
 
+// The first quote or backslash at or after `p`, inside a string of a checked
+// document (one comes before the bytes end). Read a word at a time from
+// aligned addresses: a word never crosses a page, and its bytes past the one
+// found are only looked at, never used (so the address checker is told to
+// let it be).
+__attribute__((no_sanitize("address"))) const char *quoteOrBackslash(const char *p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; reinterpret_cast<std::uintptr_t>(p) % 8 != 0; ++p)
+            if (*p == '"' || *p == '\\')
+                return p;
+        using Word = uint64_t __attribute__((may_alias));
+        constexpr uint64_t ones = 0x0101010101010101ULL;
+        constexpr uint64_t highs = 0x8080808080808080ULL;
+        // (x - ones) & ~x & highs marks the bytes of x that are zero, and
+        // perhaps bytes above a zero one: the lowest mark is a true one.
+        const auto zeros = [](uint64_t x) { return (x - ones) & ~x & highs; };
+        for (;; p += 8) {
+            const uint64_t w = *reinterpret_cast<const Word *>(p);
+            if (const uint64_t hit = zeros(w ^ (ones * '"')) | zeros(w ^ (ones * '\\')))
+                return p + std::countr_zero(hit) / 8;
+        }
+    }
+    while (*p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
 // One past the string that starts at `at` (its opening quote); `escaped`
 // tells whether it holds a backslash. The document is checked.
 const char *stringEnd(const char *at, bool *escaped)
@@ -296,15 +326,11 @@ const char *stringEnd(const char *at, bool *escaped)
     const char *p = at + 1;
     bool any = false;
     for (;;) {
-        const char c = *p;
-        if (c == '"')
+        p = quoteOrBackslash(p);
+        if (*p == '"')
             break;
-        if (c == '\\') {
-            any = true;
-            p += 2;
-            continue;
-        }
-        ++p;
+        any = true;
+        p += 2;
     }
     if (escaped)
         *escaped = any;

@@ -239,6 +239,25 @@ TEST(JsonStream, CheckFindsTheTopLevelStarts)
     EXPECT_EQ(*members[1], '[');
 }
 
+// Strings are passed over a word at a time: their closing quote and their
+// escapes are put at every place of a word, from every start, in keys, in
+// values and in elements, and at the very end of the bytes.
+TEST(JsonStream, StringsEndWhereverTheirQuoteFalls)
+{
+    const std::string_view marks[] = {"", "\\\"", "\\\\", "\\u0041", "\xD1\x8F", "\xF0\x9F\x8C\xB8"};
+    for (int lead = 0; lead < 8; ++lead) {
+        for (int length = 0; length < 18; ++length) {
+            for (const std::string_view mark : marks) {
+                const std::string text = std::string(size_t(length), 'a') + std::string(mark) + std::string(size_t(length % 3), 'b');
+                const std::string pad(size_t(lead), ' ');
+                SCOPED_TRACE(testing::Message() << lead << " " << length << " " << text);
+                expectAsQt(bytes(pad + "{\"" + text + "\":\"" + text + "\",\"k\":[\"" + text + "\",\"" + text + "\"]}"));
+                expectAsQt(bytes(pad + "[\"" + text + "\"]"));
+            }
+        }
+    }
+}
+
 TEST(JsonStream, EveryCutOfADocumentIsRefused)
 {
     const QByteArray whole = R"({"items":[{"id":"a\u00e9","n":-1.5e3,"ok":true,"tags":["x"],"none":null}],"т":"Ё"})";
