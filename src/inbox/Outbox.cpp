@@ -201,9 +201,13 @@ QCoro::Task<void> Outbox::runReply(QString threadId, QString replyId, QString te
         dropReply(threadId, replyId);
         if (result.checked)
             emit found(threadId);
-        co_return;
+        // The check's own read was the reload.
+        if (result.foundByCheck)
+            co_return;
+    } else {
+        setStatus(threadId, replyId, ThreadMessage::Status::sent);
     }
-    setStatus(threadId, replyId, ThreadMessage::Status::sent);
+    // A list read before the answer came may miss what the dialog got since.
     auto reading = refetch(threadId, token);
     co_await std::move(reading);
 }

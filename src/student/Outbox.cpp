@@ -286,16 +286,18 @@ QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, 
         emit chatChanged(chatId);
         co_return result;
     }
-    if (!result.listed) {
-        // The service answered: the chat is read again; the bubble stays
-        // until the reload shows the service's own copy.
+    if (!result.foundByCheck) {
+        // Sent: the chat is read again, also when a list read before the
+        // answer showed her copy (the school may have written since). The
+        // bubble stays until the reload shows the service's own copy; a
+        // copy listed already stays shown when the reload fails.
         auto messages = co_await Api::clientMessagesChecked(chatId, token);
         if (!self)
             co_return result;
         dropMessage(pending.id);
         if (messages && !messages->isEmpty())
             emit messagesFetched(chatId, *messages);
-        else
+        else if (!result.listed)
             emit messageDelivered(chatId, pending);
     }
     dropMessage(pending.id);
@@ -370,8 +372,9 @@ QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString thre
         emit lessonChanged(lessonId);
         co_return result;
     }
-    if (!result.listed) {
-        // Read with the order as it is now.
+    if (!result.foundByCheck) {
+        // Read with the order as it is now, also when a thread read before
+        // the answer showed her comment (others may have written since).
         auto comments = co_await Api::threadCommentsChecked(threadId, token, commentsNewestFirst());
         if (!self)
             co_return result;

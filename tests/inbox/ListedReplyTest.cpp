@@ -2,7 +2,8 @@
 // reloaded list already holds the reply's copy. The reply and that copy are
 // one: one bubble at every moment, shown as sent from the list's arrival on,
 // and the answer that comes later (stored, a failure, or none at all)
-// changes nothing. Two replies with the same text, both stored, show as two.
+// changes nothing but the reload it is followed by. Two replies with the
+// same text, both stored, show as two.
 #include "Await.h"
 #include "FakeVoice.h"
 #include "HeldWrite.h"
@@ -48,12 +49,16 @@ protected:
         for (int i = 0; i < stored.size(); ++i)
             list.append(QJsonObject{{"id", QStringLiteral("s%1").arg(i)}, {"text", stored[i]}, {"direction", "outbound"},
                                     {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        for (int i = 0; i < school.size(); ++i)
+            list.append(QJsonObject{{"id", QStringLiteral("w%1").arg(i)}, {"text", school[i]}, {"direction", "inbound"},
+                                    {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
         return StubReply::json(QJsonDocument(QJsonObject{{"messages", list}}).toJson());
     }
     // A fresh pane on the dialog, watched from now on.
     void open()
     {
         stored.clear();
+        school.clear();
         counts.clear();
         failedShown = 0;
         errors.clear();
@@ -96,6 +101,7 @@ protected:
     const QByteArray base = "/api/admin/inbox/t1";
     const QString text = QStringLiteral("Ответ");
     QStringList stored;
+    QStringList school; // what the client wrote to the dialog on the service
     Models::AdminChatThread thread;
     std::unique_ptr<ChatPaneModel> pane;
     QList<int> counts;
@@ -157,4 +163,38 @@ TEST_F(ListedReply, TwoStoredRepliesWithTheSameTextShowAsTwo)
     EXPECT_EQ(screen(), before);
     for (int n : std::as_const(counts))
         EXPECT_LE(n, 2) << "never more than the two";
+}
+
+// The answer of a reply listed before it came is still followed by the
+// dialog's reload: a message the client wrote between that list and the
+// answer shows, and the reply stays one bubble.
+TEST_F(ListedReply, TheAnswerOfAListedReplyReloadsTheDialog)
+{
+    const QString later = QStringLiteral("Спасибо, получили");
+    for (const HeldFateCase &row : heldFates()) {
+        SCOPED_TRACE(row.name);
+        HeldWrite held(stub, "POST", base + "/reply", [this](const Httpd::Request &r) {
+            stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("text")).toString();
+        });
+        ASSERT_NO_FATAL_FAILURE(open());
+        pane->setDraft(text);
+        pane->send();
+        ASSERT_TRUE(spinUntil([&] { return held.waiting() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(liveEvent(QStringLiteral("s0")));
+        ASSERT_EQ(shown(text), 1);
+        school << later;
+        const int reads = stub.count("GET", base + "/messages");
+
+        held.release(row.fate);
+        ASSERT_TRUE(spinUntil([&] { return held.waiting() == 0; }));
+        waitUntilIdle();
+        EXPECT_EQ(stub.count("GET", base + "/messages"), reads + 1) << "one reload after the answer";
+        EXPECT_EQ(shown(later), 1) << "what the client wrote meanwhile shows";
+        EXPECT_EQ(shown(text), 1);
+        EXPECT_EQ(pane->messages().size(), 3);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+        for (int n : std::as_const(counts))
+            EXPECT_EQ(n, 1) << "one bubble at every moment";
+        Api::forgetWrites();
+    }
 }

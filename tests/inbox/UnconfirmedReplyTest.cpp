@@ -156,10 +156,12 @@ TEST_F(UnconfirmedReply, AStoredReplyShowsAsSentOnce)
         storedFile << false;
     });
     QStringList notes;
+    int readsBeforeCheck = -1;
     QObject::connect(pane.get(), &ChatPaneModel::sendErrorChanged, pane.get(), [&] {
         notes << pane->sendError().value_or(QString());
         if (pane->sendError() != Api::kUnconfirmedText)
             return;
+        readsBeforeCheck = int(stub.requestsTo(base + "/messages").size());
         pane->send(); // the draft went with the first press: nothing to send
         const QList<ThreadMessage> shown = pane->messages();
         for (const ThreadMessage &m : shown)
@@ -172,6 +174,8 @@ TEST_F(UnconfirmedReply, AStoredReplyShowsAsSentOnce)
                                        && pane->messages().last().id == QStringLiteral("s0"); }));
     EXPECT_EQ(posts("/reply"), 1);
     EXPECT_EQ(pane->messages().size(), 2);
+    waitUntilIdle();
+    EXPECT_EQ(posts("/messages"), readsBeforeCheck + 1) << "the check's own read is the reload";
 }
 
 TEST_F(UnconfirmedReply, AReplyStaysUnconfirmedWhileItsCheckGetsNoAnswerAndPressesSendNothing)

@@ -2,9 +2,10 @@
 // late while the chat or lesson is shown again: the list read then already
 // holds the send's copy. The send and that copy are one: shown once, as
 // sent, from the list's arrival on, and the answer that comes later
-// (stored, a failure, or none at all) changes nothing. Two sends with the
-// same text, both stored, show as two. And a send whose outcome is unknown
-// stays readable when its chat or thread is shown again before it loads.
+// (stored, a failure, or none at all) changes nothing but the reload it is
+// followed by. Two sends with the same text, both stored, show as two. And
+// a send whose outcome is unknown stays readable when its chat or thread is
+// shown again before it loads.
 #include "Await.h"
 #include "HeldWrite.h"
 #include "StubApiTest.h"
@@ -64,6 +65,7 @@ protected:
     }
     const QString text = QStringLiteral("Вопрос");
     QStringList stored;
+    QStringList school; // what the school wrote on the service
 };
 
 // --- chat message ------------------------------------------------------------
@@ -74,9 +76,15 @@ protected:
     {
         ListedSend::SetUp();
         stub.on("GET", path, [this](const Httpd::Request &) {
+            if (down)
+                return StubReply::json(R"({"message":"Ошибка"})", 500);
             QByteArray body = R"([{"id":"m1","senderId":"staff","content":"Здравствуйте"})";
             for (int i = 0; i < stored.size(); ++i)
                 body += (R"(,{"id":"s)" + QString::number(i) + R"(","senderId":"u1","content":")" + stored[i]
+                         + R"(","createdAt":")" + nowIso() + R"("})")
+                            .toUtf8();
+            for (int i = 0; i < school.size(); ++i)
+                body += (R"(,{"id":"w)" + QString::number(i) + R"(","senderId":"staff","content":")" + school[i]
                          + R"(","createdAt":")" + nowIso() + R"("})")
                             .toUtf8();
             return StubReply::json(body + ']');
@@ -90,13 +98,15 @@ protected:
         pane->load();
         return pane;
     }
-    int shown(const ChatPaneModel &pane) const
+    int shown(const ChatPaneModel &pane, const QString &what) const
     {
         int n = 0;
         for (const Api::ClientMessage &m : pane.messages())
-            n += m.content == text ? 1 : 0;
+            n += m.content == what ? 1 : 0;
         return n;
     }
+    int shown(const ChatPaneModel &pane) const { return shown(pane, text); }
+    bool down = false;
     const QByteArray path = "/api/messages/chats/ch1/messages";
 };
 
@@ -148,6 +158,49 @@ TEST_F(ListedChat, AMessageListedBeforeItsAnswerShowsOnceAsSentWhateverTheAnswer
     }
 }
 
+// The chat never polls: the answer of a message listed before it came is
+// still followed by the chat's reload, so what the school wrote between that
+// list and the answer shows, and her message stays one bubble (also when
+// that reload fails: the chat as listed stays).
+TEST_F(ListedChat, TheAnswerOfAListedMessageReloadsTheChat)
+{
+    const QString later = QStringLiteral("Добрый день, отвечаем");
+    for (const bool reloadFails : {false, true}) {
+        for (const HeldFateCase &row : heldFates()) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(reloadFails ? "the reload fails" : "the reload answers");
+            stored.clear();
+            school.clear();
+            down = false;
+            HeldWrite held(stub, "POST", path, [this](const Httpd::Request &r) { stored << bodyText(r, "content"); });
+            Outbox outbox;
+            auto pane = open(outbox);
+            ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
+            auto sending = pane->send(text);
+            ASSERT_TRUE(spinUntil([&] { return held.waiting() == 1; }));
+            pane->load(); // read again before the answer: the chat has her copy
+            ASSERT_TRUE(spinUntil([&] { return !pane->loading(); }));
+            ASSERT_EQ(pane->messages().last().id, QStringLiteral("s0"));
+            QList<int> counts;
+            QObject::connect(pane.get(), &ChatPaneModel::messagesChanged, pane.get(), [&] { counts << shown(*pane); });
+            school << later;
+            down = reloadFails;
+            const int reads = stub.count("GET", path);
+
+            held.release(row.fate);
+            EXPECT_TRUE(await(std::move(sending)).value.value_or(false));
+            waitUntilIdle();
+            EXPECT_EQ(stub.count("GET", path), reads + 1) << "one reload after the answer";
+            EXPECT_EQ(shown(*pane, later), reloadFails ? 0 : 1) << "what the school wrote meanwhile shows";
+            EXPECT_EQ(shown(*pane), 1);
+            EXPECT_EQ(pane->messages().size(), reloadFails ? 2 : 3);
+            for (int n : std::as_const(counts))
+                EXPECT_EQ(n, 1) << "one bubble at every moment";
+            Api::forgetWrites();
+        }
+    }
+}
+
 // The control: the same text sent twice, each listed before its answer.
 TEST_F(ListedChat, TwoStoredMessagesWithTheSameTextShowAsTwo)
 {
@@ -188,6 +241,10 @@ protected:
             for (int i = 0; i < stored.size(); ++i)
                 body += (R"(,{"id":"n)" + QString::number(i) + R"(","parentId":"c1","body":")" + stored[i]
                          + R"(","authorName":"Аня","createdAt":")" + nowIso() + R"("})")
+                            .toUtf8();
+            for (int i = 0; i < school.size(); ++i)
+                body += (R"(,{"id":"w)" + QString::number(i) + R"(","body":")" + school[i]
+                         + R"(","authorName":"Вера","createdAt":")" + nowIso() + R"("})")
                             .toUtf8();
             return StubReply::json(body + ']');
         });
@@ -276,6 +333,48 @@ TEST_F(ListedComment, AnAnswerListedBeforeItsAnswerShowsOnceAsSentWhateverTheAns
         for (int n : std::as_const(counts))
             EXPECT_LE(n, 1) << "never two";
         EXPECT_TRUE(notes.isEmpty()) << notes.join(u'|').toStdString();
+        Api::forgetWrites();
+    }
+}
+
+// The thread never polls: the answer of a comment listed before it came is
+// still followed by the thread's reload, so a comment written between that
+// thread and the answer shows, and hers stays one row.
+TEST_F(ListedComment, TheAnswerOfAListedAnswerReloadsTheThread)
+{
+    for (const HeldFateCase &row : heldFates()) {
+        SCOPED_TRACE(row.name);
+        stored.clear();
+        school.clear();
+        HeldWrite held(stub, "POST", "/api/threads/t1/comments",
+                       [this](const Httpd::Request &r) { stored << bodyText(r, "text"); });
+        Outbox outbox;
+        Screen screen = open(outbox);
+        answer(screen, text);
+        ASSERT_TRUE(spinUntil([&] { return held.waiting() == 1; }));
+        screen.model->reloadComments(); // read again before the answer: the thread has her copy
+        const QStringList listed{QStringLiteral("c1"), QStringLiteral("  n0")};
+        ASSERT_TRUE(spinUntil([&] { return screen.section->shownRows() == listed; }));
+        QList<int> counts;
+        QObject::connect(screen.model.get(), &LessonPlayerModel::commentsChanged, screen.section.get(),
+                         [&] {
+                             int n = 0;
+                             for (const Api::LessonComment &c : screen.model->comments())
+                                 n += c.body == text ? 1 : 0;
+                             counts << n;
+                         });
+        school << QStringLiteral("Хороший вопрос");
+        const int reads = stub.count("GET", "/api/threads/t1/comments");
+
+        held.release(row.fate);
+        ASSERT_TRUE(spinUntil([&] { return held.waiting() == 0; }));
+        waitUntilIdle();
+        EXPECT_EQ(stub.count("GET", "/api/threads/t1/comments"), reads + 1) << "one reload after the answer";
+        EXPECT_EQ(screen.section->shownRows().join(u'|').toStdString(), "c1|  n0|w0")
+            << "the comment written meanwhile shows; hers once";
+        for (int n : std::as_const(counts))
+            EXPECT_EQ(n, 1) << "one row at every moment";
+        EXPECT_FALSE(screen.model->sendNote().has_value());
         Api::forgetWrites();
     }
 }

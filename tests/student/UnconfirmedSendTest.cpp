@@ -233,9 +233,11 @@ TEST_F(UnconfirmedComment, StoredThenHungShowsAsSentOnce)
     });
     QStringList shown;
     std::optional<QCoro::Task<bool>> second;
+    int readsBeforeCheck = -1;
     QObject::connect(model.get(), &LessonPlayerModel::sendNoteChanged, section.get(), [&] {
         if (model->sendNote() != Api::kUnconfirmedText || second)
             return;
+        readsBeforeCheck = count(stub, "GET", "/api/threads/t1/comments");
         shown << section->sendNote()->text();
         section->send(); // pressed again while checking
         second.emplace(model->sendComment(QStringLiteral("Вопрос"), std::nullopt));
@@ -251,6 +253,9 @@ TEST_F(UnconfirmedComment, StoredThenHungShowsAsSentOnce)
     EXPECT_FALSE(model->sendNote().has_value());
     EXPECT_TRUE(section->sendNote()->isHidden());
     EXPECT_TRUE(section->composer()->toPlainText().isEmpty()) << "what went is cleared";
+    waitUntilIdle();
+    EXPECT_EQ(count(stub, "GET", "/api/threads/t1/comments"), readsBeforeCheck + 1)
+        << "the check's own read is the reload";
 }
 
 TEST_F(UnconfirmedComment, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
@@ -345,9 +350,11 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
         stored << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("content")).toString();
     });
     QStringList notes;
+    int readsBeforeCheck = -1;
     QObject::connect(pane->model(), &ChatPaneModel::noteChanged, pane.get(), [&] {
         if (!pane->model()->note() || !notes.isEmpty())
             return;
+        readsBeforeCheck = count(stub, "GET", "/api/messages/chats/ch1/messages");
         notes << pane->errorLabel()->text();
         pane->composer()->setPlainText(QStringLiteral("Вопрос"));
         pane->send(); // pressed again while checking
@@ -359,6 +366,9 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
     EXPECT_EQ(count(stub, "POST", "/api/messages/chats/ch1/messages"), 1);
     EXPECT_EQ(pane->bubbles(), (QStringList{QStringLiteral("Здравствуйте"), QStringLiteral("» Вопрос")}));
     EXPECT_TRUE(pane->errorLabel()->isHidden());
+    waitUntilIdle();
+    EXPECT_EQ(count(stub, "GET", "/api/messages/chats/ch1/messages"), readsBeforeCheck + 1)
+        << "the check's own read is the reload";
 }
 
 TEST_F(UnconfirmedChat, ACheckWithoutAnswerKeepsCheckingAndPressesSendNothing)
