@@ -4,6 +4,7 @@
 #include "ui/Avatar.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/RowMenu.h"
 #include "ui/Style.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
@@ -203,12 +204,6 @@ QRect ClientsTableView::heartRect(int row) const
 
 void ClientsTableView::mousePressEvent(QMouseEvent *event)
 {
-    // A right click only brings up the row's menu: choosing the row would
-    // open its card behind the menu.
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == ClientsTableModel::nameColumn
         && heartRect(index.row()).contains(event->position().toPoint())) {
@@ -321,17 +316,9 @@ ClientsView::ClientsView(Session &session, Nav::Navigator &navigator, Nav::Clien
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ClientsView::selectionChangedByUser);
     connect(&navigator, &Nav::Navigator::navigationChanged, this, &ClientsView::syncSelectionFromWindow);
+    Ui::giveRowsAMenu(m_table, [this](const QModelIndex &row) { return contextMenuFor(row.row()); });
     // A click on the chosen row whose card is not open (another card went
     // over it, or it was closed another way) opens it again.
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_table->indexAt(at);
-        if (!index.isValid())
-            return;
-        QMenu *menu = contextMenuFor(index.row());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_table->viewport()->mapToGlobal(at));
-    });
     connect(m_table, &ClientsTableView::chosenRowPressed, this, [this](const QString &id) {
         if (m_navigator.openClientId() != id)
             m_navigator.setClientSelection(id);

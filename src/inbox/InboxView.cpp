@@ -12,6 +12,7 @@
 #include "shell/Session.h"
 #include "ui/Buttons.h"
 #include "ui/IconRegistry.h"
+#include "ui/RowMenu.h"
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -161,7 +162,6 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     Ui::slimScrollBars(m_list);
     Ui::seeThrough(m_list);
     // The list lies on the panel's plain surface: filling its viewport with
@@ -207,13 +207,8 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
             return;
         m_session.setSelectedThreadId(current.data(ThreadListModel::IdRole).toString());
     });
-    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_list->indexAt(at);
-        if (!index.isValid())
-            return;
-        QMenu *menu = contextMenuFor(index.data(ThreadListModel::IdRole).toString());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_list->viewport()->mapToGlobal(at));
+    Ui::giveRowsAMenu(m_list, [this](const QModelIndex &row) {
+        return contextMenuFor(row.data(ThreadListModel::IdRole).toString());
     });
 
     connect(&m_session, &Session::threadsChanged, this, &InboxView::onThreads);

@@ -5,13 +5,13 @@
 // a reload may have moved another row under the pointer before the user's
 // second click arrives, and that click must not act on the new row.
 //
-// So the later presses of such a burst reach only the widget that took the
-// first press, and in a list (an item view) only while the first press's row
-// is under the pointer; anything else swallows them. Qt turns the second
-// press into a double-click event, which a button takes as a second press:
-// a button never gets it, so a double click on a button is one click. A text
-// field or a list row that took the first press still gets its double click
-// (a word selected, a row opened).
+// So the later presses of such a burst (the double click and any press after
+// it) reach only the widget that took the first press, and only where more
+// than one click means something: in a list (an item view) while the first
+// press's row is under the pointer (a double click opens the row), in a text
+// field (a word, a line selected). A button, or anything else that acts on a
+// click, takes the whole burst as its one click. A later press that goes
+// nowhere is swallowed, and so is its release.
 //
 // The rule watches the whole application; the kit turns it on with its style,
 // so every window drawn by the kit (all of this client's) follows it.

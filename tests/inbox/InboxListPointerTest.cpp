@@ -1,9 +1,13 @@
 // The dialog list under the pointer: a live update neither moves the rows
-// under a pressed pointer nor chooses a dialog the user did not press, and
-// the list filters by the inbox's own search text.
+// under a pressed pointer nor chooses a dialog the user did not press, a
+// right-click only offers the row's menu, and the list filters by the
+// inbox's own search text.
 #include "../shell/ShellFixture.h"
 #include "Await.h"
 #include "Fixtures.h"
+#include "StaffStubFixture.h"
+#include "StubServer.h"
+#include "base/Launch.h"
 #include "inbox/AttachmentCache.h"
 #include "inbox/InboxView.h"
 #include "inbox/ThreadDelegate.h"
@@ -11,10 +15,16 @@
 #include "nav/ViewState.h"
 #include "shell/Session.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListView>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -110,6 +120,110 @@ TEST_F(InboxPointer, TheListFiltersByTheWindowsOneSearchText)
     session->setClientQuery(QStringLiteral("Клиентка d"));
     EXPECT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(session->selectedThreadId(), QStringLiteral("a"));
+}
+
+namespace {
+
+// The inbox against the stub: opening a dialog reads its messages and marks
+// it read on the service.
+class InboxRowClicks : public StaffStubFixture {
+protected:
+    void SetUp() override
+    {
+        StaffStubFixture::SetUp();
+        ASSERT_TRUE(cacheDir.isValid());
+        QJsonArray items;
+        for (const char *id : {"t1", "t2"}) {
+            items.append(QJsonObject{{"id", id}, {"channel", "tg"}, {"clientName", QStringLiteral("Клиент ") + id},
+                                     {"lastSnippet", "Здравствуйте"}, {"lastAt", "2025-03-01T10:00:00Z"}, {"unread", 2}});
+            stub.on("GET", QByteArray("/api/admin/inbox/") + id + "/messages", StubReply::json(R"({"messages":[]})"));
+            stub.on("POST", QByteArray("/api/admin/inbox/") + id + "/read", StubReply::json("{}"));
+            stub.on("POST", QByteArray("/api/admin/inbox/") + id + "/unread", StubReply::json("{}"));
+        }
+        stub.on("GET", "/api/admin/inbox",
+                StubReply::json(QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact)));
+        stub.on("GET", "/api/lms/education-center/comments", StubReply::json(R"({"items":[]})"));
+        Lumera::launch(session->loadThreads(), "loading dialogs");
+        ASSERT_TRUE(spinUntil([&] { return session->threads().size() == 2; }));
+        cache = std::make_unique<AttachmentCache>(cacheDir.path() + QStringLiteral("/att"));
+        view = std::make_unique<InboxView>(*session, [](const Models::AdminClient &) {}, nullptr, cache.get());
+        view->resize(1100, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), TestSupport::deadlineMs()));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        waitUntilIdle();
+        session.reset();
+        StaffStubFixture::TearDown();
+    }
+    QPoint rowPoint(const QString &id) const
+    {
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            if (view->model().index(row).data(ThreadListModel::IdRole).toString() == id)
+                return view->list()->visualRect(view->model().index(row)).center();
+        ADD_FAILURE() << "no row " << id.toStdString();
+        return {};
+    }
+    static QMenu *shownMenu()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible())
+                return menu;
+        return nullptr;
+    }
+
+    QTemporaryDir cacheDir;
+    std::unique_ptr<AttachmentCache> cache;
+    std::unique_ptr<InboxView> view;
+};
+
+} // namespace
+
+TEST_F(InboxRowClicks, ARightClickOffersTheRowsMenuAndNeitherOpensNorReadsTheDialog)
+{
+    struct Case {
+        const char *name;
+        Qt::MouseButton button;
+        const char *open; // the dialog open after the click
+        int reads;        // marks of t1 read on the service
+        bool menu;
+    };
+    const Case cases[] = {
+        {"a left click opens the dialog and reads it", Qt::LeftButton, "t1", 1, false},
+        {"a right click offers its menu alone", Qt::RightButton, "t2", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        session->setSelectedThreadId(QStringLiteral("t2"));
+        waitUntilIdle();
+        stub.clear();
+
+        const QPoint at = view->list()->viewport()->mapTo(view.get(), rowPoint(QStringLiteral("t1")));
+        QTest::mouseClick(view->windowHandle(), c.button, {}, at);
+        waitUntilIdle();
+
+        EXPECT_EQ(session->selectedThreadId().value_or(QString()).toStdString(), c.open);
+        EXPECT_EQ(view->list()->currentIndex().data(ThreadListModel::IdRole).toString().toStdString(), c.open);
+        EXPECT_EQ(stub.count("POST", "/api/admin/inbox/t1/read"), c.reads);
+        QMenu *menu = shownMenu();
+        EXPECT_EQ(menu != nullptr, c.menu);
+        if (!menu)
+            continue;
+        // The menu acts on the row that was right-clicked.
+        QAction *unread = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Пометить непрочитанным"))
+                unread = action;
+        ASSERT_NE(unread, nullptr);
+        unread->trigger();
+        menu->close();
+        waitUntilIdle();
+        EXPECT_EQ(stub.count("POST", "/api/admin/inbox/t1/unread"), 1);
+        EXPECT_EQ(stub.count("POST", "/api/admin/inbox/t1/read"), 0);
+        EXPECT_EQ(session->selectedThreadId().value_or(QString()).toStdString(), "t2");
+    }
 }
 
 // On a machine whose locale is not Russian the list and the bubbles still

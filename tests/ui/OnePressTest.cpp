@@ -1,12 +1,17 @@
 // Quick presses at one point are one press: the later ones reach only the
-// widget (and, in a list, the row) that took the first, and a button takes a
-// double click as one click; a text field and a list row that took the first
-// press still get their double click.
+// widget (and, in a list, the row) that took the first, and a button, or
+// anything else that acts on a click, takes a double or triple click as one
+// click; a text field and a list row that took the first press still get
+// their double click (and the field its triple click).
 #include "Await.h"
+#include "ui/Buttons.h"
 #include "ui/OnePress.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,7 +19,10 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -154,4 +162,163 @@ TEST(OnePress, AListRowGetsTheDoubleClickOnlyWhileItIsStillUnderThePointer)
         EXPECT_EQ(clicked.count(), 1);
         EXPECT_EQ(doubleClicked.count(), c.doubleClicked);
     }
+}
+
+namespace {
+
+// A card that acts when clicked (as the app's cards and rows do): on the
+// left button's release inside it, showing the pointing hand.
+class ClickableCard : public QFrame {
+public:
+    explicit ClickableCard(QWidget *parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
+    int acts = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            ++acts;
+        QFrame::mouseReleaseEvent(event);
+    }
+};
+
+// One widget in a window of its own, clicked through the window as the
+// platform delivers a burst: press, release, double click, release, press,
+// release.
+struct Target {
+    QWidget window;
+    QWidget *widget = nullptr;
+    QPoint at;                           // in the widget
+    std::function<QString()> outcome;    // what the clicks did
+};
+
+void tripleClick(Target &t)
+{
+    QWindow *window = t.window.windowHandle();
+    const QPoint at = t.widget->mapTo(&t.window, t.at);
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    hints->setMouseDoubleClickInterval(60 * 1000); // test events are half a second apart
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    hints->setMouseDoubleClickInterval(interval);
+}
+
+std::unique_ptr<Target> pushButton()
+{
+    auto t = std::make_unique<Target>();
+    auto *button = new QPushButton(QStringLiteral("Разобрано (e)"), &t->window);
+    button->setGeometry(10, 10, 160, 30);
+    auto clicks = std::make_shared<int>(0);
+    QObject::connect(button, &QPushButton::clicked, button, [clicks] { ++*clicks; });
+    t->widget = button;
+    t->at = QPoint(20, 15);
+    t->outcome = [clicks] { return QStringLiteral("%1 act").arg(*clicks); };
+    return t;
+}
+
+std::unique_ptr<Target> kitButton()
+{
+    auto t = std::make_unique<Target>();
+    auto *button = new Ui::IconButton(QStringLiteral("checkmark.circle"), &t->window);
+    button->setGeometry(10, 10, 40, 30);
+    auto clicks = std::make_shared<int>(0);
+    QObject::connect(button, &QAbstractButton::clicked, button, [clicks] { ++*clicks; });
+    t->widget = button;
+    t->at = QPoint(20, 15);
+    t->outcome = [clicks] { return QStringLiteral("%1 act").arg(*clicks); };
+    return t;
+}
+
+std::unique_ptr<Target> card()
+{
+    auto t = std::make_unique<Target>();
+    auto *card = new ClickableCard(&t->window);
+    card->setGeometry(10, 10, 160, 60);
+    // The press lands on the card's text, which passes it on to the card.
+    auto *text = new QLabel(QStringLiteral("Вернуть на доработку"), card);
+    text->setGeometry(10, 10, 140, 20);
+    t->widget = text;
+    t->at = QPoint(10, 10);
+    t->outcome = [card] { return QStringLiteral("%1 act").arg(card->acts); };
+    return t;
+}
+
+std::unique_ptr<Target> listRow()
+{
+    auto t = std::make_unique<Target>();
+    auto *model = new QStandardItemModel(&t->window);
+    for (const char *name : {"Анна", "Борис"})
+        model->appendRow(new QStandardItem(QString::fromUtf8(name)));
+    auto *view = new QListView(&t->window);
+    view->setModel(model);
+    view->setGeometry(0, 0, 200, 100);
+    auto opened = std::make_shared<QStringList>();
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view,
+                     [opened](const QModelIndex &index) { opened->append(index.data().toString()); });
+    t->widget = view->viewport();
+    t->at = view->visualRect(model->index(1, 0)).center();
+    t->outcome = [opened, view] {
+        return QStringLiteral("opened %1, current %2").arg(opened->join(QLatin1Char(',')), view->currentIndex().data().toString());
+    };
+    return t;
+}
+
+std::unique_ptr<Target> textField()
+{
+    auto t = std::make_unique<Target>();
+    auto *field = new QLineEdit(QStringLiteral("позвонить завтра"), &t->window);
+    field->setGeometry(0, 0, 300, 30);
+    t->widget = field;
+    t->at = QPoint(5, 15);
+    t->outcome = [field] { return QStringLiteral("selected %1").arg(field->selectedText()); };
+    return t;
+}
+
+} // namespace
+
+TEST(OnePress, ATripleClickIsOneActOnWhatActsOnAClickAndKeepsWhatADoubleClickMeans)
+{
+    Ui::keepQuickPressesToOne();
+
+    struct Case {
+        const char *name;
+        std::unique_ptr<Target> (*make)();
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"a push button", pushButton, QStringLiteral("1 act")},
+        {"the kit's button", kitButton, QStringLiteral("1 act")},
+        {"a card that acts on its release", card, QStringLiteral("1 act")},
+        {"a list row still opens once", listRow, QStringLiteral("opened Борис, current Борис")},
+        {"a text field selects the line", textField, QStringLiteral("selected позвонить завтра")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Target> t = c.make();
+        t->window.resize(320, 120);
+        t->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&t->window, deadlineMs()));
+        tripleClick(*t);
+        EXPECT_EQ(t->outcome().toStdString(), c.outcome.toStdString());
+    }
+}
+
+TEST(OnePress, ALeftClickRightAfterARightClickIsAClickOfItsOwn)
+{
+    Ui::keepQuickPressesToOne();
+    std::unique_ptr<Target> t = pushButton();
+    t->window.resize(320, 120);
+    t->window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t->window, deadlineMs()));
+    QWindow *window = t->window.windowHandle();
+    const QPoint at = t->widget->mapTo(&t->window, t->at);
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    hints->setMouseDoubleClickInterval(60 * 1000);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    hints->setMouseDoubleClickInterval(interval);
+    EXPECT_EQ(t->outcome().toStdString(), "1 act");
 }
