@@ -2,6 +2,7 @@
 
 #include "comms/CommsFormat.h"
 #include "ui/CardParts.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -84,19 +85,25 @@ CommsChartCard::CommsChartCard(const CommsDetailData &detail, QWidget *parent) :
     QVBoxLayout *col = column();
     const CommsChart &chart = detail.chart;
     auto *header = new QHBoxLayout;
+    auto *titleLine = new QHBoxLayout;
     auto *title = Ui::textLabel(chartTitle(detail.period), Theme::systemFont(16, QFont::Bold), Theme::primaryText());
     title->setObjectName(QStringLiteral("chartTitle"));
-    header->addWidget(title, 0, Qt::AlignBottom);
-    header->addWidget(Ui::textLabel(QStringLiteral("по Москве"), Theme::font(Ui::TextStyle::caption),
-                                    Theme::secondaryText()),
-                      0, Qt::AlignBottom);
+    titleLine->addWidget(title, 0, Qt::AlignBottom);
+    titleLine->addWidget(Ui::textLabel(QStringLiteral("по Москве"), Theme::font(Ui::TextStyle::caption),
+                                       Theme::secondaryText()),
+                         0, Qt::AlignBottom);
+    titleLine->addStretch(1);
+    header->addLayout(titleLine);
     header->addStretch(1);
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(18);
     tiles->addWidget(commsStat(chart.totals.sent, QStringLiteral("ушло ") + detail.period.word));
     tiles->addWidget(commsStat(chart.totals.inbound, QStringLiteral("пришло ") + detail.period.word));
+    tiles->addStretch(1);
     header->addLayout(tiles);
     col->addLayout(header);
+    // The totals go under the title where the card is too narrow for both.
+    Ui::stackBelowWidth(header, this);
 
     auto *legend = new QHBoxLayout;
     legend->setSpacing(16);

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 #include "sales/SalesLogic.h"
 #include "shell/Session.h"
 #include "ui/ShownUpdates.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Sales {
 
@@ -87,30 +89,42 @@ AvgCheckCard::AvgCheckCard(Session &session, QWidget *parent) : QWidget(parent),
     QVBoxLayout *column = cardColumn(this, 12, true, QMargins(14, 11, 14, 11), 7);
     column->addLayout(titleRow(QStringLiteral("СРЕДНИЙ ЧЕК И ТЕМП"),
                                symbolLabel(QStringLiteral("percent"), 11, Ui::Theme::quaternaryText())));
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(26);
-    grid->setVerticalSpacing(5);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(kWidestGap);
+    m_grid->setVerticalSpacing(5);
     const QFont caption = Ui::Theme::font(Ui::TextStyle::caption);
     const QFont value = withDigits(Ui::Theme::systemFont(15, QFont::DemiBold));
-    grid->addWidget(textLabel(QString(), caption, Ui::Theme::secondaryText()), 0, 0);
+    // The row labels keep the width they need; the figures give way: first
+    // the gaps between the columns narrow, then the figures end in "…".
+    const auto figure = [](const QFont &font, const QColor &color) {
+        auto *label = new Ui::ElidedLabel;
+        label->setFont(font);
+        setLabelColor(label, color);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    m_grid->addWidget(textLabel(QString(), caption, Ui::Theme::secondaryText()), 0, 0);
     for (int c = 0; c < 6; ++c) {
-        m_headers[size_t(c)] = textLabel(QString(), caption, Ui::Theme::secondaryText());
-        grid->addWidget(m_headers[size_t(c)], 0, c + 1, Qt::AlignRight);
+        m_headers[size_t(c)] = figure(caption, Ui::Theme::secondaryText());
+        m_grid->addWidget(m_headers[size_t(c)], 0, c + 1, Qt::AlignRight);
     }
     const AvgCheckGrid labels = avgCheckGrid({}, Lumera::now());
     for (int r = 0; r < 6; ++r) {
-        grid->addWidget(textLabel(labels.rowLabels[size_t(r)], caption, Ui::Theme::secondaryText()), r + 1, 0,
-                        Qt::AlignLeft);
+        QLabel *label = textLabel(labels.rowLabels[size_t(r)], caption, Ui::Theme::secondaryText());
+        label->setObjectName(QStringLiteral("rowLabel"));
+        m_rowLabels[size_t(r)] = label;
+        m_grid->addWidget(label, r + 1, 0, Qt::AlignLeft);
         for (int c = 0; c < 6; ++c) {
-            QLabel *cell = textLabel(QString(), value, Ui::Theme::primaryText());
+            Ui::ElidedLabel *cell = figure(value, Ui::Theme::primaryText());
             m_cells[size_t(r)][size_t(c)] = cell;
-            grid->addWidget(cell, r + 1, c + 1, Qt::AlignRight);
+            m_grid->addWidget(cell, r + 1, c + 1, Qt::AlignRight);
         }
     }
     auto *gridRow = new QHBoxLayout;
-    gridRow->addLayout(grid);
+    gridRow->addLayout(m_grid);
     gridRow->addStretch(1);
     column->addLayout(gridRow);
+    m_sides = column->contentsMargins().left() + column->contentsMargins().right();
 
     connect(&m_session, &Session::statsPaymentsChanged, this, &AvgCheckCard::refresh);
     connect(&m_session, &Session::loadStatesChanged, this, &AvgCheckCard::refresh);
@@ -122,22 +136,47 @@ void AvgCheckCard::refresh()
     const AvgCheckGrid g = avgCheckGrid(m_session.statsPayments(), Lumera::now());
     const std::optional<QString> notLoaded = statsNotLoaded(m_session);
     for (size_t c = 0; c < 6; ++c)
-        m_headers[c]->setText(g.headers[c]);
+        m_headers[c]->setFullText(g.headers[c]);
     for (size_t r = 0; r < 6; ++r)
         for (size_t c = 0; c < 6; ++c) {
-            m_cells[r][c]->setText(notLoaded ? *notLoaded : g.cells[r][c].text);
+            m_cells[r][c]->setFullText(notLoaded ? *notLoaded : g.cells[r][c].text);
             setLabelColor(m_cells[r][c], notLoaded ? Ui::Theme::secondaryText() : cellColor(g.cells[r][c].tone));
         }
+    fitGaps();
+}
+
+void AvgCheckCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitGaps();
+}
+
+// The gaps between the columns as wide as the card leaves them, between the
+// least and the widest.
+void AvgCheckCard::fitGaps()
+{
+    int needed = 0;
+    for (const QLabel *label : m_rowLabels)
+        needed = std::max(needed, label->sizeHint().width());
+    for (size_t c = 0; c < 6; ++c) {
+        int widest = m_headers[c]->sizeHint().width();
+        for (size_t r = 0; r < 6; ++r)
+            widest = std::max(widest, m_cells[r][c]->sizeHint().width());
+        needed += widest;
+    }
+    const int gap = std::clamp((width() - m_sides - needed) / 6, kLeastGap, kWidestGap);
+    if (gap != m_grid->horizontalSpacing())
+        m_grid->setHorizontalSpacing(gap);
 }
 
 QString AvgCheckCard::cellText(int row, int column) const
 {
-    return m_cells[size_t(row)][size_t(column)]->text();
+    return m_cells[size_t(row)][size_t(column)]->fullText();
 }
 
 QString AvgCheckCard::headerText(int column) const
 {
-    return m_headers[size_t(column)]->text();
+    return m_headers[size_t(column)]->fullText();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <array>
 
 namespace Ui {
+class ElidedLabel;
 class ShownUpdates;
 }
 
@@ -24,13 +25,24 @@ class AvgCheckCard : public QWidget {
 public:
     explicit AvgCheckCard(Session &session, QWidget *parent = nullptr);
     void refresh();
+    // The whole texts, also where a narrow card shows them cut.
     QString cellText(int row, int column) const;
     QString headerText(int column) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kWidestGap = 26;
+    static constexpr int kLeastGap = 8;
+    void fitGaps();
+
     Session &m_session;
-    std::array<QLabel *, 6> m_headers{};
-    std::array<std::array<QLabel *, 6>, 6> m_cells{};
+    QGridLayout *m_grid = nullptr;
+    int m_sides = 0;
+    std::array<QLabel *, 6> m_rowLabels{};
+    std::array<Ui::ElidedLabel *, 6> m_headers{};
+    std::array<std::array<Ui::ElidedLabel *, 6>, 6> m_cells{};
 };
 
 class ProductsCard : public QWidget {

@@ -6,6 +6,7 @@
 #include "student/Outbox.h"
 #include "student/StudentWidgets.h"
 #include "ui/EmptyState.h"
+#include "ui/Buttons.h"
 #include "ui/CardParts.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconRegistry.h"
@@ -219,7 +220,6 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_draft->installEventFilter(this);
     composer->addWidget(m_draft, 1, Qt::AlignBottom);
     m_spinner = new Ui::Spinner(16, this);
-    composer->addWidget(m_spinner, 0, Qt::AlignBottom);
     m_send = new QPushButton(this);
     // Off while the field is empty: a grey button with a grey plane.
     QIcon plane = Ui::Icons::icon(QStringLiteral("paperplane.fill"), Qt::white, 16);
@@ -232,7 +232,7 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     look.disabledFill = QColor(229, 229, 234);
     Ui::setButtonLook(m_send, look);
     m_send->setFixedSize(36, 30);
-    composer->addWidget(m_send, 0, Qt::AlignBottom);
+    composer->addWidget(sendButtonPlace(m_send, m_spinner, this), 0, Qt::AlignBottom);
     col->addLayout(composer);
 
     connect(m_send, &QPushButton::clicked, this, &ClientChatPane::send);
@@ -449,12 +449,33 @@ ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget
     m_failed->setMessage(QStringLiteral("Проверьте подключение к интернету."));
     m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
     m_column->addWidget(m_failed);
+    // The narrow column has room for a retry button alone; the failure's
+    // sentence goes beside it, where the chat would be.
+    m_narrowFailed = new QWidget(m_column);
+    auto *narrowFailed = new QVBoxLayout(m_narrowFailed);
+    narrowFailed->setContentsMargins(0, 12, 0, 0);
+    m_narrowRetry = new Ui::IconButton(QStringLiteral("arrow.clockwise"), m_narrowFailed);
+    m_narrowRetry->setObjectName(QStringLiteral("narrowRetry"));
+    m_narrowRetry->setTint(Ui::Style::brand());
+    m_narrowRetry->setIconSize(18);
+    m_narrowRetry->setFixedSize(36, 36);
+    m_narrowRetry->setToolTip(QStringLiteral("Повторить"));
+    m_narrowRetry->setAccessibleName(QStringLiteral("Повторить"));
+    connect(m_narrowRetry, &QAbstractButton::clicked, this, [this] { m_model->load(); });
+    narrowFailed->addWidget(m_narrowRetry, 0, Qt::AlignHCenter);
+    narrowFailed->addStretch(1);
+    m_column->addWidget(m_narrowFailed);
     col->addWidget(m_column, 1);
     row->addWidget(column);
     row->addWidget(Ui::paneRule(this));
     m_detail = new QStackedWidget(this);
     m_placeholder = emptyPanel(QStringLiteral("Выберите диалог"), 42, m_detail);
     m_detail->addWidget(m_placeholder);
+    m_failedBeside = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"),
+                                        m_detail);
+    m_failedBeside->setMessage(QStringLiteral("Проверьте подключение к интернету."));
+    m_failedBeside->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
+    m_detail->addWidget(m_failedBeside);
     row->addWidget(m_detail, 1);
 
     connect(m_model, &ChatListModel::changed, this, &ClientMessagesView::renderList);
@@ -486,6 +507,8 @@ void ClientMessagesView::resizeEvent(QResizeEvent *event)
     m_heading->setVisible(!narrow);
     m_rowsStale = true;
     renderList();
+    if (!m_pane)
+        showNoChat();
 }
 
 bool ClientMessagesView::showsEmptyList() const
@@ -495,7 +518,17 @@ bool ClientMessagesView::showsEmptyList() const
 
 bool ClientMessagesView::showsFailure() const
 {
-    return m_column->currentWidget() == m_failed;
+    return m_column->currentWidget() == m_failed || m_column->currentWidget() == m_narrowFailed;
+}
+
+QAbstractButton *ClientMessagesView::narrowRetryButton() const
+{
+    return m_narrowRetry;
+}
+
+QWidget *ClientMessagesView::failureBeside() const
+{
+    return m_failedBeside;
 }
 
 bool ClientMessagesView::showsPlaceholder() const
@@ -517,9 +550,11 @@ void ClientMessagesView::renderList()
         if (m_model->loading())
             m_column->setCurrentIndex(0);
         else if (m_model->failed())
-            m_column->setCurrentWidget(m_failed);
+            m_column->setCurrentWidget(m_narrow ? m_narrowFailed : m_failed);
         else
             m_column->setCurrentIndex(1);
+        if (!m_pane)
+            showNoChat();
         return;
     }
     if (m_model->loading() && m_column->currentWidget() == m_list && !m_rowsStale)
@@ -538,6 +573,14 @@ void ClientMessagesView::renderList()
             m_list->setCurrentItem(item);
     }
     m_column->setCurrentIndex(2);
+    if (!m_pane)
+        showNoChat();
+}
+
+void ClientMessagesView::showNoChat()
+{
+    const bool failedBeside = m_narrow && m_column->currentWidget() == m_narrowFailed;
+    m_detail->setCurrentWidget(failedBeside ? static_cast<QWidget *>(m_failedBeside) : m_placeholder);
 }
 
 void ClientMessagesView::renderDetail()
@@ -549,7 +592,7 @@ void ClientMessagesView::renderDetail()
     }
     const std::optional<QString> &selected = m_model->selected();
     if (!selected) {
-        m_detail->setCurrentWidget(m_placeholder);
+        showNoChat();
         return;
     }
     m_pane = new ClientChatPane(*selected, m_session.token().value_or(QString()), m_session.userId(), m_outbox, m_detail);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace Ui {
 class EmptyState;
+class IconButton;
 class Spinner;
 }
 
@@ -89,6 +91,10 @@ public:
     bool showsPlaceholder() const;
     // The chats did not load and none were shown before: the failure with "Повторить".
     bool showsFailure() const;
+    // The failure in the narrow form: a retry button in the column, the
+    // failure itself where the chat would be.
+    QAbstractButton *narrowRetryButton() const;
+    QWidget *failureBeside() const;
 
     // The list column's width, and how wide the chat beside it must stay.
     static constexpr int kColumnWidth = 280;
@@ -103,6 +109,8 @@ protected:
 private:
     void renderList();
     void renderDetail();
+    // No chat open: the placeholder, or in the narrow form the failure.
+    void showNoChat();
 
     Session &m_session;
     Outbox *m_outbox;
@@ -114,8 +122,11 @@ private:
     bool m_rowsStale = false; // the rows shown are of the other width
     QListWidget *m_list;
     Ui::EmptyState *m_failed;
+    QWidget *m_narrowFailed;
+    Ui::IconButton *m_narrowRetry;
     QStackedWidget *m_detail;
     QWidget *m_placeholder;
+    Ui::EmptyState *m_failedBeside;
     QPointer<ClientChatPane> m_pane;
 };
 

@@ -49,17 +49,20 @@ BrowserFallback::BrowserFallback(const QString &title, const QString &path, QWid
     col->addWidget(new SymbolLabel(QStringLiteral("safari"), 40, Ui::Style::brand(), this), 0, Qt::AlignHCenter);
     col->addWidget(plainLabel(title, Ui::Theme::font(Ui::TextStyle::title2, QFont::Bold), Ui::Theme::primaryText(), this),
                    0, Qt::AlignHCenter);
-    col->addWidget(plainLabel(QStringLiteral("Раздел откроется в браузере"), Ui::Theme::font(Ui::TextStyle::body),
-                              Ui::Theme::secondaryText(), this),
-                   0, Qt::AlignHCenter);
+    // Across the page, its lines centred, so that it wraps where the page is narrow.
+    QLabel *where = plainLabel(QStringLiteral("Раздел откроется в браузере"), Ui::Theme::font(Ui::TextStyle::body),
+                               Ui::Theme::secondaryText(), this);
+    where->setWordWrap(true);
+    where->setAlignment(Qt::AlignHCenter);
+    col->addWidget(where);
     m_open = new QPushButton(QStringLiteral("Открыть ") + title, this);
     m_open->setDefault(true);
     Ui::ButtonLook look = Ui::filledLook(Ui::Style::brand(), Qt::white, 6, {14, 6, 14, 6});
     look.hoverFill = QColor(Ui::Style::brand().lighter(130).rgb());
     Ui::setButtonLook(m_open, look);
     col->addWidget(m_open, 0, Qt::AlignHCenter);
-    // Across the page, its lines centred: a label placed at its own width
-    // would get one line of the width it guesses and cut the rest.
+    // Across the page as well: a label placed at its own width would get one
+    // line of the width it guesses and cut the rest.
     m_failure = failureLabel(this);
     m_failure->setAlignment(Qt::AlignHCenter);
     col->addWidget(m_failure);

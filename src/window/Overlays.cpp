@@ -199,6 +199,8 @@ SheetHost::SheetHost(QWidget *parent) : QWidget(parent)
     // even after the focused control inside was hidden or disabled (a run
     // that starts hides its button) and Qt moved the focus elsewhere.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_content && m_content->isAncestorOf(now))
+            m_inside = now;
         if (isVisible() && !holdsFocus(now))
             QMetaObject::invokeMethod(this, &SheetHost::takeBackFocus, Qt::QueuedConnection);
     });
@@ -213,7 +215,29 @@ bool SheetHost::holdsFocus(const QWidget *focused) const
 void SheetHost::takeBackFocus()
 {
     if (isVisible() && !holdsFocus(QApplication::focusWidget()))
+        focusSheet();
+}
+
+// The keyboard goes back to the control of the sheet that last had it (the
+// field she was typing in) while it can still take it, else to the host.
+void SheetHost::focusSheet()
+{
+    QWidget *inside = m_inside.data();
+    if (inside && m_content && m_content->isAncestorOf(inside) && inside->isVisible() && inside->isEnabled()
+        && inside->focusPolicy() != Qt::NoFocus)
+        inside->setFocus(Qt::OtherFocusReason);
+    else
         setFocus(Qt::OtherFocusReason);
+}
+
+void SheetHost::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // A press beside the sheet, or on its card between its controls (the
+    // second press of a double click that opened it), leaves the keyboard
+    // where it was inside the sheet.
+    if (event->reason() == Qt::MouseFocusReason && m_inside)
+        focusSheet();
 }
 
 void SheetHost::present(const QString &key, QWidget *content)
@@ -222,6 +246,7 @@ void SheetHost::present(const QString &key, QWidget *content)
         old->deleteLater();
     m_key = key;
     m_content = content;
+    m_inside = nullptr;
     // A sheet's own least size is the size it prefers; the card is then
     // min(preferred, window) and the sheet's scroll areas take the rest.
     m_preferred = content->minimumSize();

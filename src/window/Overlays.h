@@ -82,16 +82,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     bool holdsFocus(const QWidget *focused) const;
     void takeBackFocus();
+    void focusSheet();
     bool ownWidth() const;
     void place();
 
     Ui::CardFrame *m_card;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
+    // The control of the sheet that last had the keyboard.
+    QPointer<QWidget> m_inside;
     QSize m_preferred;
     QString m_key;
 };

@@ -1,7 +1,9 @@
 // The section over the demo school (main screen, a channel, one number, at
-// 1440×900), and the history card's caps and fallbacks.
+// 1440×900; a channel in the window from its least size up), and the history
+// card's caps and fallbacks.
 #include "../shell/ShellFixture.h"
 #include "StaffDemoFixture.h"
+#include "DashboardWindow.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -9,6 +11,7 @@
 #include "comms/CommsChannelCard.h"
 #include "comms/CommsChannelScreen.h"
 #include "comms/CommsHistoryCard.h"
+#include "comms/CommsFormat.h"
 #include "comms/CommsHeader.h"
 #include "comms/CommsModels.h"
 #include "comms/CommsNumberCard.h"
@@ -16,12 +19,14 @@
 #include "shell/Session.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Theme.h"
+#include "window/DashboardView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -125,4 +130,81 @@ TEST(CommsHistoryCard, CapsAndFallbacks)
     CommsHistoryCard empty(none, "email", 0, {});
     EXPECT_EQ(empty.rowCount(), 0);
     EXPECT_TRUE(empty.findChildren<QLabel *>().last()->text() == QStringLiteral("Отправок за период не было."));
+}
+
+namespace {
+
+// The scroll areas inside `root` that scroll sideways, with how far, and the
+// widest least widths that hold them open.
+QStringList sidewaysScrolls(QWidget *root)
+{
+    QStringList found;
+    QList<QAbstractScrollArea *> areas = root->findChildren<QAbstractScrollArea *>();
+    if (auto *self = qobject_cast<QAbstractScrollArea *>(root))
+        areas.prepend(self);
+    for (QAbstractScrollArea *area : areas) {
+        if (!area->isVisible())
+            continue;
+        int over = area->horizontalScrollBar()->maximum();
+        if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget())
+            over = std::max(over, scroll->widget()->width() - area->viewport()->width());
+        if (over <= 0)
+            continue;
+        // What holds it open: the widest least width at each depth.
+        QStringList chain;
+        QWidget *w = area->viewport();
+        for (int depth = 0; w && depth < 10; ++depth) {
+            QWidget *widest = nullptr;
+            for (QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (c->isVisible() && (!widest || c->minimumSizeHint().width() > widest->minimumSizeHint().width()))
+                    widest = c;
+            if (widest)
+                chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(widest->metaObject()->className()))
+                             .arg(widest->minimumSizeHint().width());
+            w = widest;
+        }
+        found << QStringLiteral("%1 by %2: %3")
+                     .arg(QString::fromLatin1(area->metaObject()->className())).arg(over).arg(chain.join(QStringLiteral(" > ")));
+    }
+    return found;
+}
+
+} // namespace
+
+// A channel's screen (its numbers, chart, senders and history) fits the
+// section at the window's least size and wider: nothing in it, nor the
+// section around it, scrolls sideways.
+TEST_F(CommsDemo, TheChannelScreenFitsItsSectionAtEverySize)
+{
+    Nav::MemoryDefaults defaults;
+    const auto window = shownDashboard(*session, defaults, QSize(480, 360));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::deadlineMs()));
+    window->setSection(Window::Section::comms);
+    auto *comms = qobject_cast<CommsCenterView *>(window->sectionWidget(Window::Section::comms));
+    ASSERT_TRUE(comms);
+    ASSERT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
+    ASSERT_FALSE(comms->model().data()->channels.isEmpty());
+    comms->model().openChannel(comms->model().data()->channels.first());
+    ASSERT_TRUE(spinUntil([&] { return comms->channelScreen() && !comms->findChildren<CommsNumberCard *>().isEmpty(); }));
+    QWidget *frame = comms;
+    while (frame->parentWidget() && frame->objectName() != QLatin1String("sectionFrame"))
+        frame = frame->parentWidget();
+    // Each period, its figures as long as they come.
+    for (const CommsPeriodOption &period : commsPeriods()) {
+        comms->model().setPeriod(period.id);
+        ASSERT_TRUE(spinUntil([&] {
+            return comms->model().channelModel() && comms->model().channelModel()->data()
+                   && !comms->model().channelModel()->loading();
+        }));
+        waitUntilIdle();
+        for (const QSize size : {QSize(480, 360), QSize(640, 480), QSize(900, 700), QSize(1440, 900)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2×%3").arg(period.label).arg(size.width()).arg(size.height()).toStdString());
+            window->resize(size);
+            waitUntilIdle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ASSERT_EQ(window->size(), size);
+            const QStringList sideways = sidewaysScrolls(frame);
+            EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }

@@ -28,6 +28,7 @@
 #include "ui/Theme.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPaintEvent>
 #include <QBuffer>
 #include <QDir>
@@ -122,6 +123,28 @@ protected:
     QList<Models::AdminClient> opened;
     QList<QUrl> openedUrls;
 };
+
+// The texts of the header's name line from left to right (the name, "|",
+// the messenger name), and the chevron.
+QList<QLabel *> nameLineTexts(ChatHeader *header)
+{
+    QList<QLabel *> texts;
+    for (QLabel *label : header->nameButton()->findChildren<QLabel *>())
+        if (label->isVisibleTo(header) && !label->text().isEmpty())
+            texts << label;
+    std::sort(texts.begin(), texts.end(), [header](QLabel *a, QLabel *b) {
+        return a->mapTo(header, QPoint()).x() < b->mapTo(header, QPoint()).x();
+    });
+    return texts;
+}
+
+QLabel *nameLineChevron(ChatHeader *header)
+{
+    for (QLabel *label : header->nameButton()->findChildren<QLabel *>())
+        if (label->isVisibleTo(header) && !label->pixmap().isNull())
+            return label;
+    return nullptr;
+}
 
 } // namespace
 
@@ -326,6 +349,9 @@ TEST_F(InboxDemo, CompactBelow640WhateverDialogIsOpen)
             auto *messages = view->pane()->findChild<MessageList *>();
             ASSERT_TRUE(messages);
             EXPECT_LE(messages->widget()->width(), messages->viewport()->width()) << "the bubbles keep to the pane";
+            for (QLabel *label : nameLineTexts(view->pane()->header()))
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << "the header cuts " << label->text().toStdString();
         }
     }
 }
@@ -575,4 +601,94 @@ TEST(ComposerRoundButton, BusyShowsTheKitsSpinner)
     button->setBusy(false);
     EXPECT_FALSE(spinner->isVisible());
     EXPECT_FALSE(spinner->isAnimating());
+}
+
+// The name line at widths from all of it down to less than the name: the
+// messenger name gives way first, then the client's name ends in "…". What
+// shows always fits its label, the chevron stays in the line, and whenever
+// anything is cut the name button's tooltip holds the whole name.
+TEST(ChatHeaderName, TheMessengerNameGivesWayFirstThenTheNameEndsInAnEllipsis)
+{
+    Models::AdminChatThread thread;
+    thread.id = QStringLiteral("t1");
+    thread.channel = Models::AdminChatChannel::wa;
+    thread.clientName = QStringLiteral("Кристина Степанова-Белозёрская");
+    thread.messengerName = QStringLiteral("Крис Белозёрская");
+    thread.clientId = QStringLiteral("c1");
+    QWidget holder;
+    holder.resize(1600, 200);
+    auto *header = new ChatHeader(thread, &holder);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder, TestSupport::deadlineMs()));
+    const auto layOut = [&](int width) {
+        header->setGeometry(0, 0, width, header->sizeHint().height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    layOut(1600);
+    QPushButton *button = header->nameButton();
+    const int around = header->width() - button->width();
+    QList<QLabel *> texts = nameLineTexts(header);
+    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts[0]->text(), thread.clientName);
+    ASSERT_EQ(texts[2]->text(), *thread.messengerName);
+    const int nameWidth = texts[0]->fontMetrics().horizontalAdvance(thread.clientName);
+    const int messengerWidth = texts[2]->fontMetrics().horizontalAdvance(*thread.messengerName);
+    QLabel *chevron = nameLineChevron(header);
+    ASSERT_TRUE(chevron);
+    const int whole = chevron->mapTo(button, QPoint(chevron->width(), 0)).x();
+
+    enum class Name { whole, cut };
+    enum class Messenger { whole, cut, gone };
+    const struct {
+        const char *what;
+        int room;   // the name button's width
+        Name name;
+        Messenger messenger;
+    } cases[] = {
+        {"room for all", whole + 20, Name::whole, Messenger::whole},
+        {"half the messenger name", whole - messengerWidth / 2, Name::whole, Messenger::cut},
+        {"the name and the chevron", nameWidth + 40, Name::whole, Messenger::gone},
+        {"half the name", nameWidth / 2, Name::cut, Messenger::gone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        layOut(c.room + around);
+        ASSERT_EQ(button->width(), c.room);
+        texts = nameLineTexts(header);
+        ASSERT_FALSE(texts.isEmpty());
+        QLabel *name = texts[0];
+        QLabel *messenger = texts.size() == 3 ? texts[2] : nullptr;
+        for (QLabel *label : texts) {
+            // What shows fits: no letter is cut off at the label's edge, nor
+            // the label at the button's.
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+            EXPECT_LE(label->mapTo(button, QPoint(label->width(), 0)).x(), button->width()) << label->text().toStdString();
+        }
+        if (c.name == Name::whole) {
+            EXPECT_EQ(name->text(), thread.clientName);
+        } else {
+            EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
+            EXPECT_TRUE(thread.clientName.startsWith(name->text().chopped(1))) << name->text().toStdString();
+        }
+        switch (c.messenger) {
+        case Messenger::whole:
+            ASSERT_TRUE(messenger);
+            EXPECT_EQ(messenger->text(), *thread.messengerName);
+            break;
+        case Messenger::cut:
+            ASSERT_TRUE(messenger);
+            EXPECT_TRUE(messenger->text().endsWith(QStringLiteral("…"))) << messenger->text().toStdString();
+            break;
+        case Messenger::gone:
+            EXPECT_EQ(texts.size(), 1);
+            break;
+        }
+        EXPECT_TRUE(chevron->isVisibleTo(header));
+        EXPECT_LE(chevron->mapTo(button, QPoint(chevron->width(), 0)).x(), button->width());
+        if (c.name == Name::whole && c.messenger == Messenger::whole)
+            EXPECT_EQ(button->toolTip(), QString());
+        else
+            EXPECT_TRUE(button->toolTip().contains(thread.clientName)) << button->toolTip().toStdString();
+    }
 }

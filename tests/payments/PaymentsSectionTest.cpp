@@ -3,6 +3,11 @@
 // switches driving the feed, and the refresh line in the title row.
 #include "PaymentsViewParts.h"
 #include "Await.h"
+#include "DashboardWindow.h"
+#include "TestSession.h"
+#include "base/Clock.h"
+#include "sales/SalesLogic.h"
+#include "window/DashboardView.h"
 #include "Fixtures.h"
 #include "StubServer.h"
 #include "nav/UserDefaults.h"
@@ -264,4 +269,46 @@ TEST_F(AssembledSection, SourceChipsSitOnTheHeaderBackground)
     QWidget *box = view->sourceChips().first()->parentWidget();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->autoFillBackground());
+}
+
+// "Средний чек и темп" in the window: its row labels show whole at every
+// size, and where the card is narrower than its grid the figures give way
+// (closer columns, then figures ending in "…"), each figure fitting its label.
+TEST(AvgCheckInTheWindow, TheRowLabelsShowWholeAndTheFiguresGiveWay)
+{
+    TestSession ts;
+    QList<Models::AdminPayment> paid;
+    for (int n = 0; n < 40; ++n)
+        paid << paidPayment(QStringLiteral("p%1").arg(n), QStringLiteral("Клиент"), 987654.32 + n, 60 + n * 3600 * 20);
+    ts.session().setStatsPayments(paid);
+    Nav::MemoryDefaults defaults;
+    const auto window = shownDashboard(ts.session(), defaults, QSize(900, 700));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::deadlineMs()));
+    window->setSection(Window::Section::payments);
+    auto *block = window->sectionWidget(Window::Section::payments)->findChild<Sales::RevenueBlock *>();
+    ASSERT_TRUE(block);
+    block->setExpanded(true);
+    const Sales::AvgCheckGrid names = Sales::avgCheckGrid({}, QDateTime::currentDateTimeUtc());
+    const QStringList rowLabels(names.rowLabels.begin(), names.rowLabels.end());
+    for (const QSize size : {QSize(900, 700), QSize(1440, 900), QSize(480, 360)}) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        waitUntilIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        Sales::AvgCheckCard *card = block->avgCheckCard();
+        ASSERT_TRUE(card->isVisible());
+        int labels = 0;
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const bool rowLabel = rowLabels.contains(label->text());
+            labels += rowLabel ? 1 : 0;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << (rowLabel ? "row label cut: " : "figure cut: ") << label->text().toStdString();
+            EXPECT_LE(label->mapTo(card, QPoint(label->width(), 0)).x(), card->width()) << label->text().toStdString();
+        }
+        EXPECT_EQ(labels, 6);
+        EXPECT_EQ(card->cellText(4, 5), Sales::avgCheckGrid(paid, Lumera::now()).cells[4][5].text)
+            << "the whole figure, also where it shows cut";
+    }
 }

@@ -11,6 +11,7 @@
 #include "ui/Theme.h"
 #include "ui/WrappedText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -165,6 +167,32 @@ TEST_F(ChatPane, TheSendButtonLooksOffWithAnEmptyField)
     pane->sendButton()->grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chat-send-off.png"));
     EXPECT_GT(on, 0.4);
     EXPECT_LT(off, 0.12) << "the empty field's button is grey, not a paler brand colour";
+}
+
+// While a message is on its way the spinner stands in for the send button,
+// in the button's own place: the field keeps its width during the send and
+// after it.
+TEST_F(ChatPane, TheFieldKeepsItsWidthWhileSending)
+{
+    pane->resize(1000, 700);
+    QPointer<Httpd::Responder> held;
+    ts.stub().onRaw("POST", "/api/messages/chats/ch1/messages",
+                    [&held](const Httpd::Request &, Httpd::Responder *r) { held = r; });
+    pane->composer()->setPlainText(QStringLiteral("Вопрос"));
+    QApplication::processEvents();
+    const int width = pane->composer()->width();
+    const QRect send(pane->sendButton()->mapTo(pane.get(), QPoint()), pane->sendButton()->size());
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return held != nullptr; }));
+    QApplication::processEvents();
+    ASSERT_TRUE(pane->model()->sending());
+    EXPECT_FALSE(pane->sendButton()->isVisible());
+    EXPECT_EQ(pane->composer()->width(), width) << "while sending";
+    held->send(201, "{}");
+    ASSERT_TRUE(spinUntil([&] { return !pane->model()->sending(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(pane->composer()->width(), width) << "after sending";
+    EXPECT_EQ(pane->sendButton()->mapTo(pane.get(), QPoint()), send.topLeft());
 }
 
 namespace {
@@ -454,4 +482,69 @@ TEST(StudentChats, NarrowUnreadCountsLeaveTheInitialsClear)
     }
     EXPECT_EQ(badges, 3);
     view.grab().save(QStringLiteral(LUMERA_SCREENSHOT_DIR "/student-chats-480.png"));
+}
+
+namespace {
+
+// Whether all of `label`'s text shows: on its one line, or wrapped into as
+// many lines as its height holds, and nothing of it hidden by what holds it.
+bool labelShowsWhole(QLabel *label)
+{
+    const int room = label->contentsRect().width();
+    if (!label->wordWrap() && label->fontMetrics().horizontalAdvance(label->text()) > room)
+        return false;
+    for (const QString &word : label->text().split(u' '))
+        if (label->fontMetrics().horizontalAdvance(word) > room)
+            return false;
+    return label->heightForWidth(label->width()) <= label->height() && label->visibleRegion() == QRegion(label->rect());
+}
+
+} // namespace
+
+// A list that failed shows its failure whole, at the window's least size
+// (the narrow column) and wide: its sentence can be read, a "Повторить"
+// shows whole, and each "Повторить" shown loads the list.
+TEST(StudentChats, AFailedListShowsWholeAndRetriesAtEveryWidth)
+{
+    TestSession ts;
+    bool fails = true;
+    ts.stub().on("GET", "/api/messages/chats", [&fails](const Httpd::Request &) {
+        return fails ? StubReply::json(R"({"message":"упал"})", 500)
+                     : StubReply::json(R"({"items":[{"id":"ch1","name":"Куратор","unreadCount":0}]})");
+    });
+    ts.stub().on("GET", "/api/messages/chats/ch1/messages", StubReply::json("[]"));
+    for (const QSize size : {QSize(480, 360), QSize(900, 600)}) {
+        // Each "Повторить" shown, each in a view of its own.
+        for (qsizetype at = 0, count = 1; at < count; ++at) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, «Повторить» %2").arg(size.width()).arg(at).toStdString());
+            fails = true;
+            ClientMessagesView view(ts.session());
+            view.resize(size);
+            view.show();
+            ASSERT_TRUE(spinUntil([&] { return view.showsFailure(); }));
+            QApplication::processEvents();
+            EXPECT_EQ(view.isNarrow(), size.width() < 600);
+            bool said = false;
+            for (QLabel *label : view.findChildren<QLabel *>())
+                if (label->isVisible() && label->text() == QStringLiteral("Чаты не загрузились")) {
+                    said = true;
+                    EXPECT_TRUE(labelShowsWhole(label)) << "the failure's sentence is cut";
+                }
+            EXPECT_TRUE(said) << "the failure is said";
+            QList<QAbstractButton *> shown;
+            for (QAbstractButton *b : view.findChildren<QAbstractButton *>())
+                if (b->isVisible()
+                    && (b->text() == QStringLiteral("Повторить") || b->accessibleName() == QStringLiteral("Повторить")))
+                    shown << b;
+            ASSERT_FALSE(shown.isEmpty());
+            count = shown.size();
+            QAbstractButton *retry = shown[at];
+            EXPECT_EQ(retry->visibleRegion(), QRegion(retry->rect())) << "«Повторить» is cut";
+            EXPECT_GE(retry->width(), retry->minimumSizeHint().width()) << "«Повторить» is squeezed";
+            fails = false;
+            QTest::mouseClick(retry, Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return view.list()->count() == 1 && view.pane(); }));
+            EXPECT_FALSE(view.showsFailure());
+        }
+    }
 }

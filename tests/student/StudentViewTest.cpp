@@ -322,14 +322,17 @@ bool showsText(QWidget *within, const QString &text)
     return false;
 }
 
-// Where `within` shows a label with `text`: whether all of it shows, wrapped
-// into the label's width (no word wider than it, the lines the label needs at
-// its width no higher than it) and nothing of the label cut off by what holds it.
+// Where `within` shows a label with `text`: whether all of it shows, on its
+// one line or wrapped into the label's width (no word wider than it, the lines
+// the label needs at its width no higher than it) and nothing of the label cut
+// off by what holds it.
 bool showsWhole(QWidget *within, const QString &text)
 {
     for (QLabel *label : within->findChildren<QLabel *>()) {
         if (label->text() != text || !label->isVisibleTo(within))
             continue;
+        if (!label->wordWrap() && label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width())
+            return false;
         for (const QString &word : text.split(u' '))
             if (label->fontMetrics().horizontalAdvance(word) > label->contentsRect().width())
                 return false;
@@ -393,5 +396,33 @@ TEST(StudentLinks, AnAddressTheDesktopDoesNotOpenSaysSoWherePressed)
         c.button(widget.get())->click();
         EXPECT_FALSE(showsText(widget.get(), failed)) << "gone once it opens";
         Platform::setExternalOpener({});
+    }
+}
+
+// The shop's page says where the section opens in as many lines as its width
+// needs: all of it shows in the window at its least size and on a page
+// narrower than the line.
+TEST(StudentLinks, TheShopPageWrapsWhereItIsNarrow)
+{
+    const QString where = QStringLiteral("Раздел откроется в браузере");
+    TestSession ts;
+    ts.session().setClientDashboard(Models::ClientDashboard{});
+    ClientView window(&ts.session());
+    window.resize(480, 360);
+    window.show();
+    window.setSection(CSection::shop);
+    settle();
+    ASSERT_TRUE(qobject_cast<BrowserFallback *>(window.page()));
+    EXPECT_TRUE(showsWhole(window.page(), where)) << "at the window's least size";
+    // Placed as the window places it: given its width, whatever it asks for.
+    for (const int width : {300, 240, 200}) {
+        SCOPED_TRACE(width);
+        QWidget holder;
+        holder.resize(width, 500);
+        auto *page = new BrowserFallback(QStringLiteral("Магазин"), kShopPath, &holder);
+        page->setGeometry(0, 0, width, 500);
+        holder.show();
+        settle();
+        EXPECT_TRUE(showsWhole(page, where));
     }
 }

@@ -1,6 +1,7 @@
 // The lead task sheet on the window's sheet host grows for a line that
 // appears after it opened (here: a save whose answer never came, being
-// checked), keeping its own width and both buttons in view.
+// checked), keeping its own width and both buttons in view; it opens with
+// the keyboard in its field after a single or a double click.
 #include "Await.h"
 #include "HangingWrite.h"
 #include "DashboardWindow.h"
@@ -15,6 +16,7 @@
 #include "window/DashboardView.h"
 #include "window/Overlays.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +111,60 @@ TEST(LeadSheetLines, TheSheetGrowsForTheUnconfirmedLineAndKeepsItsButtonsInView)
         EXPECT_TRUE(payments->leadActions().error().value_or(QString()).startsWith(QStringLiteral("Не сохранилось: ")));
         fitsWithTheLine();
         view.closeSheet();
+        waitUntilIdle();
+    }
+}
+
+// The task or note sheet of an unpaid lead opens with the keyboard in its
+// field, however the row's "задача" or "заметка" was pressed: a single click,
+// or a double click whose second press lands on the sheet host already shown.
+TEST(LeadSheetFocus, TheFieldHasTheKeyboardAfterASingleOrADoubleClick)
+{
+    TestSession ts;
+    const QString created = QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate);
+    ts.stub().on("GET", "/api/admin/unpaid",
+                 StubReply::json(QStringLiteral(R"({"items":[{"id":"lead:7","source":"lead","clientName":"Мария",)"
+                                                R"("clientId":"c7","createdAt":"%1"}]})")
+                                     .arg(created)
+                                     .toUtf8()));
+    Nav::MemoryDefaults defaults;
+    const std::unique_ptr<DashboardView> shown = shownDashboard(ts.session(), defaults, QSize(1024, 700));
+    DashboardView &view = *shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    view.setSection(Section::payments);
+    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    ASSERT_TRUE(payments);
+    payments->setTab(Payments::PaymentsTab::unpaid);
+    Window::SheetHost *host = view.sheetHost();
+
+    const struct {
+        const char *button;
+        bool twice;
+    } cases[] = {{"taskButton", false}, {"taskButton", true}, {"noteButton", false}, {"noteButton", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.twice ? ", double click" : ", single click"));
+        QWidget *button = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            button = payments->findChild<QWidget *>(QString::fromLatin1(c.button));
+            return button && button->isVisible();
+        }));
+        waitUntilIdle();
+        // Through the window, as the pointer does: the second press goes to
+        // whatever is under the pointer by then.
+        const QPoint at = button->mapTo(&view, button->rect().center());
+        if (c.twice)
+            QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(spinUntil([&] { return host->isVisible() && payments->leadSheet(); }));
+        waitUntilIdle();
+        Payments::LeadActionSheet *sheet = payments->leadSheet();
+        ASSERT_EQ(host->content(), sheet);
+        EXPECT_EQ(QApplication::focusWidget(), sheet->input());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("call back"));
+        EXPECT_EQ(sheet->input()->text(), QStringLiteral("call back")) << "what she types reaches the field";
+        sheet->cancelButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !host->isVisible(); }));
         waitUntilIdle();
     }
 }
