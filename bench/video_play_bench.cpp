@@ -94,10 +94,10 @@ double processCpu()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Counts the events that draw a frame not drawn before.
+// Counts the events that draw a frame not drawn before (told by a key of it).
 class ShownCounter : public QObject {
 public:
-    ShownCounter(std::function<QVideoFrame()> current, QList<QEvent::Type> draws)
+    ShownCounter(std::function<qint64()> current, QList<QEvent::Type> draws)
         : m_current(std::move(current)), m_draws(std::move(draws))
     {
     }
@@ -107,9 +107,9 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (m_draws.contains(event->type())) {
-            const QVideoFrame frame = m_current();
-            if (frame.isValid() && frame != m_last) {
-                m_last = frame;
+            const qint64 key = m_current();
+            if (key != 0 && key != m_last) {
+                m_last = key;
                 ++shown;
             }
         }
@@ -117,9 +117,9 @@ protected:
     }
 
 private:
-    std::function<QVideoFrame()> m_current;
+    std::function<qint64()> m_current;
     QList<QEvent::Type> m_draws;
-    QVideoFrame m_last;
+    qint64 m_last = 0;
 };
 
 int runChild(const QString &side, const QString &file, QSize window, double warmup, double seconds)
@@ -152,7 +152,7 @@ int runChild(const QString &side, const QString &file, QSize window, double warm
 
     std::unique_ptr<ShownCounter> counter;
     if (picture) {
-        counter = std::make_unique<ShownCounter>([picture] { return picture->frame(); },
+        counter = std::make_unique<ShownCounter>([picture] { return picture->image().cacheKey(); },
                                                  QList<QEvent::Type>{QEvent::Paint});
         picture->installEventFilter(counter.get());
     }
@@ -171,7 +171,17 @@ int runChild(const QString &side, const QString &file, QSize window, double warm
             // The video widget draws in a window of its own; its renders are counted there.
             for (QWindow *w : QGuiApplication::allWindows())
                 if (w->inherits("QVideoWindow")) {
-                    counter = std::make_unique<ShownCounter>([sink] { return sink->videoFrame(); },
+                    counter = std::make_unique<ShownCounter>(
+                        [sink, last = QVideoFrame(), key = qint64(0)]() mutable {
+                            const QVideoFrame frame = sink->videoFrame();
+                            if (!frame.isValid())
+                                return qint64(0);
+                            if (frame != last) {
+                                last = frame;
+                                ++key;
+                            }
+                            return key;
+                        },
                                                              QList<QEvent::Type>{QEvent::UpdateRequest, QEvent::Expose});
                     w->installEventFilter(counter.get());
                 }
