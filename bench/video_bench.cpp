@@ -5,16 +5,20 @@
 //   DecodeFrame            the decoder's own time for one frame: the file
 //                          demuxed and decoded to its raw frames as fast as it
 //                          goes (decodebin picks the decoder the player uses)
-//   PictureFrame/W         one new frame shown by the lesson's picture in a pane
-//                          W wide: handed over, converted and painted scaled
-//                          into its place (a synchronous repaint, as the
-//                          window's paint would do it)
-//   FrameToImage           of that, the frame's conversion alone
-//   DrawConverted/W/smooth of that, the scaled drawing alone (smooth or not)
+//   CopiedFrameOffscreen/W one copied frame shown by the lesson's picture in a
+//                          pane W wide, offscreen: handed over, converted on
+//                          the picture's worker at the size drawn, and painted
+//                          (a synchronous repaint); wall time. What a real
+//                          window pays while a video plays is measured by
+//                          bench_video_play.
+//   ScaleFrame/W           of that, the worker's conversion alone
+//   FrameToImage           Qt's own conversion of a frame, for comparison
+//   DrawConverted/W/smooth drawing a full-size image scaled (smooth or not)
 //
-// Each frame painted is a fresh copy of a decoded frame, so nothing a frame
-// kept from an earlier paint is reused.
+// Each frame shown is a fresh copy of a decoded frame, so nothing a frame
+// kept from an earlier one is reused.
 #include "base/MallocTuning.h"
+#include "student/FrameConverter.h"
 #include "student/VideoPane.h"
 
 #include <QApplication>
@@ -163,7 +167,7 @@ void BM_DecodeFrame(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_PictureFrame(benchmark::State &state)
+void BM_CopiedFrameOffscreen(benchmark::State &state)
 {
     if (!haveFrames(state))
         return;
@@ -174,22 +178,47 @@ void BM_PictureFrame(benchmark::State &state)
     pane.resize(int(state.range(0)), 380);
     pane.show();
     Student::VideoPicture *picture = pane.picture();
-    picture->present(frames.first());
-    QCoreApplication::processEvents();
+    int shown = 0;
+    QObject::connect(picture, &Student::VideoPicture::frameShown, picture, [&shown] { ++shown; });
+    const auto showFrame = [&](const QVideoFrame &frame) {
+        const int before = shown;
+        picture->present(frame);
+        while (shown == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        picture->repaint(picture->pictureRect());
+    };
+    showFrame(frames.first());
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QVideoFrame frame = deepCopy(frames.at(i++ % frames.size()));
         state.ResumeTiming();
-        picture->present(frame);
-        picture->repaint(picture->pictureRect());
+        showFrame(frame);
     }
     state.counters["picture_w"] = picture->pictureRect().width();
     state.counters["picture_h"] = picture->pictureRect().height();
     state.SetLabel(QVideoFrameFormat::pixelFormatToString(frames.first().pixelFormat()).toStdString()
                    + (g_framesOffGuiThread ? ", frames come on the decoder's thread" : ", frames come on the GUI thread"));
 }
-BENCHMARK(BM_PictureFrame)->Arg(400)->Arg(760)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopiedFrameOffscreen)->Arg(400)->Arg(760)->Unit(benchmark::kMillisecond);
+
+void BM_ScaleFrame(benchmark::State &state)
+{
+    if (!haveFrames(state))
+        return;
+    const QList<QVideoFrame> &frames = decodedFrames();
+    const QSize size = frames.first().size().scaled(QSize(int(state.range(0)), 10000), Qt::KeepAspectRatio);
+    Student::FrameScaler scaler;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame frame = deepCopy(frames.at(i++ % frames.size()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(scaler.convert(frame, size));
+    }
+    state.SetLabel(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+}
+BENCHMARK(BM_ScaleFrame)->Arg(760)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 void BM_FrameToImage(benchmark::State &state)
 {

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
-#include <QMutex>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -94,50 +94,50 @@ VideoPicture::VideoPicture(QWidget *parent) : QWidget(parent), m_sink(new QVideo
     // Every pixel is painted: the frame, and black around it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The decoder hands its frames over on its own thread, as fast as it
-    // makes them. Only the newest waits for the GUI thread: a busy GUI thread
-    // skips frames rather than queueing them up (each holds a decoded picture).
-    struct Mailbox {
-        QMutex mutex;
-        QVideoFrame frame;
-        bool posted = false;
-    };
-    auto mailbox = std::make_shared<Mailbox>();
-    connect(
-        m_sink, &QVideoSink::videoFrameChanged, this,
-        [this, mailbox](const QVideoFrame &frame) {
-            {
-                QMutexLocker lock(&mailbox->mutex);
-                mailbox->frame = frame;
-                if (std::exchange(mailbox->posted, true))
-                    return;
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, mailbox] {
-                    QVideoFrame newest;
-                    {
-                        QMutexLocker lock(&mailbox->mutex);
-                        newest = std::exchange(mailbox->frame, QVideoFrame());
-                        mailbox->posted = false;
-                    }
-                    present(newest);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    // makes them; the converter takes the newest there and hands its image
+    // back here. A busy GUI thread skips frames rather than queueing them up.
+    m_converter.follow(m_sink);
+    connect(&m_converter, &FrameConverter::converted, this, &VideoPicture::showConverted);
+    tellBox();
 }
 
 void VideoPicture::present(const QVideoFrame &frame)
 {
+    if (frame.isValid()) {
+        m_converter.submit(frame);
+        return;
+    }
+    m_converter.reset();
+    showConverted(QVideoFrame(), QImage());
+}
+
+void VideoPicture::showConverted(const QVideoFrame &frame, const QImage &image)
+{
     m_frame = frame;
-    m_image = QImage();
+    m_image = image;
+    if (frame.isValid() && setShape(frame.size()))
+        update();
+    else
+        update(pictureRect());
     if (frame.isValid())
-        setShape(frame.size());
-    update(pictureRect());
+        emit frameShown();
+}
+
+void VideoPicture::tellBox()
+{
+    // The images come at the size the frame is drawn: the widget in device pixels.
+    m_converter.setBox((QSizeF(size()) * devicePixelRatioF()).toSize());
+}
+
+void VideoPicture::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    tellBox();
 }
 
 void VideoPicture::clear()
 {
+    m_converter.reset();
     m_frame = QVideoFrame();
     m_image = QImage();
     setShape(QSize(16, 9));
@@ -183,19 +183,19 @@ QSize VideoPicture::minimumSizeHint() const
 
 void VideoPicture::paintEvent(QPaintEvent *event)
 {
+    tellBox(); // the screen (and its pixel ratio) may have changed
     QPainter p(this);
     const QRect target = pictureRect();
     // The bands beside or above the frame, and the whole while blank.
-    const QRegion bands = QRegion(event->rect()) - (m_frame.isValid() ? QRegion(target) : QRegion());
+    const QRegion bands = QRegion(event->rect()) - (m_image.isNull() ? QRegion() : QRegion(target));
     for (const QRect &band : bands)
         p.fillRect(band, Qt::black);
-    if (!m_frame.isValid() || !event->rect().intersects(target))
+    if (m_image.isNull() || !event->rect().intersects(target))
         return;
-    // Made once per frame, at its first paint: a frame the GUI thread never
-    // got to paint is never converted.
-    if (m_image.isNull())
-        m_image = m_frame.toImage();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Converted at the size drawn; scaled here only when the widget changed
+    // size since (until the next frame comes at the new size).
+    if (m_image.size() != (QSizeF(target.size()) * devicePixelRatioF()).toSize())
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, m_image);
 }
 

@@ -4,6 +4,8 @@
 // pause, a seek slider, the time and a mute button. It shows the player it
 // is given and keeps no state of its own beyond the dragging of the slider.
 
+#include "student/FrameConverter.h"
+
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QImage>
@@ -22,7 +24,8 @@ namespace Student {
 // window of its own, so a page that scrolls it stays one plain widget tree),
 // the whole frame fitted into the widget and letterboxed in black. It is as
 // tall as its shape (16:9 until a frame tells its own) at the width it is
-// given, up to a most height.
+// given, up to a most height. Frames are converted to images at the size
+// drawn on a worker thread; the GUI thread only draws the newest image.
 class VideoPicture : public QWidget {
     Q_OBJECT
 public:
@@ -30,11 +33,15 @@ public:
 
     // What a player draws into.
     QVideoSink *videoSink() const { return m_sink; }
-    // The frame shown now (invalid while blank).
+    // The frame shown now (invalid while blank): the one whose image came last.
     QVideoFrame frame() const { return m_frame; }
-    // Shows `frame` (takes its shape); an invalid frame blanks the picture.
+    // The image drawn now: frame() at the size it is drawn (in device pixels).
+    QImage image() const { return m_image; }
+    // Shows `frame` (takes its shape) once it is converted, with frameShown();
+    // an invalid frame blanks the picture at once.
     void present(const QVideoFrame &frame);
-    // Blank, in the usual shape, holding no frame.
+    // Blank, in the usual shape, holding no frame; a frame still being
+    // converted never shows.
     void clear();
     // Where the frame shows, its shape kept, centred in the widget.
     QRect pictureRect() const;
@@ -51,14 +58,21 @@ public:
 signals:
     // A frame of another shape came: the widget wants another height.
     void shapeChanged();
+    // A new frame's image came: it shows at the next paint.
+    void frameShown();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showConverted(const QVideoFrame &frame, const QImage &image);
+    void tellBox();
+
     QVideoSink *m_sink;
+    FrameConverter m_converter;
     QVideoFrame m_frame;
-    QImage m_image; // m_frame as an image, made at the first paint that shows it
+    QImage m_image; // m_frame converted, at the size drawn when it was converted
     QSize m_shape{16, 9};
     int m_maxHeight = QWIDGETSIZE_MAX;
 };

@@ -1,0 +1,458 @@
+// What a playing lesson video costs the user: a real H.264 file played by
+// QMediaPlayer into the lesson's video pane (its picture and control bar) in
+// a real window under xcb, beside a bare QVideoWidget playing the same file
+// in the same window (the floor), each in a fresh process of its own.
+#include "base/MallocTuning.h"
+#include "student/VideoPane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <QWindow>
+
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr const char *kHelp = R"(bench_video_play: the CPU a playing lesson video costs, beside its floor.
+
+Plays a 30 fps H.264 file (made once with GStreamer: a moving test card, 12 s)
+through QMediaPlayer into the lesson's video pane (the picture and its control
+bar) filling a real window under the xcb platform, and then, in the same run,
+the same file into a bare QVideoWidget filling the same window: the floor.
+Each side runs in a fresh process (this program runs itself), the sides taking
+turns round by round. After a warm-up it measures for a few seconds:
+
+  gui core     the GUI thread's CPU time over the wall time (cores)
+  proc core    the whole process's CPU time (decoder, converter, renderer)
+  gui ms/f     the GUI thread's CPU per frame shown
+  proc ms/f    the process's CPU per frame shown
+  shown/s      frames shown a second: paints that showed a frame not shown
+               before (the picture's paints; the video window's renders)
+  got/s        frames the sink received a second
+
+The median of the rounds is printed per side, with the load (/proc/loadavg)
+before and after each size.
+
+It leaves out: the X server's own work (putting the painted window on the
+screen, the copy of the software renderer's output), a compositor (there is
+none under Xvfb), sound (the file has none), the lesson page around the pane,
+and anything the window system does after the process handed a frame over.
+
+Options:
+  --sizes=LIST     video sizes, from 720 and 1080 (720,1080): 720 plays a
+                   1280x720 video in a 1280x800 window, 1080 a 1920x1080 video
+                   in a 1920x1080 window filling the screen
+  --rounds=N       rounds per size (3)
+  --seconds=S      seconds measured per run (5)
+  --warmup=S       seconds played before measuring (1.5)
+  --video-dir=DIR  keep the made videos in DIR between runs
+  --help           this text
+
+Without $DISPLAY it starts Xvfb itself (a 1920x1080 screen, on a display
+number Xvfb picks) and stops it at the end. Run it beside a load to see a busy
+machine, for example `stress-ng --cpu 8 --timeout 120 &`.
+)";
+
+// ---------------------------------------------------------------- the child
+
+struct Sample {
+    double wall = 0;
+    double gui = 0;
+    double process = 0;
+    int shown = 0;
+    int received = 0;
+};
+
+double threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double processCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Counts the events that draw a frame not drawn before (told by a key of it).
+class ShownCounter : public QObject {
+public:
+    ShownCounter(std::function<qint64()> current, QList<QEvent::Type> draws)
+        : m_current(std::move(current)), m_draws(std::move(draws))
+    {
+    }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_draws.contains(event->type())) {
+            const qint64 key = m_current();
+            if (key != 0 && key != m_last) {
+                m_last = key;
+                ++shown;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<qint64()> m_current;
+    QList<QEvent::Type> m_draws;
+    qint64 m_last = 0;
+};
+
+int runChild(const QString &side, const QString &file, QSize window, double warmup, double seconds)
+{
+    QWidget top;
+    auto *layout = new QVBoxLayout(&top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QMediaPlayer player;
+    QVideoSink *sink = nullptr;
+    QVideoWidget *floorWidget = nullptr;
+    Student::VideoPicture *picture = nullptr;
+    if (side == u"picture") {
+        auto *pane = new Student::VideoPane(&player, nullptr, true, &top);
+        layout->addWidget(pane);
+        picture = pane->picture();
+        sink = picture->videoSink();
+    } else {
+        floorWidget = new QVideoWidget(&top);
+        layout->addWidget(floorWidget);
+        player.setVideoOutput(floorWidget);
+        sink = floorWidget->videoSink();
+    }
+    std::atomic<int> received{0};
+    QObject::connect(
+        sink, &QVideoSink::videoFrameChanged, sink, [&received](const QVideoFrame &) { ++received; },
+        Qt::DirectConnection);
+    top.move(0, 0);
+    top.resize(window);
+    top.show();
+
+    std::unique_ptr<ShownCounter> counter;
+    if (picture) {
+        counter = std::make_unique<ShownCounter>([picture] { return picture->image().cacheKey(); },
+                                                 QList<QEvent::Type>{QEvent::Paint});
+        picture->installEventFilter(counter.get());
+    }
+    player.setSource(QUrl::fromLocalFile(file));
+    player.play();
+
+    Sample sample;
+    double gui0 = 0;
+    double process0 = 0;
+    int shown0 = 0;
+    int received0 = 0;
+    QElapsedTimer wall;
+    const auto shownNow = [&] { return counter ? counter->shown : 0; };
+    QTimer::singleShot(int(warmup * 1000), &top, [&] {
+        if (floorWidget && !counter) {
+            // The video widget draws in a window of its own; its renders are counted there.
+            for (QWindow *w : QGuiApplication::allWindows())
+                if (w->inherits("QVideoWindow")) {
+                    counter = std::make_unique<ShownCounter>(
+                        [sink, last = QVideoFrame(), key = qint64(0)]() mutable {
+                            const QVideoFrame frame = sink->videoFrame();
+                            if (!frame.isValid())
+                                return qint64(0);
+                            if (frame != last) {
+                                last = frame;
+                                ++key;
+                            }
+                            return key;
+                        },
+                                                             QList<QEvent::Type>{QEvent::UpdateRequest, QEvent::Expose});
+                    w->installEventFilter(counter.get());
+                }
+        }
+        gui0 = threadCpu();
+        process0 = processCpu();
+        shown0 = shownNow();
+        received0 = received;
+        wall.start();
+        QTimer::singleShot(int(seconds * 1000), &top, [&] {
+            sample.wall = double(wall.nsecsElapsed()) / 1e9;
+            sample.gui = threadCpu() - gui0;
+            sample.process = processCpu() - process0;
+            sample.shown = shownNow() - shown0;
+            sample.received = received - received0;
+            player.stop();
+            QCoreApplication::quit();
+        });
+    });
+    QApplication::exec();
+    if (player.error() != QMediaPlayer::NoError) {
+        std::fprintf(stderr, "the player failed: %s\n", qPrintable(player.errorString()));
+        return 2;
+    }
+    std::printf("RESULT %.6f %.6f %.6f %d %d\n", sample.wall, sample.gui, sample.process, sample.shown,
+                sample.received);
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the parent
+
+bool runPipeline(const QByteArray &description)
+{
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
+    if (!pipeline || error) {
+        if (error) {
+            std::fprintf(stderr, "%s\n", error->message);
+            g_error_free(error);
+        }
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *msg =
+        gst_bus_timed_pop_filtered(bus, 600 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
+
+QString makeVideo(const QString &dir, QSize size)
+{
+    const QString file =
+        QDir(dir).filePath(QStringLiteral("lesson-%1x%2-30fps.mp4").arg(size.width()).arg(size.height()));
+    if (QFile::exists(file))
+        return file;
+    const QString partial = file + QStringLiteral(".part");
+    const int bitrate = size.height() >= 1080 ? 6000000 : 3000000;
+    const QByteArray pipeline = "videotestsrc num-buffers=360 pattern=smpte horizontal-speed=6 ! video/x-raw,width="
+                                + QByteArray::number(size.width()) + ",height=" + QByteArray::number(size.height())
+                                + ",framerate=30/1 ! videoconvert ! openh264enc gop-size=60 bitrate="
+                                + QByteArray::number(bitrate) + " ! h264parse ! mp4mux ! filesink location="
+                                + partial.toUtf8();
+    std::fprintf(stderr, "making %s\n", qPrintable(file));
+    if (!runPipeline(pipeline) || !QFile::rename(partial, file))
+        return {};
+    return file;
+}
+
+QString loadNow()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).trimmed();
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+struct Figures {
+    double guiCore, processCore, guiPerFrame, processPerFrame, shownPerSecond, receivedPerSecond;
+};
+
+Figures figuresOf(const QList<Sample> &samples)
+{
+    QList<double> gui, process, guiFrame, processFrame, shown, received;
+    for (const Sample &s : samples) {
+        gui << s.gui / s.wall;
+        process << s.process / s.wall;
+        guiFrame << (s.shown ? 1000 * s.gui / s.shown : 0);
+        processFrame << (s.shown ? 1000 * s.process / s.shown : 0);
+        shown << s.shown / s.wall;
+        received << s.received / s.wall;
+    }
+    return {median(gui), median(process), median(guiFrame), median(processFrame), median(shown), median(received)};
+}
+
+int runParent(const QStringList &args)
+{
+    QStringList sizes{QStringLiteral("720"), QStringLiteral("1080")};
+    int rounds = 3;
+    double seconds = 5;
+    double warmup = 1.5;
+    QString videoDir;
+    for (const QString &arg : args.mid(1)) {
+        if (arg == u"--help" || arg == u"-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg.startsWith(u"--sizes="))
+            sizes = arg.mid(8).split(u',', Qt::SkipEmptyParts);
+        else if (arg.startsWith(u"--rounds="))
+            rounds = std::max(1, arg.mid(9).toInt());
+        else if (arg.startsWith(u"--seconds="))
+            seconds = std::max(1.0, arg.mid(10).toDouble());
+        else if (arg.startsWith(u"--warmup="))
+            warmup = std::max(0.5, arg.mid(9).toDouble());
+        else if (arg.startsWith(u"--video-dir="))
+            videoDir = arg.mid(12);
+        else {
+            std::fprintf(stderr, "unknown option %s (see --help)\n", qPrintable(arg));
+            return 2;
+        }
+    }
+    QTemporaryDir temp;
+    if (videoDir.isEmpty())
+        videoDir = temp.path();
+    QDir().mkpath(videoDir);
+
+    // A display of our own when there is none.
+    QProcess xvfb;
+    QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty()) {
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted() || !xvfb.waitForReadyRead(30000)) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 2;
+        }
+        display = ':' + xvfb.readLine().trimmed();
+        std::printf("started Xvfb on %s\n", display.constData());
+    }
+
+    const qint64 maxRun = qint64((warmup + seconds) * 1000) + 60000;
+    const auto runSide = [&](const QString &side, const QString &file, QSize window) -> std::optional<Sample> {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child=") + side, QStringLiteral("--file=") + file,
+                     QStringLiteral("--window=%1x%2").arg(window.width()).arg(window.height()),
+                     QStringLiteral("--warmup=%1").arg(warmup), QStringLiteral("--seconds=%1").arg(seconds)});
+        if (!child.waitForFinished(int(maxRun))) {
+            child.kill();
+            child.waitForFinished();
+            std::fprintf(stderr, "%s: the run did not end\n", qPrintable(side));
+            return std::nullopt;
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 6 && parts.at(0) == "RESULT")
+                return Sample{parts.at(1).toDouble(), parts.at(2).toDouble(), parts.at(3).toDouble(),
+                              parts.at(4).toInt(), parts.at(5).toInt()};
+        }
+        std::fprintf(stderr, "%s: no result\n%s", qPrintable(side), child.readAllStandardError().constData());
+        return std::nullopt;
+    };
+
+    int failures = 0;
+    for (const QString &name : sizes) {
+        const bool full = name == u"1080";
+        const QSize video = full ? QSize(1920, 1080) : QSize(1280, 720);
+        const QSize window = full ? QSize(1920, 1080) : QSize(1280, 800);
+        const QString file = makeVideo(videoDir, video);
+        if (file.isEmpty()) {
+            std::fprintf(stderr, "the %dx%d video could not be made\n", video.width(), video.height());
+            ++failures;
+            continue;
+        }
+        const QString before = loadNow();
+        QList<Sample> picture, floor;
+        for (int round = 0; round < rounds; ++round) {
+            // The sides take turns, each going first in every other round.
+            const QStringList order = round % 2 ? QStringList{QStringLiteral("floor"), QStringLiteral("picture")}
+                                                : QStringList{QStringLiteral("picture"), QStringLiteral("floor")};
+            for (const QString &side : order) {
+                const std::optional<Sample> s = runSide(side, file, window);
+                if (!s) {
+                    ++failures;
+                    continue;
+                }
+                (side == u"picture" ? picture : floor) << *s;
+            }
+        }
+        std::printf("\n%dx%d video, 30 fps, in a %dx%d window; %d rounds of %.1f s; load before: %s; after: %s\n",
+                    video.width(), video.height(), window.width(), window.height(), rounds, seconds,
+                    qPrintable(before), qPrintable(loadNow()));
+        std::printf("%-24s %9s %10s %9s %10s %8s %7s\n", "side (median)", "gui core", "proc core", "gui ms/f",
+                    "proc ms/f", "shown/s", "got/s");
+        const auto row = [](const char *label, const QList<Sample> &samples) {
+            if (samples.isEmpty())
+                return;
+            const Figures f = figuresOf(samples);
+            std::printf("%-24s %9.3f %10.3f %9.2f %10.2f %8.1f %7.1f\n", label, f.guiCore, f.processCore,
+                        f.guiPerFrame, f.processPerFrame, f.shownPerSecond, f.receivedPerSecond);
+        };
+        row("lesson pane (picture)", picture);
+        row("QVideoWidget (floor)", floor);
+        if (!picture.isEmpty() && !floor.isEmpty()) {
+            const Figures p = figuresOf(picture);
+            const Figures f = figuresOf(floor);
+            std::printf("process / floor: %.2f; shown / floor: %.2f\n", f.processCore > 0 ? p.processCore / f.processCore : 0,
+                        f.shownPerSecond > 0 ? p.shownPerSecond / f.shownPerSecond : 0);
+        }
+        std::fflush(stdout);
+    }
+    if (xvfb.state() != QProcess::NotRunning) {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(5000)) {
+            xvfb.kill();
+            xvfb.waitForFinished();
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+QString option(const QStringList &args, const QString &name)
+{
+    for (const QString &arg : args)
+        if (arg.startsWith(name + u'='))
+            return arg.mid(name.size() + 1);
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString side = option(args, QStringLiteral("--child"));
+    if (side.isEmpty()) {
+        gst_init(&argc, &argv);
+        QCoreApplication app(argc, argv);
+        return runParent(args);
+    }
+    QApplication app(argc, argv);
+    const QStringList window = option(args, QStringLiteral("--window")).split(u'x');
+    const QSize size = window.size() == 2 ? QSize(window.at(0).toInt(), window.at(1).toInt()) : QSize(1280, 800);
+    return runChild(side, option(args, QStringLiteral("--file")), size,
+                    option(args, QStringLiteral("--warmup")).toDouble(),
+                    option(args, QStringLiteral("--seconds")).toDouble());
+}
