@@ -135,7 +135,7 @@ enum class ScalarRoot {
     ParseError,  // the JSON reader's error
 };
 
-// Parses a whole body. Invalid JSON throws Lumera::JsonError with the reader's text.
+// Parses a whole body. Invalid JSON throws Lumera::JsonError::unreadable.
 QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar = ScalarRoot::EmptyObject);
 // parseBody, then anything that is not an object counts as an empty object.
 QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar = ScalarRoot::EmptyObject);

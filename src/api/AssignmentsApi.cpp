@@ -25,7 +25,7 @@ QJsonObject bodyObject(const QByteArray &body)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw Lumera::JsonError(QStringLiteral("Не удалось прочитать ответ сервера: %1").arg(error.errorString()));
+        throw Lumera::JsonError::unreadable(error.errorString());
     if (!doc.isObject())
         throw Lumera::JsonError(QStringLiteral("Не удалось прочитать ответ сервера: ожидался объект"));
     return doc.object();

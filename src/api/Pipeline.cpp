@@ -188,12 +188,9 @@ QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const 
     QNetworkAccessManager &nam = network();
     if (multipart) // its parts are read once (uploads build them with readOnce)
         return nam.sendCustomRequest(nr, method, multipart);
-    if (!isWrite(method)) {
-        if (method == "GET")
-            return nam.get(nr);
-        return nam.sendCustomRequest(nr, method, body);
-    }
-    // A write goes out with a body that cannot be sent twice, an empty one too.
+    // Every request goes out with a body that cannot be sent twice, an empty
+    // one too (see readOnce): a write is never stored twice, and a read whose
+    // connection closed is never finished by Qt as if its answer were whole.
     QIODevice *once = nullptr;
     if (device) {
         once = readOnce(device, nullptr);
@@ -221,11 +218,30 @@ QIODevice *readOnce(QIODevice *inner, QObject *parent)
     return new ReadOnceBody(inner, parent);
 }
 
+namespace {
+
+// The answer's end is its connection's close: no length, no chunks, and no
+// compression (whose length Qt does not show).
+bool endsAtClose(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return reply.rawHeader("Content-Length").trimmed().isEmpty()
+        && !reply.rawHeader("Transfer-Encoding").toLower().contains("chunked")
+        && (encoding.isEmpty() || encoding == "identity");
+}
+
+} // namespace
+
 bool isTransportFailure(const QNetworkReply &reply)
 {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
         return false;
+    // The connection closed and Qt would have sent the request again (see
+    // readOnce), wherever the answer was. Only an answer that ends at the
+    // close is whole then: one with a length or chunks ends before it.
+    if (error == QNetworkReply::ContentReSendError)
+        return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || !endsAtClose(reply);
     // Qt also reports a complete answer's 4xx/5xx status as an error (400 as
     // an invalid operation, 407 as proxy authentication); such an answer is a
     // status, not a failure of the transport.
@@ -335,7 +351,9 @@ QCoro::Task<Response> send(Request r)
         : (r.bodyDevice || r.multipart)     ? kUploadDeadlineMs
                                             : kDefaultDeadlineMs;
     const QDeadlineTimer deadline(deadlineMs);
-    for (int hop = 0;; ++hop) {
+    int redirects = 0;
+    bool sentAgain = false;
+    for (;;) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
         const quint64 hook = abortOnCancel(r.cancel, reply);
@@ -356,7 +374,21 @@ QCoro::Task<Response> send(Request r)
         }
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (isTransportFailure(*reply)) {
+        // A read whose connection closed before any byte of its answer is
+        // sent again, once, as Qt itself would have sent it.
+        if (reply->error() == QNetworkReply::ContentReSendError && !statusAttr.isValid() && !isWrite(method)
+            && !r.bodyDevice && !sentAgain) {
+            sentAgain = true;
+            reply->deleteLater();
+            continue;
+        }
+        // Qt answers a 307 or 308 to a body it cannot send again with that
+        // error too, once the whole answer is in; a read's redirect is
+        // followed below.
+        const int answered = statusAttr.isValid() ? statusAttr.toInt() : -1;
+        const bool readRedirect = reply->error() == QNetworkReply::ContentReSendError && !isWrite(method)
+            && (answered == 307 || answered == 308);
+        if (!readRedirect && isTransportFailure(*reply)) {
             const Lumera::TransportError failure = transportFailure(*reply);
             reply->deleteLater();
             throw failure;
@@ -379,7 +411,7 @@ QCoro::Task<Response> send(Request r)
 
         const bool redirect = resp.status == 301 || resp.status == 302 || resp.status == 303
             || resp.status == 307 || resp.status == 308;
-        if (!redirect || location.isEmpty() || hop >= kMaxRedirects)
+        if (!redirect || location.isEmpty() || redirects >= kMaxRedirects)
             co_return resp;
         const QUrl next = url.resolved(QUrl::fromEncoded(location));
         if (!next.isValid() || !sameOrigin(url, next))
@@ -395,6 +427,7 @@ QCoro::Task<Response> send(Request r)
             r.multipart.reset();
         }
         url = next;
+        ++redirects;
     }
 }
 
@@ -444,7 +477,7 @@ QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar)
         if (inner.error == QJsonParseError::NoError && wrapped.array().size() == 1)
             return wrapped.array().at(0);
     }
-    throw Lumera::JsonError(err.errorString());
+    throw Lumera::JsonError::unreadable(err.errorString());
 }
 
 QJsonObject parseObject(const QByteArray &body, ScalarRoot scalar)

@@ -18,7 +18,9 @@ class QObject;
 namespace Api {
 
 // The reply ended with a failure of the transport (whatever status arrived
-// before it). A complete answer with a 4xx/5xx status is not one.
+// before it). A complete answer with a 4xx/5xx status is not one, nor is an
+// answer that ends at its connection's close when Qt took the close as a
+// reason to send the request again (see readOnce).
 bool isTransportFailure(const QNetworkReply &reply);
 // The body is shorter than the Content-Length the answer announced.
 bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize);
@@ -36,10 +38,15 @@ quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
 // Qt's HTTP layer sends a request again by itself, once, when its
 // connection closes before any byte of the answer arrived; before that it
 // rewinds the body, and a body that refuses to rewind ends the reply with
-// ContentReSendError instead. Every write goes out with such a body, so a
-// write stored by the service is never sent a second time by Qt: the close
-// becomes an unknown outcome for the write check. `inner` is read from its
-// current position to its end; it must have a size (not sequential).
+// ContentReSendError instead. Every request goes out with such a body (an
+// empty one for a read), so a write stored by the service is never sent a
+// second time by Qt: the close becomes an unknown outcome for the write
+// check. A read needs it too: when the answer's first bytes come before Qt
+// has marked the request as sent, Qt takes a close in the middle of the
+// answer for that kind of close, and without the refusal it then finishes
+// the reply with no error and a body cut anywhere (a chunked answer without
+// its last chunk, a length not met). `inner` is read from its current
+// position to its end; it must have a size (not sequential).
 QIODevice *readOnce(QIODevice *inner, QObject *parent);
 // A network manager set up as every one of the service client's.
 QNetworkAccessManager *newNetworkManager();

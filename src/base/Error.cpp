@@ -61,4 +61,15 @@ TransportError TransportError::fromNetwork(int code, const QString &qtText)
     return TransportError(messageFor(shown), code, code == QNetworkReply::OperationCanceledError);
 }
 
+QString JsonError::unreadableText()
+{
+    return QStringLiteral("Не удалось прочитать ответ сервера");
+}
+
+JsonError JsonError::unreadable(const QString &readerText)
+{
+    qWarning().noquote() << QStringLiteral("[api] unreadable answer: %1").arg(readerText);
+    return JsonError(unreadableText());
+}
+
 } // namespace Lumera

@@ -51,10 +51,17 @@ private:
     bool m_canceled;
 };
 
-// A body that is not valid JSON, with the JSON reader's own description.
+// A body that cannot be read as the answer it should be. Its description is
+// Russian for the user; a reader's own text only reaches the log.
 class JsonError : public Error {
 public:
     using Error::Error;
+
+    // The one place a reader's failure becomes an error: one sentence for
+    // every answer that cannot be read, and `readerText` in the log.
+    static JsonError unreadable(const QString &readerText);
+    // The sentence shown for an answer that cannot be read.
+    static QString unreadableText();
 };
 
 // Describes any exception for display: our own errors by their description,

@@ -275,7 +275,7 @@ Obj root(const QByteArray &body)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error != QJsonParseError::NoError)
-        throw Lumera::JsonError(err.errorString());
+        throw Lumera::JsonError::unreadable(err.errorString());
     if (!doc.isObject())
         throw DecodeError(QStringLiteral("(весь ответ)"));
     return Obj(doc.object(), QString());

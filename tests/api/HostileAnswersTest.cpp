@@ -4,6 +4,7 @@
 #include "Await.h"
 #include "StubServer.h"
 #include "api/Api.h"
+#include "api/Inbox.h"
 #include "api/Sales.h"
 #include "base/Config.h"
 
@@ -104,9 +105,25 @@ TEST_F(Hostile, CutOffAnswersAreTransportErrors)
              r->sendRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 900\r\nConnection: close\r\n\r\n{}");
          },
          QString()},
+        // The whole answer in one piece, closed where its last chunk should
+        // be: Qt reads it all at once and may take the close for one before
+        // the answer began.
+        {"chunked answer with whole JSON inside, closed before its last chunk",
+         [](Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                        "Connection: close\r\n\r\nc\r\n{\"items\":[]}\r\n");
+         },
+         QString()},
+        {"length not met in one piece, whole JSON inside",
+         [](Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\n"
+                        "Connection: close\r\n\r\n{\"items\":[]}");
+         },
+         QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        Api::network().clearConnectionCache();
         stub->onRaw("GET", "/api/items", [&c](const Httpd::Request &, Httpd::Responder *r) { c.answer(r); });
         const auto out = await(getObject(QStringLiteral("/api/items")));
         ASSERT_TRUE(out.finished);
@@ -115,6 +132,30 @@ TEST_F(Hostile, CutOffAnswersAreTransportErrors)
         EXPECT_TRUE(out.errorText == QStringLiteral("Сервер закрыл соединение")
                     || out.errorText == QStringLiteral("Ответ сервера получен не полностью"))
             << out.errorText.toStdString();
+    }
+}
+
+TEST_F(Hostile, AnAnswerThatCannotBeReadSaysSoInRussian)
+{
+    const QList<std::pair<const char *, QByteArray>> bodies = {
+        {"an HTML page", "<!DOCTYPE html><html><body><h1>Технические работы</h1></body></html>"},
+        {"JSON cut short", "{\"items\":[{\"id\":\"t1\","},
+        {"JSON with more after it", "{\"items\":[]} {}"},
+        {"nothing", ""},
+    };
+    for (const auto &[name, body] : bodies) {
+        SCOPED_TRACE(name);
+        // Whole transfers with status 200: only the body is wrong.
+        stub->on("GET", "/api/items", StubReply::json(body));
+        stub->on("GET", "/api/admin/inbox", StubReply::json(body));
+        const auto tree = await(getObject(QStringLiteral("/api/items")));
+        const auto inPlace = await(Api::inbox(QStringLiteral("t"), false));
+        for (const OutcomeBase *out : {static_cast<const OutcomeBase *>(&tree), static_cast<const OutcomeBase *>(&inPlace)}) {
+            ASSERT_TRUE(out->finished);
+            EXPECT_TRUE(out->failedWith<Lumera::JsonError>()) << out->errorText.toStdString();
+            EXPECT_EQ(out->errorText, QStringLiteral("Не удалось прочитать ответ сервера"));
+        }
+        EXPECT_FALSE(inPlace.value.has_value());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "LiveFixture.h"
 #include "api/Api.h"
 #include "api/Inbox.h"
+#include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
@@ -43,25 +44,43 @@ TEST_F(HostileSession, ACutOffAnswerKeepsTheListsAndTheCache)
     const QByteArray clientsFile = cacheFile(QStringLiteral("clients"));
     markCaches(QStringLiteral("u1"));
 
-    struct Case { const char *name; std::function<void(Httpd::Responder *)> answer; };
+    const QStringList cut = {QStringLiteral("Сервер закрыл соединение"), QStringLiteral("Ответ сервера получен не полностью")};
+    const QStringList unreadable = {QStringLiteral("Не удалось прочитать ответ сервера")};
+    struct Case { const char *name; std::function<void(Httpd::Responder *)> answer; QStringList texts; };
     const QList<Case> cases = {
         {"promised 5000 bytes, sent an empty list and closed",
          [](Httpd::Responder *r) {
              r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n"
                         "Connection: close\r\n\r\n{\"items\":[]}");
-         }},
+         },
+         cut},
         {"connection closed mid-body",
          [](Httpd::Responder *r) {
              r->beginStream(200, {}, "application/json");
              r->writeChunk("{\"items\":[");
              dropConnection(r);
-         }},
+         },
+         cut},
         {"chunked answer never terminated",
          [](Httpd::Responder *r) {
              r->beginStream(200, {}, "application/json");
              r->writeChunk("{\"items\":[]}");
              dropConnection(r);
-         }},
+         },
+         cut},
+        // All of it in one piece, so that Qt reads the whole body at once.
+        {"an empty list in one chunk, closed before the last chunk",
+         [](Httpd::Responder *r) {
+             r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                        "Connection: close\r\n\r\nc\r\n{\"items\":[]}\r\n");
+         },
+         cut},
+        {"an HTML page with status 200",
+         [](Httpd::Responder *r) { r->send(200, "<html><body>Bad gateway</body></html>", {}, "text/html"); },
+         unreadable},
+        {"JSON cut short in a whole transfer",
+         [](Httpd::Responder *r) { r->send(200, "{\"items\":[{\"id\":\"t3\","); },
+         unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,12 +94,13 @@ TEST_F(HostileSession, ACutOffAnswerKeepsTheListsAndTheCache)
         ASSERT_TRUE(await(session->loadThreads()).ok());
         EXPECT_EQ(session->threads(), threads);
         ASSERT_TRUE(session->error());
-        EXPECT_TRUE(*session->error() == QStringLiteral("Сервер закрыл соединение")
-                    || *session->error() == QStringLiteral("Ответ сервера получен не полностью"))
-            << session->error()->toStdString();
+        EXPECT_TRUE(c.texts.contains(*session->error())) << session->error()->toStdString();
 
         ASSERT_TRUE(await(session->reloadClients()).ok());
         EXPECT_EQ(session->clients().size(), 1);
+
+        EXPECT_FALSE(session->cacheWriter().hasPending());
+        session->cacheWriter().flush();
 
         EXPECT_EQ(cacheFile(QStringLiteral("threads")), threadsFile);
         EXPECT_EQ(cacheFile(QStringLiteral("clients")), clientsFile);
