@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <cstdio>
@@ -69,9 +70,11 @@ int probe(const QString &baseUrl, int openings, QSize size, const QString &goFil
 
     for (int n = 1; n <= openings; ++n) {
         const QString id = order.at((n - 1) % order.size());
-        Student::LessonRow *row = lessons->row(id);
-        if (auto *scroll = lessons->findChild<QScrollArea *>())
-            scroll->ensureWidgetVisible(row, 0, 0);
+        // The list builds its rows anew when it reloads (after a lesson
+        // reported its completion): a row is looked up when it is used.
+        if (Student::LessonRow *row = lessons->row(id))
+            if (auto *scroll = lessons->findChild<QScrollArea *>())
+                scroll->ensureWidgetVisible(row, 0, 0);
         spin([] { return false; }, 300);
         std::printf("ready %d %s\n", n, qPrintable(id));
         std::fflush(stdout);
@@ -80,6 +83,11 @@ int probe(const QString &baseUrl, int openings, QSize size, const QString &goFil
             return 1;
         }
         QFile::remove(goFile);
+        QPointer<Student::LessonRow> row;
+        if (!spin([&] { return !lessons->showsSpinner() && (row = lessons->row(id)); }, 60000)) {
+            std::fprintf(stderr, "lesson_frames_probe: opening %d: the lesson's row is gone\n", n);
+            return 1;
+        }
         QTest::mouseClick(row, Qt::LeftButton);
         spin([] { return false; }, 2200);
         if (!qobject_cast<Student::LessonPlayerView *>(stack->topPage())) {

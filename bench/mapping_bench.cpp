@@ -20,11 +20,16 @@
 //                      handed to a worker and back the same way.
 //
 // Releasing the records is not timed (they outlive the mapping in the
-// client). "faults" is the page faults per mapping. The answers are made
-// by a separate run of this program and read from files, so the heap is the
-// one a client has when its first list arrives (an answer made in this
-// process would leave a large, fragmented heap behind and slow the floor
-// down to half speed). --answers=DIR keeps them in DIR between runs.
+// client). "faults" is the page faults per mapping. Every mapping, and every
+// floor, runs in a process of its own that has done nothing else (this
+// program run with --one=<benchmark>/<N>, which reports its time and faults
+// back), so each lands in the heap a client has when its first list arrives,
+// whatever ran before it: a mapping after others reuses the memory they left
+// (no page faults) and reads far kinder than what the client pays. The
+// answers are made by a separate run of this program and read from files
+// (an answer made in the measuring process would leave a large, fragmented
+// heap behind and slow the floor down to half speed). --answers=DIR keeps
+// them in DIR between runs.
 #include "DemoRows.h"
 #include "api/Inbox.h"
 #include "api/OffThread.h"
@@ -46,6 +51,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -167,27 +173,33 @@ long pageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// Times `run` (which maps on a worker and returns what it made), releasing
-// what it made untimed; `count` checks it.
-template<typename Run, typename Count>
-void timeMapping(benchmark::State &state, const QByteArray &bytes, qsizetype expected, Run run, Count count)
-{
-    if (bytes.isEmpty()) {
-        state.SkipWithError("no answer file");
-        return;
-    }
+// One mapping's figure, as its fresh process measured it.
+struct Figure {
+    qint64 ns = -1;
     long faults = 0;
-    for (auto _ : state) {
-        const long before = pageFaults();
-        auto made = run(bytes);
-        faults += pageFaults() - before;
-        state.PauseTiming();
-        if (expected >= 0 && count(made) != expected)
-            state.SkipWithError("the mapping lost records");
-        made = {};
-        state.ResumeTiming();
-    }
-    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+};
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Times one `run` (which maps on a worker and returns what it made); releasing
+// what it made is not timed. `count` checks it; a mapping that lost records
+// has no figure.
+template<typename Run, typename Count>
+Figure timeOnce(const QByteArray &bytes, qsizetype expected, Run run, Count count)
+{
+    if (bytes.isEmpty())
+        return {};
+    const long before = pageFaults();
+    const qint64 started = steadyNs();
+    auto made = run(bytes);
+    Figure figure{steadyNs() - started, pageFaults() - before};
+    if (expected >= 0 && count(made) != expected)
+        return {};
+    return figure;
 }
 
 QJsonDocument parseOnly(const QByteArray &bytes)
@@ -195,11 +207,11 @@ QJsonDocument parseOnly(const QByteArray &bytes)
     return QJsonDocument::fromJson(bytes);
 }
 
-void parseFloor(benchmark::State &state, const char *kind)
+Figure parseFloor(const char *kind, int scale)
 {
-    timeMapping(state, answer(kind, int(state.range(0))), -1,
-                [](const QByteArray &bytes) { return QCoro::waitFor(Api::mapOffThread(&parseOnly, bytes)); },
-                [](const QJsonDocument &) { return qsizetype(0); });
+    return timeOnce(answer(kind, scale), -1,
+                    [](const QByteArray &bytes) { return QCoro::waitFor(Api::mapOffThread(&parseOnly, bytes)); },
+                    [](const QJsonDocument &) { return qsizetype(0); });
 }
 
 // As the client's session maps the inbox list.
@@ -216,65 +228,170 @@ QList<Models::AdminPayment> pooledPayments(const QByteArray &body, const std::sh
     return payments;
 }
 
-void BM_InboxParseFloor(benchmark::State &state)
-{
-    parseFloor(state, "inbox");
-}
-
-void BM_InboxMap(benchmark::State &state)
-{
-    timeMapping(state, answer("inbox", int(state.range(0))), kDialogs * state.range(0),
-                [](const QByteArray &bytes) {
-                    return QCoro::waitFor(Api::mapOffThread(&pooledThreads, bytes, std::make_shared<Records::RecordPool>()));
-                },
-                [](const auto &list) { return list.size(); });
-}
-
 QList<Models::AdminChatThread> unpooledThreads(const QByteArray &body)
 {
     return Api::Inbox::threads(body);
 }
 
+const auto listSize = [](const auto &list) { return list.size(); };
+
+Figure inboxMap(int scale)
+{
+    return timeOnce(answer("inbox", scale), kDialogs * scale,
+                    [](const QByteArray &bytes) {
+                        return QCoro::waitFor(
+                            Api::mapOffThread(&pooledThreads, bytes, std::make_shared<Records::RecordPool>()));
+                    },
+                    listSize);
+}
+
+Figure inboxMapWithoutPool(int scale)
+{
+    return timeOnce(answer("inbox", scale), kDialogs * scale,
+                    [](const QByteArray &bytes) { return QCoro::waitFor(Api::mapOffThread(&unpooledThreads, bytes)); },
+                    listSize);
+}
+
+Figure inboxRemap(int scale)
+{
+    const QByteArray &bytes = answer("inbox", scale);
+    const auto pool = std::make_shared<Records::RecordPool>();
+    if (bytes.isEmpty())
+        return {};
+    // The list shown before the event, kept while the new one is read.
+    const QList<Models::AdminChatThread> shown = QCoro::waitFor(Api::mapOffThread(&pooledThreads, bytes, pool));
+    return timeOnce(bytes, kDialogs * scale,
+                    [&](const QByteArray &b) { return QCoro::waitFor(Api::mapOffThread(&pooledThreads, b, pool)); },
+                    listSize);
+}
+
+Figure paymentsMap(int scale)
+{
+    return timeOnce(answer("payments", scale), kPayments * scale,
+                    [](const QByteArray &bytes) {
+                        return QCoro::waitFor(
+                            Api::mapOffThread(&pooledPayments, bytes, std::make_shared<Records::RecordPool>()));
+                    },
+                    listSize);
+}
+
+using Measure = Figure (*)(int scale);
+
+struct Mapping {
+    const char *kind; // the answer it reads
+    Measure measure;
+};
+
+const QHash<QString, Mapping> &mappings()
+{
+    static const QHash<QString, Mapping> all{
+        {QStringLiteral("BM_InboxParseFloor"), {"inbox", [](int scale) { return parseFloor("inbox", scale); }}},
+        {QStringLiteral("BM_InboxMap"), {"inbox", &inboxMap}},
+        {QStringLiteral("BM_InboxMapWithoutPool"), {"inbox", &inboxMapWithoutPool}},
+        {QStringLiteral("BM_InboxRemap"), {"inbox", &inboxRemap}},
+        {QStringLiteral("BM_PaymentsParseFloor"), {"payments", [](int scale) { return parseFloor("payments", scale); }}},
+        {QStringLiteral("BM_PaymentsMap"), {"payments", &paymentsMap}},
+    };
+    return all;
+}
+
+constexpr char kOne[] = "--one=";
+
+// The child's job: one mapping `<benchmark>/<scale>` in this fresh process,
+// its nanoseconds and page faults on stdout.
+int measureOne(const QString &what)
+{
+    const auto found = mappings().constFind(what.section(QLatin1Char('/'), 0, 0));
+    const int scale = what.section(QLatin1Char('/'), 1).toInt();
+    if (found == mappings().constEnd() || scale <= 0)
+        return 2;
+    // The answer has arrived (read before the clock starts) and the worker
+    // that maps it is running, as in a client that has read its caches.
+    if (answer(found->kind, scale).isEmpty())
+        return 1;
+    QCoro::waitFor(Api::mapOffThread(&parseOnly, QByteArray("[]")));
+    const Figure figure = found->measure(scale);
+    if (figure.ns < 0)
+        return 1;
+    std::printf("%lld %ld\n", static_cast<long long>(figure.ns), figure.faults);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Each iteration is a process of its own (this program, --one=...) that maps
+// once into a heap that has done nothing else; its figure is the iteration's
+// time. "faults" is the page faults per mapping.
+void inFreshProcesses(benchmark::State &state, const char *name)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList args{QStringLiteral("%1%2/%3").arg(QLatin1String(kOne), QLatin1String(name)).arg(state.range(0)),
+                           QStringLiteral("--answers=") + g_answers};
+    long faults = 0;
+    for (auto _ : state) {
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        one.start(program, args);
+        if (!one.waitForFinished(300000) || one.exitStatus() != QProcess::NormalExit || one.exitCode() != 0) {
+            state.SkipWithError(one.exitCode() == 1 ? "no answer file, or the mapping lost records"
+                                                    : "the mapping's process failed");
+            break;
+        }
+        const QList<QByteArray> figure = one.readAllStandardOutput().trimmed().split(' ');
+        bool ok = figure.size() == 2;
+        const qint64 ns = ok ? figure[0].toLongLong(&ok) : 0;
+        faults += ok ? figure[1].toLong() : 0;
+        if (!ok || ns < 0) {
+            state.SkipWithError("the mapping's process reported no figure");
+            break;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+
+void BM_InboxParseFloor(benchmark::State &state)
+{
+    inFreshProcesses(state, "BM_InboxParseFloor");
+}
+
+void BM_InboxMap(benchmark::State &state)
+{
+    inFreshProcesses(state, "BM_InboxMap");
+}
+
 void BM_InboxMapWithoutPool(benchmark::State &state)
 {
-    timeMapping(state, answer("inbox", int(state.range(0))), kDialogs * state.range(0),
-                [](const QByteArray &bytes) { return QCoro::waitFor(Api::mapOffThread(&unpooledThreads, bytes)); },
-                [](const auto &list) { return list.size(); });
+    inFreshProcesses(state, "BM_InboxMapWithoutPool");
 }
 
 void BM_InboxRemap(benchmark::State &state)
 {
-    const QByteArray &bytes = answer("inbox", int(state.range(0)));
-    const auto pool = std::make_shared<Records::RecordPool>();
-    if (!bytes.isEmpty())
-        QCoro::waitFor(Api::mapOffThread(&pooledThreads, bytes, pool)); // the list shown before the event
-    timeMapping(state, bytes, kDialogs * state.range(0),
-                [&](const QByteArray &b) { return QCoro::waitFor(Api::mapOffThread(&pooledThreads, b, pool)); },
-                [](const auto &list) { return list.size(); });
+    inFreshProcesses(state, "BM_InboxRemap");
 }
 
 void BM_PaymentsParseFloor(benchmark::State &state)
 {
-    parseFloor(state, "payments");
+    inFreshProcesses(state, "BM_PaymentsParseFloor");
 }
 
 void BM_PaymentsMap(benchmark::State &state)
 {
-    timeMapping(state, answer("payments", int(state.range(0))), kPayments * state.range(0),
-                [](const QByteArray &bytes) {
-                    return QCoro::waitFor(Api::mapOffThread(&pooledPayments, bytes, std::make_shared<Records::RecordPool>()));
-                },
-                [](const auto &list) { return list.size(); });
+    inFreshProcesses(state, "BM_PaymentsMap");
 }
 
 } // namespace
 
-BENCHMARK(BM_InboxParseFloor)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxMap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxMapWithoutPool)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InboxRemap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentsParseFloor)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentsMap)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+// A few fresh processes per repetition: each is a mapping as a client's first
+// list pays it.
+#define LUMERA_MAPPING(name) \
+    BENCHMARK(name)->Arg(1)->Arg(5)->UseManualTime()->Iterations(kProcesses)->Unit(benchmark::kMillisecond)
+constexpr int kProcesses = 3;
+LUMERA_MAPPING(BM_InboxParseFloor);
+LUMERA_MAPPING(BM_InboxMap);
+LUMERA_MAPPING(BM_InboxMapWithoutPool);
+LUMERA_MAPPING(BM_InboxRemap);
+LUMERA_MAPPING(BM_PaymentsParseFloor);
+LUMERA_MAPPING(BM_PaymentsMap);
 
 int main(int argc, char **argv)
 {
@@ -283,11 +400,22 @@ int main(int argc, char **argv)
     const QString writeTo = QStringLiteral("--write-answers=");
     const QString keepIn = QStringLiteral("--answers=");
     QString kept;
+    QString one;
     for (const QString &arg : QCoreApplication::arguments()) {
         if (arg.startsWith(writeTo))
             return writeAnswers(arg.mid(writeTo.size()));
         if (arg.startsWith(keepIn))
             kept = arg.mid(keepIn.size());
+        if (arg.startsWith(QLatin1String(kOne)))
+            one = arg.mid(int(sizeof kOne) - 1);
+    }
+    Lumera::Config config;
+    config.baseURL = QStringLiteral("https://school.example");
+    config.schoolSlug = QStringLiteral("bench");
+    Lumera::Config::set(config);
+    if (!one.isEmpty()) {
+        g_answers = kept;
+        return measureOne(one);
     }
     QTemporaryDir temporary;
     g_answers = kept.isEmpty() ? temporary.path() : kept;
@@ -299,10 +427,6 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    Lumera::Config config;
-    config.baseURL = QStringLiteral("https://school.example");
-    config.schoolSlug = QStringLiteral("bench");
-    Lumera::Config::set(config);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

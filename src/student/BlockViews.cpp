@@ -1,6 +1,7 @@
 #include "student/BlockViews.h"
 
 #include "platform/ExternalUrl.h"
+#include "student/PlayerRetire.h"
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "student/VideoPane.h"
@@ -101,22 +102,46 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
     readLength(url);
 }
 
+AudioBlockView::~AudioBlockView()
+{
+    // Both players let go of their sources before they are deleted with the view.
+    if (QMediaPlayer *reader = m_lengthReader) {
+        disconnect(reader, nullptr, this, nullptr);
+        silencePlayer(reader);
+    }
+    endLengthRead();
+    disconnect(m_player, nullptr, this, nullptr);
+    silencePlayer(m_player);
+}
+
 void AudioBlockView::readLength(const QUrl &url)
 {
     // The player tells a recording's length only once it plays. Until she
     // plays it, a second player, muted and never shown, plays it just until
-    // it knows the length, and goes.
+    // it knows the length, reaches its end or has played a few seconds
+    // without telling it, and goes.
     auto *reader = new QMediaPlayer(this);
     auto *silent = new QAudioOutput(reader);
     silent->setMuted(true);
     silent->setVolume(0);
     reader->setAudioOutput(silent);
     m_lengthReader = reader;
+    m_lengthBound = new QTimer(this);
+    m_lengthBound->setSingleShot(true);
     connect(reader, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
         if (length <= 0)
             return;
         m_pane->setKnownLength(length);
         endLengthRead();
+    });
+    connect(reader, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+            endLengthRead();
+        // The few seconds count from when the recording opened (a busy
+        // machine may take a while to get there).
+        else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+                 && !m_lengthBound->isActive())
+            m_lengthBound->start(kLengthReadMs);
     });
     connect(reader, &QMediaPlayer::errorOccurred, this, &AudioBlockView::endLengthRead);
     // Played, the block's own player tells it.
@@ -124,25 +149,28 @@ void AudioBlockView::readLength(const QUrl &url)
         if (length > 0)
             endLengthRead();
     });
+    connect(m_lengthBound, &QTimer::timeout, this, &AudioBlockView::endLengthRead);
     reader->setSource(url);
     reader->play();
 }
 
 void AudioBlockView::endLengthRead()
 {
+    if (m_lengthBound)
+        m_lengthBound->stop();
     QMediaPlayer *reader = m_lengthReader;
     if (!reader)
         return;
     m_lengthReader = nullptr;
     disconnect(reader, nullptr, this, nullptr);
-    // Not from inside the reader's own signal.
-    QMetaObject::invokeMethod(
-        reader,
-        [reader] {
-            reader->stop();
-            reader->deleteLater();
-        },
-        Qt::QueuedConnection);
+    // Not from inside the reader's own signal: it lets go of its source and
+    // goes once the event loop runs again.
+    QMetaObject::invokeMethod(reader, [reader] { retirePlayer(reader); }, Qt::QueuedConnection);
+}
+
+QMediaPlayer *AudioBlockView::lengthReader() const
+{
+    return m_lengthReader;
 }
 
 QString AudioBlockView::nameText() const

@@ -12,6 +12,7 @@
 
 class QMediaPlayer;
 class QPushButton;
+class QTimer;
 
 namespace Student {
 
@@ -28,7 +29,12 @@ class AudioBlockView : public QWidget {
     Q_OBJECT
 public:
     AudioBlockView(const QUrl &url, const QString &name, QWidget *parent = nullptr);
+    ~AudioBlockView() override;
     QMediaPlayer *player() const { return m_player; }
+    // The muted player reading the recording's length, while it reads.
+    QMediaPlayer *lengthReader() const;
+    // The most the length reader plays before it gives up.
+    static constexpr int kLengthReadMs = 5000;
     VideoPane *pane() const { return m_pane; }
     QString nameText() const;
     bool showsError() const;
@@ -40,6 +46,7 @@ private:
     QLabel *m_name;
     QMediaPlayer *m_player;
     QPointer<QMediaPlayer> m_lengthReader;
+    QTimer *m_lengthBound = nullptr;
     VideoPane *m_pane;
     QLabel *m_error;
 };

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "student/Outbox.h"
 #include "student/PlayerLender.h"
+#include "student/PlayerRetire.h"
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
@@ -228,8 +229,8 @@ LessonPlayerModel::~LessonPlayerModel()
 {
     if (m_players)
         m_players->takeBack(this);
-    else if (m_player)
-        m_player->stop();
+    else
+        silencePlayer(m_player); // deleted with the model, its source let go of first
 }
 
 QMediaPlayer *LessonPlayerModel::player() const
@@ -287,10 +288,7 @@ void LessonPlayerModel::setVideo(Video state, const QString &error)
 
 void LessonPlayerModel::clearVideo()
 {
-    if (m_player) {
-        m_player->stop();
-        m_player->setSource(QUrl());
-    }
+    silencePlayer(m_player);
     m_videoUrl = QUrl();
     setVideo(Video::none);
 }

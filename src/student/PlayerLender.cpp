@@ -1,5 +1,7 @@
 #include "student/PlayerLender.h"
 
+#include "student/PlayerRetire.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 
@@ -17,7 +19,7 @@ PlayerLender::~PlayerLender()
 {
     if (m_borrower)
         takeBack(m_borrower);
-    m_player->stop();
+    silencePlayer(m_player);
 }
 
 QMediaPlayer *PlayerLender::lend(QObject *borrower)
@@ -41,8 +43,7 @@ void PlayerLender::takeBack(QObject *borrower)
     QObject::disconnect(m_player, nullptr, nullptr, nullptr);
     QObject::disconnect(m_audio, nullptr, nullptr, nullptr);
     emit reclaimed(borrower);
-    m_player->stop();
-    m_player->setSource(QUrl());
+    silencePlayer(m_player);
 }
 
 } // namespace Student

@@ -21,6 +21,7 @@
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,8 +30,11 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace TestSupport;
 using namespace Student;
@@ -210,6 +214,37 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }));
 }
 
+// A recording whose length the player never tells (a stream without a size
+// that never ends): the muted player that reads the length gives up after a
+// few seconds and goes, rather than playing it silently on and on.
+TEST_F(StudentAudio, TheLengthReaderOfARecordingThatNeverTellsItGoesAfterAFewSeconds)
+{
+    StubServer media;
+    const QByteArray bytes = recording;
+    media.onRaw("GET", "/uploads/audio/endless.mp3", [bytes](const Httpd::Request &, Httpd::Responder *responder) {
+        responder->beginStream(200, {}, "audio/mpeg");
+        // The recording over and over, a piece at a time, faster than it plays.
+        auto *feed = new QTimer(responder);
+        auto at = std::make_shared<qsizetype>(0);
+        QObject::connect(feed, &QTimer::timeout, responder, [responder, bytes, at] {
+            if (!responder->isOpen())
+                return;
+            responder->writeChunk(bytes.mid(*at, 8192));
+            *at = *at + 8192 < bytes.size() ? *at + 8192 : 0;
+        });
+        feed->start(100);
+    });
+    QWidget page;
+    auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/endless.mp3")),
+                                    QStringLiteral("Запись.mp3"), &page);
+    page.show();
+    QPointer<QMediaPlayer> reader = view->lengthReader();
+    ASSERT_FALSE(reader.isNull());
+    EXPECT_TRUE(spinUntil([&] { return reader.isNull(); })) << "the reader played on";
+    EXPECT_EQ(view->lengthReader(), nullptr);
+    EXPECT_FALSE(view->pane()->showsPlaying());
+}
+
 // A recording the media server refuses (gone, or busy): ▶ loads it again, and
 // once that fails too the button offers ▶ again beside the failure line, not ⏸.
 TEST(StudentAudioFailure, PlayAfterAFailedLoadEndsOnPlayAgain)
@@ -291,10 +326,14 @@ TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
         page.resize(600, 120);
         page.show();
         QMediaPlayer *player = view->player();
+        QPointer<QMediaPlayer> lengthReader = view->lengthReader();
         ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }));
         const qint64 duration = player->duration();
+        // The block's muted length reader fetches the same address: it is gone
+        // before the server fails a request, or it could be the one refused.
+        ASSERT_TRUE(spinUntil([&] { return lengthReader.isNull(); }));
 
         // Three quarters along: the server without ranges refuses the move; the
         // other one fails the request once.

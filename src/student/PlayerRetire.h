@@ -1,0 +1,22 @@
+#pragma once
+
+// Letting go of a media player. While a player streams, its media framework
+// reads the source on threads of its own (the HTTP source among them); a
+// player deleted or given another source then can be torn down under a read
+// still under way. So a player is first stopped and its source let go of,
+// which takes its pipeline down to its null state (every reader stopped)
+// before the call returns; only then is it re-pointed, lent on or deleted.
+
+class QMediaPlayer;
+
+namespace Student {
+
+// Stops `player` and lets go of its source; the player stays, silent and
+// without a source.
+void silencePlayer(QMediaPlayer *player);
+
+// Cuts every connection from `player`, silences it and deletes it once the
+// event loop runs again (so never inside one of its own signals).
+void retirePlayer(QMediaPlayer *player);
+
+} // namespace Student
