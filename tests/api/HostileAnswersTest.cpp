@@ -16,6 +16,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace TestSupport;
 
 namespace {
@@ -69,6 +77,53 @@ QCoro::Task<QJsonObject> getObject(QString path, int timeoutMs = Api::kDefaultTi
     Api::ensureOK(resp);
     co_return Api::parseObject(resp.body, Api::ScalarRoot::ParseError);
 }
+
+// A server that answers every connection as soon as it opens, before the
+// request has come, with `answer`, and closes it. The answer is there before
+// the client has sent its request: Qt then takes the close for one that came
+// before any answer, and (unless the request cannot be sent again) finishes
+// the reply with whatever it had read.
+class AnswerAtOnce {
+public:
+    explicit AnswerAtOnce(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 16) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(m_fd, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                ++m_connections;
+                [[maybe_unused]] const ssize_t sent = ::send(fd, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
+                ::close(fd);
+            }
+        });
+    }
+    ~AnswerAtOnce()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int connections() const { return m_connections; }
+
+private:
+    QByteArray m_answer;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_connections{0};
+};
 
 } // namespace
 
@@ -132,6 +187,45 @@ TEST_F(Hostile, CutOffAnswersAreTransportErrors)
         EXPECT_TRUE(out.errorText == QStringLiteral("Сервер закрыл соединение")
                     || out.errorText == QStringLiteral("Ответ сервера получен не полностью"))
             << out.errorText.toStdString();
+    }
+}
+
+TEST_F(Hostile, AnAnswerCutAtItsConnectionsCloseIsNeverTakenAsWhole)
+{
+    // Each body is a whole JSON document, but the transfer did not end as it
+    // said it would: taken as whole, it would read as an empty list.
+    const QList<std::pair<const char *, QByteArray>> answers = {
+        {"chunked, closed before its last chunk",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+         "Connection: close\r\n\r\nc\r\n{\"items\":[]}\r\n"},
+        {"a length not met",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n"
+         "Connection: close\r\n\r\n{\"items\":[]}"},
+    };
+    for (const auto &[name, answer] : answers) {
+        SCOPED_TRACE(name);
+        AnswerAtOnce server(answer);
+        Lumera::Config c;
+        c.baseURL = server.baseUrl();
+        c.schoolSlug = QStringLiteral("demo");
+        Lumera::Config::set(c);
+        // Qt's own path is taken in most runs, not all: a few rounds each.
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            Api::network().clearConnectionCache();
+            const auto tree = await(getObject(QStringLiteral("/api/items")));
+            const auto inPlace = await(Api::inbox(QStringLiteral("t"), false));
+            for (const OutcomeBase *out :
+                 {static_cast<const OutcomeBase *>(&tree), static_cast<const OutcomeBase *>(&inPlace)}) {
+                ASSERT_TRUE(out->finished);
+                EXPECT_TRUE(out->failedWith<Lumera::TransportError>()) << out->errorText.toStdString();
+                EXPECT_TRUE(out->errorText == QStringLiteral("Сервер закрыл соединение")
+                            || out->errorText == QStringLiteral("Ответ сервера получен не полностью"))
+                    << out->errorText.toStdString();
+            }
+            EXPECT_FALSE(tree.value.has_value());
+            EXPECT_FALSE(inPlace.value.has_value());
+        }
     }
 }
 
