@@ -17,6 +17,7 @@
 //
 // Each frame shown is a fresh copy of a decoded frame, so nothing a frame
 // kept from an earlier one is reused.
+#include "GstPipeline.h"
 #include "base/MallocTuning.h"
 #include "student/FrameConverter.h"
 #include "student/VideoPane.h"
@@ -40,34 +41,6 @@ namespace {
 
 constexpr int kFrames = 90;
 
-// Runs a gst-launch style pipeline to its end; the seconds it took, or -1.
-double runPipeline(const QByteArray &description)
-{
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
-    if (!pipeline || error) {
-        if (error)
-            g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return -1;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus *bus = gst_element_get_bus(pipeline);
-    GstMessage *msg =
-        gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok ? seconds : -1;
-}
-
 // Three seconds of a moving picture, 1280×720 at 30 frames a second.
 const QString &videoFile()
 {
@@ -79,7 +52,7 @@ const QString &videoFile()
             + " pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1 ! videoconvert "
               "! openh264enc gop-size=30 bitrate=3000000 ! h264parse ! mp4mux ! filesink location="
             + file.toUtf8();
-        return runPipeline(pipeline) > 0 ? file : QString();
+        return runPipelineToEnd(pipeline, 120) > 0 ? file : QString();
     }();
     return path;
 }
@@ -156,7 +129,7 @@ void BM_DecodeFrame(benchmark::State &state)
     }
     const QByteArray pipeline = "filesrc location=" + videoFile().toUtf8() + " ! decodebin ! fakesink sync=false";
     for (auto _ : state) {
-        const double seconds = runPipeline(pipeline);
+        const double seconds = runPipelineToEnd(pipeline, 120);
         if (seconds < 0) {
             state.SkipWithError("decoding failed");
             return;

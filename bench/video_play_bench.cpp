@@ -2,6 +2,7 @@
 // QMediaPlayer into the lesson's video pane (its picture and control bar) in
 // a real window under xcb, beside a bare QVideoWidget playing the same file
 // in the same window (the floor), each in a fresh process of its own.
+#include "GstPipeline.h"
 #include "base/MallocTuning.h"
 #include "student/VideoPane.h"
 
@@ -214,32 +215,6 @@ int runChild(const QString &side, const QString &file, QSize window, double warm
 
 // ---------------------------------------------------------------- the parent
 
-bool runPipeline(const QByteArray &description)
-{
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
-    if (!pipeline || error) {
-        if (error) {
-            std::fprintf(stderr, "%s\n", error->message);
-            g_error_free(error);
-        }
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus *bus = gst_element_get_bus(pipeline);
-    GstMessage *msg =
-        gst_bus_timed_pop_filtered(bus, 600 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
-}
-
 QString makeVideo(const QString &dir, QSize size)
 {
     const QString file =
@@ -254,7 +229,7 @@ QString makeVideo(const QString &dir, QSize size)
                                 + QByteArray::number(bitrate) + " ! h264parse ! mp4mux ! filesink location="
                                 + partial.toUtf8();
     std::fprintf(stderr, "making %s\n", qPrintable(file));
-    if (!runPipeline(pipeline) || !QFile::rename(partial, file))
+    if (runPipelineToEnd(pipeline, 600) < 0 || !QFile::rename(partial, file))
         return {};
     return file;
 }
