@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace Httpd {
 
 QUrlQuery Request::queryItems() const
@@ -121,6 +123,20 @@ void Responder::closeWithoutAnswer()
         return;
     m_answered = true;
     m_socket->disconnectFromHost();
+}
+
+void Responder::resetConnection()
+{
+    if (m_answered || !m_socket)
+        return;
+    m_answered = true;
+    // No lingering: the close then resets the connection.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd >= 0) {
+        const struct linger noLinger{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+    }
+    m_socket->abort();
 }
 
 void Responder::beginStream(int status, const QList<Header> &headers, const QByteArray &contentType)

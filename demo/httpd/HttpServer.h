@@ -48,6 +48,8 @@ public:
     void sendJson(int status, const QByteArray &json) { send(status, json); }
     void sendRaw(const QByteArray &bytes); // anything at all, then close
     void closeWithoutAnswer();
+    // Drops the connection with a reset (RST) instead of an orderly close.
+    void resetConnection();
 
     // Streaming (chunked transfer encoding).
     void beginStream(int status, const QList<Header> &headers = {},

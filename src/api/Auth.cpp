@@ -22,6 +22,7 @@ Request jsonPost(const QString &path, const QJsonObject &body)
     r.method = "POST";
     r.contentType = "application/json";
     r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    r.ownStatusWords = true; // every status has its own text here, a gateway's too
     return r;
 }
 

@@ -47,6 +47,11 @@ const QString kTooLarge = QStringLiteral("Файл слишком большой
 
 } // namespace
 
+QString mediaTooLargeText()
+{
+    return kTooLarge;
+}
+
 bool isDataURL(const QString &text)
 {
     return text.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
@@ -113,7 +118,7 @@ std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text)
 }
 
 QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString> token, qint64 maxBytes,
-                                          Cancellation cancel, QNetworkAccessManager *via)
+                                          Cancellation cancel)
 {
     cancel.check();
     if (isDataURL(address))
@@ -121,11 +126,10 @@ QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString
     const std::optional<QUrl> url = mediaFetchURL(address);
     if (!url)
         throw ApiError(kRefused);
-    co_return co_await fetchMedia(*url, std::move(token), maxBytes, std::move(cancel), via);
+    co_return co_await fetchMedia(*url, std::move(token), maxBytes, std::move(cancel));
 }
 
-QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes, Cancellation cancel,
-                                   QNetworkAccessManager *via)
+QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes, Cancellation cancel)
 {
     cancel.check();
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
@@ -138,17 +142,18 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
     // The token is for the service alone; a fetch that carries it never leaves its origin.
     const bool withToken = token.has_value() && isWeb(service) && sameOrigin(current, service);
 
+    bool sentAgain = false;
     for (int hop = 0;; ++hop) {
         QNetworkRequest nr(current);
         nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         nr.setTransferTimeout(kMediaTimeoutMs);
-        if (via)
-            nr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
         if (withToken) {
             nr.setRawHeader("x-school-slug", schoolSlug().toUtf8());
             nr.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
-        QNetworkReply *const started = (via ? *via : network()).get(nr);
+        // As every request of the service client (see readOnce): a transfer
+        // cut at its connection's close then always ends with an error.
+        QNetworkReply *const started = startOnce(network(), nr, "GET");
         QPointer<QNetworkReply> reply = started;
         auto tooLarge = std::make_shared<bool>(false);
         const auto overCap = [guard = QPointer<QNetworkReply>(started), tooLarge, maxBytes](qint64 bytes) {
@@ -171,7 +176,14 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
             if (guard)
                 overCap(guard->bytesAvailable());
         });
-        const quint64 hook = abortOnCancel(cancel, started);
+        // Aborted from the event loop, not inside the caller's cancel(): a
+        // picture is cancelled while its widget goes (a window closing, a
+        // sign-out), and a request with a body aborted there finished inside
+        // that teardown and crashed it.
+        const quint64 hook = cancel.onCancel([guard = QPointer<QNetworkReply>(started)] {
+            if (guard)
+                QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
+        });
         co_await reply.data();
         cancel.removeHook(hook);
         if (reply)
@@ -183,6 +195,12 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
         if (!reply)
             throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
                                                       QStringLiteral("reply destroyed"));
+        // Sent once more, as the pipeline does (see isReadToSendAgain).
+        if (isReadToSendAgain(*reply) && !sentAgain) {
+            sentAgain = true;
+            --hop;
+            continue;
+        }
         if (isTransportFailure(*reply))
             throw transportFailure(*reply);
 

@@ -16,8 +16,6 @@
 #include <QUrl>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace Api {
 
 inline constexpr qint64 kMaxImageBytes = 10LL * 1024 * 1024;
@@ -28,6 +26,9 @@ inline constexpr int kMediaTimeoutMs = 20000;
 // after the base URL; anything else ("//host", "@host", a bare name, other
 // schemes) gives absent.
 std::optional<QUrl> mediaFetchURL(const std::optional<QString> &text);
+
+// What a fetch over its cap fails with (the server did answer with a body).
+QString mediaTooLargeText();
 
 bool isDataURL(const QString &text);
 // The bytes a "data:" address carries (base64 or percent-encoded). Throws
@@ -44,12 +45,13 @@ QImage decodePicture(const QByteArray &bytes, int coverSide = 0);
 // address decoded locally). Throws ApiError for a refused address, a refused
 // redirect, a status outside 200..299, a broken "data:" address or a body over
 // `maxBytes`; Lumera::TransportError for a network failure or a cut-off body;
-// Cancelled when `cancel` fires. `via` (default: the service's manager) lets a
-// cache use a manager with its own disk cache; its copies are preferred.
+// Cancelled when `cancel` fires. A transfer cut before its end (a chunked body
+// without its last chunk, a length not met, a reset) is a failed transfer,
+// never a shorter body.
 QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint64 maxBytes,
-                                   Cancellation cancel = {}, QNetworkAccessManager *via = nullptr);
+                                   Cancellation cancel = {});
 // The same for a server-given address text (see mediaFetchURL).
 QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString> token, qint64 maxBytes,
-                                          Cancellation cancel = {}, QNetworkAccessManager *via = nullptr);
+                                          Cancellation cancel = {});
 
 } // namespace Api

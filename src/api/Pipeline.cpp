@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 #include <QUuid>
 
@@ -102,12 +103,80 @@ namespace {
 thread_local QNetworkAccessManager *t_threadNetwork = nullptr;
 } // namespace
 
+namespace {
+
+// The reply property that keeps why its certificate was refused (see
+// transportFailure()).
+constexpr char kTlsRefusal[] = "lumeraTlsRefusal";
+
+using TlsRefusal = Lumera::TransportError::TlsRefusal;
+
+// The one reason a user can act on, when a certificate fails for several.
+TlsRefusal refusalOf(const QList<QSslError> &errors)
+{
+    bool expired = false, notYetValid = false, mismatch = false, untrusted = false;
+    for (const QSslError &e : errors) {
+        switch (e.error()) {
+        case QSslError::NoError:
+            break;
+        case QSslError::CertificateExpired:
+            expired = true;
+            break;
+        case QSslError::CertificateNotYetValid:
+            notYetValid = true;
+            break;
+        case QSslError::HostNameMismatch:
+            mismatch = true;
+            break;
+        default: // an unknown issuer, self-signed, revoked, a broken chain
+            untrusted = true;
+            break;
+        }
+    }
+    if (untrusted)
+        return TlsRefusal::untrusted;
+    if (expired)
+        return TlsRefusal::expired;
+    if (notYetValid)
+        return TlsRefusal::notYetValid;
+    if (mismatch)
+        return TlsRefusal::nameMismatch;
+    return TlsRefusal::unknown;
+}
+
+// Every request of the service client goes out over HTTP/1.1, also where the
+// server offers HTTP/2. Qt 6.4's HTTP/2 handler strands requests once the
+// server says GOAWAY (at every reload of a web server in front of the
+// service, and after its keep-alive limit of requests on a connection): it
+// opens no new connection while any stream of the old one is open (the
+// event stream never ends, so every later request waited for ever), and a
+// request started while the old connection still finishes its streams is
+// never sent at all (a refused one sent again at once among them). Over
+// HTTP/1.1 each request has a connection of its own, and a closed one is
+// simply replaced.
+class ServiceNetwork final : public QNetworkAccessManager {
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override
+    {
+        QNetworkRequest http1(request);
+        http1.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        return QNetworkAccessManager::createRequest(op, http1, outgoingData);
+    }
+};
+
+} // namespace
+
 QNetworkAccessManager *newNetworkManager()
 {
-    auto *m = new QNetworkAccessManager();
+    auto *m = new ServiceNetwork();
     m->setAutoDeleteReplies(false);
     // Redirects are followed by send() itself, within one origin.
     m->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Qt tells the certificate's faults only here; the reply keeps them for
+    // its failure's text. They are never ignored.
+    QObject::connect(m, &QNetworkAccessManager::sslErrors, m, [](QNetworkReply *reply, const QList<QSslError> &errors) {
+        reply->setProperty(kTlsRefusal, int(refusalOf(errors)));
+    });
     return m;
 }
 
@@ -182,6 +251,18 @@ private:
     const qint64 m_size;
 };
 
+// Sends `once` (a readOnce body) as the request's body; the reply owns it.
+QNetworkReply *sendOwningBody(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method,
+                              QIODevice *once)
+{
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, once);
+    if (reply)
+        once->setParent(reply);
+    else
+        delete once;
+    return reply;
+}
+
 QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const QByteArray &body,
                      QIODevice *device, QHttpMultiPart *multipart)
 {
@@ -191,31 +272,56 @@ QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const 
     // Every request goes out with a body that cannot be sent twice, an empty
     // one too (see readOnce): a write is never stored twice, and a read whose
     // connection closed is never finished by Qt as if its answer were whole.
-    QIODevice *once = nullptr;
-    if (device) {
-        once = readOnce(device, nullptr);
-    } else {
-        auto *buffer = new QBuffer();
-        buffer->setData(body);
-        buffer->open(QIODevice::ReadOnly);
-        once = readOnce(buffer, nullptr);
-        buffer->setParent(once);
-    }
-    QNetworkReply *reply = nam.sendCustomRequest(nr, method, once);
-    if (reply)
-        once->setParent(reply);
-    else
-        delete once;
-    return reply;
+    if (!device)
+        return startOnce(nam, nr, method, body);
+    return sendOwningBody(nam, nr, method, readOnce(device, nullptr));
 }
 
 constexpr int kMaxRedirects = 10;
+// The service answers in JSON; a web server in front of it answers its own
+// errors with a page of its own.
+bool isServicesAnswer(const QByteArray &body)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    return err.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
+}
+
+bool carriesServiceMessage(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() && doc.object().value(QLatin1String("message")).isString();
+}
+
+// A write's status that did not come from the service. A 502, 503 or 504
+// from a gateway says nothing of the write: the service may have it (a
+// time-out on the way back, a service that stores and then fails), so its
+// outcome is unknown, as after a lost connection, and the write check
+// settles it. A 413 from a web server's body limit says why in words.
+void throwIfNotTheServicesAnswer(const Response &resp)
+{
+    if ((resp.status == 502 || resp.status == 503 || resp.status == 504) && !isServicesAnswer(resp.body))
+        throw Lumera::TransportError::gateway(resp.status);
+    if (resp.status == 413 && !carriesServiceMessage(resp.body))
+        throw ApiError(QStringLiteral("Сообщение или файл слишком велики для сервера"));
+}
 
 } // namespace
 
 QIODevice *readOnce(QIODevice *inner, QObject *parent)
 {
     return new ReadOnceBody(inner, parent);
+}
+
+QNetworkReply *startOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method,
+                         const QByteArray &body)
+{
+    auto *buffer = new QBuffer();
+    buffer->setData(body);
+    buffer->open(QIODevice::ReadOnly);
+    QIODevice *once = readOnce(buffer, nullptr);
+    buffer->setParent(once);
+    return sendOwningBody(manager, request, method, once);
 }
 
 namespace {
@@ -230,7 +336,39 @@ bool endsAtClose(const QNetworkReply &reply)
         && (encoding.isEmpty() || encoding == "identity");
 }
 
+bool isRead(const QNetworkReply &reply)
+{
+    QByteArray method;
+    switch (reply.operation()) {
+    case QNetworkAccessManager::GetOperation: return true;
+    case QNetworkAccessManager::HeadOperation: return true;
+    case QNetworkAccessManager::CustomOperation:
+        method = reply.request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+        return !isWrite(method);
+    default: return false;
+    }
+}
+
+// Qt answers a 307 or 308 to a body it cannot send again with the error of a
+// refused re-send too, once the whole answer is in.
+bool isRedirectRefusingTheBody(const QNetworkReply &reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply.error() == QNetworkReply::ContentReSendError && (status == 307 || status == 308);
+}
+
 } // namespace
+
+bool isReadToSendAgain(const QNetworkReply &reply)
+{
+    if (!isRead(reply))
+        return false;
+    if (reply.error() == QNetworkReply::ContentReSendError)
+        return !isRedirectRefusingTheBody(reply);
+    // Closed (or reset) in the middle of an answer that had begun.
+    return reply.error() == QNetworkReply::RemoteHostClosedError
+        && reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
 
 bool isTransportFailure(const QNetworkReply &reply)
 {
@@ -238,10 +376,17 @@ bool isTransportFailure(const QNetworkReply &reply)
     if (error == QNetworkReply::NoError)
         return false;
     // The connection closed and Qt would have sent the request again (see
-    // readOnce), wherever the answer was. Only an answer that ends at the
-    // close is whole then: one with a length or chunks ends before it.
-    if (error == QNetworkReply::ContentReSendError)
-        return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || !endsAtClose(reply);
+    // readOnce), wherever the answer was (a read has been sent once more
+    // before this, see isReadToSendAgain). Only an answer that ends at the
+    // close is whole then: one with a length or chunks ends before it. A
+    // read's 307 or 308 is whole too.
+    if (error == QNetworkReply::ContentReSendError) {
+        if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return true;
+        if (isRead(reply) && isRedirectRefusingTheBody(reply))
+            return false;
+        return !endsAtClose(reply);
+    }
     // Qt also reports a complete answer's 4xx/5xx status as an error (400 as
     // an invalid operation, 407 as proxy authentication); such an answer is a
     // status, not a failure of the transport.
@@ -270,9 +415,40 @@ bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize)
     return ok && bodySize < announced;
 }
 
+bool refusedUnprocessed(const QNetworkReply &reply)
+{
+    // Qt's own words for a stream above the last one a GOAWAY names; an
+    // HTTP/1 close before the answer has the same error code, and there the
+    // server may well have done the request.
+    return reply.error() == QNetworkReply::ContentReSendError
+        && !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        && reply.errorString().contains(QLatin1String("Server stopped accepting new streams"));
+}
+
+namespace {
+
+TlsRefusal tlsRefusal(const QNetworkReply &reply)
+{
+    const QVariant certificate = reply.property(kTlsRefusal);
+    if (certificate.isValid() && TlsRefusal(certificate.toInt()) != TlsRefusal::unknown)
+        return TlsRefusal(certificate.toInt());
+    // No certificate fault: the handshake itself failed. OpenSSL names a
+    // version the other side refused so ("tlsv1 alert protocol version",
+    // "unsupported protocol").
+    const QString said = reply.errorString();
+    if (said.contains(QLatin1String("protocol version"), Qt::CaseInsensitive)
+        || said.contains(QLatin1String("unsupported protocol"), Qt::CaseInsensitive))
+        return TlsRefusal::protocol;
+    return TlsRefusal::unknown;
+}
+
+} // namespace
+
 Lumera::TransportError transportFailure(const QNetworkReply &reply)
 {
     QNetworkReply::NetworkError code = reply.error();
+    if (code == QNetworkReply::SslHandshakeFailedError)
+        return Lumera::TransportError::fromNetwork(code, reply.errorString(), tlsRefusal(reply));
     // Our own replies are aborted only through their Cancellation (handled
     // before this); any other abort is the transfer time-out's.
     if (code == QNetworkReply::OperationCanceledError)
@@ -353,6 +529,7 @@ QCoro::Task<Response> send(Request r)
     const QDeadlineTimer deadline(deadlineMs);
     int redirects = 0;
     bool sentAgain = false;
+    bool refusedAgain = false;
     for (;;) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
@@ -374,21 +551,32 @@ QCoro::Task<Response> send(Request r)
         }
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // A read whose connection closed before any byte of its answer is
-        // sent again, once, as Qt itself would have sent it.
-        if (reply->error() == QNetworkReply::ContentReSendError && !statusAttr.isValid() && !isWrite(method)
-            && !r.bodyDevice && !sentAgain) {
+        // Refused at the server's GOAWAY (HTTP/2): the server names the last
+        // stream it takes and this one came after it, so the server did
+        // nothing with it, and a request refused so may go once more, a write
+        // too (unlike a connection closed before the answer, after which a
+        // write may well be stored). Our managers speak HTTP/1.1 (see
+        // newNetworkManager()), so this holds for a connection that came up
+        // as HTTP/2 all the same. A streamed body cannot be read twice: such
+        // an upload stays failed, and its check finds it not stored.
+        if (refusedUnprocessed(*reply) && !r.bodyDevice && !r.multipart && !refusedAgain) {
+            refusedAgain = true;
+            reply->deleteLater();
+            continue;
+        }
+        // What may be sent again is decided here, and only here: Qt itself
+        // sends nothing twice (see readOnce). A read whose connection closed
+        // where Qt would have sent it again (before its answer, or in the
+        // middle of an answer that raced the request) is sent once more: a
+        // read is safe to repeat, and what it read is not known whole. A write
+        // never is: its close is an unknown outcome for the write check.
+        if (isReadToSendAgain(*reply) && !isWrite(method) && !r.bodyDevice && !sentAgain) {
             sentAgain = true;
             reply->deleteLater();
             continue;
         }
-        // Qt answers a 307 or 308 to a body it cannot send again with that
-        // error too, once the whole answer is in; a read's redirect is
-        // followed below.
-        const int answered = statusAttr.isValid() ? statusAttr.toInt() : -1;
-        const bool readRedirect = reply->error() == QNetworkReply::ContentReSendError && !isWrite(method)
-            && (answered == 307 || answered == 308);
-        if (!readRedirect && isTransportFailure(*reply)) {
+        // A read's 307 or 308 (whole, see isTransportFailure) is followed below.
+        if (isTransportFailure(*reply)) {
             const Lumera::TransportError failure = transportFailure(*reply);
             reply->deleteLater();
             throw failure;
@@ -408,6 +596,8 @@ QCoro::Task<Response> send(Request r)
         reply->deleteLater();
         if (resp.status == 401 && r.token)
             TokenRejections::instance().report(*r.token);
+        if (isWrite(method) && !r.ownStatusWords)
+            throwIfNotTheServicesAnswer(resp);
 
         const bool redirect = resp.status == 301 || resp.status == 302 || resp.status == 303
             || resp.status == 307 || resp.status == 308;

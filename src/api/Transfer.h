@@ -7,12 +7,14 @@
 #include "base/Error.h"
 
 #include <QDeadlineTimer>
+#include <QByteArray>
 #include <QtGlobal>
 #include <memory>
 
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QObject;
 
 namespace Api {
@@ -20,12 +22,26 @@ namespace Api {
 // The reply ended with a failure of the transport (whatever status arrived
 // before it). A complete answer with a 4xx/5xx status is not one, nor is an
 // answer that ends at its connection's close when Qt took the close as a
-// reason to send the request again (see readOnce).
+// reason to send the request again (see readOnce), nor a read's 307 or 308
+// then (Qt has that answer whole).
 bool isTransportFailure(const QNetworkReply &reply);
+// A read (GET, HEAD, OPTIONS) whose connection closed where Qt would have sent
+// the request again by itself (see readOnce): before any byte of its answer,
+// or in the middle of an answer that came before Qt had marked the request as
+// sent (the race of a server that answers at once); or that closed or was
+// reset in the middle of an answer that had begun. What it read is not known
+// whole; a read is safe to repeat, so its caller sends it once more, at once.
+// A write is never sent again: the close is an unknown outcome for the write
+// check.
+bool isReadToSendAgain(const QNetworkReply &reply);
 // The body is shorter than the Content-Length the answer announced.
 bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize);
+// HTTP/2: the request went out on a connection the server was closing, and
+// the server's GOAWAY named an earlier stream as the last one it takes. The
+// server did nothing with it: it may be sent again, a write too.
+bool refusedUnprocessed(const QNetworkReply &reply);
 // The error for a reply that isTransportFailure(); an abort we did not ask
-// for is the transfer time-out.
+// for is the transfer time-out. A refused secure connection says why.
 Lumera::TransportError transportFailure(const QNetworkReply &reply);
 // Aborts a reply that is still running and has not failed yet. A reply whose
 // failure (an error status included) is already known finishes by itself;
@@ -48,6 +64,10 @@ quint64 abortOnCancel(const Cancellation &cancel, QNetworkReply *reply);
 // its last chunk, a length not met). `inner` is read from its current
 // position to its end; it must have a size (not sequential).
 QIODevice *readOnce(QIODevice *inner, QObject *parent);
+// Starts `method` on `manager` with `body` behind readOnce (an empty one for a
+// read); the body lives with the reply.
+QNetworkReply *startOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method,
+                         const QByteArray &body = QByteArray());
 // A network manager set up as every one of the service client's.
 QNetworkAccessManager *newNetworkManager();
 // Makes `manager` what network() gives on the calling thread (null: the GUI

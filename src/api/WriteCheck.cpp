@@ -208,6 +208,11 @@ bool WriteCopy::listed() const
     return m_entry && m_entry->listed;
 }
 
+QString WriteCopy::foundCopy() const
+{
+    return m_entry ? m_entry->copy : QString();
+}
+
 // A write's place in the ledger for as long as confirmWrite() runs: it is
 // under way, then checked, then stored or gone.
 class WriteCopyUse {
@@ -316,6 +321,7 @@ bool outcomeUnknown(const std::exception &failure)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyTimeoutError:
     case Lumera::TransportError::kIncompleteAnswer:
+    case Lumera::TransportError::kGatewayFailure:
         return true;
     default:
         return false;
@@ -359,15 +365,21 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         listedMeanwhile();
         co_return result;
     }
-    if (!unknown || !alive || !verify)
+    if (!unknown)
         co_return result;
+    if (!alive || !verify) {
+        result.unknown = true;
+        co_return result;
+    }
     use.checking();
     if (checking)
         checking();
     result.checked = true;
     for (int attempt = 1;; ++attempt) {
-        if (!alive)
+        if (!alive) {
+            result.unknown = true;
             co_return result;
+        }
         if (copy.listed()) {
             listedMeanwhile();
             result.foundByCheck = true;
@@ -400,11 +412,14 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
 bool matchesRecentText(const QString &written, const QDateTime &startedAt, const QString &candidate,
                        const QDateTime &candidateAt)
 {
-    if (candidate.trimmed() != written.trimmed())
-        return false;
-    if (!startedAt.isValid() || !candidateAt.isValid())
+    return candidate.trimmed() == written.trimmed() && madeSince(startedAt, candidateAt);
+}
+
+bool madeSince(const QDateTime &startedAt, const QDateTime &madeAt)
+{
+    if (!startedAt.isValid() || !madeAt.isValid())
         return true;
-    return candidateAt >= startedAt.addSecs(-kClockSlackSecs);
+    return madeAt >= startedAt.addSecs(-kClockSlackSecs);
 }
 
 void setTimeoutCapForTests(int ms)

@@ -36,9 +36,10 @@ namespace Api {
 // Shown while a write whose answer never came is being checked.
 inline const QString kUnconfirmedText = QStringLiteral("Не удалось подтвердить отправку — проверяем…");
 
-// The failure leaves the outcome of a write unknown: a time-out, or the
-// connection closed or cut short after the request was sent. A refused
-// connection, an unknown host, an error status or a cancel are plain failures.
+// The failure leaves the outcome of a write unknown: a time-out, the
+// connection closed or cut short after the request was sent, or a gateway's
+// 502, 503 or 504 in place of the service's answer. A refused connection, an
+// unknown host, the service's own error status or a cancel are plain failures.
 bool outcomeUnknown(const std::exception &failure);
 
 struct WriteEntry;
@@ -85,6 +86,8 @@ public:
     bool listedIn(const QList<QString> &copies) const;
     // listedIn() found its copy.
     bool listed() const;
+    // The id of the copy this write was found or listed by (empty until then).
+    QString foundCopy() const;
 
 private:
     friend class WriteCopyUse;
@@ -97,12 +100,16 @@ struct WriteResult {
     bool foundByCheck = false;    // sent, known only from the check after an unknown outcome
     bool listed = false;          // sent, and a list read before the answer (or the check's) showed its copy
     QString error;                // not sent: the write's own failure text
+    bool unknown = false;         // not known to be sent, nor known not to be: the outcome was unknown and
+                                  // nothing could check it (no `verify`, or its context went first)
 };
 
 // Awaits `write`. A failure with an unknown outcome calls `checking` (the UI
 // says kUnconfirmedText), then awaits `verify`, which reloads what the write
 // changes and tells whether the write is there. Found counts as sent; not
-// found gives the write's own failure. A `verify` that could not get the
+// found gives the write's own failure. Without a `verify` (the service offers
+// no way to read the write back) an unknown outcome stays unknown: the result
+// says so, and the caller tells the user what may have happened. A `verify` that could not get the
 // server's answer throws (see checkUnanswered()): the outcome is still
 // unknown and `verify` runs again after a wait (recheckDelayMs), or at once
 // on recheckWrites(). Once `context` is gone nothing is called any more and
@@ -137,6 +144,9 @@ int recheckDelayMs(int attempt);
 // before the write started (server and local clocks differ).
 bool matchesRecentText(const QString &written, const QDateTime &startedAt, const QString &candidate,
                        const QDateTime &candidateAt);
+// The time a reloaded list gives an item (invalid: none) is no earlier than a
+// little before a write started at `startedAt`: it may be that write's.
+bool madeSince(const QDateTime &startedAt, const QDateTime &madeAt);
 
 // Tests only: every request's idle time-out and every wait before a check
 // is tried again are at most `ms` (0: no cap).

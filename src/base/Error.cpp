@@ -14,8 +14,25 @@ QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-QString TransportError::messageFor(int code)
+QString TransportError::messageFor(int code, TlsRefusal tls)
 {
+    if (code == QNetworkReply::SslHandshakeFailedError) {
+        const QString refused = QStringLiteral("Не удалось установить защищённое соединение");
+        switch (tls) {
+        case TlsRefusal::untrusted:
+            return refused + QStringLiteral(": сертификат сервера не является доверенным");
+        case TlsRefusal::expired:
+            return refused + QStringLiteral(": срок действия сертификата сервера истёк");
+        case TlsRefusal::notYetValid:
+            return refused + QStringLiteral(": срок действия сертификата сервера ещё не наступил");
+        case TlsRefusal::nameMismatch:
+            return refused + QStringLiteral(": сертификат выдан для другого адреса");
+        case TlsRefusal::protocol:
+            return refused + QStringLiteral(": сервер не принимает версию протокола TLS");
+        case TlsRefusal::unknown:
+            return refused;
+        }
+    }
     switch (code) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Сервер недоступен: соединение отклонено");
@@ -23,8 +40,6 @@ QString TransportError::messageFor(int code)
         return QStringLiteral("Сервер не найден");
     case QNetworkReply::TimeoutError:
         return QStringLiteral("Сервер не отвечает");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("Не удалось установить защищённое соединение");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("Нет подключения к сети");
@@ -51,14 +66,20 @@ QString TransportError::redacted(const QString &text)
     return out;
 }
 
-TransportError TransportError::fromNetwork(int code, const QString &qtText)
+TransportError TransportError::fromNetwork(int code, const QString &qtText, TlsRefusal tls)
 {
     int shown = code;
     // Qt reports an unreachable network as an unknown socket failure.
     if (code == QNetworkReply::UnknownNetworkError && qtText.contains(QLatin1String("unreachable"), Qt::CaseInsensitive))
         shown = QNetworkReply::TemporaryNetworkFailureError;
     qWarning().noquote() << QStringLiteral("[api] transport failure %1: %2").arg(code).arg(redacted(qtText));
-    return TransportError(messageFor(shown), code, code == QNetworkReply::OperationCanceledError);
+    return TransportError(messageFor(shown, tls), code, code == QNetworkReply::OperationCanceledError);
+}
+
+TransportError TransportError::gateway(int status)
+{
+    qWarning().noquote() << QStringLiteral("[api] a gateway answered a write %1, not the service").arg(status);
+    return TransportError(QStringLiteral("Сервер не ответил (%1)").arg(status), kGatewayFailure);
 }
 
 QString JsonError::unreadableText()

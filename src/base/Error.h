@@ -30,6 +30,12 @@ public:
     static constexpr int kIncompleteAnswer = 1000;
     // Not a Qt code: the answer was larger than the call accepts.
     static constexpr int kAnswerTooLarge = 1001;
+    // Not a Qt code: a write was answered 502, 503 or 504 by a gateway (a
+    // web server in front of the service), not by the service itself.
+    static constexpr int kGatewayFailure = 1002;
+
+    // Why a secure connection was refused (SslHandshakeFailedError).
+    enum class TlsRefusal { unknown, untrusted, expired, notYetValid, nameMismatch, protocol };
 
     TransportError(QString description, int code, bool canceled = false)
         : Error(std::move(description)), m_code(code), m_canceled(canceled) {}
@@ -37,9 +43,11 @@ public:
     // The one place a network failure becomes an error: `code` is a
     // QNetworkReply::NetworkError (or kIncompleteAnswer). Logs Qt's text,
     // with any address cut to its origin and path.
-    static TransportError fromNetwork(int code, const QString &qtText);
+    static TransportError fromNetwork(int code, const QString &qtText, TlsRefusal tls = TlsRefusal::unknown);
+    // A write answered with `status` by a gateway (kGatewayFailure).
+    static TransportError gateway(int status);
     // The Russian text shown for a failure code.
-    static QString messageFor(int code);
+    static QString messageFor(int code, TlsRefusal tls = TlsRefusal::unknown);
     // Qt's text with the query, fragment and user part of every address removed.
     static QString redacted(const QString &text);
 

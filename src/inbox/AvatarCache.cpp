@@ -5,9 +5,12 @@
 #include "inbox/MediaFiles.h"
 
 #include <cmath>
+#include <memory>
 
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
+#include <QDateTime>
+#include <QIODevice>
+#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QScreen>
 #include <QStandardPaths>
@@ -21,15 +24,40 @@ AvatarCache &AvatarCache::shared()
     return *cache;
 }
 
-AvatarCache::AvatarCache(const QString &diskDir, QObject *parent)
-    : QObject(parent), m_memory(kMemoryCount), m_network(new QNetworkAccessManager(this))
+AvatarCache::AvatarCache(const QString &diskDir, QObject *parent) : QObject(parent), m_memory(kMemoryCount)
 {
     if (makePrivateDir(diskDir)) {
-        auto *disk = new QNetworkDiskCache(m_network);
-        disk->setCacheDirectory(diskDir);
-        disk->setMaximumCacheSize(kDiskBytes);
-        m_network->setCache(disk);
+        m_disk = new QNetworkDiskCache(this);
+        m_disk->setCacheDirectory(diskDir);
+        m_disk->setMaximumCacheSize(kDiskBytes);
     }
+}
+
+std::optional<QByteArray> AvatarCache::fromDisk(const QUrl &url) const
+{
+    if (!m_disk)
+        return std::nullopt;
+    std::unique_ptr<QIODevice> stored(m_disk->data(url));
+    if (!stored)
+        return std::nullopt;
+    return stored->readAll();
+}
+
+void AvatarCache::toDisk(const QUrl &url, const QByteArray &bytes)
+{
+    if (!m_disk)
+        return;
+    QNetworkCacheMetaData meta;
+    meta.setUrl(url);
+    meta.setSaveToDisk(true);
+    meta.setLastModified(QDateTime::currentDateTimeUtc());
+    QIODevice *device = m_disk->prepare(meta);
+    if (!device)
+        return;
+    if (device->write(bytes) == bytes.size())
+        m_disk->insert(device);
+    else
+        m_disk->remove(url);
 }
 
 AvatarCache::~AvatarCache()
@@ -81,11 +109,20 @@ void AvatarCache::load(const QUrl &url, QObject *context, std::function<void(con
 
 QCoro::Task<QImage> AvatarCache::fetch(QUrl url, Api::Cancellation cancel)
 {
-    // Only a whole 2xx answer is decoded: an error page never becomes a picture.
+    // A stored picture is used whatever its age. Only a whole 2xx answer is
+    // decoded and kept: an error page or a cut transfer never becomes a picture.
     try {
-        auto fetched = Api::fetchMedia(url, std::nullopt, kMaxImageBytes, cancel, m_network);
+        if (const std::optional<QByteArray> stored = fromDisk(url)) {
+            const QImage image = Api::decodePicture(*stored, heldSide());
+            if (!image.isNull())
+                co_return image;
+        }
+        auto fetched = Api::fetchMedia(url, std::nullopt, kMaxImageBytes, cancel);
         const QByteArray bytes = co_await fetched;
-        co_return Api::decodePicture(bytes, heldSide());
+        const QImage image = Api::decodePicture(bytes, heldSide());
+        if (!image.isNull() && !cancel.isCancelled())
+            toDisk(url, bytes);
+        co_return image;
     } catch (const std::exception &) {
         co_return QImage();
     }

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class QNetworkDiskCache;
 
 namespace Inbox {
 
@@ -55,10 +55,16 @@ public:
 
 private:
     QCoro::Task<QImage> fetch(QUrl url, Api::Cancellation cancel);
+    // The bytes the disk part holds for `url`, or none.
+    std::optional<QByteArray> fromDisk(const QUrl &url) const;
+    // Keeps a whole answer's bytes on disk.
+    void toDisk(const QUrl &url, const QByteArray &bytes);
 
     mutable QCache<QString, QImage> m_memory;
     Api::Cancellation m_cancel;
-    QNetworkAccessManager *m_network;
+    // Filled here, with whole answers only: the fetcher's requests never go
+    // through a network cache, which would keep whatever a cut transfer left.
+    QNetworkDiskCache *m_disk = nullptr;
     int m_requests = 0;
 };
 

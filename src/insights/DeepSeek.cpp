@@ -224,7 +224,8 @@ QCoro::Task<ChatAnswer> chat(QString system, QString user, AIReviewModel model, 
     request.setRawHeader("Content-Type", "application/json");
     const QByteArray body = requestBody(system, user, model, json);
 
-    QPointer<QNetworkReply> reply = Api::network().post(request, body);
+    // Like every write, with a body Qt cannot send a second time (see readOnce).
+    QPointer<QNetworkReply> reply = Api::startOnce(Api::network(), request, "POST", body);
     const auto limits = Api::limitReply(reply, QDeadlineTimer(kTimeoutMs), kMaxAnswerBytes);
     co_await reply.data();
     if (!reply)

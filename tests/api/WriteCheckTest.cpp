@@ -6,6 +6,7 @@
 #include "HangingWrite.h"
 #include "StubApiTest.h"
 #include "api/Api.h"
+#include "api/Auth.h"
 #include "api/WriteCheck.h"
 #include "base/SignalWait.h"
 
@@ -50,6 +51,7 @@ TEST(WriteCheck, WhichFailuresLeaveTheOutcomeUnknown)
         {QNetworkReply::ProxyConnectionClosedError, true},
         {QNetworkReply::ProxyTimeoutError, true},
         {Lumera::TransportError::kIncompleteAnswer, true},
+        {Lumera::TransportError::kGatewayFailure, true},
         {QNetworkReply::ConnectionRefusedError, false},
         {QNetworkReply::HostNotFoundError, false},
         {QNetworkReply::SslHandshakeFailedError, false},
@@ -309,6 +311,85 @@ TEST_F(WriteCheckStub, AWriteTakenAndNeverAnsweredEndsAtTheTimeOutAsUnknown)
     }
     EXPECT_EQ(Api::effectiveTimeout(60000), 200);
     EXPECT_EQ(Api::effectiveTimeout(100), 100);
+}
+
+// A status that did not come from the service: a gateway's 502, 503 or 504
+// (its own HTML page, or no body) leaves a write's outcome unknown; the same
+// status with the service's JSON is the service's plain failure, and a read
+// gets any status as its answer. A 413 without the service's message says
+// the body is too large. Sign-in words every status itself.
+TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
+{
+    const QByteArray page = "<html><head><title>504 Gateway Time-out</title></head><body></body></html>";
+    struct Case {
+        const char *name;
+        QByteArray method;
+        int status;
+        QByteArray body;
+        QByteArray contentType;
+        bool signIn;
+        bool unknown;       // the write's outcome is unknown
+        QString text;       // the failure's text
+    };
+    const QString large = QStringLiteral("Сообщение или файл слишком велики для сервера");
+    const Case cases[] = {
+        {"502 page", "POST", 502, page, "text/html", false, true, QStringLiteral("Сервер не ответил (502)")},
+        {"503 page", "POST", 503, page, "text/html", false, true, QStringLiteral("Сервер не ответил (503)")},
+        {"504 page", "POST", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
+        {"504, no body", "PATCH", 504, "", "text/plain", false, true, QStringLiteral("Сервер не ответил (504)")},
+        {"504 page, DELETE", "DELETE", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
+        {"503, the service's JSON", "POST", 503, R"({"message":"Идёт обновление"})", "application/json", false,
+         false, QStringLiteral("Идёт обновление")},
+        {"502, the service's JSON without a message", "POST", 502, R"({"error":1})", "application/json", false,
+         false, QStringLiteral("Ошибка (502)")},
+        {"500 page", "POST", 500, page, "text/html", false, false, QStringLiteral("Ошибка (500)")},
+        {"413 page", "POST", 413, "<html>413</html>", "text/html", false, false, large},
+        {"413 JSON without a message", "POST", 413, "{}", "application/json", false, false, large},
+        {"413, the service's message", "POST", 413, R"({"message":"Файл больше 20 МБ"})", "application/json",
+         false, false, QStringLiteral("Файл больше 20 МБ")},
+        {"a read's 504 page", "GET", 504, page, "text/html", false, false, QStringLiteral("Ошибка сервера (504)")},
+        {"sign-in's 502 page", "POST", 502, page, "text/html", true, false, QStringLiteral("Ошибка входа (502)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StubReply reply;
+        reply.status = c.status;
+        reply.body = c.body;
+        reply.contentType = c.contentType;
+        stub.on(c.method, "/api/things", reply);
+        stub.on("POST", "/api/auth/login", reply);
+        Outcome<void> out;
+        if (c.signIn) {
+            auto signing = await(Api::login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+            out.finished = signing.finished;
+            out.error = signing.error;
+            out.errorText = signing.errorText;
+        } else if (c.method == "GET") {
+            auto reading = await(Api::jsonItems(QStringLiteral("/api/things"), {}, QStringLiteral("tk")));
+            out.finished = reading.finished;
+            out.error = reading.error;
+            out.errorText = reading.errorText;
+        } else if (c.method == "POST") {
+            out = await(Api::postJSON(QStringLiteral("/api/things"), QJsonObject{{"a", 1}}, QStringLiteral("tk")));
+        } else {
+            Api::Request r = Api::request(QStringLiteral("/api/things"), QStringLiteral("tk"));
+            r.method = c.method;
+            auto sending = await(Api::send(std::move(r)));
+            out.finished = sending.finished;
+            out.error = sending.error;
+            out.errorText = sending.errorText;
+            if (sending.ok()) // a status the call would test
+                out.errorText = QStringLiteral("answered %1").arg(sending.value->status);
+        }
+        ASSERT_TRUE(out.finished);
+        ASSERT_TRUE(out.error) << out.errorText.toStdString();
+        EXPECT_EQ(out.errorText.toStdString(), c.text.toStdString());
+        try {
+            std::rethrow_exception(out.error);
+        } catch (const std::exception &e) {
+            EXPECT_EQ(Api::outcomeUnknown(e), c.unknown);
+        }
+    }
 }
 
 TEST(WriteCheckCap, NoCapOutsideTests)

@@ -242,3 +242,17 @@ TEST(DeepSeekKeyStore, SaveTrimsAndAFailedSaveKeepsTheOldKey)
     EXPECT_EQ(DeepSeekKeyStore::keychain(), "sk-new"); // the working key survives
     DeepSeekKeyStore::setStore(nullptr);
 }
+
+TEST_F(DeepSeekChat, APostClosedBeforeAnyAnswerByteIsSentOnce)
+{
+    // The service took the request and closed without a byte: Qt would send
+    // a body it can rewind once more by itself, and the review be asked (and
+    // paid) twice.
+    StubReply gone;
+    gone.hangUp = true;
+    m_ai.on("POST", kPath, gone);
+    const auto out = chat();
+    ASSERT_TRUE(out.finished);
+    EXPECT_TRUE(out.failedWith<Lumera::TransportError>()) << out.errorText.toStdString();
+    EXPECT_EQ(m_ai.requests().size(), 1) << "sent once";
+}
