@@ -1,5 +1,6 @@
 #include "clientcard/AccessPanel.h"
 
+#include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "base/Config.h"
 #include "base/Launch.h"
@@ -152,6 +153,14 @@ void AccessPanel::rebuild()
         error->setWordWrap(true);
         m_stack->addWidget(error);
     }
+    // A write whose answer never came: being checked, or of unknown outcome.
+    for (const QString &note : {a.checking > 0 ? Api::kUnconfirmedText : QString(), a.unknownOutcome.value_or(QString())}) {
+        if (note.isEmpty())
+            continue;
+        auto *line = stubText(note, this);
+        line->setWordWrap(true);
+        m_stack->addWidget(line);
+    }
 
     // 4, 5. The custom link.
     auto *advanced = disclosure(QStringLiteral("slider.horizontal.3"), QStringLiteral("Дополнительно (срок / использования)"),
@@ -277,8 +286,13 @@ void AccessPanel::rebuild()
     const bool hasEmail = email && !email->isEmpty();
     auto *wa = new QPushButton(QStringLiteral("WA"), block);
     wa->setIcon(Ui::Icons::icon(QStringLiteral("bubble.left"), Ui::Theme::primaryText(), 12));
-    wa->setEnabled(!a.sendingCredentials && hasPhone);
-    wa->setToolTip(hasPhone ? QStringLiteral("Отправить в WhatsApp") : QStringLiteral("Нет телефона"));
+    // Credentials whose WhatsApp message may already be with the client are
+    // not sent that way again.
+    const bool mayHaveGone = a.whatsAppUnconfirmed == a.savedPassword;
+    wa->setEnabled(!a.sendingCredentials && hasPhone && !mayHaveGone);
+    wa->setToolTip(!hasPhone ? QStringLiteral("Нет телефона")
+                   : mayHaveGone ? QStringLiteral("Отправка не подтверждена — сообщение могло уже дойти")
+                             : QStringLiteral("Отправить в WhatsApp"));
     connect(wa, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.sendCredentialsWhatsApp(), "credentials by WhatsApp"); });
     auto *mail = new QPushButton(QStringLiteral("Email"), block);
     mail->setIcon(Ui::Icons::icon(QStringLiteral("envelope"), Ui::Theme::primaryText(), 12));

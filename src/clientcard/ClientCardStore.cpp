@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace ClientCard {
 
 namespace {
@@ -50,37 +52,6 @@ QJsonObject messageBody(const QString &phone, const QString &text, const QString
                        {QStringLiteral("clientId"), clientId}};
 }
 
-// A call's answer, or the text of its failure.
-template<typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::optional<QString> failure;
-};
-
-template<typename T>
-QCoro::Task<Outcome<T>> described(QCoro::Task<T> call)
-{
-    Outcome<T> outcome;
-    try {
-        outcome.value = co_await std::move(call);
-    } catch (const std::exception &e) {
-        outcome.failure = Lumera::describe(e);
-    }
-    co_return outcome;
-}
-
-QCoro::Task<Outcome<bool>> described(QCoro::Task<void> call)
-{
-    Outcome<bool> outcome;
-    try {
-        co_await std::move(call);
-        outcome.value = true;
-    } catch (const std::exception &e) {
-        outcome.failure = Lumera::describe(e);
-    }
-    co_return outcome;
-}
-
 // The result line of the long cabinet link.
 QCoro::Task<QString> longCabinetLink(QString clientId, QString token)
 {
@@ -95,6 +66,24 @@ QCoro::Task<QString> customLink(Api::Request request)
     Api::ensureOK(response);
     co_return Api::parseAccessLink(Api::parseObject(response.body)).accessUrl;
 }
+
+// Runs a call and keeps its answer in `into`.
+template<typename T>
+QCoro::Task<void> kept(QCoro::Task<T> call, std::shared_ptr<std::optional<T>> into)
+{
+    *into = co_await std::move(call);
+}
+
+// The result line of a 30-day link found after its answer never came.
+const QString kLongLinkUnanswered = QStringLiteral(
+    "Ссылка создана, но ответ сервера не дошёл: неизвестно, по каким каналам она отправлена. Действует 30 дней.");
+const QString kPasswordUnknown = QStringLiteral(
+    "Не удалось подтвердить смену пароля: пароль клиента мог измениться, а новый не показан. "
+    "Создайте новый пароль ещё раз — действовать будет тот, что появится здесь.");
+const QString kWhatsAppUnknown = QStringLiteral(
+    "Не удалось подтвердить отправку в WhatsApp: сообщение могло дойти до клиента. "
+    "Проверьте переписку с клиентом; если его там нет, перешлите доступы "
+    "кнопкой «Скопировать всё для пересылки», по Email или через TG.");
 
 QString sentToWhatsApp(qint64 version)
 {
@@ -255,25 +244,51 @@ bool ClientCardStore::markFailed(Part part, bool failed)
     return !failed;
 }
 
+QCoro::Task<Api::WriteResult> ClientCardStore::changeTag(QString tag, bool add, QString token)
+{
+    QPointer self(this);
+    const QString id = m_client.id;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, add ? Api::addClientTag(id, tag, token) : Api::removeClientTag(id, tag, token),
+        [self, tag, add] { return tagIs(self, tag, add); },
+        [self, token] {
+            if (self && self->m_token() == token)
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (self && m_error == Api::kUnconfirmedText)
+        setError(std::nullopt);
+    co_return result;
+}
+
+QCoro::Task<bool> ClientCardStore::tagIs(QPointer<ClientCardStore> self, QString tag, bool present)
+{
+    if (!self)
+        co_return false;
+    const Ticket ticket = self->take(self->m_bundleCounter);
+    auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
+    if (!self)
+        co_return false;
+    if (!bundle)
+        Api::checkUnanswered();
+    const bool found = bundle->tags.contains(tag) == present;
+    if (self->current(ticket, self->m_bundleCounter))
+        self->applyBundle(std::move(bundle));
+    co_return found;
+}
+
 QCoro::Task<void> ClientCardStore::toggleFavorite()
 {
     QPointer self(this);
     const QString token = m_token();
-    const QString id = m_client.id;
     const bool favorite = isFavorite(m_client, m_bundle);
-    std::optional<QString> failure;
-    try {
-        if (favorite)
-            co_await Api::removeClientTag(id, kFavoriteTag, token);
-        else
-            co_await Api::addClientTag(id, kFavoriteTag, token);
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
-    }
+    auto changing = changeTag(kFavoriteTag, !favorite, token);
+    const Api::WriteResult result = co_await std::move(changing);
     if (!self || m_token() != token)
         co_return;
-    if (failure) {
-        setError(failure);
+    if (!result.sent) {
+        setError(result.error);
         co_return;
     }
     co_await load();
@@ -282,18 +297,11 @@ QCoro::Task<void> ClientCardStore::toggleFavorite()
 QCoro::Task<void> ClientCardStore::toggleDeferred()
 {
     QPointer self(this);
-    const QString token = m_token();
-    const QString id = m_client.id;
     const bool deferred = isDeferred(m_bundle);
-    try {
-        if (deferred)
-            co_await Api::removeClientTag(id, kDeferredTag, token);
-        else
-            co_await Api::addClientTag(id, kDeferredTag, token);
-    } catch (...) {
-        // The record is read again either way and shows the actual state.
-    }
-    if (!self)
+    // The record is read again either way and shows the actual state.
+    auto changing = changeTag(kDeferredTag, !deferred, m_token());
+    const Api::WriteResult result = co_await std::move(changing);
+    if (!self || result.foundByCheck)
         co_return;
     co_await reloadBundle();
 }
@@ -305,28 +313,23 @@ QCoro::Task<void> ClientCardStore::addTag()
     const auto tag = normalizedTag(typed);
     if (!tag)
         co_return;
-    try {
-        co_await Api::addClientTag(m_client.id, *tag, m_token());
-    } catch (...) {
-        co_return;
-    }
-    if (!self)
+    auto changing = changeTag(*tag, true, m_token());
+    const Api::WriteResult result = co_await std::move(changing);
+    if (!self || !result.sent)
         co_return;
     // Only what was sent is cleared; text typed meanwhile stays.
     if (m_newTag == typed)
         setNewTag(QString());
-    co_await reloadBundle();
+    if (!result.foundByCheck)
+        co_await reloadBundle();
 }
 
 QCoro::Task<void> ClientCardStore::removeTag(QString tag)
 {
     QPointer self(this);
-    try {
-        co_await Api::removeClientTag(m_client.id, tag, m_token());
-    } catch (...) {
-        co_return;
-    }
-    if (!self)
+    auto changing = changeTag(tag, false, m_token());
+    const Api::WriteResult result = co_await std::move(changing);
+    if (!self || !result.sent || result.foundByCheck)
         co_return;
     co_await reloadBundle();
 }
@@ -654,10 +657,13 @@ QCoro::Task<void> ClientCardStore::loadAccessLinks()
 
 bool ClientCardStore::beginAccess(bool Access::*busy)
 {
-    if (m_access.*busy)
+    if (m_access.*busy) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
         return false;
+    }
     m_access.*busy = true;
     m_access.error.reset();
+    m_access.unknownOutcome.reset();
     emit accessChanged();
     return true;
 }
@@ -691,38 +697,132 @@ QCoro::Task<void> ClientCardStore::createCustomLink()
     co_await std::move(creating);
 }
 
+QCoro::Task<Api::WriteResult> ClientCardStore::confirmAccess(QCoro::Task<void> write, Api::WriteCopy copy,
+                                                             std::function<QCoro::Task<bool>()> verify)
+{
+    QPointer self(this);
+    bool checked = false;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(this, std::move(write), std::move(copy), std::move(verify), [self, &checked] {
+        if (!self)
+            return;
+        checked = true;
+        ++self->m_access.checking;
+        emit self->accessChanged();
+    });
+    Api::WriteResult result = co_await std::move(confirming);
+    if (self && checked)
+        --m_access.checking;
+    co_return result;
+}
+
 QCoro::Task<void> ClientCardStore::createLink(bool Access::*busy, std::optional<QString> Access::*shown,
                                               QCoro::Task<QString> call)
 {
     QPointer self(this);
-    auto calling = described(std::move(call));
-    auto outcome = co_await std::move(calling);
+    // Both kinds add a link to the same list: a link found after an answer
+    // that never came is one that was not listed before and that no other
+    // write of this card took.
+    QSet<QString> known;
+    for (const Api::AccessLink &link : std::as_const(m_accessLinks))
+        known.insert(link.id);
+    const Api::WriteCopy copy(QStringLiteral("access-links:") + m_client.id, QString(), known);
+    const QDateTime startedAt = Lumera::now();
+    // Links that did not load are not known: a link without a time then
+    // cannot be told from an older one.
+    const bool linksKnown = !failed(Part::accessLinks);
+    auto answer = std::make_shared<std::optional<QString>>();
+    auto confirming = confirmAccess(kept(std::move(call), answer), copy, [self, copy, startedAt, linksKnown] {
+        return findNewLink(self, copy, startedAt, linksKnown);
+    });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (outcome.value) {
-        m_access.*shown = std::move(outcome.value);
+    if (!result.sent) {
+        endAccess(busy, result.error);
+        co_return;
+    }
+    if (*answer) {
+        m_access.*shown = std::move(*answer);
         emit accessChanged();
         co_await loadAccessLinks();
         if (!self)
             co_return;
+    } else {
+        // Found by reading the links again (they are shown): the answer, and
+        // with it the long link's delivery, never came.
+        const QString id = copy.foundCopy();
+        const auto link = std::find_if(m_accessLinks.cbegin(), m_accessLinks.cend(),
+                                       [&](const Api::AccessLink &l) { return l.id == id; });
+        if (shown == &Access::cabinetLinkResult)
+            m_access.cabinetLinkResult = kLongLinkUnanswered;
+        else
+            m_access.customLinkUrl = link != m_accessLinks.cend() ? link->accessUrl : QString();
     }
-    endAccess(busy, std::move(outcome.failure));
+    endAccess(busy, std::nullopt);
+}
+
+QCoro::Task<bool> ClientCardStore::findNewLink(QPointer<ClientCardStore> self, Api::WriteCopy copy,
+                                               QDateTime startedAt, bool linksKnown)
+{
+    auto reloading = reloadLinksForCheck(self);
+    const auto links = co_await std::move(reloading);
+    if (!self)
+        co_return false;
+    QList<QString> copies;
+    for (const Api::AccessLink &link : *links)
+        if ((linksKnown || link.createdAt) && Api::madeSince(startedAt, link.createdAt.value_or(QDateTime())))
+            copies.append(link.id);
+    co_return copy.find(copies);
+}
+
+QCoro::Task<bool> ClientCardStore::linkRevoked(QPointer<ClientCardStore> self, QString linkId)
+{
+    auto reloading = reloadLinksForCheck(self);
+    const auto links = co_await std::move(reloading);
+    if (!self)
+        co_return false;
+    co_return std::none_of(links->cbegin(), links->cend(),
+                           [&](const Api::AccessLink &l) { return l.id == linkId && l.isActive; });
+}
+
+QCoro::Task<std::optional<QList<Api::AccessLink>>> ClientCardStore::reloadLinksForCheck(QPointer<ClientCardStore> self)
+{
+    if (!self)
+        co_return std::nullopt;
+    const Ticket ticket = self->take(self->m_linksCounter);
+    auto links = co_await attempt(Api::accessLinks(self->m_client.id, ticket.token));
+    if (!self)
+        co_return std::nullopt;
+    if (!links)
+        Api::checkUnanswered();
+    if (self->current(ticket, self->m_linksCounter))
+        self->applyPart(Part::accessLinks, links, self->m_accessLinks, &ClientCardStore::accessLinksChanged);
+    co_return links;
 }
 
 QCoro::Task<void> ClientCardStore::revokeLink(Api::AccessLink link)
 {
-    QPointer self(this);
-    std::optional<QString> failure;
-    try {
-        co_await Api::revokeAccessLink(link.id, m_token());
-    } catch (const std::exception &e) {
-        failure = Lumera::describe(e);
+    // A second press while this link's revoke runs checks it again instead.
+    if (m_revoking.contains(link.id)) {
+        Api::recheckWrites();
+        co_return;
     }
+    QPointer self(this);
+    m_revoking.insert(link.id);
+    auto confirming = confirmAccess(Api::revokeAccessLink(link.id, m_token()), Api::WriteCopy(),
+                                    [self, id = link.id] { return linkRevoked(self, id); });
+    const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
-    if (failure) {
-        m_access.error = failure;
+    m_revoking.remove(link.id);
+    if (!result.sent) {
+        m_access.error = result.error;
         emit accessChanged();
+        co_return;
+    }
+    if (result.foundByCheck) {
+        emit accessChanged(); // the check has shown the links
         co_return;
     }
     co_await loadAccessLinks();
@@ -734,34 +834,59 @@ QCoro::Task<void> ClientCardStore::generateAndSavePassword()
         co_return;
     QPointer self(this);
     const QString password = generateRandomPassword();
-    auto saving = described(Api::setClientPassword(m_client.id, password, m_token()));
-    const auto version = co_await std::move(saving);
+    auto version = std::make_shared<std::optional<int64_t>>();
+    // The service offers no way to read a password back: an answer that
+    // never came leaves the outcome unknown.
+    auto saving = confirmAccess(kept(Api::setClientPassword(m_client.id, password, m_token()), version),
+                                Api::WriteCopy(), {});
+    const Api::WriteResult result = co_await std::move(saving);
     if (!self)
         co_return;
-    if (version.value) {
+    if (result.sent) {
         m_access.savedPassword = password;
-        m_access.passwordVersion = *version.value;
+        m_access.passwordVersion = version->value_or(0);
+    } else if (result.unknown) {
+        // The client's password may be the new one, which nobody was shown:
+        // the one shown before may no longer work.
+        m_access.savedPassword.clear();
+        m_access.unknownOutcome = kPasswordUnknown;
     }
-    endAccess(&Access::passwordSaving, version.failure);
+    endAccess(&Access::passwordSaving, result.sent || result.unknown ? std::nullopt : std::optional(result.error));
 }
 
 QCoro::Task<void> ClientCardStore::sendCredentialsWhatsApp()
 {
     const auto phone = clientPhone(m_client, m_bundle);
-    if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty() || !beginAccess(&Access::sendingCredentials))
+    if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty())
+        co_return;
+    // The message for these credentials may already be with the client.
+    if (m_access.whatsAppUnconfirmed == m_access.savedPassword) {
+        m_access.unknownOutcome = kWhatsAppUnknown;
+        emit accessChanged();
+        co_return;
+    }
+    if (!beginAccess(&Access::sendingCredentials))
         co_return;
     QPointer self(this);
-    const Credentials credentials{cabinetLoginURL(), clientEmail(m_client, m_bundle), m_access.savedPassword,
+    const QString password = m_access.savedPassword;
+    const Credentials credentials{cabinetLoginURL(), clientEmail(m_client, m_bundle), password,
                                   m_access.passwordVersion};
     const qint64 version = m_access.passwordVersion;
     const QJsonObject message = messageBody(*phone, whatsAppText(credentials), m_client.id);
-    auto sending = described(Api::postJSON(QString::fromLatin1("/api/dorsa/messages"), message, m_token()));
-    const auto sent = co_await std::move(sending);
+    // Nothing lists what was sent: an answer that never came leaves the
+    // outcome unknown.
+    auto sending = confirmAccess(Api::postJSON(QString::fromLatin1("/api/dorsa/messages"), message, m_token()),
+                                 Api::WriteCopy(), {});
+    const Api::WriteResult result = co_await std::move(sending);
     if (!self)
         co_return;
-    if (sent.value)
+    if (result.sent) {
         m_access.cabinetLinkResult = sentToWhatsApp(version);
-    endAccess(&Access::sendingCredentials, sent.failure);
+    } else if (result.unknown) {
+        m_access.whatsAppUnconfirmed = password;
+        m_access.unknownOutcome = kWhatsAppUnknown;
+    }
+    endAccess(&Access::sendingCredentials, result.sent || result.unknown ? std::nullopt : std::optional(result.error));
 }
 
 } // namespace ClientCard

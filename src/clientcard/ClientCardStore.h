@@ -117,6 +117,14 @@ public:
         qint64 passwordVersion = 0;
         bool sendingCredentials = false;
         std::optional<QString> error;
+        // Writes whose answer never came, being checked by reading the links again.
+        int checking = 0;
+        // A write whose answer never came and that nothing can read back (a
+        // new password, the WhatsApp message): what may have happened and
+        // what to do. Cleared like `error`.
+        std::optional<QString> unknownOutcome;
+        // The password whose WhatsApp message may have gone: not sent again.
+        QString whatsAppUnconfirmed;
     };
     const Access &access() const { return m_access; }
     void setCustomHours(const QString &text) { m_access.customHours = text; }
@@ -142,7 +150,11 @@ public:
     // Refused while a decision on the same draft is running.
     QCoro::Task<void> nyufaDecide(Api::NyufaDraft draft, bool approve, std::optional<QString> text = std::nullopt);
     QCoro::Task<void> loadAccessLinks();
-    // Each of these four is refused while the same one runs.
+    // Each of these four is refused while the same one runs (a press while
+    // its outcome is checked checks again). An answer that never came: a link
+    // is looked for in the links read again; a new password and the WhatsApp
+    // message cannot be read back, so `access().unknownOutcome` says what may
+    // have happened, and the same credentials are not sent by WhatsApp again.
     QCoro::Task<void> sendLongCabinetLink();
     QCoro::Task<void> createCustomLink();
     QCoro::Task<void> generateAndSavePassword();
@@ -218,9 +230,23 @@ private:
     // access().error.
     bool beginAccess(bool Access::*busy);
     void endAccess(bool Access::*busy, std::optional<QString> failure);
-    // Awaits a link-making call, shows its result in `shown` and reloads the links.
+    // Awaits an access write through the write check; `access().checking`
+    // counts it while its outcome is being checked.
+    QCoro::Task<Api::WriteResult> confirmAccess(QCoro::Task<void> write, Api::WriteCopy copy,
+                                                std::function<QCoro::Task<bool>()> verify);
+    // Awaits a link-making call, shows its result in `shown` and reloads the
+    // links. An answer that never came is checked by reading the links again.
     QCoro::Task<void> createLink(bool Access::*busy, std::optional<QString> Access::*shown, QCoro::Task<QString> call);
+    // The checks of the link writes: each reads the links again and shows them.
+    static QCoro::Task<bool> findNewLink(QPointer<ClientCardStore> self, Api::WriteCopy copy, QDateTime startedAt,
+                                         bool linksKnown);
+    static QCoro::Task<bool> linkRevoked(QPointer<ClientCardStore> self, QString linkId);
+    static QCoro::Task<std::optional<QList<Api::AccessLink>>> reloadLinksForCheck(QPointer<ClientCardStore> self);
     QCoro::Task<void> reloadBundle();
+    // Adds or removes a tag; an answer that never came is checked by reading
+    // the record again (`tagIs`), the card saying so meanwhile.
+    QCoro::Task<Api::WriteResult> changeTag(QString tag, bool add, QString token);
+    static QCoro::Task<bool> tagIs(QPointer<ClientCardStore> self, QString tag, bool present);
     // The checks after a write whose answer never came: each reloads what
     // the write changes, shows it, and tells whether the write is there.
     static QCoro::Task<bool> findComment(QPointer<ClientCardStore> self, Api::WriteCopy copy, QString text,
@@ -268,6 +294,7 @@ private:
     bool m_enrollmentsExpanded = false;
     bool m_socialExpanded = false;
     Access m_access;
+    QSet<QString> m_revoking; // links whose revoke runs
 
     quint64 m_linksCounter = 0;
     quint64 m_loadCounter = 0;

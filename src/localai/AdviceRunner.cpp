@@ -1,12 +1,19 @@
 #include "localai/AdviceRunner.h"
 
 #include "api/CrmActions.h"
+#include "api/WriteCheck.h"
 #include "base/Launch.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace LocalAI {
+
+namespace {
+// The advice was sent and its answer never came.
+const QString kSubmitUnknown = QStringLiteral(
+    "Ответ сервера не дошёл: разбор мог быть принят. Откройте карточку клиента заново, прежде чем запускать разбор ещё раз.");
+} // namespace
 
 AdviceRunner::AdviceRunner(RunnerEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment))
@@ -51,6 +58,7 @@ QCoro::Task<void> AdviceRunner::exchange(QString clientId, QString token)
     const RunnerEnvironment environment = m_environment;
     std::optional<QJsonObject> advice;
     QString failure;
+    bool submitting = false;
     try {
         const Api::AdvicePrompt prompt = co_await Api::advicePrompt(clientId, token);
         if (!self)
@@ -58,9 +66,11 @@ QCoro::Task<void> AdviceRunner::exchange(QString clientId, QString token)
         const RunResult result = co_await Velorix::run(prompt.system, prompt.user, kTimeout, environment);
         if (!self)
             co_return;
+        submitting = true;
         advice = co_await Api::adviceLocalSubmit(clientId, result.text, result.model, token);
     } catch (const std::exception &e) {
-        failure = Lumera::failureText(e);
+        // The service may have taken the advice: nothing reads it back here.
+        failure = submitting && Api::outcomeUnknown(e) ? kSubmitUnknown : Lumera::failureText(e);
     }
     if (!self)
         co_return;

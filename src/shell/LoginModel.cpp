@@ -1,6 +1,7 @@
 #include "shell/LoginModel.h"
 
 #include "api/Auth.h"
+#include "api/WriteCheck.h"
 #include "base/Error.h"
 #include "base/Launch.h"
 #include "shell/Session.h"
@@ -203,14 +204,17 @@ void PasswordResetModel::setError(std::optional<QString> error)
     emit errorChanged();
 }
 
-QCoro::Task<bool> PasswordResetModel::succeeded(QCoro::Task<void> call)
+QCoro::Task<bool> PasswordResetModel::succeeded(QCoro::Task<void> call, QString unknown)
 {
     QPointer<PasswordResetModel> self(this);
     try {
         co_await std::move(call);
     } catch (const std::exception &failure) {
         if (self) {
-            setError(Lumera::describe(failure));
+            // The service may have done it: nothing here can read it back,
+            // so the sheet says what may have happened instead of a failure.
+            m_outcomeUnknown = Api::outcomeUnknown(failure);
+            setError(m_outcomeUnknown ? unknown : Lumera::describe(failure));
             setBusy(false);
         }
         co_return false;
@@ -222,10 +226,19 @@ QCoro::Task<void> PasswordResetModel::send()
 {
     setBusy(true);
     setError(std::nullopt);
+    QPointer<PasswordResetModel> self(this);
     QCoro::Task<void> request = Api::requestPasswordReset(SignInRules::trimResetEmail(email()));
-    QCoro::Task<bool> outcome = succeeded(std::move(request));
-    if (!co_await std::move(outcome))
+    QCoro::Task<bool> outcome = succeeded(
+        std::move(request), QStringLiteral("Не удалось подтвердить отправку письма: код мог уже прийти. Проверьте почту; "
+                                           "если письма нет, отправьте код ещё раз."));
+    if (!co_await std::move(outcome)) {
+        // The code may be in the mail: its field is shown, with the resend.
+        if (self && m_outcomeUnknown && !m_sent) {
+            m_sent = true;
+            emit sentChanged();
+        }
         co_return;
+    }
     m_sent = true;
     emit sentChanged();
     emit focusCodeRequested();
@@ -241,7 +254,9 @@ QCoro::Task<void> PasswordResetModel::save()
     }
     setBusy(true);
     QCoro::Task<void> request = Api::resetPassword(SignInRules::trimResetEmail(email()), m_code, m_newPassword);
-    QCoro::Task<bool> outcome = succeeded(std::move(request));
+    QCoro::Task<bool> outcome = succeeded(
+        std::move(request), QStringLiteral("Не удалось подтвердить смену пароля: он мог уже смениться. Попробуйте войти "
+                                           "с новым паролем; если не получится, запросите код ещё раз."));
     if (!co_await std::move(outcome))
         co_return;
     if (m_login)

@@ -114,8 +114,9 @@ private:
     void setBusy(bool busy);
     void setError(std::optional<QString> error);
     // Awaits one call of the sheet. A failure is shown and lowers the busy
-    // flag; true when the call went through and the model still lives.
-    QCoro::Task<bool> succeeded(QCoro::Task<void> call);
+    // flag; true when the call went through and the model still lives. An
+    // answer that never came shows `unknown` (the outcome is unknown).
+    QCoro::Task<bool> succeeded(QCoro::Task<void> call, QString unknown);
 
     QPointer<LoginModel> m_login;
     bool m_sent = false;
@@ -123,5 +124,6 @@ private:
     QString m_newPassword;
     QString m_confirmPassword;
     bool m_busy = false;
+    bool m_outcomeUnknown = false; // the last call's answer never came
     std::optional<QString> m_error;
 };

@@ -431,6 +431,10 @@ private:
     void updateEnded(bool anyArrived);
     void setLoadState(bool &member, bool value);
     QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
+    // The checks after a hide or read mark whose answer never came: whether
+    // the service holds the state asked for.
+    static QCoro::Task<bool> threadHiddenIs(QString threadId, bool hidden, QString token);
+    static QCoro::Task<bool> commentReadIs(QPointer<Session> self, QString commentId, bool read);
     template<typename T>
     void assign(T &member, T value, void (Session::*changed)())
     {

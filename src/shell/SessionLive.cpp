@@ -263,16 +263,48 @@ QCoro::Task<void> Session::changeThreadHidden(QString threadId, bool hide)
 {
     if (!m_token)
         co_return;
+    QPointer<Session> self(this);
     const SessionCall call(this);
-    auto request = call.wrote(hide ? Api::hideThread(threadId, *m_token) : Api::unhideThread(threadId, *m_token));
-    if (!co_await std::move(request))
+    const quint64 account = m_account;
+    const QString token = *m_token;
+    // An answer that never came is checked by reading the ordinary list: a
+    // hidden dialog is not in it, an unhidden one is.
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, hide ? Api::hideThread(threadId, token) : Api::unhideThread(threadId, token),
+        [threadId, hide, token] { return threadHiddenIs(threadId, hide, token); },
+        [self, account] {
+            if (self && self->sameAccount(account))
+                self->setError(Api::kUnconfirmedText);
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!call.holds())
         co_return;
+    if (m_error == Api::kUnconfirmedText)
+        setError(std::nullopt);
+    if (!result.sent) {
+        record(result.error);
+        co_return;
+    }
     // Either way the dialog leaves the list shown now.
     QList<Models::AdminChatThread> threads = m_threads;
     threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
     setThreads(std::move(threads));
     if (hide && m_selectedThreadId == threadId)
         setSelectedThreadId(std::nullopt);
+}
+
+QCoro::Task<bool> Session::threadHiddenIs(QString threadId, bool hidden, QString token)
+{
+    std::optional<QList<Models::AdminChatThread>> list;
+    try {
+        list = co_await Api::inbox(token, false, nullptr);
+    } catch (...) {
+        Api::checkUnanswered();
+    }
+    const bool listed = std::any_of(list->cbegin(), list->cend(),
+                                    [&](const Models::AdminChatThread &t) { return t.id == threadId; });
+    co_return listed != hidden;
 }
 
 void Session::markThreadRead(const QString &threadId)
@@ -330,6 +362,22 @@ QCoro::Task<bool> Session::loadECCommentsArrived()
     co_return false;
 }
 
+QCoro::Task<bool> Session::commentReadIs(QPointer<Session> self, QString commentId, bool read)
+{
+    if (!self)
+        co_return false;
+    auto loading = self->loadECCommentsArrived();
+    const bool arrived = co_await std::move(loading);
+    if (!self)
+        co_return false;
+    if (!arrived)
+        Api::checkUnanswered();
+    // A comment no longer listed has nothing to put back.
+    const auto it = std::find_if(self->m_ecItems.cbegin(), self->m_ecItems.cend(),
+                                 [&](const Api::ECComment &c) { return c.id == commentId; });
+    co_return it == self->m_ecItems.cend() || it->readByTeacher == read;
+}
+
 QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
 {
     if (!m_token)
@@ -351,13 +399,14 @@ QCoro::Task<void> Session::ecMarkRead(QString commentId, bool read)
         break;
     }
     updateDockBadge();
-    bool accepted = true;
-    try {
-        co_await Api::ecMarkRead(commentId, read, token);
-    } catch (...) {
-        accepted = false;
-    }
-    if (accepted || !before || !call.holds())
+    // An answer that never came is checked by reading the comments again,
+    // which then show the state the service holds.
+    QPointer<Session> self(this);
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(this, Api::ecMarkRead(commentId, read, token),
+                                        [self, commentId, read] { return commentReadIs(self, commentId, read); });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (result.sent || result.checked || !before || !call.holds())
         co_return;
     QList<Api::ECComment> now = m_ecItems;
     for (Api::ECComment &c : now) {

@@ -8,6 +8,7 @@
 #include "localai/EducationModel.h"
 
 #include "Await.h"
+#include "CutAnswers.h"
 #include "StubServer.h"
 #include "ui/SegmentedControl.h"
 
@@ -156,6 +157,28 @@ TEST(AdviceExchange, FailuresKeepTheEarlierAdvice)
         EXPECT_EQ(s.error.value_or(""), c.error) << c.name;
         ASSERT_TRUE(s.advice) << c.name;
         EXPECT_EQ(s.advice->value("summary").toString(), QStringLiteral("Первый")) << c.name;
+    }
+}
+
+// The advice was posted and its answer lost (closed before a byte, reset,
+// cut halfway): the service may have taken it, so the block says so instead
+// of a failure.
+TEST(AdviceExchange, ASubmissionWhoseAnswerIsLostMayHaveBeenTaken)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    ToolRunner tool("echo '{}'\n");
+    AdviceRunner &runner = tool.runner();
+    stub.on("GET", "/api/crm/clients/c1/ai-advice/prompt", StubReply::json(kPrompt));
+    for (const TestSupport::CutCase &c : TestSupport::answerCuts()) {
+        stub.onRaw("POST", "/api/crm/clients/c1/ai-advice/local", [cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+            TestSupport::cutAnswer(r, cut, R"({"ok":true,"summary":"Принят"})");
+        });
+        runner.start("c1", "tk");
+        ASSERT_TRUE(finished(runner, "c1")) << c.name;
+        const AdviceState s = runner.state("c1");
+        EXPECT_TRUE(s.error.value_or("").startsWith(QStringLiteral("Ответ сервера не дошёл: разбор мог быть принят")))
+            << c.name << ": " << s.error.value_or("").toStdString();
     }
 }
 

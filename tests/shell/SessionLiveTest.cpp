@@ -1,5 +1,6 @@
 // Keeping the staff side live: the inbox event stream and the refresh loop,
 // one tick's steps, and the dialog and lesson-comment actions with the badge.
+#include "CutAnswers.h"
 #include "LiveFixture.h"
 #include "platform/LauncherBadge.h"
 #include "shell/CacheWriter.h"
@@ -305,6 +306,51 @@ TEST_F(Live, HidingAndUnhidingDialogs)
     EXPECT_EQ(stub.requests().size(), before) << "nothing to unhide on the server";
     EXPECT_TRUE(session->threads().isEmpty());
     EXPECT_EQ(session->selectedThreadId(), site.id);
+}
+
+// A hide or a comment's read mark whose answer is lost (closed before a
+// byte, reset, cut halfway): checked by reading the list again, it is never
+// reported failed while the service holds it, and one not held is.
+TEST_F(Live, AHideOrReadMarkWhoseAnswerIsLostIsChecked)
+{
+    for (const bool stored : {true, false}) {
+        for (const CutCase &c : answerCuts()) {
+            SCOPED_TRACE(std::string(c.name) + (stored ? " stored" : " not stored"));
+            QJsonArray threads{threadJson("ext:wa:7999", 0, now), threadJson("ext:tg:555", 0, now)};
+            QJsonArray comments{commentJson("k1", false, true)};
+            stub.on("GET", "/api/admin/inbox", [&](const Httpd::Request &) { return StubReply::json(itemsBody(threads)); });
+            answerComments(comments);
+            stub.onRaw("POST", "/api/external-messages/hidden", [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+                if (stored)
+                    threads.removeAt(0);
+                cutAnswer(r, cut, "{}");
+            });
+            stub.onRaw("PATCH", "/api/lms/education-center/comments/k1/mark-read",
+                       [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+                           if (stored)
+                               comments = QJsonArray{commentJson("k1", true, false)};
+                           answerComments(comments);
+                           cutAnswer(r, cut, "{}");
+                       });
+            auto session = signedIn(QStringLiteral("admin"));
+            ASSERT_TRUE(await(session->loadThreads()).ok());
+            ASSERT_TRUE(await(session->loadECComments()).ok());
+            ASSERT_EQ(session->threads().size(), 2);
+
+            ASSERT_TRUE(await(session->hideThread(QStringLiteral("ext:wa:7999"))).ok());
+            EXPECT_EQ(countTo("/api/external-messages/hidden"), 1);
+            EXPECT_EQ(session->error().has_value(), !stored) << session->error().value_or(QString()).toStdString();
+            EXPECT_NE(session->error(), Api::kUnconfirmedText);
+            const bool listed = std::any_of(session->threads().cbegin(), session->threads().cend(),
+                                            [](const auto &t) { return t.id == QStringLiteral("ext:wa:7999"); });
+            EXPECT_EQ(listed, !stored);
+
+            ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k1"), true)).ok());
+            ASSERT_EQ(session->ecItems().size(), 1);
+            EXPECT_EQ(session->ecItems()[0].readByTeacher, stored) << "shown as the service holds it";
+            stub.clear();
+        }
+    }
 }
 
 TEST_F(Live, MarkingADialogReadReloadsTheList)

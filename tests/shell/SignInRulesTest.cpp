@@ -1,6 +1,7 @@
 // The sign-in screen's and the reset sheet's own rules, without widgets, and
 // the reset requests against the stub server.
 #include "Await.h"
+#include "CutAnswers.h"
 #include "ShellFixture.h"
 #include "StubServer.h"
 #include "shell/LoginModel.h"
@@ -226,4 +227,41 @@ TEST_F(Reset, TheSheetEditsTheScreensEmail)
     reset.setEmail(QStringLiteral(" new@b.c "));
     EXPECT_EQ(login->email(), QStringLiteral(" new@b.c "));
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The service did it, and its answer was lost (closed before a byte, reset,
+// cut halfway): the sheet says what may have happened, never that it failed;
+// a code that may be in the mail gets its field.
+TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
+{
+    login->setEmail(QStringLiteral("a@b.c"));
+    for (const CutCase &c : answerCuts()) {
+        SCOPED_TRACE(c.name);
+        int codes = 0;
+        int changes = 0;
+        stub.onRaw("POST", "/api/auth/request-password-reset-code", [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+            ++codes;
+            cutAnswer(r, cut, R"({"ok":true})");
+        });
+        stub.onRaw("POST", "/api/auth/reset-password-code", [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+            ++changes;
+            cutAnswer(r, cut, R"({"ok":true})");
+        });
+        PasswordResetModel reset(login.get());
+        ASSERT_TRUE(await(reset.send()).ok());
+        EXPECT_EQ(codes, 1);
+        ASSERT_TRUE(reset.error());
+        EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить отправку письма"))) << reset.error()->toStdString();
+        EXPECT_TRUE(reset.sent()) << "the code's field is shown";
+        EXPECT_FALSE(reset.busy());
+
+        reset.setCode(QStringLiteral("123456"));
+        reset.setNewPassword(QStringLiteral("secret!"));
+        reset.setConfirmPassword(QStringLiteral("secret!"));
+        ASSERT_TRUE(await(reset.save()).ok());
+        EXPECT_EQ(changes, 1);
+        ASSERT_TRUE(reset.error());
+        EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить смену пароля"))) << reset.error()->toStdString();
+        EXPECT_FALSE(reset.busy());
+    }
 }
