@@ -2,6 +2,7 @@
 
 #include "base/Config.h"
 #include "base/Desktop.h"
+#include "platform/MediaStreams.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 
@@ -35,9 +36,13 @@ FreshHome::FreshHome()
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
 }
 
-void startAsTheApp(QApplication &app, const QString &applicationName)
+void startAsTheApp(QApplication &app, const QString &applicationName, bool appMediaSource)
 {
     Lumera::installQtTranslations(app);
+    if (appMediaSource)
+        Platform::preferCurlForMediaStreams();
+    else
+        Platform::keepMediaSourcesUntilSettled();
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(applicationName);
 }

@@ -104,14 +104,21 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
 
 AudioBlockView::~AudioBlockView()
 {
-    // Both players let go of their sources before they are deleted with the view.
-    if (QMediaPlayer *reader = m_lengthReader) {
-        disconnect(reader, nullptr, this, nullptr);
-        silencePlayer(reader);
-    }
-    endLengthRead();
-    disconnect(m_player, nullptr, this, nullptr);
-    silencePlayer(m_player);
+    // Every player of the block goes through the retire path, none deleted
+    // with the view while its source may still be read.
+    if (m_lengthBound)
+        m_lengthBound->stop();
+    for (QMediaPlayer *player : {m_lengthReader.data(), m_retiringReader.data(), m_player})
+        letGo(player);
+}
+
+void AudioBlockView::letGo(QMediaPlayer *player)
+{
+    if (!player)
+        return;
+    // Out of the view first: the view going never takes it along unsilenced.
+    player->setParent(nullptr);
+    retirePlayer(player);
 }
 
 void AudioBlockView::readLength(const QUrl &url)
@@ -162,9 +169,11 @@ void AudioBlockView::endLengthRead()
     if (!reader)
         return;
     m_lengthReader = nullptr;
+    m_retiringReader = reader;
     disconnect(reader, nullptr, this, nullptr);
     // Not from inside the reader's own signal: it lets go of its source and
-    // goes once the event loop runs again.
+    // goes once the event loop runs again (at once if the view goes first).
+    reader->setParent(nullptr);
     QMetaObject::invokeMethod(reader, [reader] { retirePlayer(reader); }, Qt::QueuedConnection);
 }
 

@@ -42,10 +42,12 @@ public:
 private:
     void readLength(const QUrl &url);
     void endLengthRead();
+    static void letGo(QMediaPlayer *player);
 
     QLabel *m_name;
     QMediaPlayer *m_player;
     QPointer<QMediaPlayer> m_lengthReader;
+    QPointer<QMediaPlayer> m_retiringReader; // done reading, on its way out
     QTimer *m_lengthBound = nullptr;
     VideoPane *m_pane;
     QLabel *m_error;

@@ -306,12 +306,12 @@ struct FrameConverter::Shared {
     quint64 readyGeneration = 0;
     std::atomic<quint64> box{0};
 
-    void submit(const QVideoFrame &frame)
+    void submit(const QVideoFrame &frame, bool unlessWaiting = false)
     {
         QVideoFrame older;
         {
             QMutexLocker lock(&mutex);
-            if (stop)
+            if (stop || (unlessWaiting && pending))
                 return;
             older = std::exchange(pendingFrame, frame);
             pending = true;
@@ -348,7 +348,7 @@ FrameConverter::FrameConverter(QObject *parent) : QObject(parent), m_shared(std:
             QImage image;
             if (frame.isValid()) {
                 const QSize box = s.boxSize();
-                image = scaler.convert(frame, box.isEmpty() ? QSize() : frame.size().scaled(box, Qt::KeepAspectRatio));
+                image = scaler.convert(frame, FrameConverter::imageSize(frame, box));
                 if (image.isNull())
                     continue; // nothing to show of it: the picture keeps what it shows
             }
@@ -400,6 +400,22 @@ void FrameConverter::follow(QVideoSink *sink)
 void FrameConverter::submit(const QVideoFrame &frame)
 {
     m_shared->submit(frame);
+}
+
+void FrameConverter::convertAgain(const QVideoFrame &frame)
+{
+    if (frame.isValid())
+        m_shared->submit(frame, true);
+}
+
+QSize FrameConverter::box() const
+{
+    return m_shared->boxSize();
+}
+
+QSize FrameConverter::imageSize(const QVideoFrame &frame, QSize box)
+{
+    return box.isEmpty() ? frame.size() : frame.size().scaled(box, Qt::KeepAspectRatio);
 }
 
 void FrameConverter::setBox(QSize box)

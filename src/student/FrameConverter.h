@@ -53,9 +53,15 @@ public:
     void follow(QVideoSink *sink);
     // Any thread: `frame` is the newest to convert.
     void submit(const QVideoFrame &frame);
+    // Converts `frame` (the one shown) once more, at the box's size now,
+    // unless a newer frame already waits.
+    void convertAgain(const QVideoFrame &frame);
     // Any thread: the images fit into `box` (device pixels), the frame's
     // shape kept; empty: the frame's own size.
     void setBox(QSize box);
+    QSize box() const;
+    // The size of the image `frame` is converted to in `box`.
+    static QSize imageSize(const QVideoFrame &frame, QSize box);
     // No image of a frame submitted before this reaches `converted`.
     void reset();
 

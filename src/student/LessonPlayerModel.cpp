@@ -10,6 +10,10 @@
 #include "student/Outbox.h"
 #include "student/PlayerLender.h"
 #include "student/PlayerRetire.h"
+#include "student/SourceFault.h"
+
+#include "api/MediaFetch.h"
+#include "base/Error.h"
 
 #include <QAudioOutput>
 #include <QElapsedTimer>
@@ -26,9 +30,9 @@ namespace {
 constexpr qint64 kOpenTimeoutMs = 30000;
 
 // Whether the player has decided: the stream opened with a track, or it failed.
-bool decided(const QMediaPlayer &player)
+bool decided(const QMediaPlayer &player, const SourceFault &fault)
 {
-    if (player.error() != QMediaPlayer::NoError)
+    if (fault.failed())
         return true;
     switch (player.mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
@@ -42,9 +46,46 @@ bool decided(const QMediaPlayer &player)
     }
 }
 
-bool playable(const QMediaPlayer &player)
+// Whether the stream at `url` can be fetched: none when it can (what the
+// player failed at is then the stream itself), else what failed, as the
+// service's own transfers tell it. A playlist is followed to its first entry
+// (the variant, then its first segment): those are fetched as the stream loads.
+QCoro::Task<std::optional<QString>> transferFailure(QUrl url)
 {
-    return player.error() == QMediaPlayer::NoError && player.mediaStatus() != QMediaPlayer::InvalidMedia
+    constexpr qint64 kProbeBytes = 4 << 20;
+    for (int hop = 0; hop < 3; ++hop) {
+        QByteArray body;
+        try {
+            body = co_await Api::fetchMedia(url, std::nullopt, kProbeBytes);
+        } catch (const Api::ApiError &e) {
+            if (e.message() == Api::mediaTooLargeText())
+                co_return std::nullopt; // it answered, with more than a playlist
+            co_return e.message();
+        } catch (const std::exception &e) {
+            co_return Lumera::describe(e);
+        }
+        if (!body.startsWith("#EXTM3U"))
+            co_return std::nullopt;
+        std::optional<QUrl> next;
+        for (const QByteArray &line : body.split('\n')) {
+            const QByteArray entry = line.trimmed();
+            if (!entry.isEmpty() && !entry.startsWith('#')) {
+                const QUrl resolved = url.resolved(QUrl::fromEncoded(entry, QUrl::StrictMode));
+                if (resolved.isValid())
+                    next = resolved;
+                break;
+            }
+        }
+        if (!next)
+            co_return std::nullopt;
+        url = *next;
+    }
+    co_return std::nullopt;
+}
+
+bool playable(const QMediaPlayer &player, const SourceFault &fault)
+{
+    return !fault.failed() && player.mediaStatus() != QMediaPlayer::InvalidMedia
            && (player.hasVideo() || player.hasAudio());
 }
 } // namespace
@@ -52,7 +93,7 @@ bool playable(const QMediaPlayer &player)
 LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox,
                                      QObject *parent, PlayerLender *players)
     : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
-      m_outbox(outbox ? outbox : new Outbox(this)), m_players(players)
+      m_outbox(outbox ? outbox : new Outbox(this)), m_players(players), m_fault(new SourceFault(nullptr, this))
 {
     if (m_players) {
         m_player = m_players->lend(this);
@@ -63,6 +104,7 @@ LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token,
     } else {
         m_player = new QMediaPlayer(this);
     }
+    m_fault->watch(m_player);
     connect(m_outbox, &Outbox::lessonChanged, this, &LessonPlayerModel::outboxChanged);
     connect(m_outbox, &Outbox::commentsFetched, this,
             [this](const QString &lessonId, const QList<Api::LessonComment> &comments) {
@@ -227,10 +269,22 @@ void LessonPlayerModel::setSendNote(std::optional<QString> note)
 
 LessonPlayerModel::~LessonPlayerModel()
 {
-    if (m_players)
+    if (m_players) {
         m_players->takeBack(this);
-    else
-        silencePlayer(m_player); // deleted with the model, its source let go of first
+    } else if (m_player) {
+        // Its own player goes through the retire path, not with the model.
+        m_player->setParent(nullptr);
+        retirePlayer(m_player);
+    }
+}
+
+bool LessonPlayerModel::keepsVideoPlace() const
+{
+    if (m_video != Video::none)
+        return true;
+    return m_videoStep && std::any_of(m_blocks.begin(), m_blocks.end(), [](const Api::LessonBlock &block) {
+               return block.type == QLatin1String("video");
+           });
 }
 
 QMediaPlayer *LessonPlayerModel::player() const
@@ -249,6 +303,7 @@ void LessonPlayerModel::losePlayer()
     // touches the player again.
     ++m_videoRun;
     m_player = nullptr;
+    m_fault->watch(nullptr);
     emit playerLost();
 }
 
@@ -311,6 +366,8 @@ QCoro::Task<void> LessonPlayerModel::load(quint64 run)
         if (!self || run != m_run)
             co_return;
     }
+    // The video is looked up next: its place is kept from the first paint of the content on.
+    m_videoStep = true;
     m_loading = false;
     emit contentChanged();
 
@@ -350,6 +407,7 @@ QCoro::Task<void> LessonPlayerModel::load(quint64 run)
 QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
 {
     QPointer<LessonPlayerModel> self(this);
+    m_videoStep = true;
     clearVideo();
 
     std::optional<QUrl> url;
@@ -358,10 +416,15 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     } catch (...) {
         url.reset();
     }
-    if (!self || videoRun != m_videoRun || !m_player)
+    if (!self || videoRun != m_videoRun)
         co_return;
-    if (!url || !url->isValid())
+    if (!m_player || !url || !url->isValid()) {
+        // No video after all: its place goes.
+        m_videoStep = false;
+        emit videoChanged();
         co_return;
+    }
+    m_videoStep = false;
 
     m_videoUrl = *url;
     setVideo(Video::loading);
@@ -369,7 +432,9 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
 
     // What the player tells counts once it is about this address (news of a
     // source before it may still come in after the new one was set).
-    const auto settled = [this, source = *url] { return m_player->source() == source && decided(*m_player); };
+    const auto settled = [this, source = *url] {
+        return m_player->source() == source && decided(*m_player, *m_fault);
+    };
     QElapsedTimer clock;
     clock.start();
     while (!settled() && clock.elapsed() < kOpenTimeoutMs) {
@@ -378,24 +443,33 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
             co_return;
     }
 
-    if (settled() && playable(*m_player)) {
+    if (settled() && playable(*m_player, *m_fault)) {
         setVideo(Video::ready);
         // A screen that has gone away never starts playing.
         if (m_active)
             m_player->play();
         co_return;
     }
-    // The desktop's media framework reports a stream it cannot read (no
-    // demuxer or decoder for it) as a format or resource error.
-    const QMediaPlayer::Error error = m_player->error();
+    // The desktop's media framework tells a stream it has no demuxer or
+    // decoder for as a format error; any other failure may be the transfer
+    // (a refused or cut playlist) or the stream (one that is no video): a
+    // fetch of its address tells which.
     QString text;
-    if (!settled())
+    if (!settled()) {
         text = QStringLiteral("Видео не отвечает. Попробуйте ещё раз.");
-    else if (error == QMediaPlayer::NoError || error == QMediaPlayer::FormatError
-             || error == QMediaPlayer::ResourceError)
+    } else if (m_fault->error() == QMediaPlayer::NoError || m_fault->error() == QMediaPlayer::FormatError) {
         text = unsupportedText();
-    else
-        text = m_player->errorString().isEmpty() ? QStringLiteral("Видео недоступно") : m_player->errorString();
+    } else {
+        const QString told = m_fault->errorString();
+        m_player->setSource(QUrl());
+        auto probe = transferFailure(*url);
+        const std::optional<QString> failure = co_await std::move(probe);
+        if (!self || videoRun != m_videoRun || !m_player)
+            co_return;
+        text = failure ? *failure : unsupportedText();
+        if (failure && failure->isEmpty())
+            text = told.isEmpty() ? QStringLiteral("Видео недоступно") : told;
+    }
     m_player->setSource(QUrl());
     setVideo(Video::failed, text);
 }

@@ -26,6 +26,7 @@ namespace Student {
 
 class Outbox;
 class PlayerLender;
+class SourceFault;
 
 class LessonPlayerModel : public QObject {
     Q_OBJECT
@@ -59,6 +60,10 @@ public:
     // The video area holds the player or the error box; it stays empty while
     // the video is being decided.
     bool showsVideoArea() const { return m_video == Video::ready || m_video == Video::failed; }
+    // The page keeps the video's place while the video is being decided (from
+    // the content on, when it names a video), so the player or the error box
+    // takes it without moving what is below.
+    bool keepsVideoPlace() const;
     const std::optional<QString> &threadId() const { return m_threadId; }
     // The thread as last fetched, then her comments whose outcome is unknown.
     const QList<Api::LessonComment> &comments() const { return m_shownComments; }
@@ -151,9 +156,12 @@ private:
     QPointer<Outbox> m_outbox;
     QPointer<PlayerLender> m_players;
     QPointer<QMediaPlayer> m_player;
+    // What the player told of the source this lesson gave it.
+    SourceFault *m_fault;
     bool m_active = false;
     quint64 m_run = 0;
     quint64 m_videoRun = 0;
+    bool m_videoStep = false; // the video is being looked up (no address yet)
     bool m_wasSending = false;
     std::optional<QString> m_sendNote;
     // Why her last send from this screen failed.

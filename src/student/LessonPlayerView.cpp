@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -63,17 +64,29 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     col->addWidget(m_body);
     col->addStretch(1);
 
-    // The video area: the player, or the error box.
+    // The video area: the player, or the error box, or (while the video is
+    // being decided) nothing, in one place as high as the player.
     m_videoArea = new QWidget(m_body);
-    auto *videoLayout = new QVBoxLayout(m_videoArea);
-    videoLayout->setContentsMargins(0, 0, 0, 0);
-    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_videoArea, pictures);
+    m_videoLayout = new QStackedLayout(m_videoArea);
+    m_videoLayout->setContentsMargins(0, 0, 0, 0);
+    m_videoWait = new QWidget(m_videoArea);
+    m_videoLayout->addWidget(m_videoWait);
+    auto *videoLayout = m_videoLayout;
+    // The player at its own height at the top of the place (which an error
+    // box taller than the player, on a narrow page, makes higher).
+    m_paneHolder = new QWidget(m_videoArea);
+    auto *holder = new QVBoxLayout(m_paneHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_paneHolder, pictures);
     m_videoPane->setMaximumPictureHeight(380);
-    videoLayout->addWidget(m_videoPane);
+    holder->addWidget(m_videoPane);
+    holder->addStretch(1);
+    videoLayout->addWidget(m_paneHolder);
     m_errorBox = new RoundedBox(12, Ui::Theme::withAlpha(Ui::Theme::quaternaryText(), 0.3), QColor(), m_videoArea);
     auto *err = new QVBoxLayout(m_errorBox);
     err->setContentsMargins(30, 30, 30, 30);
     err->setSpacing(8);
+    err->addStretch(1);
     err->addWidget(new SymbolLabel(QStringLiteral("video.slash"), 28, Ui::Theme::secondaryText(), m_errorBox), 0,
                    Qt::AlignHCenter);
     QLabel *failed = plainLabel(QStringLiteral("Видео не загрузилось"),
@@ -87,6 +100,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_retry = new QPushButton(QStringLiteral("Повторить"), m_errorBox);
     Ui::setButtonRole(m_retry, Ui::ButtonRole::bordered);
     err->addWidget(m_retry, 0, Qt::AlignHCenter);
+    err->addStretch(1);
     videoLayout->addWidget(m_errorBox);
     body->addWidget(m_videoArea);
 
@@ -182,10 +196,11 @@ void LessonPlayerView::renderVideo()
 {
     using Video = LessonPlayerModel::Video;
     const Video state = m_model->video();
-    m_videoPane->setVisible(state == Video::ready);
-    m_errorBox->setVisible(state == Video::failed);
+    m_videoLayout->setCurrentWidget(state == Video::ready    ? m_paneHolder
+                                    : state == Video::failed ? m_errorBox
+                                                             : m_videoWait);
     m_errorText->setText(m_model->videoError());
-    m_videoArea->setVisible(m_model->showsVideoArea());
+    m_videoArea->setVisible(m_model->keepsVideoPlace());
     m_emptyNote->setVisible(m_model->showsEmptyNote());
     layOut();
 }

@@ -11,6 +11,7 @@
 
 class QAudioOutput;
 class QPushButton;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace Ui {
@@ -68,6 +69,9 @@ private:
     QWidget *m_spinnerBox;
     QWidget *m_body;
     QWidget *m_videoArea;
+    QStackedLayout *m_videoLayout;
+    QWidget *m_videoWait; // the place kept while the video is being decided
+    QWidget *m_paneHolder;
     VideoPane *m_videoPane;
     QWidget *m_errorBox;
     QLabel *m_errorText;

@@ -6,6 +6,10 @@
 // still under way. So a player is first stopped and its source let go of,
 // which takes its pipeline down to its null state (every reader stopped)
 // before the call returns; only then is it re-pointed, lent on or deleted.
+// The http reader torn down there is libcurl's, ranked first at start
+// (Platform::preferCurlForMediaStreams): libsoup's can die in that very step.
+// Whichever it is, it outlives the player until its transfer thread can no
+// longer reach it (Platform::keepMediaSourcesUntilSettled).
 
 class QMediaPlayer;
 

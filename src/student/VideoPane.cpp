@@ -1,5 +1,6 @@
 #include "student/VideoPane.h"
 
+#include "student/SourceFault.h"
 #include "student/StudentLogic.h"
 #include "ui/IconRegistry.h"
 #include "ui/StyledLooks.h"
@@ -115,6 +116,10 @@ void VideoPicture::showConverted(const QVideoFrame &frame, const QImage &image)
 {
     m_frame = frame;
     m_image = image;
+    // Converted for a size the picture had before (resized while it was on
+    // its way): once more for the size it has now.
+    if (frame.isValid() && image.size() != FrameConverter::imageSize(frame, m_converter.box()))
+        m_converter.convertAgain(frame);
     if (frame.isValid() && setShape(frame.size()))
         update();
     else
@@ -125,8 +130,15 @@ void VideoPicture::showConverted(const QVideoFrame &frame, const QImage &image)
 
 void VideoPicture::tellBox()
 {
-    // The images come at the size the frame is drawn: the widget in device pixels.
-    m_converter.setBox((QSizeF(size()) * devicePixelRatioF()).toSize());
+    // The images come at the size the frame is drawn: the widget in device
+    // pixels. The frame shown (a paused video's stays for good) is converted
+    // again for a new size, rather than drawn scaled from the old one.
+    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (box == m_converter.box())
+        return;
+    m_converter.setBox(box);
+    if (m_frame.isValid() && m_image.size() != FrameConverter::imageSize(m_frame, box))
+        m_converter.convertAgain(m_frame);
 }
 
 void VideoPicture::resizeEvent(QResizeEvent *event)
@@ -249,8 +261,8 @@ void PictureLender::takeBack(VideoPane *pane)
 
 VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent,
                      PictureLender *pictures)
-    : QWidget(parent), m_player(player), m_audio(audio), m_lender(withPicture ? pictures : nullptr),
-      m_withPicture(withPicture)
+    : QWidget(parent), m_player(player), m_audio(audio), m_fault(new SourceFault(player, this)),
+      m_lender(withPicture ? pictures : nullptr), m_withPicture(withPicture)
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +312,7 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     connect(m_seek, &QSlider::sliderReleased, this, [this] { seekTo(m_seek->value()); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPane::renderState);
     connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (m_player->error() == QMediaPlayer::NoError && m_player->playbackState() == QMediaPlayer::PlayingState
+        if (!m_fault->failed() && m_player->playbackState() == QMediaPlayer::PlayingState
             && m_resumeAt < 0) {
             m_chosen = position;
             if (m_resumeSeeked && position > m_resumeTarget) {
@@ -359,6 +371,7 @@ void VideoPane::releasePlayer()
     releasePicture();
     m_player = nullptr;
     m_audio = nullptr;
+    m_fault->watch(nullptr);
     m_resumeAt = -1;
     m_play->setEnabled(false);
     m_seek->setEnabled(false);
@@ -384,8 +397,7 @@ QString VideoPane::timeText() const
 
 bool VideoPane::failed() const
 {
-    return m_player
-           && (m_player->error() != QMediaPlayer::NoError || m_player->mediaStatus() == QMediaPlayer::InvalidMedia);
+    return m_player && (m_fault->failed() || m_player->mediaStatus() == QMediaPlayer::InvalidMedia);
 }
 
 void VideoPane::seekTo(qint64 position)
@@ -470,7 +482,7 @@ void VideoPane::onError(QMediaPlayer::Error error)
 {
     // Late news of a source before the one playing now is no failure of it:
     // the player's own state says whether it failed.
-    if (error == QMediaPlayer::NoError || !m_player || m_player->error() == QMediaPlayer::NoError)
+    if (error == QMediaPlayer::NoError || !m_player || !m_fault->failed())
         return;
     if (std::exchange(m_resumeSeeked, false)) {
         // The source loaded but refused the move (a server that ignores byte

@@ -20,6 +20,8 @@ class QSlider;
 
 namespace Student {
 
+class SourceFault;
+
 // The picture: the frames of its sink, painted by the widget itself (no
 // window of its own, so a page that scrolls it stays one plain widget tree),
 // the whole frame fitted into the widget and letterboxed in black. It is as
@@ -154,6 +156,8 @@ private:
 
     QPointer<QMediaPlayer> m_player;
     QPointer<QAudioOutput> m_audio;
+    // What the player told of its current source (not of one before it).
+    SourceFault *m_fault;
     VideoPicture *m_video = nullptr;
     QPointer<PictureLender> m_lender;
     bool m_withPicture;

@@ -203,6 +203,38 @@ TEST_F(StudentAudio, TheRecordingsLengthShowsBeforeItPlays)
         << "the length read before it played is its length";
 }
 
+// A block deleted just after its length reader is done, before the reader's
+// own retirement has run: neither the reader nor the block's player goes
+// with the block while it may still read its source. Each is stopped, let go
+// of its source and deleted once the event loop runs again.
+TEST_F(StudentAudio, ABlockDeletedAsItsReaderGoesLetsEveryPlayerRetire)
+{
+    auto page = std::make_unique<QWidget>();
+    auto *view = qobject_cast<AudioBlockView *>(blockView(block, page.get()));
+    ASSERT_NE(view, nullptr);
+    page->show();
+    const QPointer<QMediaPlayer> reader = view->lengthReader();
+    const QPointer<QMediaPlayer> own = view->player();
+    ASSERT_FALSE(reader.isNull());
+    ASSERT_FALSE(reader->source().isEmpty());
+    // The block's own player tells the length (as once she plays it): the reader is done.
+    emit own->durationChanged(60000);
+    ASSERT_EQ(view->lengthReader(), nullptr);
+    ASSERT_FALSE(reader.isNull());
+    page.reset(); // before the event loop runs again
+    for (const auto &[name, player] : {std::pair{"the reader", reader}, std::pair{"the block's player", own}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(player.isNull()) << "deleted with the block";
+        EXPECT_TRUE(player->source().isEmpty());
+        EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState);
+    }
+    EXPECT_TRUE(spinUntil([&] {
+        // As the window's event loop would (deleted later, never from inside a wait).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return reader.isNull() && own.isNull();
+    }));
+}
+
 TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
 {
     block.url = demo.baseUrl() + QStringLiteral("/uploads/nothing-here.mp3");

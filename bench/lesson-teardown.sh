@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Lesson openings torn down every way a player goes, many times over, with
+# core dumps on: several lesson_teardown_probe processes side by side against
+# one demo school (offscreen), optionally beside stress-ng on every core.
+# Each probe opens lessons in the student window and tears each down while its
+# video loads or plays: back, the next lesson at once, another section, the
+# window deleted, sign-out; its last opening ends with the program (quit).
+#
+# Usage: bench/lesson-teardown.sh <out dir> [processes] [openings each] [stress cpus] [probe options...]
+#   processes: probes side by side (4); openings each: 100; stress cpus: 0 for
+#   none, else `stress-ng --cpu <n>` runs for as long as the probes do (at most
+#   20 minutes); probe options go to every probe (--framework-source: the
+#   media framework's own http source instead of the program's).
+# Prints each probe's end, the openings by teardown and by what the video did
+# at that moment (playing, loading, none for a lesson without one), and for
+# every probe that died its signal and the crashing thread's stack (gdb on
+# its core, kept in <out dir>/<n>/). Exits non-zero when any probe did not end well.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:?usage: bench/lesson-teardown.sh <out dir> [processes] [openings each] [stress cpus] [probe options...]}"
+processes="${2:-4}"
+openings="${3:-100}"
+stress="${4:-0}"
+shift $(( $# < 4 ? $# : 4 ))
+build="${LUMERA_BUILD_DIR:-$root/build}"
+ninja -C "$build" lesson_teardown_probe lumera-demo >/dev/null
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+. "$root/bench/demo-school.sh"
+bench_demo_school "$build" lesson-teardown.sh
+
+ulimit -c unlimited
+pattern="$(cat /proc/sys/kernel/core_pattern)"
+case "$pattern" in
+  \|*) echo "lesson-teardown.sh: cores go to a program ($pattern), not to $out" >&2 ;;
+esac
+
+stress_pid=
+if [ "$stress" != 0 ]; then
+  stress-ng --cpu "$stress" --timeout 1200 >"$work/stress.log" 2>&1 &
+  stress_pid=$!
+  echo "stress-ng --cpu $stress: pid $stress_pid"
+fi
+trap 'kill "$demo_pid" ${stress_pid:+"$stress_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
+
+pids=()
+for n in $(seq "$processes"); do
+  mkdir -p "$out/$n"
+  rm -f "$out/$n"/core*
+  (cd "$out/$n" && exec "$build/bench/lesson_teardown_probe" "$url" "$openings" "$@" \
+     >"$out/$n/openings.txt" 2>"$out/$n/probe.log") &
+  pids+=($!)
+done
+bad=0
+for i in "${!pids[@]}"; do
+  n=$((i + 1))
+  code=0
+  wait "${pids[$i]}" || code=$?
+  done_here="$(grep -c '^[0-9]* ' "$out/$n/openings.txt" || true)"
+  if [ "$code" = 0 ]; then
+    echo "probe $n: ended well after $done_here openings"
+    continue
+  fi
+  bad=1
+  if [ "$code" -gt 128 ]; then
+    echo "probe $n: died of signal $((code - 128)) after $done_here openings ($(tail -n1 "$out/$n/openings.txt"))"
+  else
+    echo "probe $n: failed ($code) after $done_here openings: $(grep lesson_teardown_probe: "$out/$n/probe.log" | tail -n1)"
+  fi
+  for core in "$out/$n"/core*; do
+    [ -e "$core" ] || continue
+    gdb -q -batch -ex 'thread apply all bt 40' "$build/bench/lesson_teardown_probe" "$core" \
+      >"$out/$n/stacks.txt" 2>/dev/null || true
+    echo "  crashing thread (all threads in $out/$n/stacks.txt):"
+    gdb -q -batch -ex 'bt 25' "$build/bench/lesson_teardown_probe" "$core" 2>/dev/null | grep '^#' | sed 's/^/    /'
+  done
+done
+[ -z "$stress_pid" ] || { kill "$stress_pid" 2>/dev/null || true; wait "$stress_pid" 2>/dev/null || true; }
+stress_pid=
+cat "$out"/*/openings.txt | awk '
+  /^[0-9]+ / { total++; by[$2 " " $4]++; kinds[$2] = 1 }
+  END {
+    printf "%d openings torn down:", total
+    for (k in kinds) {
+      printf " %s", k
+      sep = " ("
+      for (s in by) { split(s, p, " "); if (p[1] == k) { printf "%s%s %d", sep, p[2], by[s]; sep = ", " } }
+      printf ")"
+    }
+    printf "\n"
+  }'
+exit "$bad"
