@@ -156,6 +156,12 @@ CommentsInboxView::CommentsInboxView(Session &session, QWidget *parent)
     empty->installEventFilter(this);
     m_content->addWidget(empty);
     ll->addWidget(m_content, 1);
+    // Focus given to the section (the palette opening it) goes where its keys
+    // work: the list, or the empty page that takes them while it shows.
+    connect(m_content, &QStackedWidget::currentChanged, this, [this](int page) {
+        setFocusProxy(page == 2 ? m_content->widget(2) : m_list);
+    });
+    setFocusProxy(m_list);
 
     m_thread = new CommentThreadPane(split);
     m_thread->setMinimumWidth(380);
@@ -390,8 +396,12 @@ void CommentsInboxView::refresh()
                 current = i;
         }
         m_list->setCurrentRow(current);
-        if (current < 0)
+        if (current < 0) {
             m_list->clearSelection();
+            // No row is current by choice: keyboard focus arriving later (the
+            // palette opening the section) makes none current either.
+            m_list->setCurrentIndex(QModelIndex());
+        }
         m_content->setCurrentIndex(1);
         if (hadFocus)
             m_list->setFocus();

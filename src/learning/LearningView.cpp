@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Learning {
 
 namespace {
@@ -131,27 +133,47 @@ void LearningView::refresh()
 
 bool LearningView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove) {
-            const auto *me = static_cast<QMouseEvent *>(event);
-            const QPoint pos = me->position().toPoint();
-            const QModelIndex index = m_list->indexAt(pos);
-            LearningRowDelegate::Target target = LearningRowDelegate::Target::none;
-            if (index.isValid())
-                target = LearningRowDelegate::hit(m_list->visualRect(index), m_model->rowAt(index.row()), pos);
-            if (event->type() == QEvent::MouseMove) {
-                m_list->viewport()->setCursor(target == LearningRowDelegate::Target::none ? Qt::ArrowCursor
-                                                                                          : Qt::PointingHandCursor);
-            } else if (me->button() == Qt::LeftButton) {
-                const Models::LearningStudent student = m_model->rowAt(index.row()).student;
-                if (target == LearningRowDelegate::Target::avatar)
-                    m_navigator.openEducation(student);
-                else if (target == LearningRowDelegate::Target::name)
-                    m_navigator.openClientFromStudent(student);
-            }
-        }
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseMove)
+        return QWidget::eventFilter(watched, event);
+    const auto *me = static_cast<QMouseEvent *>(event);
+    const QPoint pos = me->position().toPoint();
+    const QModelIndex index = m_list->indexAt(pos);
+    LearningRowDelegate::Target target = LearningRowDelegate::Target::none;
+    if (index.isValid())
+        target = LearningRowDelegate::hit(m_list->visualRect(index), m_model->rowAt(index.row()), pos);
+    if (type == QEvent::MouseMove) {
+        m_list->viewport()->setCursor(target == LearningRowDelegate::Target::none ? Qt::ArrowCursor
+                                                                                  : Qt::PointingHandCursor);
+        return QWidget::eventFilter(watched, event);
     }
-    return QWidget::eventFilter(watched, event);
+    if (me->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    // The avatar and the name are buttons of their own: their press does not
+    // reach the list, and they act on its release over the part it went down on.
+    if (type != QEvent::MouseButtonRelease) {
+        m_pressedTarget = int(target);
+        m_pressedRow = target == LearningRowDelegate::Target::none ? QPersistentModelIndex() : QPersistentModelIndex(index);
+        if (target == LearningRowDelegate::Target::none)
+            return QWidget::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
+    const QPersistentModelIndex pressed = std::exchange(m_pressedRow, QPersistentModelIndex());
+    if (!pressed.isValid())
+        return QWidget::eventFilter(watched, event);
+    if (pressed == QPersistentModelIndex(index) && int(target) == m_pressedTarget) {
+        const Models::LearningStudent student = m_model->rowAt(index.row()).student;
+        if (target == LearningRowDelegate::Target::avatar)
+            m_navigator.openEducation(student);
+        else
+            m_navigator.openClientFromStudent(student);
+    }
+    event->accept();
+    return true;
 }
 
 void LearningView::render()

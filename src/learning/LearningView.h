@@ -7,6 +7,7 @@
 #include "learning/LearningListModel.h"
 #include "learning/LearningStore.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QComboBox;
@@ -47,6 +48,10 @@ private:
     LearningStore *m_store;
     LearningListModel *m_model;
     bool m_started = false;
+    // The row and the part of it (an avatar or a name, as LearningRowDelegate::Target) the left
+    // button went down on, when it was one of those.
+    QPersistentModelIndex m_pressedRow;
+    int m_pressedTarget = 0;
     Ui::StatBox *m_learningBox;
     Ui::StatBox *m_notStartedBox;
     Ui::StatBox *m_studentsBox;

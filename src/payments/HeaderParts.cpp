@@ -113,6 +113,8 @@ void TabSwitch::keyPressEvent(QKeyEvent *event)
 
 void TabSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
     for (PaymentsTab t : {PaymentsTab::paid, PaymentsTab::unpaid})
         if (tabRect(t).contains(event->position().toPoint()))
             emit tabClicked(t);

@@ -17,6 +17,7 @@
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 #include "ui/WrappedText.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -203,6 +204,9 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_error->setWordWrap(true);
     m_error->hide();
     col->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    m_unconfirmed->setContentsMargins(12, 6, 12, 0);
+    col->addWidget(m_unconfirmed);
     m_retry = new QPushButton(QStringLiteral("Повторить"), this);
     Ui::setButtonRole(m_retry, Ui::ButtonRole::plain);
     m_retry->hide();
@@ -266,11 +270,13 @@ void ClientChatPane::takeBack()
 
 void ClientChatPane::renderNote()
 {
-    if (m_model->note()) {
+    // A note that is not the check's keeps the failure line as it was (a
+    // send given back says so there).
+    if (m_unconfirmed->follow(m_model->note())) {
+        m_error->hide();
+    } else if (m_model->note()) {
         m_error->setText(*m_model->note());
         m_error->show();
-    } else if (m_error->text() == Api::kUnconfirmedText) {
-        m_error->hide();
     }
 }
 

@@ -23,6 +23,10 @@ class IconButton;
 class Spinner;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Student {
 
 class ClientChatPane : public QWidget {
@@ -36,6 +40,8 @@ public:
     QPlainTextEdit *composer() const { return m_draft; }
     QPushButton *sendButton() const { return m_send; }
     QLabel *errorLabel() const { return m_error; }
+    // The line of a message whose answer never came, while it is checked.
+    Ui::UnconfirmedLine *unconfirmedLine() const { return m_unconfirmed; }
     // Shown when the messages did not load.
     QPushButton *retryButton() const { return m_retry; }
     // Bubble texts in order, her own marked with a leading "» ".
@@ -72,6 +78,7 @@ private:
     QPushButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_error;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QPushButton *m_retry;
     int m_shownCount = -1;
     // Kept at the end while the bubbles take their real heights (and the

@@ -61,6 +61,9 @@ protected:
             m_first = widget;
             QAbstractItemView *list = listOf(widget);
             m_firstRow = list ? QPersistentModelIndex(list->indexAt(mouse->position().toPoint())) : QPersistentModelIndex();
+            m_rowTaken = false;
+            if (list)
+                watchRowPresses(list);
             m_swallowRelease = false;
             return false;
         }
@@ -72,6 +75,22 @@ protected:
     }
 
 private:
+    // Notes when `list` takes a press as a press on a row (it emits pressed
+    // for it): a press that a control drawn in the row took, or that went
+    // past the rows, never gets there.
+    void watchRowPresses(QAbstractItemView *list)
+    {
+        if (list->property(kRowPressesWatched).toBool())
+            return;
+        list->setProperty(kRowPressesWatched, true);
+        connect(list, &QAbstractItemView::pressed, this, [this, list](const QModelIndex &index) {
+            if (m_first == list->viewport() && index.isValid() && QPersistentModelIndex(index) == m_firstRow)
+                m_rowTaken = true;
+        });
+    }
+
+    static constexpr const char *kRowPressesWatched = "kitRowPressesWatched";
+
     // The first press, offered to a parent after the widget under the
     // pointer did not take it: the same time and point, and the parent
     // holds the widget that got it first.
@@ -98,16 +117,18 @@ private:
 
     // The later press goes on only where a quick burst means more than one
     // click, and only to the widget (or a parent it passes the press on to)
-    // that took the first press: a list whose first row is still under the
-    // pointer (a double click opens it), a text field (a word, a line). A
-    // button, or anything else that acts on a click, takes the burst as the
-    // one click it already had.
+    // that took the first press: a list that took the first press as a press
+    // on its row, that row still under the pointer (a double click opens it),
+    // a text field (a word, a line). A button, or anything else that acts on
+    // a click, takes the burst as the one click it already had: so does a
+    // control drawn inside a row (a heart, a link), which takes the press
+    // from the list, and a row that acts on its click (the pointing hand).
     bool keepsBurst(QWidget *widget, const QMouseEvent *mouse) const
     {
         if (!m_first || (widget != m_first && !widget->isAncestorOf(m_first)))
             return false;
         if (QAbstractItemView *list = listOf(widget))
-            return m_firstRow == list->indexAt(mouse->position().toPoint());
+            return m_rowTaken && m_firstRow == list->indexAt(mouse->position().toPoint()) && !actsOnClick(widget);
         return !actsOnClick(widget);
     }
 
@@ -120,6 +141,7 @@ private:
 
     QPointer<QWidget> m_first;
     QPersistentModelIndex m_firstRow;
+    bool m_rowTaken = false; // the list took the first press as a press on m_firstRow
     ulong m_lastStamp = 0;
     QPointF m_lastPoint;
     Qt::MouseButton m_lastButton = Qt::NoButton;
@@ -127,7 +149,56 @@ private:
     bool m_swallowRelease = false;
 };
 
+class UsersChoice : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (auto *list = qobject_cast<QAbstractItemView *>(watched))
+                keepUnchosen(list);
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (!watched->isWidgetType() || static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                || !listOf(static_cast<QWidget *>(watched)))
+                return false;
+            event->accept(); // nor does it go on to the list's parents
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The view makes its first row current when the focus comes without a
+    // press and it has no current row yet (unless one was ever set on it):
+    // set none on it first, which leaves everything as it is.
+    static void keepUnchosen(QAbstractItemView *list)
+    {
+        if (!list->selectionModel() || list->currentIndex().isValid())
+            return;
+        const QAbstractItemView::SelectionMode mode = list->selectionMode();
+        list->setSelectionMode(QAbstractItemView::NoSelection); // the selection stays as it is
+        list->setCurrentIndex(QModelIndex());
+        list->setSelectionMode(mode);
+    }
+};
+
 } // namespace
+
+void keepListsToTheUsersChoice()
+{
+    static const bool kept = [] {
+        qApp->installEventFilter(new UsersChoice(qApp));
+        return true;
+    }();
+    Q_UNUSED(kept);
+}
 
 void keepQuickPressesToOne()
 {

@@ -21,4 +21,17 @@ namespace Ui {
 // Turns the rule on for the application (once; later calls do nothing).
 void keepQuickPressesToOne();
 
+// A list acts on the row the user chose, and on no other: a list that opens
+// or marks its current row (a dialog read, a chat, a report) must never find
+// a row current that nobody chose. So, in every item view of the
+// application:
+// - only the left button reaches the rows: a right-click (or any other
+//   button) neither selects a row nor makes it current; the menu it brings
+//   up still comes, as its own event;
+// - focus that arrives without a press (Tab, a closing menu giving the focus
+//   back, the window coming forward) leaves a list with no current row as it
+//   was; the first arrow key, j/k or a click chooses a row.
+// Turns the rule on for the application (once; later calls do nothing).
+void keepListsToTheUsersChoice();
+
 } // namespace Ui

@@ -817,6 +817,7 @@ void DashboardView::syncPalette()
     if (m_nav.paletteOpen && !shown) {
         QWidget *focus = QApplication::focusWidget();
         m_focusBeforePalette = focus && (focus == this || isAncestorOf(focus)) ? focus : nullptr;
+        m_sectionBeforePalette = m_nav.section;
         m_palette->show();
         return;
     }
@@ -833,6 +834,14 @@ void DashboardView::syncPalette()
     m_focusBeforePalette = nullptr;
     if (!paletteHasFocus && QApplication::focusWidget())
         return; // the user has put the focus somewhere meanwhile
+    // The palette opened another section: the keyboard goes where that
+    // section's own keys work, when it names such a place (its focus proxy).
+    if (QWidget *shown = m_nav.sectionStackInteractive() ? m_sectionViews.value(m_nav.section) : nullptr;
+        m_nav.section != m_sectionBeforePalette && shown && shown->isVisible() && shown->focusProxy()
+        && shown->focusProxy()->isVisible() && shown->focusProxy()->isEnabled()) {
+        shown->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (back && back->isVisible() && back->isEnabled() && !m_palette->isAncestorOf(back))
         back->setFocus(Qt::OtherFocusReason);
     else

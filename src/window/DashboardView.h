@@ -204,6 +204,7 @@ private:
     QPointer<HeaderLayoutEditor> m_editor;
     // Where the keyboard was when the palette opened.
     QPointer<QWidget> m_focusBeforePalette;
+    Section m_sectionBeforePalette = Section::payments;
     // A Tab key is being handled (its focus move is the user's).
     bool m_tabbing = false;
     bool m_started = false;

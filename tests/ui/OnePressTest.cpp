@@ -322,3 +322,122 @@ TEST(OnePress, ALeftClickRightAfterARightClickIsAClickOfItsOwn)
     hints->setMouseDoubleClickInterval(interval);
     EXPECT_EQ(t->outcome().toStdString(), "1 act");
 }
+
+namespace {
+
+// A list that opens its current row, as the inbox, the comments and the
+// chats do, with a heart drawn at the start of each row that toggles on
+// its press and keeps the press from the list (as the clients' table does).
+class OpeningList : public QListView {
+public:
+    OpeningList()
+    {
+        for (const char *name : {"Анна", "Борис", "Вера"})
+            model.appendRow(new QStandardItem(QString::fromUtf8(name)));
+        setModel(&model);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current) { opened << current.data().toString(); });
+        resize(240, 150);
+    }
+    QRect heart(int row) const
+    {
+        const QRect r = visualRect(model.index(row, 0));
+        return QRect(r.left(), r.top(), 12, r.height());
+    }
+    QPoint rowPoint(int row) const { return visualRect(model.index(row, 0)).center(); }
+
+    QStandardItemModel model;
+    QStringList opened;
+    int toggles = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && index.isValid() && heart(index.row()).contains(event->position().toPoint())) {
+            ++toggles;
+            event->accept();
+            return;
+        }
+        QListView::mousePressEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(UsersChoice, NoRightClickNorFocusWithoutAPressChoosesARow)
+{
+    Ui::keepQuickPressesToOne();
+    Ui::keepListsToTheUsersChoice();
+
+    struct Case {
+        const char *name;
+        std::function<void(OpeningList &, QWidget &before)> act;
+    };
+    const auto clickThrough = [](OpeningList &list, Qt::MouseButton button) {
+        QTest::mouseClick(list.window()->windowHandle(), button, {},
+                          list.viewport()->mapTo(list.window(), list.rowPoint(1)));
+    };
+    const Case cases[] = {
+        {"a right-click", [&](OpeningList &l, QWidget &) { clickThrough(l, Qt::RightButton); }},
+        {"a middle click", [&](OpeningList &l, QWidget &) { clickThrough(l, Qt::MiddleButton); }},
+        {"Tab", [](OpeningList &, QWidget &before) { QTest::keyClick(&before, Qt::Key_Tab); }},
+        {"the focus given back by a closing menu", [](OpeningList &l, QWidget &) { l.setFocus(Qt::PopupFocusReason); }},
+        {"the window coming forward", [](OpeningList &l, QWidget &) { l.setFocus(Qt::ActiveWindowFocusReason); }},
+        {"Backtab", [](OpeningList &l, QWidget &) { l.setFocus(Qt::BacktabFocusReason); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *list = new OpeningList;
+        layout->addWidget(before);
+        layout->addWidget(list);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, deadlineMs()));
+        before->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return before->hasFocus(); }));
+        c.act(*list, *before);
+        QApplication::processEvents();
+        EXPECT_TRUE(list->opened.isEmpty()) << list->opened.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(list->currentIndex().isValid());
+        EXPECT_FALSE(list->selectionModel()->hasSelection());
+        // The user's own choice still chooses: the first arrow key the first row.
+        if (list->hasFocus()) {
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(list->opened.join(QLatin1Char(',')).toStdString(), "Анна");
+        }
+    }
+}
+
+TEST(UsersChoice, AControlDrawnInARowActsOncePerBurst)
+{
+    Ui::keepQuickPressesToOne();
+    Ui::keepListsToTheUsersChoice();
+    OpeningList list;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, deadlineMs()));
+    QWindow *window = list.windowHandle();
+    const QPoint at = list.viewport()->mapTo(&list, list.heart(1).center());
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(list.toggles, 1) << "a double click";
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    hints->setMouseDoubleClickInterval(60 * 1000); // test events are half a second apart
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    hints->setMouseDoubleClickInterval(interval);
+    EXPECT_EQ(list.toggles, 2) << "a triple click";
+
+    // A deliberate press after the burst acts again.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(list.toggles, 3);
+    EXPECT_TRUE(list.opened.isEmpty()) << list.opened.join(QLatin1Char(',')).toStdString();
+}

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -287,4 +288,51 @@ TEST_F(WindowPalette, CtrlKOpensItEmptyWithTheFieldFocusedAndChoicesNavigate)
     EXPECT_FALSE(view->navigation().paletteOpen);
     EXPECT_FALSE(view->navigation().detailClient.has_value());
     EXPECT_FALSE(palette()->search().hasTask());
+}
+
+// A section opened from the palette gets the keyboard where its own keys
+// work: "Коммент" and Return open the comments, and j and k walk the list at
+// once, with no click first. The focus arriving selects and opens nothing:
+// the first j does.
+TEST_F(WindowFixture, ASectionOpenedFromThePaletteTakesItsKeysAtOnce)
+{
+    stub.makeCurrent();
+    QList<Api::ECComment> comments;
+    for (const char *id : {"a", "b", "c"}) {
+        Api::ECComment c;
+        c.id = QString::fromLatin1(id);
+        c.threadId = QStringLiteral("th-") + c.id;
+        c.body = QStringLiteral("Вопрос ") + c.id;
+        c.studentName = QStringLiteral("Мама ") + c.id;
+        c.createdAt = QDateTime(QDate(2026, 12, 1), QTime(9, 10 - int(comments.size())), Qt::UTC);
+        comments.append(c);
+    }
+    session.setEcItems(comments);
+    openWindow();
+    ASSERT_NE(view->section(), Section::comments);
+    // The window has painted and built its section, as a moment after it opened.
+    ASSERT_TRUE(view->sectionWidget(view->section()));
+    pressCtrlK(view.get());
+    typeText(QApplication::focusWidget(), QStringLiteral("Коммент"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(view->section(), Section::comments);
+    EXPECT_FALSE(view->navigation().paletteOpen);
+    auto *inbox = view->sectionWidget(Section::comments)->findChild<QListWidget *>();
+    if (!inbox)
+        inbox = qobject_cast<QListWidget *>(view->sectionWidget(Section::comments));
+    ASSERT_TRUE(inbox);
+    ASSERT_TRUE(spinUntil([&] { return inbox->count() == 3; }));
+    QCoreApplication::processEvents();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus, inbox) << "the keyboard is on " << focus->metaObject()->className() << " "
+                            << focus->objectName().toStdString();
+    EXPECT_EQ(inbox->currentRow(), -1) << "the focus arriving chose a row";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
+    EXPECT_EQ(inbox->currentRow(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
+    EXPECT_EQ(inbox->currentRow(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+    EXPECT_EQ(inbox->currentRow(), 0);
 }
