@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace Comments {
 
 namespace {
@@ -39,6 +41,54 @@ QLabel *label(const QString &text, int pointSize, QWidget *parent, bool bold = f
     l->setFont(f);
     return l;
 }
+
+// One bubble at its depth's indent, as far as the pane has room for: the
+// indent gives way before the bubble narrows below its least width, so a
+// deep reply in a narrow pane stands where the pane ends instead of running
+// past it.
+class IndentedBubble : public QWidget {
+public:
+    IndentedBubble(QWidget *card, int indent) : m_card(card), m_indent(indent)
+    {
+        card->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    int indentAt(int width) const { return std::clamp(width - m_card->minimumSizeHint().width(), 0, m_indent); }
+
+    QSize sizeHint() const override
+    {
+        const QSize s = m_card->sizeHint();
+        return {s.width() + m_indent, s.height()};
+    }
+    QSize minimumSizeHint() const override { return m_card->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int room = width - indentAt(width);
+        return m_card->hasHeightForWidth() ? m_card->heightForWidth(room) : m_card->sizeHint().height();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int indent = indentAt(width());
+        m_card->setGeometry(indent, 0, width() - indent, height());
+    }
+
+private:
+    QWidget *m_card;
+    int m_indent;
+};
 
 } // namespace
 
@@ -87,7 +137,14 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     hl->addWidget(m_avatar);
     auto *names = new QVBoxLayout();
     names->setSpacing(1);
-    m_name = label(QString(), 14, header, true);
+    // The student's name, cut at the end beside the button in a narrow pane.
+    m_name = new Ui::ElidedLabel(QString(), header);
+    {
+        QFont f = m_name->font();
+        f.setPointSize(14);
+        f.setBold(true);
+        m_name->setFont(f);
+    }
     // The course and the lesson in one line, cut at the end in a narrow pane.
     m_subtitle = new Ui::ElidedLabel(QString(), header);
     {
@@ -207,10 +264,7 @@ QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, c
                                    const QDateTime &date, int64_t depth)
 {
     const bool staff = isStaffRole(role);
-    auto *row = new QWidget();
-    auto *rl = new QHBoxLayout(row);
-    rl->setContentsMargins(bubbleIndent(depth), 0, 0, 0);
-    auto *card = new QFrame(row);
+    auto *card = new QFrame();
     card->setObjectName(QStringLiteral("bubble"));
     card->setProperty("staff", staff);
     if (staff)
@@ -222,7 +276,15 @@ QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, c
     cl->setSpacing(2);
     auto *top = new QHBoxLayout();
     top->setSpacing(6);
-    auto *who = label(author, 11, card, true);
+    // A long name gives way first: it ends in "…" before the bubble would
+    // have to stand left of its depth.
+    auto *who = new Ui::ElidedLabel(author, card);
+    {
+        QFont f = who->font();
+        f.setPointSize(11);
+        f.setBold(true);
+        who->setFont(f);
+    }
     if (staff)
         Ui::setTextColor(who, Ui::Style::brand());
     top->addWidget(who);
@@ -234,13 +296,14 @@ QWidget *CommentThreadPane::bubble(const QString &author, const QString &role, c
     auto *when = label(bubbleDate(date), 10, card);
     Ui::setTextColor(when, QColor(0x9a, 0x9a, 0xa0));
     top->addWidget(when);
-    top->addStretch();
+    top->addStretch(1);
     cl->addLayout(top);
     auto *body = label(text, 13, card);
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cl->addWidget(body);
-    rl->addWidget(card, 1);
+    auto *row = new IndentedBubble(card, bubbleIndent(depth));
+    row->setObjectName(QStringLiteral("bubbleRow"));
     return row;
 }
 

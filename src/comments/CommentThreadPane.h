@@ -10,6 +10,9 @@
 #include <optional>
 
 class QLabel;
+namespace Ui {
+class ElidedLabel;
+}
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -49,8 +52,8 @@ private:
     bool m_sending = false;
     QStackedWidget *m_stack;
     QLabel *m_avatar;
-    QLabel *m_name;
-    QLabel *m_subtitle;
+    Ui::ElidedLabel *m_name;
+    Ui::ElidedLabel *m_subtitle;
     QPushButton *m_read;
     QVBoxLayout *m_bubbles;
     QPlainTextEdit *m_composer;

@@ -1,6 +1,7 @@
 #include "robot/RobotPanes.h"
 #include "robot/RobotParts.h"
 #include "robot/RobotStore.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LazyRows.h"
 #include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
@@ -67,8 +68,8 @@ QWidget *LogPane::logRowWidget(int index, QWidget *parent) const
     QLabel *action = plainLabel(log.action, actionFont(), Ui::Theme::primaryText(), row);
     action->setFixedWidth(kActionWidth);
     action->setWordWrap(true);
-    QLabel *person = plainLabel(log.person, Ui::Theme::systemFont(11), secondary, row);
-    person->setMinimumWidth(1);
+    auto *person = Ui::elidedLabel(log.person, Ui::Theme::systemFont(11), secondary, row);
+    person->setMinimumTextWidth(1);
     person->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QLabel *status = plainLabel(log.status, Ui::Theme::systemFont(9), log.success ? Ui::Theme::green() : secondary, row);
     line->addWidget(time);

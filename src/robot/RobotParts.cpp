@@ -71,7 +71,16 @@ void BadgeLabel::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(c);
     p.setFont(badgeFont());
-    p.drawText(rect(), Qt::AlignCenter, m_badge.label);
+    // A row too narrow for all it holds squeezes the badge: its text then
+    // ends in "…", the whole of it in the tooltip.
+    const QString shown = QFontMetrics(badgeFont()).elidedText(m_badge.label, Qt::ElideRight, qMax(0, width() - 12));
+    p.drawText(rect(), Qt::AlignCenter, shown);
+}
+
+void BadgeLabel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setToolTip(width() < sizeHint().width() ? m_badge.label : QString());
 }
 
 LabelledSwitch::LabelledSwitch(const QString &label, QWidget *parent) : QAbstractButton(parent)

@@ -232,10 +232,10 @@ void ProductsCard::refresh()
     const QFont digits = withDigits(Ui::Theme::systemFont(12));
     int row = 1;
     for (const ProductStat &s : stats) {
-        auto *nameLabel = textLabel(s.name, name, Ui::Theme::primaryText());
-        nameLabel->setMinimumWidth(40);
+        // A long name ends in "…", the whole of it in the tooltip.
+        auto *nameLabel = Ui::elidedLabel(s.name, name, Ui::Theme::primaryText());
+        nameLabel->setMinimumTextWidth(40);
         nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        nameLabel->setToolTip(s.name);
         const QString today = productTodayText(s);
         const QString month = productMonthText(s);
         m_grid->addWidget(nameLabel, row, 0);

@@ -1,6 +1,7 @@
 #include "student/LessonRow.h"
 
 #include "student/StudentLogic.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Style.h"
 #include "ui/Theme.h"
 
@@ -25,10 +26,10 @@ LessonRow::LessonRow(int number, const Models::ClientLesson &lesson, QWidget *pa
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(lessonRowTitle(number, lesson), Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium),
-                         Ui::Theme::primaryText(), this);
-    m_title->setWordWrap(true);
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // At most two lines, the second ending in "…" when the title goes on.
+    m_title = Ui::elidedLabel(lessonRowTitle(number, lesson), Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium),
+                              Ui::Theme::primaryText(), this);
+    m_title->setMaximumLines(2);
     m_reason = plainLabel(QString(), Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this);
     m_reason->hide();
     texts->addWidget(m_title);
@@ -41,7 +42,7 @@ LessonRow::LessonRow(int number, const Models::ClientLesson &lesson, QWidget *pa
 
 QString LessonRow::titleText() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString LessonRow::lockedText() const
@@ -77,7 +78,7 @@ void LessonRow::setLocked(bool locked, const QString &label)
     setFill(fill);
     setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
-    setAccessibleName(m_title->text());
+    setAccessibleName(m_title->fullText());
 }
 
 void LessonRow::mouseReleaseEvent(QMouseEvent *event)

@@ -9,6 +9,10 @@
 
 #include <QLabel>
 
+namespace Ui {
+class ElidedLabel;
+}
+
 namespace Student {
 
 class LessonRow : public RoundedBox {
@@ -35,7 +39,7 @@ private:
     bool m_locked = false;
     QWidget *m_iconHost;
     SymbolLabel *m_icon = nullptr;
-    QLabel *m_title;
+    Ui::ElidedLabel *m_title;
     QLabel *m_reason;
     SymbolLabel *m_chevron;
 };

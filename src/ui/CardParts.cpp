@@ -1,4 +1,5 @@
 #include "ui/CardParts.h"
+#include "ui/ElidedLabel.h"
 
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -95,7 +96,8 @@ QLabel *headingLabel(const QString &text, QWidget *parent)
 {
     QFont font = Theme::systemFont(10, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return textLabel(text, font, Theme::secondaryText(), parent);
+    // A heading ends in "…" where its card gets narrower than it.
+    return elidedLabel(text, font, Theme::secondaryText(), parent);
 }
 
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
 
 namespace Ui {
 
@@ -41,7 +43,23 @@ QSize ElidedLabel::minimumSizeHint() const
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
+    adoptPlainText();
     QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *event)
+{
+    adoptPlainText();
+    QLabel::paintEvent(event);
+}
+
+void ElidedLabel::adoptPlainText()
+{
+    if (text() == m_shown)
+        return;
+    m_full = text();
+    updateGeometry();
     elide();
 }
 
@@ -52,15 +70,74 @@ void ElidedLabel::changeEvent(QEvent *event)
         elide();
 }
 
+void ElidedLabel::setMaximumLines(int lines)
+{
+    m_lines = std::max(1, lines);
+    updateGeometry();
+    elide();
+}
+
+QString ElidedLabel::textFor(int width) const
+{
+    width = std::max(0, width);
+    if (m_lines <= 1)
+        return fontMetrics().elidedText(m_full.section(QLatin1Char('\n'), 0, 0), Qt::ElideRight, width);
+    const QString text = QString(m_full).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == m_lines - 1) {
+            // The last line shown takes the rest, cut with "…" when it goes on.
+            lines << fontMetrics().elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ElidedLabel::elide()
 {
-    const QString line = m_full.section(QLatin1Char('\n'), 0, 0);
-    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width()));
+    const QString line = m_lines <= 1 ? m_full.section(QLatin1Char('\n'), 0, 0) : m_full;
+    const QString shown = textFor(contentsRect().width());
+    m_shown = shown;
     if (shown != text())
         QLabel::setText(shown);
     // The whole text as the tooltip while cut, unless the owner set one of its own.
+    const bool cut = m_lines <= 1 ? shown != m_full : shown.endsWith(QChar(0x2026)) && !m_full.endsWith(QChar(0x2026));
     if (toolTip().isEmpty() || toolTip() == m_full)
-        setToolTip(shown == m_full ? QString() : m_full);
+        setToolTip(cut ? m_full : QString());
+}
+
+ElidedLabel *elidedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new ElidedLabel(QString(), parent);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
+    label->setFullText(text);
+    return label;
+}
+
+QString elidedLine(const QFont &font, const QString &text, int width, Qt::TextElideMode mode)
+{
+    return QFontMetrics(font).elidedText(text.section(QLatin1Char('\n'), 0, 0), mode, std::max(0, width));
+}
+
+bool drawElidedText(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode mode)
+{
+    const QString line = text.section(QLatin1Char('\n'), 0, 0);
+    const QString shown = elidedLine(painter.font(), line, rect.width(), mode);
+    painter.drawText(rect, (flags & ~Qt::TextWordWrap) | Qt::TextSingleLine, shown);
+    return shown != line;
 }
 
 } // namespace Ui
