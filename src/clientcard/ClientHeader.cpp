@@ -9,6 +9,7 @@
 #include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/FlagView.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -62,6 +63,8 @@ ClientHeader::ClientHeader(ClientCardStore &store, std::function<void()> onBack,
     first->addStretch(1);
     m_error = textLabel(QString(), Ui::TextStyle::caption, Ui::Theme::orange(), this);
     first->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    first->addWidget(m_unconfirmed);
     stack->addLayout(first);
 
     // Second row: the name block.
@@ -152,8 +155,9 @@ void ClientHeader::sync()
 
     m_refresh->setEnabled(!m_store.isLoading());
     const auto &error = m_store.error();
-    m_error->setVisible(error.has_value());
-    m_error->setText(QStringLiteral("⚠ ") + error.value_or(QString()));
+    const bool checking = m_unconfirmed->follow(error);
+    m_error->setVisible(error.has_value() && !checking);
+    m_error->setText(checking ? QString() : QStringLiteral("⚠ ") + error.value_or(QString()));
 
     m_name->setFullText(displayName(client, bundle));
     const QString last = lastName(client, bundle);

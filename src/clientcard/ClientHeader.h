@@ -16,6 +16,10 @@ class FlagView;
 class IconButton;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace ClientCard {
 
 class ClientCardStore;
@@ -39,6 +43,7 @@ private:
     Ui::IconButton *m_deferred = nullptr;
     Ui::IconButton *m_favorite = nullptr;
     QLabel *m_error = nullptr;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     Ui::ElidedLabel *m_name = nullptr; // one line, "…" when it lacks the room
     QLabel *m_nickInline = nullptr;
     Ui::FlagView *m_flag = nullptr;

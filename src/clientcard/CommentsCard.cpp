@@ -7,6 +7,7 @@
 #include "clientcard/ClientCardStore.h"
 #include "ui/Buttons.h"
 #include "ui/StyledLooks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -44,6 +45,8 @@ CommentsCard::CommentsCard(ClientCardStore &store, QWidget *parent)
     m_note->setWordWrap(true);
     m_note->hide();
     contentLayout()->addWidget(m_note);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    contentLayout()->addWidget(m_unconfirmed);
 
     auto *listHost = new QWidget(this);
     m_list = new QVBoxLayout(listHost);
@@ -61,8 +64,7 @@ void CommentsCard::syncComposer()
 {
     m_field->setTextIfDifferent(m_store.newComment());
     m_send->setEnabled(!m_store.isSendingComment() && hasText(m_store.newComment()));
-    m_note->setText(m_store.commentNote().value_or(QString()));
-    m_note->setVisible(m_store.commentNote().has_value());
+    Ui::showWriteNote(m_store.commentNote(), m_note, m_unconfirmed);
 }
 
 void CommentsCard::rebuildList()

@@ -12,6 +12,10 @@ class IconButton;
 
 class QLabel;
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace ClientCard {
 
 class GrowingTextEdit;
@@ -33,6 +37,7 @@ private:
     Ui::IconButton *m_send = nullptr;
     QVBoxLayout *m_list = nullptr;
     QLabel *m_note = nullptr; // a comment being checked
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
 };
 
 } // namespace ClientCard

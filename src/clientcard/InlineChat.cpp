@@ -7,6 +7,7 @@
 #include "ui/Buttons.h"
 #include "ui/CardParts.h"
 #include "ui/StyledLooks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -141,6 +142,8 @@ InlineChat::InlineChat(ClientCardStore &store, std::function<void(QString)> onOp
     m_note->setWordWrap(true);
     m_note->hide();
     stack->addWidget(m_note);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    stack->addWidget(m_unconfirmed);
 
     connect(&m_store, &ClientCardStore::chatChanged, this, &InlineChat::syncHeader);
     connect(&m_store, &ClientCardStore::chatMessagesChanged, this, &InlineChat::rebuildMessages);
@@ -160,8 +163,7 @@ void InlineChat::syncHeader()
 void InlineChat::syncSendButton()
 {
     m_send->setEnabled(!m_store.isChatSending() && hasText(m_store.chatText()));
-    m_note->setText(m_store.chatNote().value_or(QString()));
-    m_note->setVisible(m_store.chatNote().has_value());
+    Ui::showWriteNote(m_store.chatNote(), m_note, m_unconfirmed);
 }
 
 QWidget *InlineChat::bubbleFor(const QString &messageId) const

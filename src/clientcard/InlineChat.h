@@ -16,6 +16,10 @@ namespace Ui {
 class IconButton;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace ClientCard {
 
 class ClientCardStore;
@@ -43,6 +47,7 @@ private:
 
     ClientCardStore &m_store;
     QLabel *m_note = nullptr; // a reply being checked
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     std::function<void(QString)> m_onOpenThread;
     QLabel *m_title = nullptr;
     QScrollArea *m_scroll = nullptr;

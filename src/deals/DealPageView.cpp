@@ -12,6 +12,7 @@
 #include "ui/Looks.h"
 #include "ui/Buttons.h"
 #include "ui/Theme.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -118,6 +119,8 @@ QWidget *DealPageView::buildHeader()
     m_headerErrorText->setFont(Ui::Theme::font(Ui::TextStyle::caption));
     m_headerErrorText->setWordWrap(false);
     row->addWidget(m_headerError);
+    m_unconfirmed = new Ui::UnconfirmedLine(header);
+    row->addWidget(m_unconfirmed);
     return header;
 }
 
@@ -183,8 +186,7 @@ void DealPageView::render()
     m_refresh->setEnabled(!m_model->loading());
     m_number->setVisible(deal && deal->dealNumber);
     m_number->setText(deal ? deal->dealNumber.value_or(QString()) : QString());
-    m_headerError->setVisible(m_model->error().has_value());
-    m_headerErrorText->setText(m_model->error().value_or(QString()));
+    Ui::showWriteNote(m_model->error(), m_headerErrorText, m_unconfirmed, m_headerError);
 
     if (m_model->loading() && !deal) {
         m_content->setCurrentIndex(spinnerPage);

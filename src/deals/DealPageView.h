@@ -16,6 +16,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 
 namespace Ui {
+class UnconfirmedLine;
 class IconButton;
 }
 
@@ -63,6 +64,7 @@ private:
     QLabel *m_number = nullptr;
     QWidget *m_headerError = nullptr;
     QLabel *m_headerErrorText = nullptr;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QStackedWidget *m_content = nullptr;
     QLabel *m_errorText = nullptr;
     QScrollArea *m_scroll = nullptr;

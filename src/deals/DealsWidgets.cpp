@@ -28,8 +28,8 @@ QWidget *warningLine(QLabel **text, bool centred, QWidget *parent)
     auto *icon = new QLabel(w);
     icon->setPixmap(Ui::Icons::pixmap(QStringLiteral("exclamationmark.triangle"), Ui::Theme::orange(), 16,
                                       w->devicePixelRatioF()));
-    auto *label = plainLabel(QString(), w);
-    label->setWordWrap(true);
+    // The text on one line where the row has room for it, wrapped where not.
+    QLabel *label = new Ui::LineFirstLabel(QString(), w);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, Ui::Theme::orange());
     label->setPalette(pal);

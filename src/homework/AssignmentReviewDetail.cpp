@@ -17,6 +17,7 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -97,6 +98,8 @@ AssignmentReviewDetail::AssignmentReviewDetail(Models::AssignmentReviewItem item
     m_error = text(QString(), 12, grading, QFont::Normal, QColor(0xd9, 0x3d, 0x3d));
     m_error->hide();
     gl->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(grading);
+    gl->addWidget(m_unconfirmed);
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     m_accept = new QPushButton(Ui::Icons::icon(QStringLiteral("checkmark.circle"), Qt::white, 14),
@@ -250,8 +253,7 @@ void AssignmentReviewDetail::setSaving(bool saving)
 void AssignmentReviewDetail::setError(const std::optional<QString> &error)
 {
     m_errorText = error;
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    Ui::showWriteNote(error, m_error, m_unconfirmed);
 }
 
 QCoro::Task<void> AssignmentReviewDetail::grade(QString status)

@@ -19,6 +19,10 @@ namespace Ui {
 class Spinner;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Homework {
 
 class AssignmentReviewDetail : public QWidget {
@@ -57,6 +61,7 @@ private:
     QVBoxLayout *m_reportLayout;
     QPlainTextEdit *m_feedback;
     QLabel *m_error;
+    Ui::UnconfirmedLine *m_unconfirmed;
     QPushButton *m_accept;
     QPushButton *m_return;
     Ui::Spinner *m_spinner;

@@ -1,5 +1,7 @@
 #include "inbox/Composer.h"
 
+#include "ui/ElidedLabel.h"
+
 #include "base/Desktop.h"
 #include "inbox/ChatPaneModel.h"
 #include "inbox/InboxLogic.h"
@@ -11,6 +13,7 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "ui/StyledLooks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -160,8 +163,8 @@ Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_m
         auto *icon = new QLabel(this);
         icon->setPixmap(Ui::Icons::pixmap(QStringLiteral("info.circle"), Ui::Theme::secondaryText(), 14, devicePixelRatioF()));
         row->addWidget(icon);
-        row->addWidget(caption(*note, Ui::Theme::secondaryText(), this));
-        row->addStretch();
+        // One line beside its symbol, ending in "…" in a pane narrower than it.
+        row->addWidget(Ui::elidedLabel(*note, Ui::Theme::font(Ui::TextStyle::caption), Ui::Theme::secondaryText(), this), 1);
         outer->addLayout(row);
         return;
     }
@@ -179,6 +182,8 @@ Composer::Composer(ChatPaneModel &model, QWidget *parent) : QWidget(parent), m_m
 
     m_error = caption(QString(), Ui::Theme::red(), this);
     outer->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    outer->addWidget(m_unconfirmed);
 
     m_rows = new QStackedWidget(this);
     outer->addWidget(m_rows);
@@ -293,8 +298,7 @@ void Composer::refresh()
     const bool sending = m_model.sending();
     const bool hasText = !replyText(m_model.draft()).isEmpty();
     m_uploading->setVisible(sending);
-    m_error->setVisible(m_model.sendError().has_value());
-    m_error->setText(m_model.sendError().value_or(QString()));
+    Ui::showWriteNote(m_model.sendError(), m_error, m_unconfirmed);
     m_attach->setEnabled(!sending);
     m_field->setReadOnly(sending);
     m_field->setEnabled(!sending);

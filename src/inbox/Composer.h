@@ -18,6 +18,10 @@ class IconButton;
 class Spinner;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Inbox {
 
 class ChatPaneModel;
@@ -69,6 +73,8 @@ public:
     RoundButton *roundButton() const { return m_round; }
     Ui::IconButton *attachButton() const { return m_attach; }
     QLabel *errorLabel() const { return m_error; }
+    // The line of a send whose answer never came, while it is checked.
+    Ui::UnconfirmedLine *unconfirmedLine() const { return m_unconfirmed; }
     QWidget *recordingRow() const { return m_recordingRow; }
     QAbstractButton *recordingSend() const { return m_recordSend; }
 
@@ -87,6 +93,7 @@ private:
     Ui::IconButton *m_attach = nullptr;
     QWidget *m_uploading = nullptr;
     QLabel *m_error = nullptr;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QStackedWidget *m_rows = nullptr;
     QWidget *m_inputRow = nullptr;
     QWidget *m_recordingRow = nullptr;

@@ -1,9 +1,12 @@
 #include "payments/LeadActionSheet.h"
 
+#include "ui/ElidedLabel.h"
+
 #include "base/Launch.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "ui/Looks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,10 +36,9 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     title->setTextFormat(Qt::PlainText);
     title->setFont(Theme::font(Ui::TextStyle::headline));
     col->addWidget(title);
-    auto *subtitle = new QLabel(leadActionSubtitle(m_item), this);
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setFont(Theme::font(Ui::TextStyle::caption));
-    Ui::setTextColor(subtitle, Theme::secondaryText());
+    // The client and the product in one line, ending in "…" when longer than the sheet.
+    auto *subtitle = Ui::elidedLabel(leadActionSubtitle(m_item), Theme::font(Ui::TextStyle::caption),
+                                     Theme::secondaryText(), this);
     col->addWidget(subtitle);
 
     m_input = new QLineEdit(this);
@@ -52,6 +54,8 @@ LeadActionSheet::LeadActionSheet(LeadActionModel &model, Models::AdminUnpaidItem
     m_error->setFont(Theme::font(Ui::TextStyle::caption));
     Ui::setTextColor(m_error, Theme::red());
     col->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    col->addWidget(m_unconfirmed);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 16);
@@ -86,8 +90,7 @@ void LeadActionSheet::sync()
     m_save->setText(m_model.saving() ? QStringLiteral("Сохраняю…") : QStringLiteral("Сохранить"));
     // Disabled only for the look; the model itself refuses a busy or blank save.
     m_save->setEnabled(m_model.canSave(m_kind));
-    m_error->setText(m_model.error().value_or(QString()));
-    m_error->setVisible(m_model.error().has_value());
+    Ui::showWriteNote(m_model.error(), m_error, m_unconfirmed);
 }
 
 void LeadActionSheet::hideEvent(QHideEvent *event)

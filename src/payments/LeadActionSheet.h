@@ -15,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Payments {
 
 class LeadActionSheet : public QWidget {
@@ -28,6 +32,7 @@ public:
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *errorLabel() const { return m_error; }
+    Ui::UnconfirmedLine *unconfirmedLine() const { return m_unconfirmed; }
 
 signals:
     void closed();
@@ -46,6 +51,7 @@ private:
     bool m_closed = false;
     QLineEdit *m_input = nullptr;
     QLabel *m_error = nullptr;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
 };

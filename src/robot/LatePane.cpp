@@ -5,6 +5,7 @@
 #include "ui/LazyRows.h"
 #include "ui/ShownUpdates.h"
 #include "ui/Theme.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -34,6 +35,8 @@ LatePane::LatePane(RobotStore &store, QWidget *parent) : QWidget(parent), m_stor
     m_note->setWordWrap(true);
     m_note->hide();
     column->addWidget(m_note);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    column->addWidget(m_unconfirmed);
     // A card's widget exists only near the part of the page the user sees.
     m_cards = new Ui::LazyRows([this](int index, QWidget *parent) { return card(index, parent); }, this);
     m_cards->setSpacing(8);
@@ -142,8 +145,7 @@ void LatePane::keepFocusInPlace()
 void LatePane::syncBusy()
 {
     keepFocusInPlace();
-    m_note->setText(m_store.decisionNote().value_or(QString()));
-    m_note->setVisible(m_store.decisionNote().has_value());
+    Ui::showWriteNote(m_store.decisionNote(), m_note, m_unconfirmed);
     for (int i = 0; i < m_cards->count(); ++i)
         if (QWidget *card = m_cards->widgetAt(i))
             syncCard(card, proposal(m_store.lateDrafts().at(i)).id);

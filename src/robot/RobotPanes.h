@@ -21,6 +21,10 @@ class ShownUpdates;
 class Spinner;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Robot {
 
 class RobotStore;
@@ -68,6 +72,7 @@ private:
     RobotStore &m_store;
     QLabel *m_empty;
     QLabel *m_note; // a decision being checked, or why it did not go
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     Ui::LazyRows *m_cards;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 #include "ui/Buttons.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -62,6 +63,8 @@ AnswerForm::AnswerForm(AssignmentSheetModel *model, QWidget *parent) : QWidget(p
     m_error = plainLabel(QString(), Theme::font(TextStyle::callout), Theme::red(), this);
     m_error->setWordWrap(true);
     col->addWidget(m_error);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    col->addWidget(m_unconfirmed);
     m_send = new QPushButton(this);
     m_send->setMinimumHeight(40);
     m_send->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
@@ -84,8 +87,7 @@ void AnswerForm::renderState()
     const bool busy = m_model->isSubmitting();
     m_send->setEnabled(!busy);
     m_send->setText(busy ? QStringLiteral("Отправляем…") : QStringLiteral("Отправить на проверку"));
-    m_error->setVisible(m_model->errorText().has_value());
-    m_error->setText(m_model->errorText().value_or(QString()));
+    Ui::showWriteNote(m_model->errorText(), m_error, m_unconfirmed);
 }
 
 QWidget *AnswerForm::questionCard(const Models::AssignmentMaskQuestion &question, int number)

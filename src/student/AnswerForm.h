@@ -13,6 +13,10 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Student {
 
 class AssignmentSheetModel;
@@ -42,6 +46,7 @@ private:
 
     AssignmentSheetModel *m_model;
     QLabel *m_error;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QPushButton *m_send;
     struct FileBlock {
         QString questionId;

@@ -15,6 +15,7 @@
 #include "ui/Style.h"
 #include "ui/Theme.h"
 #include "ui/StyledLooks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -157,6 +158,8 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
     m_note->setWordWrap(true);
     m_note->setVisible(false);
     col->addWidget(m_note);
+    m_unconfirmed = new Ui::UnconfirmedLine(this);
+    col->addWidget(m_unconfirmed);
 
     m_empty = plainLabel(QStringLiteral("Комментариев пока нет. Будьте первым!"), Ui::Theme::font(Ui::TextStyle::caption),
                          Ui::Theme::secondaryText(), this);
@@ -290,8 +293,7 @@ void CommentsSection::renderComposer()
     m_spinner->setRunning(sending);
     m_send->setEnabled(!trimmedDraft(m_draft->toPlainText()).isEmpty() && !sending && m_model->threadId().has_value());
     const std::optional<QString> &note = m_model->sendNote();
-    m_note->setVisible(note.has_value());
-    m_note->setText(note.value_or(QString()));
+    Ui::showWriteNote(note, m_note, m_unconfirmed);
 }
 
 void CommentsSection::render()

@@ -17,6 +17,10 @@ namespace Ui {
 class Spinner;
 }
 
+namespace Ui {
+class UnconfirmedLine;
+}
+
 namespace Student {
 
 class LessonPlayerModel;
@@ -34,6 +38,8 @@ public:
     QPushButton *retryButton() const { return m_retry; }
     // Under the composer: a send being checked or why it failed.
     QLabel *sendNote() const { return m_note; }
+    // The line of a comment whose answer never came, while it is checked.
+    Ui::UnconfirmedLine *unconfirmedLine() const { return m_unconfirmed; }
     const std::optional<Api::LessonComment> &replyTo() const { return m_replyTo; }
     void setReplyTo(const std::optional<Api::LessonComment> &comment);
     // The ids of the rows in the order shown, answers marked with a leading "  ".
@@ -57,6 +63,7 @@ private:
     QPushButton *m_send;
     Ui::Spinner *m_spinner;
     QLabel *m_note;
+    Ui::UnconfirmedLine *m_unconfirmed = nullptr;
     QLabel *m_empty;
     QPushButton *m_retry;
     QWidget *m_list;

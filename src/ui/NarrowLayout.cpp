@@ -153,6 +153,10 @@ public:
             if (event->type() != QEvent::Resize)
                 m_room.watch(m_host);
             apply();
+        } else if (watched == m_host && event->type() == QEvent::LayoutRequest) {
+            // An item's least width changed (a text came or went): the row
+            // goes back side by side as soon as its items fit again.
+            apply();
         } else if (m_room.isViewport(watched) && event->type() == QEvent::Resize) {
             apply();
         }

@@ -9,8 +9,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace Ui {
 
@@ -20,25 +23,34 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    m_caption = new QLabel(this);
+    // The caption and the failure note share one place as wide as the wider
+    // of the two: a failed refresh says so where the time stood, so the line
+    // keeps its width and nothing around it moves.
+    m_slot = new QWidget(this);
+    m_slot->setObjectName(QStringLiteral("refreshCaptionSlot"));
+    m_slot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *slot = new QStackedLayout(m_slot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    m_caption = new QLabel(m_slot);
     m_caption->setObjectName(QStringLiteral("refreshCaption"));
     m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFont(Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption2)));
-    m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette pal = m_caption->palette();
     pal.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
     m_caption->setPalette(pal);
-    h->addWidget(m_caption);
+    slot->addWidget(m_caption);
 
-    m_failed = new QLabel(QStringLiteral("Не удалось обновить"), this);
+    m_failed = new QLabel(QStringLiteral("Не удалось обновить"), m_slot);
     m_failed->setObjectName(QStringLiteral("refreshFailed"));
     m_failed->setTextFormat(Qt::PlainText);
     m_failed->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    m_failed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_failed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette red = m_failed->palette();
     red.setColor(QPalette::WindowText, Ui::Theme::red());
     m_failed->setPalette(red);
-    h->addWidget(m_failed);
+    slot->addWidget(m_failed);
+    h->addWidget(m_slot);
 
     m_button = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
     m_button->setObjectName(QStringLiteral("refreshButton"));
@@ -47,6 +59,8 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
     m_button->setIconSize(11);
     m_button->setToolTip(QStringLiteral("Обновить продажи и неоплаченные сейчас"));
     h->addWidget(m_button);
+    // Where the line gets a row of its own, it keeps its own width.
+    h->addStretch(1);
     connect(m_button, &QAbstractButton::clicked, this, [this] { Lumera::launch(m_session.refreshSalesNow(), "refreshing sales"); });
 
     m_tick = new QTimer(this);
@@ -72,11 +86,18 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
 void RefreshControl::refresh()
 {
     const std::optional<QDateTime> at = m_session.lastUpdatedAt();
-    m_caption->setVisible(at.has_value());
     if (at)
         m_caption->setText(Lumera::relativeAgo(*at));
     const bool busy = m_session.salesRefreshing();
-    m_failed->setVisible(!busy && m_session.salesRefreshFailed());
+    const bool failed = !busy && m_session.salesRefreshFailed();
+    // The time of the last refresh that got through stays in reach.
+    m_failed->setToolTip(at ? m_caption->text() : QString());
+    auto *slot = static_cast<QStackedLayout *>(m_slot->layout());
+    slot->setCurrentWidget(failed ? m_failed : m_caption);
+    m_slot->setVisible(failed || at.has_value());
+    const int wide = std::max(m_caption->sizeHint().width(), m_failed->sizeHint().width());
+    if (m_slot->minimumWidth() != wide)
+        m_slot->setFixedWidth(wide);
     m_button->setEnabled(!busy);
     m_button->setSymbol(busy ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("arrow.clockwise"));
     const QColor ink = busy ? Ui::Style::brand() : Ui::Theme::secondaryText();

@@ -2,7 +2,8 @@
 
 // The refresh line: how long ago the sales data was refreshed (kept current
 // every 30 seconds) and the button "Обновить" that refreshes payments and
-// unpaid items now. A refresh that got no answer says so beside the button.
+// unpaid items now. A refresh that got no answer says so beside the button,
+// in the caption's place (the line keeps its width).
 
 #include <QWidget>
 
@@ -29,6 +30,7 @@ private:
     void refresh();
 
     Session &m_session;
+    QWidget *m_slot;
     QLabel *m_caption;
     QLabel *m_failed;
     IconButton *m_button;

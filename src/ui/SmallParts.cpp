@@ -8,6 +8,7 @@
 
 #include <QVBoxLayout>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -95,6 +96,25 @@ QWidget *paneRule(QWidget *parent)
 QWidget *hairline(QWidget *parent)
 {
     return rule(Qt::Horizontal, parent);
+}
+
+LineFirstLabel::LineFirstLabel(const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+}
+
+QSize LineFirstLabel::sizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::sizeHint();
+    int line = 0;
+    for (const QString &part : text().split(QLatin1Char('\n')))
+        line = std::max(line, fontMetrics().horizontalAdvance(part));
+    const QMargins m = contentsMargins();
+    const int width = line + m.left() + m.right() + 2 * std::max(0, indent()) + 2;
+    return {width, heightForWidth(width)};
 }
 
 QWidget *failedText(std::function<void()> retry, QWidget *parent)

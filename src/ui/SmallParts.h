@@ -21,6 +21,17 @@ class Spinner;
 // A plain-text label (text from outside never becomes markup) in a font and colour.
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
+// A plain-text label that wraps, yet asks for the width its text takes on
+// one line: centred between stretches (a failure text in the middle of an
+// empty page) it stands on one line where there is room and wraps only where
+// there is not, never into a narrow column of short lines.
+class LineFirstLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LineFirstLabel(const QString &text = QString(), QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+};
+
 // A spinner that is running from the start.
 Spinner *runningSpinner(int diameter, QWidget *parent);
 

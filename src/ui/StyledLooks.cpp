@@ -745,6 +745,7 @@ KitStyle *kitStyle()
         s->setParent(qApp);
         watchKeyboardFocus();
         keepQuickPressesToOne(); // a double click is one press
+        keepListsToTheUsersChoice(); // no row acts that the user did not choose
         return s;
     }();
     return style;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -285,6 +286,47 @@ TEST_F(DealScreensOnDemo, PageWithPaymentsAndTheFormOpen)
     ASSERT_TRUE(spinUntil([&] { return !page.model().sendingComment(); }));
     EXPECT_EQ(page.model().comments().size(), before + 1);
     EXPECT_TRUE(field->text().isEmpty());
+}
+
+// A failed load of the deals list says why in the middle of the section, on
+// one line where the section has room for it (never a narrow column of
+// short lines in a wide page), wrapped inside the section where it has not.
+TEST(DealsListFailure, TheFailureTextTakesTheWidthItNeeds)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.on("GET", "/api/deals",
+            StubReply::json("{\"items\": [", 200));
+    DealsListView view(QStringLiteral("tk"));
+    // The room the section has in windows 1280, 900 and 480 wide.
+    for (const int width : {1085, 705, 425}) {
+        view.resize(width, 600);
+        view.show();
+        QLabel *text = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (QLabel *label : view.findChildren<QLabel *>())
+                if (label->isVisible() && label->text() == QStringLiteral("Не удалось прочитать ответ сервера"))
+                    text = label;
+            return text != nullptr;
+        })) << [&] {
+            QStringList shown;
+            for (QLabel *label : view.findChildren<QLabel *>())
+                if (label->isVisible())
+                    shown << label->text();
+            return shown.join(QLatin1Char('|')).toStdString();
+        }();
+        settle();
+        const int needed = text->fontMetrics().horizontalAdvance(text->text());
+        const QRect at(text->mapTo(&view, QPoint()), text->size());
+        EXPECT_TRUE(QRect(QPoint(), view.size()).contains(at)) << "the text runs out of the section at " << width;
+        if (needed + 80 <= width) {
+            EXPECT_GE(text->width(), needed) << "the text wraps into a column " << text->width() << " wide in a section "
+                                             << width << " wide";
+            EXPECT_LE(text->height(), text->fontMetrics().lineSpacing() * 3 / 2) << width;
+        } else {
+            EXPECT_GE(text->width(), width / 2) << "the text wraps into a column " << text->width() << " wide at " << width;
+        }
+    }
 }
 
 // The demo school frozen (SIGSTOP) after sign-in: the connection opens and

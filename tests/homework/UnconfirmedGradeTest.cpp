@@ -3,6 +3,7 @@
 // the grade as saved once; a second press meanwhile sends nothing. Not
 // stored: the failure shows and the buttons work again.
 #include "Await.h"
+#include "UnconfirmedLook.h"
 #include "HangingWrite.h"
 #include "StubApiTest.h"
 
@@ -50,6 +51,7 @@ TEST_F(UnconfirmedGrade, AStoredGradeCountsOnce)
     AssignmentReviewDetail detail(item, QStringLiteral("tk"), [this] { ++graded; });
     auto first = detail.grade(QStringLiteral("passed"));
     ASSERT_TRUE(spinUntil([&] { return detail.errorText() == Api::kUnconfirmedText; }));
+    expectTheOneUnconfirmedLook(&detail, "the homework report's grading");
     detail.acceptButton()->click(); // pressed again while checking
     ASSERT_TRUE(await(detail.grade(QStringLiteral("passed"))).ok());
     ASSERT_TRUE(await(std::move(first)).ok());

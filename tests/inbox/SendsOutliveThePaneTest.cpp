@@ -10,6 +10,7 @@
 #include "StaffStubFixture.h"
 #include "StubServer.h"
 #include "api/WriteCheck.h"
+#include "ui/UnconfirmedLine.h"
 #include "inbox/AttachmentCache.h"
 #include "inbox/ChatPane.h"
 #include "inbox/ChatPaneModel.h"
@@ -228,8 +229,11 @@ protected:
     }
     QString composerLine() const
     {
-        QLabel *line = view->pane()->composer()->errorLabel();
-        return line->isVisibleTo(view->pane()->composer()) ? line->text() : QString();
+        Composer *composer = view->pane()->composer();
+        if (Ui::UnconfirmedLine *checking = composer->unconfirmedLine(); checking->isVisibleTo(composer))
+            return checking->text();
+        QLabel *line = composer->errorLabel();
+        return line->isVisibleTo(composer) ? line->text() : QString();
     }
 
     const QByteArray base = "/api/admin/inbox/t1";

@@ -22,6 +22,7 @@
 #include "sales/UnpaidHero.h"
 #include "shell/Session.h"
 #include "ui/Buttons.h"
+#include "ui/PeriodChips.h"
 #include "ui/RefreshControl.h"
 
 #include <QLabel>
@@ -259,6 +260,52 @@ TEST_F(AssembledSection, RefreshLineEndsTheTitleRow)
     const auto before = stub.requestsTo("/api/admin/unpaid").size();
     QTest::mouseClick(refresh->button(), Qt::LeftButton);
     ASSERT_TRUE(TestSupport::spinUntil([&] { return stub.requestsTo("/api/admin/unpaid").size() > before; }));
+}
+
+// A failed refresh says so beside the button without a row of its own: the
+// title row, the chips, the cards and the list stay where they were under
+// the pointer, "Обновить" keeps its width, and a good refresh leaves the
+// header as it was before the failure. At the width the section has in a
+// window 900 wide, and at one where the refresh line stands under the title.
+TEST_F(AssembledSection, AFailedRefreshMovesNothingAndAGoodOneLeavesTheHeaderAsItWas)
+{
+    for (const int width : {705, 1245, 560}) {
+        view->resize(width, 600);
+        session.setLastUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(-300));
+        settle();
+        Ui::RefreshControl *refresh = view->refreshControl();
+        QWidget *chips = view->findChild<Ui::PeriodChipsRow *>();
+        ASSERT_TRUE(chips);
+        struct Places {
+            QRect tabs, button, chips, feed, refresh;
+        };
+        const auto places = [&] {
+            const auto at = [&](QWidget *w) { return QRect(w->mapTo(view.get(), QPoint()), w->size()); };
+            return Places{at(view->tabSwitch()), at(refresh->button()), at(chips), at(view->feed()), at(refresh)};
+        };
+        const auto same = [&](const Places &a, const Places &b, const char *when) {
+            EXPECT_EQ(a.tabs, b.tabs) << when << " at " << width;
+            EXPECT_EQ(a.button.size(), b.button.size()) << "«Обновить» " << when << " at " << width;
+            EXPECT_EQ(a.button.top(), b.button.top()) << "«Обновить» " << when << " at " << width;
+            EXPECT_EQ(a.chips.top(), b.chips.top()) << "the chips " << when << " at " << width;
+            EXPECT_EQ(a.feed.top(), b.feed.top()) << "the list " << when << " at " << width;
+        };
+        const Places before = places();
+
+        session.setSalesRefreshFailed(true);
+        settle();
+        ASSERT_TRUE(refresh->failedNote()->isVisible()) << width;
+        const QRect note(refresh->failedNote()->mapTo(view.get(), QPoint()), refresh->failedNote()->size());
+        EXPECT_TRUE(QRect(QPoint(), view->size()).contains(note)) << width;
+        EXPECT_GE(refresh->failedNote()->width(), refresh->failedNote()->sizeHint().width()) << "the note is cut at " << width;
+        same(before, places(), "after a failed refresh");
+
+        // A good refresh.
+        session.setLastUpdatedAt(QDateTime::currentDateTimeUtc());
+        settle();
+        EXPECT_FALSE(refresh->failedNote()->isVisible());
+        same(before, places(), "after the next good refresh");
+    }
 }
 
 TEST_F(AssembledSection, SourceChipsSitOnTheHeaderBackground)

@@ -1,4 +1,5 @@
 #include "Await.h"
+#include "UnconfirmedLook.h"
 #include "StubServer.h"
 #include "api/WriteCheck.h"
 #include "payments/LeadActionSheet.h"
@@ -117,7 +118,8 @@ TEST(LeadSheet, ReturnOnASaveBeingCheckedRunsTheCheck)
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return cardReads == 2; }));
     TestSupport::waitUntilIdle(); // the check waits to be tried again
-    EXPECT_EQ(sheet.errorLabel()->text(), Api::kUnconfirmedText);
+    EXPECT_EQ(model.error(), Api::kUnconfirmedText);
+    TestSupport::expectTheOneUnconfirmedLook(&sheet, "the lead's task sheet");
     EXPECT_FALSE(sheet.saveButton()->isEnabled()) << "the save still runs";
     QTest::keyClick(sheet.input(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !model.saving(); }));

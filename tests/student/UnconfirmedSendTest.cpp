@@ -5,6 +5,7 @@
 // find it, the failure shows and a resend goes out. A refused lesson
 // comment says what failed; failed loads are not empty lists.
 #include "Await.h"
+#include "UnconfirmedLook.h"
 #include "HangingWrite.h"
 #include "SameTextWrites.h"
 #include "base/Config.h"
@@ -238,7 +239,9 @@ TEST_F(UnconfirmedComment, StoredThenHungShowsAsSentOnce)
         if (model->sendNote() != Api::kUnconfirmedText || second)
             return;
         readsBeforeCheck = count(stub, "GET", "/api/threads/t1/comments");
-        shown << section->sendNote()->text();
+        shown << (section->unconfirmedLine()->isVisibleTo(section.get()) ? section->unconfirmedLine()->text()
+                                                                    : section->sendNote()->text());
+        expectTheOneUnconfirmedLook(section.get(), "the lesson's comments");
         section->send(); // pressed again while checking
         second.emplace(model->sendComment(QStringLiteral("Вопрос"), std::nullopt));
     });
@@ -355,7 +358,9 @@ TEST_F(UnconfirmedChat, StoredThenHungShowsAsSentOnce)
         if (!pane->model()->note() || !notes.isEmpty())
             return;
         readsBeforeCheck = count(stub, "GET", "/api/messages/chats/ch1/messages");
-        notes << pane->errorLabel()->text();
+        notes << (pane->unconfirmedLine()->isVisibleTo(pane.get()) ? pane->unconfirmedLine()->text()
+                                                             : pane->errorLabel()->text());
+        expectTheOneUnconfirmedLook(pane.get(), "her chat");
         pane->composer()->setPlainText(QStringLiteral("Вопрос"));
         pane->send(); // pressed again while checking
     });

@@ -3,6 +3,7 @@
 // checked), keeping its own width and both buttons in view; it opens with
 // the keyboard in its field after a single or a double click.
 #include "Await.h"
+#include "ui/UnconfirmedLine.h"
 #include "HangingWrite.h"
 #include "DashboardWindow.h"
 #include "TestSession.h"
@@ -86,7 +87,8 @@ TEST(LeadSheetLines, TheSheetGrowsForTheUnconfirmedLineAndKeepsItsButtonsInView)
         // The line shows under the field, the sheet keeps its width and
         // grows, nothing scrolls inside it and both buttons are in view.
         const auto fitsWithTheLine = [&] {
-            EXPECT_TRUE(sheet->errorLabel()->isVisible());
+            // The check's line, or the failure that ended it.
+            EXPECT_TRUE(sheet->unconfirmedLine()->isVisible() || sheet->errorLabel()->isVisible());
             EXPECT_EQ(card->faceRect().toAlignedRect().width(), 380) << "the sheet keeps its own width";
             EXPECT_EQ(sheet->width(), 380);
             EXPECT_GT(sheet->height(), openHeight) << "the sheet grew for the line";

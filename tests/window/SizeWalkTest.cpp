@@ -22,7 +22,9 @@
 #include "comms/CommsModels.h"
 #include "comms/CommsRecords.h"
 #include "nav/SectionRegistry.h"
+#include "payments/CardLogic.h"
 #include "payments/FeedCard.h"
+#include "payments/PaymentsView.h"
 #include "root/LoginView.h"
 #include "nav/UserDefaults.h"
 #include "student/AssignmentSheet.h"
@@ -526,10 +528,37 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
         auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms));
         ASSERT_TRUE(comms);
         EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
+        // Every channel's screen, with its history and its failures, and each
+        // of its numbers alone.
         if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
-            comms->model().openChannel(comms->model().data()->channels.first());
-            check(&view, QStringLiteral("comms-channel"), 1200);
-            comms->model().back();
+            const QList<Comms::CommsChannel> channels = comms->model().data()->channels;
+            for (const Comms::CommsChannel &channel : channels) {
+                comms->model().openChannel(channel);
+                Comms::CommsChannelModel *screen = comms->model().channelModel();
+                ASSERT_TRUE(screen) << channel.key.toStdString();
+                const QString name = QStringLiteral("comms-channel-%1").arg(channel.key);
+                check(&view, name, 1200);
+                // As a user gets there: the window resized with the screen shown.
+                view.resize(size == kFullHd ? leastSize() : kFullHd);
+                waitUntilIdle();
+                view.resize(size);
+                check(&view, name + QStringLiteral("-resized"), 0);
+                screen->setTab(1);
+                check(&view, name + QStringLiteral("-failures"), 0);
+                screen->setTab(0);
+                const QList<Comms::CommsNumber> numbers =
+                    screen->data() ? screen->data()->channel.numbers : QList<Comms::CommsNumber>{};
+                for (const Comms::CommsNumber &number : numbers) {
+                    if (channel.key == QLatin1String("email"))
+                        break; // the mail channel shows no number cards
+                    comms->model().selectNumber(number.id);
+                    check(&view, QStringLiteral("%1-number-%2").arg(name, number.id), 0);
+                    comms->model().back();
+                    waitUntilIdle();
+                }
+                comms->model().back();
+                waitUntilIdle();
+            }
         } else {
             ADD_FAILURE() << "the demo school has no channel";
         }
@@ -577,6 +606,38 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                            clientDetailSheet(Payments::feedClient(*paid->clientId, paid->clientName, paid->clientPhone,
                                                                   paid->clientEmail, paid->ltv))});
         }
+        // The payments section's own sheets: a lead's task and note, and the robot's message.
+        auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+        ASSERT_TRUE(payments);
+        QList<std::pair<QString, std::function<void()>>> ownSheets;
+        if (!session.unpaid().isEmpty()) {
+            const Models::AdminUnpaidItem lead = session.unpaid().first();
+            ownSheets.append({QStringLiteral("sheet-lead-task"),
+                              [payments, lead] { payments->openLeadAction(lead, Payments::LeadActionKind::task); }});
+            ownSheets.append({QStringLiteral("sheet-lead-note"),
+                              [payments, lead] { payments->openLeadAction(lead, Payments::LeadActionKind::note); }});
+            ownSheets.append({QStringLiteral("sheet-robot-message"), [payments, lead] {
+                                  payments->showNyufa(Payments::makeNyufaInfo(lead, lead.clientName));
+                              }});
+        }
+        for (const auto &[name, open] : ownSheets) {
+            open();
+            waitUntilIdle();
+            Window::SheetHost *host = view.sheetHost();
+            ASSERT_TRUE(host->isVisible()) << name.toStdString();
+            EXPECT_TRUE(view.rect().contains(host->geometry())) << name.toStdString();
+            check(host, name, 0);
+            view.closeSheet();
+            waitUntilIdle();
+        }
+
+        // The palette over the section.
+        view.togglePalette();
+        waitUntilIdle();
+        check(view.paletteSlot(), QStringLiteral("overlay-palette"), 0);
+        view.togglePalette();
+        waitUntilIdle();
+
         for (const auto &[name, request] : sheets) {
             if (!registry.hasSheet(request.kind))
                 continue;
