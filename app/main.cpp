@@ -5,7 +5,6 @@
 #include "base/MallocTuning.h"
 #include "base/PrivateTemp.h"
 #include "base/QuitSignals.h"
-#include "platform/MediaStreams.h"
 #include "root/LumeraApp.h"
 #include "shell/DiskCache.h"
 #include "shell/PrivateFiles.h"
@@ -28,8 +27,6 @@ int main(int argc, char **argv)
     Lumera::removeLeftoverTemporaries(DiskCache::dir());
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
-    // Before the first player: lessons and voice messages stream through libcurl.
-    Platform::preferCurlForMediaStreams();
 
     int code = 0;
     {

@@ -1,6 +1,7 @@
 #include "inbox/AudioPlayer.h"
 
 #include "inbox/MediaFiles.h"
+#include "platform/MediaStreams.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -39,6 +40,7 @@ void AudioPlayer::toggle(const QString &address)
         if (!m_output)
             m_output = std::make_unique<QAudioOutput>();
         // The old player and its end watch go together; the new one gets exactly one.
+        Platform::preferCurlForMediaStreams(); // before the first player's source
         m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_output.get());
         connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {

@@ -11,7 +11,8 @@
 // segments, MP4 with range requests for seeks, TLS checked against the
 // system's certificate store, HTTP errors and refused connections reported as
 // the player's error. So the program ranks it above every other http source,
-// once, at start, before the first player.
+// once, just before its first player is made (not at start: most staff never
+// play anything, and starting GStreamer reads its whole plugin registry).
 //
 // Either source can be finalized while its own transfer thread still works on
 // it (libcurl's shared transfer thread can even keep a source flushed mid-

@@ -78,7 +78,7 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
     m_name = plainLabel(name, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium), Ui::Theme::primaryText(), this);
     m_name->setVisible(!name.isEmpty());
     column->addWidget(m_name);
-    m_player = new QMediaPlayer(this);
+    m_player = newPlayer(this);
     auto *audio = new QAudioOutput(this);
     // The output is attached before the source: a source that loads before it has an output
     // would play nothing and end at once.
@@ -127,7 +127,7 @@ void AudioBlockView::readLength(const QUrl &url)
     // plays it, a second player, muted and never shown, plays it just until
     // it knows the length, reaches its end or has played a few seconds
     // without telling it, and goes.
-    auto *reader = new QMediaPlayer(this);
+    auto *reader = newPlayer(this);
     auto *silent = new QAudioOutput(reader);
     silent->setMuted(true);
     silent->setVolume(0);

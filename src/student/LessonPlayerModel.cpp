@@ -102,7 +102,7 @@ LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token,
                 losePlayer();
         });
     } else {
-        m_player = new QMediaPlayer(this);
+        m_player = newPlayer(this);
     }
     m_fault->watch(m_player);
     connect(m_outbox, &Outbox::lessonChanged, this, &LessonPlayerModel::outboxChanged);

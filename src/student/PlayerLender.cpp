@@ -8,7 +8,7 @@
 namespace Student {
 
 PlayerLender::PlayerLender(QObject *parent)
-    : QObject(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this))
+    : QObject(parent), m_player(newPlayer(this)), m_audio(new QAudioOutput(this))
 {
     // The output is attached before any source: a source that loads before it
     // has an output would play nothing and end at once.

@@ -1,9 +1,17 @@
 #include "student/PlayerRetire.h"
 
+#include "platform/MediaStreams.h"
+
 #include <QMediaPlayer>
 #include <QUrl>
 
 namespace Student {
+
+QMediaPlayer *newPlayer(QObject *parent)
+{
+    Platform::preferCurlForMediaStreams();
+    return new QMediaPlayer(parent);
+}
 
 void silencePlayer(QMediaPlayer *player)
 {

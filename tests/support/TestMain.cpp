@@ -10,7 +10,6 @@
 
 #include "api/Api.h"
 #include "api/WriteCheck.h"
-#include "platform/MediaStreams.h"
 
 namespace {
 // Each test starts with no writes of an earlier one in the write check's
@@ -32,8 +31,6 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
-    // Media stream through the http source the program picks at start.
-    Platform::preferCurlForMediaStreams();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetWrites);
     const int result = RUN_ALL_TESTS();
