@@ -47,6 +47,7 @@
 #include "Routes.h"
 #include "SampleSchool.h"
 #include "School.h"
+#include "SchoolThread.h"
 #include "base/Launch.h"
 #include "base/Config.h"
 #include "base/MallocTuning.h"
@@ -357,42 +358,20 @@ private:
 // still: the only live events are the benchmark's.
 class DemoSchoolServer {
 public:
-    explicit DemoSchoolServer(int scale)
+    explicit DemoSchoolServer(int scale) : m_school(scale)
     {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context, [this, scale] {
-                m_school = std::make_unique<Demo::School>(20261216, scale);
-                m_school->sample(); // generated now, not at the first request
-                Demo::addAllRoutes(m_router);
-                Demo::holdSchoolStill();
-                if (const Demo::Account *admin = m_school->accountByEmail(QStringLiteral("admin@lumera.demo")))
-                    m_token = m_school->issueToken(admin->id);
-                m_server = new Httpd::Server;
-                m_server->setHandler([this](const Httpd::Request &r, Httpd::Responder *responder) {
-                    m_router.dispatch(r, responder, *m_school);
-                });
-                m_server->listen(0);
-                m_port = m_server->port();
-            },
-            Qt::BlockingQueuedConnection);
+        m_school.run([this](Demo::School &school) {
+            school.sample(); // generated now, not at the first request
+            if (const Demo::Account *admin = school.accountByEmail(QStringLiteral("admin@lumera.demo")))
+                m_token = school.issueToken(admin->id);
+        });
     }
-    ~DemoSchoolServer()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] {
-            delete m_server;
-            m_school.reset();
-        }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString baseUrl() const { return m_school.baseUrl(); }
     QString token() const { return m_token; }
     bool streaming()
     {
         int listeners = 0;
-        QMetaObject::invokeMethod(&m_context, [&] { listeners = Demo::liveListeners(); }, Qt::BlockingQueuedConnection);
+        m_school.run([&](Demo::School &) { listeners = Demo::liveListeners(); });
         return listeners > 0;
     }
     // A client writes in a dialog far down the list; the stream says so. The
@@ -400,31 +379,24 @@ public:
     QString event(int n)
     {
         QString leading;
-        QMetaObject::invokeMethod(
-            &m_context, [&] {
-                Demo::SampleSchool &s = m_school->sample();
-                qsizetype at = (qsizetype(n) * 517 + 100) % s.threads.size();
-                while (s.threads[at].hidden)
-                    at = (at + 1) % s.threads.size();
-                Demo::SampleThread &t = s.threads[at];
-                m_at = std::max(m_at.addSecs(1), QDateTime::currentDateTimeUtc());
-                s.addInbound(t, QStringLiteral("Новое сообщение %1").arg(n), m_at);
-                leading = t.row.value("id").toString();
-                Demo::publishInboxEvent(leading, QStringLiteral("inbound"));
-            },
-            Qt::BlockingQueuedConnection);
+        m_school.run([&](Demo::School &school) {
+            Demo::SampleSchool &s = school.sample();
+            qsizetype at = (qsizetype(n) * 517 + 100) % s.threads.size();
+            while (s.threads[at].hidden)
+                at = (at + 1) % s.threads.size();
+            Demo::SampleThread &t = s.threads[at];
+            m_at = std::max(m_at.addSecs(1), QDateTime::currentDateTimeUtc());
+            s.addInbound(t, QStringLiteral("Новое сообщение %1").arg(n), m_at);
+            leading = t.row.value("id").toString();
+            Demo::publishInboxEvent(leading, QStringLiteral("inbound"));
+        });
         return leading;
     }
 
 private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<Demo::School> m_school;
-    Demo::Router m_router;
-    Httpd::Server *m_server = nullptr;
+    Demo::SchoolThread m_school;
     QString m_token;
     QDateTime m_at;
-    quint16 m_port = 0;
 };
 
 void spinUntil(const std::function<bool()> &done)

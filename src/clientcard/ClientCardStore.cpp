@@ -262,20 +262,26 @@ QCoro::Task<Api::WriteResult> ClientCardStore::changeTag(QString tag, bool add, 
     co_return result;
 }
 
-QCoro::Task<bool> ClientCardStore::tagIs(QPointer<ClientCardStore> self, QString tag, bool present)
+QCoro::Task<std::optional<Api::ClientBundle>> ClientCardStore::reloadBundleForCheck(QPointer<ClientCardStore> self)
 {
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     const Ticket ticket = self->take(self->m_bundleCounter);
     auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     if (!bundle)
         Api::checkUnanswered();
-    const bool found = bundle->tags.contains(tag) == present;
     if (self->current(ticket, self->m_bundleCounter))
-        self->applyBundle(std::move(bundle));
-    co_return found;
+        self->applyBundle(bundle);
+    co_return bundle;
+}
+
+QCoro::Task<bool> ClientCardStore::tagIs(QPointer<ClientCardStore> self, QString tag, bool present)
+{
+    auto reloading = reloadBundleForCheck(self);
+    const auto bundle = co_await std::move(reloading);
+    co_return bundle && bundle->tags.contains(tag) == present;
 }
 
 QCoro::Task<void> ClientCardStore::toggleFavorite()
@@ -421,23 +427,17 @@ QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QStrin
 QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, Api::WriteCopy copy, QString text,
                                                QDateTime startedAt)
 {
-    if (!self)
+    auto reloading = reloadBundleForCheck(self);
+    const auto bundle = co_await std::move(reloading);
+    if (!bundle)
         co_return false;
-    const Ticket ticket = self->take(self->m_bundleCounter);
-    auto bundle = co_await attempt(Api::clientBundle(self->m_client.id, ticket.token));
-    if (!self)
-        co_return false;
-    if (!bundle || !self->current(ticket, self->m_bundleCounter))
-        Api::checkUnanswered();
     // A comment with the same text, no older than the send, that was not on
     // the card before and is no other comment's copy.
     QList<QString> copies;
     for (const Api::ClientBundleComment &c : bundle->comments)
         if (Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
             copies.append(c.id);
-    const bool found = copy.find(copies);
-    self->applyBundle(std::move(bundle));
-    co_return found;
+    co_return copy.find(copies);
 }
 
 QCoro::Task<void> ClientCardStore::openChat(QString threadId, QString label, std::optional<QString> scrollTo)

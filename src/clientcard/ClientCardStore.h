@@ -243,6 +243,10 @@ private:
     static QCoro::Task<bool> linkRevoked(QPointer<ClientCardStore> self, QString linkId);
     static QCoro::Task<std::optional<QList<Api::AccessLink>>> reloadLinksForCheck(QPointer<ClientCardStore> self);
     QCoro::Task<void> reloadBundle();
+    // The record read again for a write's check, and shown unless a later
+    // read has begun; throws (see Api::checkUnanswered) when it did not come.
+    // Empty once the store is gone.
+    static QCoro::Task<std::optional<Api::ClientBundle>> reloadBundleForCheck(QPointer<ClientCardStore> self);
     // Adds or removes a tag; an answer that never came is checked by reading
     // the record again (`tagIs`), the card saying so meanwhile.
     QCoro::Task<Api::WriteResult> changeTag(QString tag, bool add, QString token);

@@ -5,11 +5,11 @@
 // server's GOAWAY (its keep-alive limit, a reload); a write whose answer is a
 // gateway's 502, 503 or 504 is checked, and shown once when it was stored; a
 // refused TLS connection and a 413 say what they were.
-#include "../shell/ShellFixture.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "DemoSignIn.h"
 #include "FakeVoice.h"
+#include "StaffDemoFixture.h"
 #include "StubServer.h"
 #include "WebServer.h"
 #include "api/Api.h"
@@ -61,16 +61,16 @@ int countText(const QList<ThreadMessage> &messages, const QString &text)
     return int(std::count_if(messages.begin(), messages.end(), [&](const ThreadMessage &m) { return m.text == text; }));
 }
 
-class BehindWebServer : public ShellFixture {
+class BehindWebServer : public StaffDemoFixture {
 protected:
+    BehindWebServer()
+    {
+        startupLoads = true;
+        userId = QStringLiteral("u1");
+    }
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
-        keychain->items.insert(QStringLiteral("mac_token"), token);
-        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
-        session = std::make_unique<Session>();
+        ASSERT_NO_FATAL_FAILURE(StaffDemoFixture::SetUp());
         const auto threads = await(Api::inbox(token, false));
         ASSERT_TRUE(threads.ok()) << threads.errorText.toStdString();
         for (const auto &t : *threads.value)
@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         demo.makeCurrent();
-        ShellFixture::TearDown();
+        StaffDemoFixture::TearDown();
     }
 
     // nginx in front of the demo (or `upstream`), trusted, and the client pointed at `site`.
@@ -115,9 +115,6 @@ protected:
     }
     QByteArray replyPath() const { return "/api/admin/inbox/" + thread.id.toUtf8() + "/reply"; }
 
-    DemoProcess demo;
-    QString token;
-    std::unique_ptr<Session> session;
     Models::AdminChatThread thread;
 };
 

@@ -25,6 +25,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startSignedIn(demo, token));
         keychain->items.insert(QStringLiteral("mac_token"), token);
         QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        if (!userId.isEmpty())
+            QSettings().setValue(QStringLiteral("mac_userId"), userId);
         session = std::make_unique<Session>();
         if (!startupLoads)
             session->setStartupLoader({});
@@ -49,6 +51,8 @@ protected:
     int settleRounds = 5;
     // The session's own loads at start: off unless a test sets this before SetUp.
     bool startupLoads = false;
+    // The signed-in staff member's id in the user defaults, when set before SetUp.
+    QString userId;
 };
 
 } // namespace TestSupport
