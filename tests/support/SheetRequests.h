@@ -34,4 +34,14 @@ inline Nav::SheetRequest clientDetailSheet(const Models::AdminClient &client)
     return r;
 }
 
+// The robot Нюфа's status sheet.
+inline Nav::SheetRequest robotStatusSheet()
+{
+    Nav::SheetRequest r;
+    r.kind = Nav::Sheet::robotStatus;
+    r.robot = Nav::RobotStatusItem{QStringLiteral("nyufa"), QStringLiteral("Нюфа")};
+    r.id = QStringLiteral("nyufa");
+    return r;
+}
+
 } // namespace TestSupport

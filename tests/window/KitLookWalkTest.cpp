@@ -11,28 +11,14 @@
 #include "SheetRequests.h"
 #include "WalkRecords.h"
 #include "TestSession.h"
+#include "WindowWalk.h"
 
-#include "api/Deals.h"
-#include "api/Learning.h"
-#include "api/LessonContent.h"
-#include "api/StudentLearning.h"
-#include "comments/CommentsInboxView.h"
-#include "comms/CommsCenterView.h"
-#include "comms/CommsModels.h"
-#include "homework/AssignmentsView.h"
-#include "nav/SectionRegistry.h"
 #include "nav/UserDefaults.h"
 #include "payments/LeadActionModel.h"
 #include "payments/LeadActionSheet.h"
 #include "payments/NyufaDetailSheet.h"
 #include "payments/PaymentsView.h"
 #include "robot/RobotLogic.h"
-#include "robot/RobotStore.h"
-#include "robot/RobotView.h"
-#include "student/AssignmentSheet.h"
-#include "student/ClientView.h"
-#include "student/HomeworkLogic.h"
-#include "student/NavStack.h"
 #include "ui/CardFrame.h"
 #include "ui/StyledLooks.h"
 #include "deals/DealClientCard.h"
@@ -60,26 +46,6 @@ using Window::Section;
 
 namespace {
 
-QString describe(const QWidget *w)
-{
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        name += QLatin1Char('#') + w->objectName();
-    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
-        name += QStringLiteral(" «%1»").arg(button->text().isEmpty() ? button->toolTip() : button->text());
-    if (const auto *field = qobject_cast<const QLineEdit *>(w))
-        name += QStringLiteral(" «%1»").arg(field->placeholderText());
-    return name;
-}
-
-QString path(const QWidget *w)
-{
-    QStringList parts;
-    for (const QWidget *p = w; p; p = p->parentWidget())
-        parts.prepend(describe(p));
-    return parts.join(QStringLiteral(" > "));
-}
-
 // A part of a composite Qt control the kit does not draw on its own: a spin
 // box's or combo box's field, a tab bar's scroll arrows, a calendar's
 // buttons, a field's clear button.
@@ -100,57 +66,85 @@ QStringList nativeControls(const QWidget *root)
     QStringList found;
     for (const QPushButton *button : root->findChildren<QPushButton *>())
         if (!Ui::hasButtonLook(button) && !partOfComposite(button))
-            found << QStringLiteral("button: ") + path(button);
+            found << QStringLiteral("button: ") + widgetPath(button);
     for (const QToolButton *button : root->findChildren<QToolButton *>())
         if (!partOfComposite(button))
-            found << QStringLiteral("tool button: ") + path(button);
+            found << QStringLiteral("tool button: ") + widgetPath(button);
     // A field without a frame shows its text on what its container paints.
     for (const QLineEdit *field : root->findChildren<QLineEdit *>())
         if (field->hasFrame() && !Ui::hasFieldLook(field) && !partOfComposite(field))
-            found << QStringLiteral("field: ") + path(field);
+            found << QStringLiteral("field: ") + widgetPath(field);
     return found;
 }
 
-class KitLookWalk : public ::testing::Test {
+// Where a stop of the student window is, in the words of this walk.
+QString studentWhere(const StudentStop &stop)
+{
+    switch (stop.kind) {
+    case StudentStop::section: return Student::sectionSymbol(stop.page);
+    case StudentStop::lessons: return QStringLiteral("a course");
+    case StudentStop::lesson: return QStringLiteral("a lesson");
+    case StudentStop::answerSheet: return QStringLiteral("the answer sheet");
+    }
+    return QString();
+}
+
+class KitLookWalk : public DemoWalkTest {
 protected:
+    KitLookWalk() : DemoWalkTest(QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(pictures.mkpath(QStringLiteral("."))) << pictures.path().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startDemo(demo));
+        ASSERT_NO_FATAL_FAILURE(DemoWalkTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(
             signInSession(ts.session(), QStringLiteral("admin@lumera.demo"), QStringLiteral("demo-admin")));
     }
 
-    QString token() { return ts.session().token().value_or(QString()); }
-
     // Records the native controls of `root` (or of the window `root` is in
-    // when it is a window of its own) once what it loads has arrived.
+    // when it is a window of its own) once what it loads has arrived, and
+    // saves the window's picture.
     void check(const QWidget *root, const QString &where)
     {
-        waitUntilIdle();
-        const QString file = QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png");
-        EXPECT_TRUE(root->window()->grab().save(pictures.filePath(file))) << file.toStdString();
+        waitFor(root, where);
+        savePicture(root, dir, QString(where).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".png"));
         for (const QString &control : nativeControls(root))
-            if (!faults.contains(control))
-                faults.insert(control, where);
+            note(control, where);
     }
 
-    // Every top-level window other than `main` that is shown: a sheet in a
-    // window of its own.
-    static QStringList separateWindows(const QWidget *main)
+    // The same for the buttons and fields of `root` alone, without a picture.
+    void checkButtonsAndFields(const QWidget *root, const QString &where)
     {
-        QStringList shown;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible())
-                shown << describe(w) + QStringLiteral(" «") + w->windowTitle() + QLatin1Char(')');
-        return shown;
+        waitFor(root, where);
+        for (const QString &control : nativeControls(root))
+            if (!control.startsWith(QLatin1String("tool button")))
+                note(control, where);
     }
 
-    QDir pictures{QStringLiteral(LUMERA_SCREENSHOT_DIR "/kit")};
-    TestSession ts;
-    DemoProcess demo;
+    void waitFor(const QWidget *root, const QString &where)
+    {
+        if (!settle(root))
+            unsettled << where + QStringLiteral(": still loading");
+    }
+
+    void note(const QString &control, const QString &where)
+    {
+        if (!faults.contains(control))
+            faults.insert(control, where);
+    }
+
+    void expectNoNativeControls()
+    {
+        QStringList found = unsettled;
+        for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+            found << it.value() + QStringLiteral(": ") + it.key();
+        EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls or screens still loading:\n"
+                                     << found.join(QLatin1Char('\n')).toStdString();
+    }
+
     // Each native control, with where it was first seen.
     QMap<QString, QString> faults;
+    // The screens that never finished loading.
+    QStringList unsettled;
 };
 
 } // namespace
@@ -165,13 +159,9 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     const auto window = shownDashboard(session, defaults, QSize(1280, 800));
     DashboardView &view = *window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
-    const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
+    StaffWalk walk(view, StaffWalk::Unregistered::fail);
 
-    for (Section s : Window::allSections) {
-        view.setSection(s);
-        if (registry.hasSection(s))
-            check(&view, QStringLiteral("section %1").arg(int(s)));
-    }
+    walk.sections([&](Section s) { check(&view, QStringLiteral("section %1").arg(int(s))); });
 
     // The header's layout editor.
     view.setLayoutConfigOpen(true);
@@ -179,126 +169,73 @@ TEST_F(KitLookWalk, NoControlOfTheStaffWindowIsDrawnByThePlatformStyle)
     view.setLayoutConfigOpen(false);
 
     // Every tab of the robots' console.
-    view.setSection(Section::robots);
-    if (auto *robots = qobject_cast<Robot::RobotView *>(view.sectionWidget(Section::robots))) {
-        for (Robot::Tab tab : Robot::allTabs) {
-            robots->store().setTab(tab);
-            check(&view, QStringLiteral("robots tab %1").arg(Robot::tabTitle(tab)));
-        }
-    } else {
-        ADD_FAILURE() << "no robots section";
-    }
+    walk.robotTabs([&](Robot::Tab tab) { check(&view, QStringLiteral("robots tab %1").arg(Robot::tabTitle(tab))); });
 
     // A report under review.
-    view.setSection(Section::assignments);
-    if (auto *review = qobject_cast<Homework::AdminAssignmentsReviewView *>(view.sectionWidget(Section::assignments))) {
-        EXPECT_TRUE(spinUntil([&] { return !review->loading() && !review->filtered().isEmpty(); }));
-        if (!review->filtered().isEmpty()) {
-            review->select(review->filtered().first().id);
-            check(&view, QStringLiteral("a report under review"));
-        }
-    } else {
-        ADD_FAILURE() << "no assignments section";
-    }
+    walk.reportUnderReview([&] { check(&view, QStringLiteral("a report under review")); });
 
     // A dialog of the inbox with its composer.
-    view.setSection(Section::inbox);
-    if (!session.threads().isEmpty()) {
-        view.navigator().openThread(session.threads().first().id);
-        check(&view, QStringLiteral("a dialog"));
-    } else {
+    if (!session.threads().isEmpty())
+        walk.dialog(session.threads().first().id, [&] { check(&view, QStringLiteral("a dialog")); });
+    else
         ADD_FAILURE() << "the demo school has no dialog";
-    }
 
     // A comment's thread with its reply box.
-    view.setSection(Section::comments);
-    if (auto *comments = qobject_cast<Comments::CommentsInboxView *>(view.sectionWidget(Section::comments))) {
-        EXPECT_TRUE(spinUntil([&] { return !comments->filtered().isEmpty(); }));
-        if (!comments->filtered().isEmpty()) {
-            comments->setSelectedId(comments->filtered().first().id);
-            check(&view, QStringLiteral("a comment thread"));
-        }
-    } else {
-        ADD_FAILURE() << "no comments section";
-    }
+    walk.commentThread(0, [&] { check(&view, QStringLiteral("a comment thread")); });
 
     // The communications centre's channel page.
-    view.setSection(Section::comms);
-    if (auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms))) {
-        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
-        if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
-            comms->model().openChannel(comms->model().data()->channels.first());
-            check(&view, QStringLiteral("a channel"));
-            comms->model().back();
-        }
-    }
+    walk.channels(StaffWalk::Channels::first, [&](Comms::CommsCenterView &, const Comms::CommsChannel &) {
+        check(&view, QStringLiteral("a channel"));
+    });
 
     const Models::AdminClient client = session.clients().first();
-    view.setSection(Section::clients);
-    view.openClient(client);
-    check(&view, QStringLiteral("the client card"));
-    view.back();
-    view.setSection(Section::deals);
-    view.openDeal(records.dealId);
-    check(&view, QStringLiteral("a deal"));
-    // The client's name stands whole on the deal page, where there is room.
-    if (auto *card = view.overlayPageWidget() ? view.overlayPageWidget()->findChild<Deals::DealClientCard *>() : nullptr) {
-        QAbstractButton *name = card->nameButton();
-        EXPECT_FALSE(name->text().isEmpty());
-        EXPECT_GE(name->width(), name->sizeHint().width()) << name->text().toStdString();
-    } else {
-        ADD_FAILURE() << "no client card on the deal page";
-    }
-    view.back();
-    view.setSection(Section::learning);
-    view.openEducation(records.student);
-    check(&view, QStringLiteral("an education page"));
-    view.back();
+    walk.overlays(client, records, [&](Nav::Overlay overlay) {
+        switch (overlay) {
+        case Nav::Overlay::client: check(&view, QStringLiteral("the client card")); break;
+        case Nav::Overlay::deal: {
+            check(&view, QStringLiteral("a deal"));
+            // The client's name stands whole on the deal page, where there is room.
+            QWidget *page = view.overlayPageWidget();
+            if (auto *card = page ? page->findChild<Deals::DealClientCard *>() : nullptr) {
+                QAbstractButton *name = card->nameButton();
+                EXPECT_FALSE(name->text().isEmpty());
+                EXPECT_GE(name->width(), name->sizeHint().width()) << name->text().toStdString();
+            } else {
+                ADD_FAILURE() << "no client card on the deal page";
+            }
+            break;
+        }
+        case Nav::Overlay::education: check(&view, QStringLiteral("an education page")); break;
+        }
+    });
 
-    view.setSection(Section::payments);
-    QList<std::pair<QString, Nav::SheetRequest>> sheets;
+    StaffWalk::Sheets sheets;
     sheets.append({QStringLiteral("the payment sheet"), paymentSheet(session.payments().first())});
     if (!session.unpaid().isEmpty())
         sheets.append({QStringLiteral("the unpaid sheet"), unpaidSheet(session.unpaid().first())});
     sheets.append({QStringLiteral("the client detail sheet"), clientDetailSheet(client)});
-    for (const auto &[name, request] : sheets) {
-        view.showSheet(request);
-        check(view.sheetHost(), name);
-        view.closeSheet();
-        waitUntilIdle();
-    }
+    walk.sheets(sheets, [&](Window::SheetHost *host, const QString &name) { check(host, name); });
 
-    // The lead task sheet and the robot status sheet of the payments page.
-    auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+    // The lead task sheet and the robot status sheet of the payments page,
+    // each closed by Escape.
+    Payments::PaymentsView *payments = walk.payments();
     ASSERT_TRUE(payments);
     ASSERT_FALSE(session.unpaid().isEmpty());
-    payments->openLeadAction(session.unpaid().first(), Payments::LeadActionKind::task);
-    waitUntilIdle();
-    EXPECT_TRUE(separateWindows(&view).isEmpty()) << "the lead task sheet: "
-                                                  << separateWindows(&view).join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(view.sheetHost()->isVisible()) << "the lead task sheet is not on the window's sheet host";
-    check(&view, QStringLiteral("the lead task sheet"));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Escape);
-    waitUntilIdle();
-    EXPECT_FALSE(view.sheetHost()->isVisible()) << "Escape leaves the lead task sheet open";
-
     Payments::NyufaInfo nyufa;
     nyufa.clientName = client.displayName();
     nyufa.status = QStringLiteral("sent");
-    payments->showNyufa(nyufa);
-    waitUntilIdle();
-    EXPECT_TRUE(separateWindows(&view).isEmpty()) << "the robot status sheet: "
-                                                  << separateWindows(&view).join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(view.sheetHost()->isVisible()) << "the robot status sheet is not on the window's sheet host";
-    check(&view, QStringLiteral("the robot status sheet"));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Escape);
-    waitUntilIdle();
-    EXPECT_FALSE(view.sheetHost()->isVisible()) << "Escape leaves the robot status sheet open";
+    const StaffWalk::OwnSheets own{
+        {QStringLiteral("the lead task sheet"),
+         [&] { payments->openLeadAction(session.unpaid().first(), Payments::LeadActionKind::task); }},
+        {QStringLiteral("the robot status sheet"), [&] { payments->showNyufa(nyufa); }},
+    };
+    walk.ownSheets(own, StaffWalk::SheetClose::byEscape, [&](Window::SheetHost *, const QString &name) {
+        EXPECT_TRUE(windowsApart(&view).isEmpty())
+            << name.toStdString() << ": " << windowsApart(&view).join(QStringLiteral(", ")).toStdString();
+        check(&view, name);
+    });
 
-    QStringList found;
-    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
-        found << it.value() + QStringLiteral(": ") + it.key();
-    EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
+    expectNoNativeControls();
 }
 
 // The payments page's lead task sheet and robot status sheet show on the
@@ -470,67 +407,19 @@ TEST(PaymentsSheets, KeepTheirOwnSize)
 // no push button or field in them is drawn by the platform's own style.
 TEST_F(KitLookWalk, NoButtonOrFieldOfTheStudentWindowIsDrawnByThePlatformStyle)
 {
-    ts.session().logout();
-    const auto done = await(ts.session().login(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
-    ASSERT_TRUE(done.ok()) << done.errorText.toStdString();
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.loadClientDashboard()).ok());
-    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }));
+    session.logout();
+    ASSERT_NO_FATAL_FAILURE(signInStudent(session));
+    StudentWork work;
+    ASSERT_NO_FATAL_FAILURE(findStudentWork(session, CourseChoice::first, work));
 
-    std::optional<Models::AssignmentTask> task;
-    std::optional<Models::ClientCourse> course;
-    std::optional<Models::ClientLesson> lesson;
-    for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()));
-        ASSERT_TRUE(lessons.ok());
-        for (const auto &l : *lessons.value) {
-            if (!course) {
-                course = c;
-                lesson = l;
-            }
-            if (task)
-                break;
-            const auto links = await(AssignmentsApi::lessonTasks(l.id, token()));
-            ASSERT_TRUE(links.ok());
-            const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
-            if (!tasks.isEmpty())
-                task = tasks.first();
-        }
-    }
-    ASSERT_TRUE(course && lesson && task);
-
-    Student::ClientView window(&session);
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
-    const auto checkButtonsAndFields = [&](const QWidget *root, const QString &where) {
-        waitUntilIdle();
-        for (const QString &control : nativeControls(root))
-            if (!control.startsWith(QLatin1String("tool button")) && !faults.contains(control))
-                faults.insert(control, where);
-    };
-    for (Student::CSection s : Student::allSections()) {
-        window.setSection(s);
-        checkButtonsAndFields(&window, Student::sectionSymbol(s));
-    }
-    window.setSection(Student::CSection::courses);
-    ASSERT_TRUE(window.stack());
-    window.stack()->openCourse(*course);
-    checkButtonsAndFields(&window, QStringLiteral("a course"));
-    window.stack()->openLesson(*lesson, token(), session.userId());
-    checkButtonsAndFields(&window, QStringLiteral("a lesson"));
-
-    auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    checkButtonsAndFields(sheet, QStringLiteral("the answer sheet"));
-    sheet->close();
-    waitUntilIdle();
-
-    QStringList found;
-    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
-        found << it.value() + QStringLiteral(": ") + it.key();
-    EXPECT_TRUE(found.isEmpty()) << found.size() << " native controls:\n" << found.join(QLatin1Char('\n')).toStdString();
+    const auto window = shownStudentWindow(session, QSize(1280, 800));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::deadlineMs()));
+    ASSERT_NO_FATAL_FAILURE(walkStudentWindow(*window, session, work.course, work.lesson, work.task,
+                                              [&](QWidget *screen, const StudentStop &stop) {
+                                                  checkButtonsAndFields(screen, studentWhere(stop));
+                                              }));
+    expectNoNativeControls();
 }
 
 // Tab walks a deal page: every stop is a control in sight that shows the

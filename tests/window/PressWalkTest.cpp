@@ -10,9 +10,9 @@
 #include "DemoSignIn.h"
 #include "RecordingDemo.h"
 #include "TestSession.h"
+#include "WindowWalk.h"
 
 #include "clients/ClientsView.h"
-#include "nav/SectionRegistry.h"
 #include "nav/UserDefaults.h"
 #include "payments/HeaderParts.h"
 #include "payments/PaymentsView.h"
@@ -39,24 +39,6 @@ using Window::DashboardView;
 using Window::Section;
 
 namespace {
-
-QString describe(const QWidget *w)
-{
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        name += QLatin1Char('#') + w->objectName();
-    return name;
-}
-
-// A list by its class and the named widgets it sits in.
-QString nameOf(const QAbstractItemView *list)
-{
-    QStringList parts{describe(list)};
-    for (const QWidget *p = list->parentWidget(); p && parts.size() < 3; p = p->parentWidget())
-        if (!p->objectName().isEmpty() || p->isWindow())
-            parts.prepend(describe(p));
-    return parts.join(QStringLiteral(" > "));
-}
 
 // What a list shows as chosen: its current row and its selected rows.
 QString chosenIn(const QAbstractItemView *list)
@@ -194,7 +176,7 @@ public:
     // Every probe on `list`, which stands in `where`.
     void probe(QAbstractItemView *list, const QString &where)
     {
-        const QString name = where + QStringLiteral(": ") + nameOf(list);
+        const QString name = where + QStringLiteral(": ") + shortPath(list);
         if (m_seen.contains(list))
             return;
         m_seen.insert(list);
@@ -275,7 +257,7 @@ public:
         // Buttons inside the rows, one of each kind, and the controls drawn in them.
         QSet<QString> kinds;
         for (QAbstractButton *button : list->viewport()->findChildren<QAbstractButton *>()) {
-            const QString kind = describe(button) + QStringLiteral(" «") + (button->text().isEmpty() ? button->toolTip() : button->text()) + QStringLiteral("»");
+            const QString kind = describe(button);
             if (!button->isVisible() || !button->isEnabled() || kinds.contains(kind))
                 continue;
             kinds.insert(kind);
@@ -419,13 +401,11 @@ TEST_F(PressWalk, NoListOfTheStaffWindowActsOnARowNobodyChose)
     DashboardView &view = *window;
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view, TestSupport::deadlineMs()));
-    const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
-
     const auto opened = [&] {
         QStringList shown;
         shown << QStringLiteral("section %1").arg(int(view.navigation().section));
         if (QWidget *page = view.overlayPageWidget())
-            shown << describe(page);
+            shown << widgetName(page);
         if (view.sheetHost()->isVisible())
             shown << QStringLiteral("a sheet");
         if (const auto &client = view.navigation().clientSelection)
@@ -441,10 +421,7 @@ TEST_F(PressWalk, NoListOfTheStaffWindowActsOnARowNobodyChose)
         session.setSelectedThreadId(std::nullopt);
     };
     Walk walk(demo, opened, back);
-    for (Section s : Window::allSections) {
-        if (!registry.hasSection(s))
-            continue;
-        view.setSection(s);
+    StaffWalk(view).sections([&](Section s) {
         waitUntilIdle();
         QApplication::processEvents();
         for (QAbstractItemView *list : listsWithRows(&view)) {
@@ -452,7 +429,7 @@ TEST_F(PressWalk, NoListOfTheStaffWindowActsOnARowNobodyChose)
                 view.setSection(s);
             walk.probe(list, QStringLiteral("section %1").arg(int(s)));
         }
-    }
+    });
 
     // The payments' tab switch takes the left button alone.
     view.setSection(Section::payments);
@@ -484,11 +461,9 @@ TEST_F(PressWalk, NoListOfTheStaffWindowActsOnARowNobodyChose)
 TEST_F(PressWalk, NoListOfTheStudentWindowActsOnARowNobodyChose)
 {
     Session &session = ts.session();
-    ASSERT_NO_FATAL_FAILURE(signInSession(session, QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student")));
-    ASSERT_TRUE(await(session.loadClientDashboard()).ok());
-    Student::ClientView window(&session);
-    window.resize(1280, 800);
-    window.show();
+    ASSERT_NO_FATAL_FAILURE(signInStudent(session));
+    const auto shownWindow = shownStudentWindow(session, QSize(1280, 800));
+    Student::ClientView &window = *shownWindow;
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestSupport::deadlineMs()));
 

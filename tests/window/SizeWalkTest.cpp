@@ -12,12 +12,9 @@
 #include "SheetRequests.h"
 #include "WalkRecords.h"
 #include "TestSession.h"
+#include "WindowWalk.h"
 
-#include "api/Deals.h"
-#include "api/Learning.h"
 #include "api/LessonChats.h"
-#include "api/LessonContent.h"
-#include "api/StudentLearning.h"
 #include "comms/CommsCenterView.h"
 #include "comms/CommsModels.h"
 #include "comms/CommsRecords.h"
@@ -27,15 +24,10 @@
 #include "payments/PaymentsView.h"
 #include "root/LoginView.h"
 #include "nav/UserDefaults.h"
-#include "student/AssignmentSheet.h"
-#include "student/ClientView.h"
-#include "student/HomeworkLogic.h"
-#include "student/NavStack.h"
 #include "window/DashboardView.h"
 #include "ui/CardFrame.h"
 #include "ui/PeriodChips.h"
 #include "ui/SegmentedControl.h"
-#include "ui/Spinner.h"
 #include "ui/StyledLooks.h"
 #include "window/Overlays.h"
 
@@ -77,24 +69,6 @@ const int kLeastRoomHeight = 100;
 QSize leastSize()
 {
     return {DashboardView::kMinimumWidth, DashboardView::kMinimumHeight};
-}
-
-QString describe(const QWidget *w)
-{
-    QString name = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        name += QLatin1Char('#') + w->objectName();
-    if (const auto *label = qobject_cast<const QLabel *>(w))
-        name += QStringLiteral(" «%1»").arg(label->text().left(40));
-    return name;
-}
-
-QString path(const QWidget *w, const QWidget *root)
-{
-    QStringList parts;
-    for (const QWidget *p = w; p && p != root; p = p->parentWidget())
-        parts.prepend(describe(p));
-    return parts.join(QStringLiteral(" > "));
 }
 
 // Rows of chips, tabs or tiles that scroll sideways by design.
@@ -178,11 +152,12 @@ QStringList layoutFaults(QWidget *root)
                     && (a.right() > w->width() + 1 || a.bottom() > w->height() + 1 || a.left() < -1 || a.top() < -1))
                     faults << QStringLiteral("reaches past its parent (%1×%2 in %3×%4): %5")
                                   .arg(a.width()).arg(a.height()).arg(w->width()).arg(w->height())
-                                  .arg(path(panes[i], root));
+                                  .arg(widgetPath(panes[i], root));
                 for (int j = i + 1; j < panes.size(); ++j) {
                     const QRect both = a.intersected(panes[j]->geometry());
                     if (both.width() > 2 && both.height() > 2)
-                        faults << QStringLiteral("overlap: %1  ×  %2").arg(path(panes[i], root), describe(panes[j]));
+                        faults << QStringLiteral("overlap: %1  ×  %2")
+                                      .arg(widgetPath(panes[i], root), describe(panes[j]));
                 }
             }
         }
@@ -192,7 +167,7 @@ QStringList layoutFaults(QWidget *root)
                 QWidget *a = split->widget(i);
                 QWidget *b = split->widget(i + 1);
                 if (a->isVisibleTo(root) && b->isVisibleTo(root) && a->geometry().intersects(b->geometry()))
-                    faults << QStringLiteral("overlap: %1  ×  %2").arg(path(a, root), describe(b));
+                    faults << QStringLiteral("overlap: %1  ×  %2").arg(widgetPath(a, root), describe(b));
             }
         }
         // Sideways scrolling. A hidden bar still takes the sideways wheel, so
@@ -206,7 +181,7 @@ QStringList layoutFaults(QWidget *root)
             if (over > 0)
                 faults << QStringLiteral("scrolls sideways by %1: %2 [%3]")
                               .arg(over)
-                              .arg(path(area, root), widestChain(area->viewport(), root));
+                              .arg(widgetPath(area, root), widestChain(area->viewport(), root));
             // A list or page squeezed to a band too small to read.
             // At most what a page or sheet scrolling around it can show; in a
             // sheet, what shows of it as the sheet opens (a list that scrolls
@@ -217,7 +192,7 @@ QStringList layoutFaults(QWidget *root)
                     shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
                 if (!shown.isEmpty() && shown.height() < kLeastRoomHeight)
                     faults << QStringLiteral("shows %1×%2 of its content: %3")
-                                  .arg(shown.width()).arg(shown.height()).arg(path(area, root));
+                                  .arg(shown.width()).arg(shown.height()).arg(widgetPath(area, root));
             }
             // At most what a page or sheet scrolling around it can show.
             QSize room = area->viewport()->size();
@@ -227,7 +202,7 @@ QStringList layoutFaults(QWidget *root)
             if (area->isVisible() && !insideSidewaysArea(area, root) && area->verticalScrollBar()->maximum() > 0
                 && room.height() < kLeastRoomHeight)
                 faults << QStringLiteral("leaves %1×%2 for its content: %3")
-                              .arg(room.width()).arg(room.height()).arg(path(area, root));
+                              .arg(room.width()).arg(room.height()).arg(widgetPath(area, root));
         }
         // A section scrolls as a whole only when it does not fit: one that
         // fits gives its own lists the room (and their bars stay in sight).
@@ -240,7 +215,7 @@ QStringList layoutFaults(QWidget *root)
                 : content->minimumSizeHint().height();
             if (least <= frame->maximumViewportSize().height())
                 faults << QStringLiteral("scrolls up and down although its least height %1 fits in %2: %3")
-                              .arg(least).arg(frame->maximumViewportSize().height()).arg(path(frame, root));
+                              .arg(least).arg(frame->maximumViewportSize().height()).arg(widgetPath(frame, root));
         }
         // A bar with something to scroll shows whole: what the window shows
         // of it is all of it (a table wider than its room scrolls sideways
@@ -257,20 +232,20 @@ QStringList layoutFaults(QWidget *root)
             if (shown.width() < bar->width() - 1 || shown.height() < bar->height() - 1)
                 faults << QStringLiteral("scroll bar shows %1×%2 of its %3×%4: %5")
                               .arg(shown.width()).arg(shown.height()).arg(bar->width()).arg(bar->height())
-                              .arg(path(bar, root));
+                              .arg(widgetPath(bar, root));
         }
         // A text field squeezed below the height of its text.
         if (auto *field = qobject_cast<QLineEdit *>(w); field && field->isVisibleTo(root)
             && field->height() < field->minimumSizeHint().height() - 2)
             faults << QStringLiteral("text field squeezed to %1 of %2 high: %3")
-                          .arg(field->height()).arg(field->minimumSizeHint().height()).arg(path(field, root));
+                          .arg(field->height()).arg(field->minimumSizeHint().height()).arg(widgetPath(field, root));
         // A button or a tab whose text does not fit.
         if (auto *button = qobject_cast<QPushButton *>(w); button && !insideSidewaysArea(button, root)) {
             const QString text = button->text();
             if (!text.isEmpty() && button->width() < button->minimumSizeHint().width() - 2)
-                faults << QStringLiteral("button cut to %1 of %2: %3 «%4»")
+                faults << QStringLiteral("button cut to %1 of %2: %3")
                               .arg(button->width()).arg(button->minimumSizeHint().width())
-                              .arg(path(button, root), text);
+                              .arg(widgetPath(button, root));
         }
         // A period control (or any segmented control) runs past what its
         // ancestors show of it.
@@ -286,14 +261,14 @@ QStringList layoutFaults(QWidget *root)
             }
             if (right - left < w->width() - 2)
                 faults << QStringLiteral("period control shows %1 of its %2 wide: %3")
-                              .arg(std::max(0, right - left)).arg(w->width()).arg(path(w, root));
+                              .arg(std::max(0, right - left)).arg(w->width()).arg(widgetPath(w, root));
         }
         // A segmented control narrower than its segments' texts.
         if (auto *segments = qobject_cast<Ui::SegmentedControl *>(w); segments && !insideSidewaysArea(segments, root)
             && segments->width() < segments->minimumSizeHint().width() - 2)
             faults << QStringLiteral("segmented control cut to %1 of %2: %3 «%4»")
                           .arg(segments->width()).arg(segments->minimumSizeHint().width())
-                          .arg(path(segments, root), segments->segments().join(QLatin1Char('|')));
+                          .arg(widgetPath(segments, root), segments->segments().join(QLatin1Char('|')));
         // A table header's section narrower than its title (and its sort mark
         // when it carries one).
         if (auto *header = qobject_cast<QHeaderView *>(w); header && header->orientation() == Qt::Horizontal) {
@@ -302,14 +277,15 @@ QStringList layoutFaults(QWidget *root)
                 if (!header->isSectionHidden(i) && !title.isEmpty()
                     && header->sectionSize(i) < Ui::headerTitleWidth(header, i) - 2)
                     faults << QStringLiteral("header section cut to %1 of %2: %3 «%4»")
-                                  .arg(header->sectionSize(i)).arg(Ui::headerTitleWidth(header, i)).arg(path(header, root), title);
+                                  .arg(header->sectionSize(i)).arg(Ui::headerTitleWidth(header, i))
+                                  .arg(widgetPath(header, root), title);
             }
         }
         if (auto *tabs = qobject_cast<QTabBar *>(w); tabs && !insideSidewaysArea(tabs, root)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const QRect tab = tabs->tabRect(i);
                 if (tab.right() > tabs->width() + 1 || tab.width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
-                    faults << QStringLiteral("tab cut: %1 «%2»").arg(path(tabs, root), tabs->tabText(i));
+                    faults << QStringLiteral("tab cut: %1 «%2»").arg(widgetPath(tabs, root), tabs->tabText(i));
             }
         }
         // A one-line label narrower than the text it shows (an elided text fits).
@@ -322,7 +298,8 @@ QStringList layoutFaults(QWidget *root)
                     needed = std::max(needed, label->fontMetrics().horizontalAdvance(line));
                 const int room = label->contentsRect().width() - 2 * std::max(0, label->indent());
                 if (needed > room + 2)
-                    faults << QStringLiteral("label cut to %1 of %2: %3").arg(room).arg(needed).arg(path(label, root));
+                    faults << QStringLiteral("label cut to %1 of %2: %3")
+                                  .arg(room).arg(needed).arg(widgetPath(label, root));
             }
             // A wrapped label with a word wider than itself.
             if (label->wordWrap() && !text.isEmpty() && label->textFormat() != Qt::RichText
@@ -340,7 +317,8 @@ QStringList layoutFaults(QWidget *root)
                 }
                 layout.endLayout();
                 if (widest > room + 2)
-                    faults << QStringLiteral("wrapped label cut sideways to %1 of %2: %3").arg(room).arg(widest).arg(path(label, root));
+                    faults << QStringLiteral("wrapped label cut sideways to %1 of %2: %3")
+                                  .arg(room).arg(widest).arg(widgetPath(label, root));
             }
             // A wrapped label shorter than its lines.
             if (label->wordWrap() && !text.isEmpty() && label->height() > 0) {
@@ -349,7 +327,7 @@ QStringList layoutFaults(QWidget *root)
                     faults << QStringLiteral("wrapped label cut to %1 of %2 high: %3")
                                   .arg(label->height())
                                   .arg(tall)
-                                  .arg(path(label, root));
+                                  .arg(widgetPath(label, root));
             }
         }
     }
@@ -370,7 +348,7 @@ QStringList nativeControls(QWidget *root)
         const bool kind = qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QHeaderView *>(w)
             || qobject_cast<QTableView *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
         if (kind && !Ui::drawnByKit(w))
-            faults << QStringLiteral("drawn by the platform's style: %1").arg(path(w, root));
+            faults << QStringLiteral("drawn by the platform's style: %1").arg(widgetPath(w, root));
         if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
             const std::pair<QScrollBar *, Qt::ScrollBarPolicy> bars[] = {
                 {area->verticalScrollBar(), area->verticalScrollBarPolicy()},
@@ -379,49 +357,32 @@ QStringList nativeControls(QWidget *root)
                 if ((policy != Qt::ScrollBarAlwaysOff || bar->isVisibleTo(root)) && !Ui::drawnByKit(bar))
                     faults << QStringLiteral("%1 scroll bar drawn by the platform's style: %2")
                                   .arg(bar->orientation() == Qt::Vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
-                                       path(area, root));
+                                       widgetPath(area, root));
         }
     }
     return faults;
 }
 
-class SizeWalk : public ::testing::Test {
+class SizeWalk : public DemoWalkTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.mkpath(QStringLiteral("."))) << dir.path().toStdString();
-        ASSERT_NO_FATAL_FAILURE(startDemo(demo));
-    }
+    SizeWalk() : DemoWalkTest(QStringLiteral(LUMERA_SCREENSHOT_DIR "/sizes")) {}
 
     void signIn(const QString &email, const QString &password) { signInSession(ts.session(), email, password); }
-
-    QString token() { return ts.session().token().value_or(QString()); }
 
     // Saves the picture of `w` and records what is broken in it, once what
     // it loads has arrived (no spinner turns in it any more).
     void check(QWidget *w, const QString &name, int = 0)
     {
-        waitUntilIdle();
-        const auto loading = [w] {
-            for (const Ui::Spinner *spinner : w->findChildren<Ui::Spinner *>())
-                if (spinner->isVisible() && spinner->isAnimating())
-                    return true;
-            return false;
-        };
-        if (!spinUntil([&] { return !loading(); }))
-            faults << QStringLiteral("%1: still loading").arg(name);
-        waitUntilIdle();
+        faults += checkScreen(w, dir, name, [this](QWidget *screen) {
+            QStringList found = layoutFaults(screen);
+            if (kitLooks)
+                found += nativeControls(screen);
+            return found;
+        });
         const QSize size = w->window()->size();
         if (w->window() == walked && size != walkSize)
             faults << QStringLiteral("%1: the window grew from %2×%3 to %4×%5")
                           .arg(name).arg(walkSize.width()).arg(walkSize.height()).arg(size.width()).arg(size.height());
-        const QString file = QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-        EXPECT_TRUE(w->window()->grab().save(dir.filePath(file))) << file.toStdString();
-        QStringList found = layoutFaults(w);
-        if (kitLooks)
-            found += nativeControls(w);
-        for (const QString &fault : found)
-            faults << QStringLiteral("%1 at %2×%3: %4").arg(name).arg(size.width()).arg(size.height()).arg(fault);
     }
 
     void expectNoFaults()
@@ -429,9 +390,6 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 
-    QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR "/sizes")};
-    TestSession ts;
-    DemoProcess demo;
     QStringList faults;
     // Every control of the walked screens must be drawn by the kit.
     bool kitLooks = false;
@@ -439,14 +397,6 @@ protected:
     QWidget *walked = nullptr;
     QSize walkSize;
 };
-
-const char *caseName(Section s)
-{
-    static const char *const names[] = {"pulse",    "inbox",    "comms",    "individual",  "comments", "sales",
-                                        "deals",    "payments", "learning", "assignments", "courses",  "clients",
-                                        "funnel",   "robots",   "atlas",    "more"};
-    return names[static_cast<int>(s)];
-}
 
 } // namespace
 
@@ -488,6 +438,7 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
     DashboardView &view = *window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
     const Nav::SectionRegistry &registry = Nav::SectionRegistry::shared();
+    StaffWalk walk(view);
 
     walked = &view;
     kitLooks = true;
@@ -496,19 +447,16 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
         view.resize(size);
         waitUntilIdle();
         ASSERT_EQ(view.size(), size);
-        for (Section s : Window::allSections) {
-            view.setSection(s);
-            if (!registry.hasSection(s))
-                continue;
-            ASSERT_NE(view.sectionWidget(s), nullptr) << caseName(s);
+        walk.sections([&](Section s) {
+            ASSERT_NE(view.sectionWidget(s), nullptr) << sectionCaseName(s).toStdString();
             // As a user gets there: the section shown at the other size first,
             // then the window resized with the section on screen.
             view.resize(size == kFullHd ? leastSize() : kFullHd);
             waitUntilIdle();
             view.resize(size);
             waitUntilIdle();
-            check(&view, QStringLiteral("section-%1").arg(QLatin1String(caseName(s))), 700);
-        }
+            check(&view, QStringLiteral("section-") + sectionCaseName(s), 700);
+        });
 
         // The first lesson comment with its reply box, the first homework
         // report with its comment box.
@@ -516,100 +464,50 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             view.setSection(s);
             if (!registry.hasSection(s))
                 continue;
+            const std::string name = sectionCaseName(s).toStdString();
             auto *list = view.sectionWidget(s)->findChild<QListWidget *>();
-            ASSERT_TRUE(list) << caseName(s);
-            EXPECT_TRUE(spinUntil([&] { return list->count() > 0; })) << caseName(s);
+            ASSERT_TRUE(list) << name;
+            EXPECT_TRUE(spinUntil([&] { return list->count() > 0; })) << name;
             list->setCurrentRow(0);
-            check(&view, QStringLiteral("section-%1-chosen").arg(QLatin1String(caseName(s))), 900);
+            check(&view, QStringLiteral("section-%1-chosen").arg(sectionCaseName(s)), 900);
         }
 
-        // The communications centre's channel page.
-        view.setSection(Section::comms);
-        auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms));
-        ASSERT_TRUE(comms);
-        EXPECT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
-        // Every channel's screen, with its history and its failures, and each
-        // of its numbers alone.
-        if (comms->model().data() && !comms->model().data()->channels.isEmpty()) {
-            const QList<Comms::CommsChannel> channels = comms->model().data()->channels;
-            for (const Comms::CommsChannel &channel : channels) {
-                comms->model().openChannel(channel);
-                Comms::CommsChannelModel *screen = comms->model().channelModel();
-                ASSERT_TRUE(screen) << channel.key.toStdString();
-                const QString name = QStringLiteral("comms-channel-%1").arg(channel.key);
-                check(&view, name, 1200);
-                // As a user gets there: the window resized with the screen shown.
-                view.resize(size == kFullHd ? leastSize() : kFullHd);
-                waitUntilIdle();
-                view.resize(size);
-                check(&view, name + QStringLiteral("-resized"), 0);
-                screen->setTab(1);
-                check(&view, name + QStringLiteral("-failures"), 0);
-                screen->setTab(0);
-                const QList<Comms::CommsNumber> numbers =
-                    screen->data() ? screen->data()->channel.numbers : QList<Comms::CommsNumber>{};
-                for (const Comms::CommsNumber &number : numbers) {
-                    if (channel.key == QLatin1String("email"))
-                        break; // the mail channel shows no number cards
-                    comms->model().selectNumber(number.id);
-                    check(&view, QStringLiteral("%1-number-%2").arg(name, number.id), 0);
-                    comms->model().back();
-                    waitUntilIdle();
-                }
-                comms->model().back();
+        // Every channel's screen of the communications centre, with its
+        // history and its failures, and each of its numbers alone.
+        walk.channels(StaffWalk::Channels::all, [&](Comms::CommsCenterView &comms, const Comms::CommsChannel &channel) {
+            Comms::CommsChannelModel *screen = comms.model().channelModel();
+            ASSERT_TRUE(screen) << channel.key.toStdString();
+            const QString name = QStringLiteral("comms-channel-%1").arg(channel.key);
+            check(&view, name, 1200);
+            // As a user gets there: the window resized with the screen shown.
+            view.resize(size == kFullHd ? leastSize() : kFullHd);
+            waitUntilIdle();
+            view.resize(size);
+            check(&view, name + QStringLiteral("-resized"), 0);
+            screen->setTab(1);
+            check(&view, name + QStringLiteral("-failures"), 0);
+            screen->setTab(0);
+            const QList<Comms::CommsNumber> numbers =
+                screen->data() ? screen->data()->channel.numbers : QList<Comms::CommsNumber>{};
+            if (channel.key == QLatin1String("email"))
+                return; // the mail channel shows no number cards
+            for (const Comms::CommsNumber &number : numbers) {
+                comms.model().selectNumber(number.id);
+                check(&view, QStringLiteral("%1-number-%2").arg(name, number.id), 0);
+                comms.model().back();
                 waitUntilIdle();
             }
-        } else {
-            ADD_FAILURE() << "the demo school has no channel";
-        }
+        });
 
-        view.setSection(Section::clients);
         const Models::AdminClient client = session.clients().first();
-        if (registry.hasOverlay(Nav::Overlay::client)) {
-            view.openClient(client);
-            check(&view, QStringLiteral("overlay-client"), 1200);
-            view.back();
-        }
-        if (registry.hasOverlay(Nav::Overlay::deal)) {
-            view.setSection(Section::deals);
-            view.openDeal(records.dealId);
-            check(&view, QStringLiteral("overlay-deal"), 1200);
-            view.back();
-        }
-        if (registry.hasOverlay(Nav::Overlay::education)) {
-            view.setSection(Section::learning);
-            view.openEducation(records.student);
-            check(&view, QStringLiteral("overlay-education"), 1200);
-            view.back();
-        }
+        walk.overlays(client, records, [&](Nav::Overlay overlay) {
+            check(&view, QStringLiteral("overlay-") + overlayCaseName(overlay), 1200);
+        });
 
-        view.setSection(Section::payments);
-        QList<std::pair<QString, Nav::SheetRequest>> sheets;
-        sheets.append({QStringLiteral("sheet-payment"), paymentSheet(session.payments().first())});
-        if (!session.unpaid().isEmpty())
-            sheets.append({QStringLiteral("sheet-unpaid"), unpaidSheet(session.unpaid().first())});
-        {
-            Nav::SheetRequest r;
-            r.kind = Nav::Sheet::robotStatus;
-            r.robot = Nav::RobotStatusItem{QStringLiteral("nyufa"), QStringLiteral("Нюфа")};
-            r.id = QStringLiteral("nyufa");
-            sheets.append({QStringLiteral("sheet-robot-status"), r});
-        }
-        sheets.append({QStringLiteral("sheet-client-detail"), clientDetailSheet(client)});
-        // The same sheet for a client of the payments feed: courses, channels, advice and a long name.
-        {
-            const QList<Models::AdminPayment> &payments = session.payments();
-            const auto paid = std::find_if(payments.begin(), payments.end(),
-                                           [](const Models::AdminPayment &p) { return p.clientId.has_value(); });
-            ASSERT_NE(paid, payments.end()) << "the demo school's feed has no payment of a client";
-            sheets.append({QStringLiteral("sheet-client-detail-feed"),
-                           clientDetailSheet(Payments::feedClient(*paid->clientId, paid->clientName, paid->clientPhone,
-                                                                  paid->clientEmail, paid->ltv))});
-        }
         // The payments section's own sheets: a lead's task and note, and the robot's message.
-        auto *payments = qobject_cast<Payments::PaymentsView *>(view.sectionWidget(Section::payments));
+        Payments::PaymentsView *payments = walk.payments();
         ASSERT_TRUE(payments);
-        QList<std::pair<QString, std::function<void()>>> ownSheets;
+        StaffWalk::OwnSheets ownSheets;
         if (!session.unpaid().isEmpty()) {
             const Models::AdminUnpaidItem lead = session.unpaid().first();
             ownSheets.append({QStringLiteral("sheet-lead-task"),
@@ -620,16 +518,11 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                                   payments->showNyufa(Payments::makeNyufaInfo(lead, lead.clientName));
                               }});
         }
-        for (const auto &[name, open] : ownSheets) {
-            open();
-            waitUntilIdle();
-            Window::SheetHost *host = view.sheetHost();
-            ASSERT_TRUE(host->isVisible()) << name.toStdString();
-            EXPECT_TRUE(view.rect().contains(host->geometry())) << name.toStdString();
-            check(host, name, 0);
-            view.closeSheet();
-            waitUntilIdle();
-        }
+        walk.ownSheets(ownSheets, StaffWalk::SheetClose::byTheWindow,
+                       [&](Window::SheetHost *host, const QString &name) {
+                           EXPECT_TRUE(view.rect().contains(host->geometry())) << name.toStdString();
+                           check(host, name, 0);
+                       });
 
         // The palette over the section.
         view.togglePalette();
@@ -638,63 +531,42 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
         view.togglePalette();
         waitUntilIdle();
 
-        for (const auto &[name, request] : sheets) {
-            if (!registry.hasSheet(request.kind))
-                continue;
-            view.showSheet(request);
-            waitUntilIdle();
-            Window::SheetHost *host = view.sheetHost();
-            ASSERT_TRUE(host->isVisible()) << name.toStdString();
+        StaffWalk::Sheets sheets;
+        sheets.append({QStringLiteral("sheet-payment"), paymentSheet(session.payments().first())});
+        if (!session.unpaid().isEmpty())
+            sheets.append({QStringLiteral("sheet-unpaid"), unpaidSheet(session.unpaid().first())});
+        sheets.append({QStringLiteral("sheet-robot-status"), robotStatusSheet()});
+        sheets.append({QStringLiteral("sheet-client-detail"), clientDetailSheet(client)});
+        // The same sheet for a client of the payments feed: courses, channels, advice and a long name.
+        {
+            const QList<Models::AdminPayment> &feed = session.payments();
+            const auto paid = std::find_if(feed.begin(), feed.end(),
+                                           [](const Models::AdminPayment &p) { return p.clientId.has_value(); });
+            ASSERT_NE(paid, feed.end()) << "the demo school's feed has no payment of a client";
+            sheets.append({QStringLiteral("sheet-client-detail-feed"),
+                           clientDetailSheet(Payments::feedClient(*paid->clientId, paid->clientName, paid->clientPhone,
+                                                                  paid->clientEmail, paid->ltv))});
+        }
+        walk.sheets(sheets, [&](Window::SheetHost *host, const QString &name) {
             ASSERT_TRUE(host->content()) << name.toStdString();
             auto *card = host->findChild<Ui::CardFrame *>();
-            ASSERT_TRUE(card);
+            ASSERT_TRUE(card) << name.toStdString();
             EXPECT_TRUE(view.rect().contains(card->geometry()))
                 << name.toStdString() << " at " << size.width() << "×" << size.height();
             check(host, name, 0);
-            view.closeSheet();
-            waitUntilIdle();
-        }
+        });
     }
     expectNoFaults();
 }
 
 TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
 {
-    signIn(QStringLiteral("student@lumera.demo"), QStringLiteral("demo-student"));
     Session &session = ts.session();
-    ASSERT_TRUE(await(session.loadClientDashboard()).ok());
-    ASSERT_TRUE(spinUntil([&] { return !session.clientCourses().isEmpty(); }));
-
-    // A homework task of hers for the answer sheet.
-    std::optional<Models::AssignmentTask> task;
-    std::optional<Models::ClientCourse> course;
-    for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()));
-        ASSERT_TRUE(lessons.ok());
-        if (!course && !lessons.value->isEmpty())
-            course = c;
-        for (const auto &lesson : *lessons.value) {
-            if (task)
-                break;
-            const auto links = await(AssignmentsApi::lessonTasks(lesson.id, token()));
-            ASSERT_TRUE(links.ok());
-            const QList<Models::AssignmentTask> tasks = Student::Homework::cardTasks(*links.value);
-            if (!tasks.isEmpty())
-                task = tasks.first();
-        }
-    }
-    ASSERT_TRUE(task.has_value());
-    ASSERT_TRUE(course.has_value());
-    // A lesson of hers with its video, text and other blocks.
-    std::optional<Models::ClientLesson> videoLesson;
-    for (const auto &c : session.clientCourses()) {
-        const auto lessons = await(Api::courseLessons(c.id, token()));
-        ASSERT_TRUE(lessons.ok());
-        for (const auto &lesson : *lessons.value)
-            if (!videoLesson && lesson.hasVideo && await(Api::lessonDetail(lesson.id, token())).ok())
-                videoLesson = lesson;
-    }
-    ASSERT_TRUE(videoLesson.has_value());
+    ASSERT_NO_FATAL_FAILURE(signInStudent(session));
+    // A course, a homework task of hers for the answer sheet, and a lesson
+    // with its video, text and other blocks.
+    StudentWork work;
+    ASSERT_NO_FATAL_FAILURE(findStudentWork(session, CourseChoice::first, work, true));
 
     // Her first chat holds a word wider than any bubble.
     const auto chats = await(Api::clientChats(token()));
@@ -703,38 +575,24 @@ TEST_F(SizeWalk, EveryStudentScreenAtTheLeastSizeAndFullHd)
                                              token()))
                     .ok());
 
-    Student::ClientView window(&session);
-    window.resize(kFullHd);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestSupport::deadlineMs()));
-    walked = &window;
+    const auto window = shownStudentWindow(session, kFullHd);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::deadlineMs()));
+    walked = window.get();
     kitLooks = true;
     for (const QSize size : {leastSize(), kFullHd}) {
         walkSize = size;
-        window.resize(size);
+        window->resize(size);
         waitUntilIdle();
-        ASSERT_EQ(window.size(), size);
-        for (Student::CSection s : Student::allSections()) {
-            window.setSection(s);
-            check(&window, QStringLiteral("student-%1").arg(Student::sectionSymbol(s).section(QLatin1Char('.'), 0, 0)),
-                  900);
-        }
-        window.setSection(Student::CSection::courses);
-        ASSERT_TRUE(window.stack());
-        window.stack()->openCourse(*course);
-        check(&window, QStringLiteral("student-lessons"), 1200);
-        window.stack()->openLesson(*videoLesson, token(), session.userId());
-        check(&window, QStringLiteral("student-lesson"), 2500);
-
-        auto *sheet = new Student::AssignmentSheet(*task, token(), {}, &window);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->open();
-        waitUntilIdle();
-        EXPECT_LE(sheet->width(), size.width()) << size.width();
-        EXPECT_LE(sheet->height(), size.height()) << size.height();
-        check(sheet, QStringLiteral("student-answer-sheet"), 0);
-        sheet->close();
-        waitUntilIdle();
+        ASSERT_EQ(window->size(), size);
+        ASSERT_NO_FATAL_FAILURE(walkStudentWindow(
+            *window, session, work.course, work.videoLesson, work.task, [&](QWidget *screen, const StudentStop &stop) {
+                if (stop.kind == StudentStop::answerSheet) {
+                    EXPECT_LE(screen->width(), size.width()) << size.width();
+                    EXPECT_LE(screen->height(), size.height()) << size.height();
+                }
+                check(screen, studentStopName(stop), 0);
+            }));
     }
+    walked = nullptr;
     expectNoFaults();
 }
