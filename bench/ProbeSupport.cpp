@@ -6,6 +6,8 @@
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 
+#include <gst/gst.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QList>
@@ -39,10 +41,20 @@ FreshHome::FreshHome()
 void startAsTheApp(QApplication &app, const QString &applicationName, bool appMediaSource)
 {
     Lumera::installQtTranslations(app);
-    if (appMediaSource)
+    if (appMediaSource) {
         Platform::preferCurlForMediaStreams();
-    else
-        Platform::keepMediaSourcesUntilSettled();
+    } else {
+        // The program ranks libcurl's source first with its first player:
+        // decided here, then undone, the framework's own order stands.
+        gst_init(nullptr, nullptr);
+        GstPluginFeature *curl = gst_registry_lookup_feature(gst_registry_get(), "curlhttpsrc");
+        const guint rank = curl ? gst_plugin_feature_get_rank(curl) : 0;
+        Platform::preferCurlForMediaStreams();
+        if (curl) {
+            gst_plugin_feature_set_rank(curl, rank);
+            gst_object_unref(curl);
+        }
+    }
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(applicationName);
 }

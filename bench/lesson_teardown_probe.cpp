@@ -5,8 +5,9 @@
 // lessons and, for each opening, clicks a lesson's row (three in four a
 // lesson with a video, the others those without, some with an audio
 // recording), waits a random 0–1.5 s from the moment its player has a source
-// (while its HLS stream is still being fetched, or once it plays) and tears it
-// down, in turn:
+// (while its HLS stream is still being fetched, or once it plays) — or, one
+// video lesson in four, until the video has played to its end and a random
+// 0–1 s more (she watched it through) — and tears it down, in turn:
 //   leave    the back button;
 //   next     back and at once the next lesson's row, in one go, so the next
 //            lesson borrows the window's player while the last one goes;
@@ -15,7 +16,7 @@
 //   signout  "Выйти", then signed in again.
 // The last opening, a video lesson, is left playing and the program ends, as
 // a quit does.
-// Prints one line per opening ("<n> <kind> <lesson> playing|loading|none") and
+// Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|none") and
 // a last line of JSON with the counts. --framework-source leaves the media
 // framework's own choice of http source (the program ranks libcurl's first).
 #include "ProbeSupport.h"
@@ -198,10 +199,18 @@ private:
         return player && !player->source().isEmpty() ? player : nullptr;
     }
 
-    // Waits a random 0–1.5 s and says what the video did meanwhile.
+    // Waits a random 0–1.5 s (or, one video in four, until it has ended and
+    // a random 0–1 s more) and says what the video did meanwhile.
     QString waitAndLook(QPointer<QMediaPlayer> player, bool hasVideo)
     {
-        spin([] { return false; }, int(m_random.bounded(1500)));
+        if (hasVideo && player && m_random.bounded(4) == 0) {
+            const bool ended = spin([&] { return !player || player->mediaStatus() == QMediaPlayer::EndOfMedia; }, kWaitMs);
+            spin([] { return false; }, int(m_random.bounded(1000)));
+            if (ended && player)
+                return QStringLiteral("ended");
+        } else {
+            spin([] { return false; }, int(m_random.bounded(1500)));
+        }
         if (!hasVideo || !player)
             return QStringLiteral("none");
         return player->playbackState() == QMediaPlayer::PlayingState && player->position() > 0
