@@ -1,6 +1,7 @@
 #include "inbox/AudioPlayer.h"
 
 #include "inbox/MediaFiles.h"
+#include "platform/MediaRelay.h"
 #include "platform/MediaStreams.h"
 
 #include <QAudioOutput>
@@ -50,7 +51,7 @@ void AudioPlayer::toggle(const QString &address)
                 m_player->setPosition(0);
             }
         });
-        m_player->setSource(url);
+        m_player->setSource(Platform::playableUrl(url));
         m_currentUrl = address;
     }
     m_player->play();

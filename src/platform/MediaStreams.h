@@ -8,11 +8,13 @@
 // on the source's own thread, closing its stream, while the pipeline goes to
 // its null state. libcurl's source (curlhttpsrc, in the same installed set)
 // has no such step, and does what the lesson needs: HLS playlists and
-// segments, MP4 with range requests for seeks, TLS checked against the
-// system's certificate store, HTTP errors and refused connections reported as
-// the player's error. So the program ranks it above every other http source,
-// once, just before its first player is made (not at start: most staff never
-// play anything, and starting GStreamer reads its whole plugin registry).
+// segments, MP4 with range requests for seeks, HTTP errors and refused
+// connections reported as the player's error. Over TLS both die in teardown
+// (see MediaRelay.h): a player is only ever given plain http addresses, https
+// ones on the program's loopback relay. So the program ranks libcurl's source
+// above every other http source, once, just before its first player is made
+// (not at start: most staff never play anything, and starting GStreamer reads
+// its whole plugin registry).
 //
 // Either source can be finalized while its own transfer thread still works on
 // it (libcurl's shared transfer thread can even keep a source flushed mid-

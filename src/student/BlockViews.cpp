@@ -1,6 +1,7 @@
 #include "student/BlockViews.h"
 
 #include "platform/ExternalUrl.h"
+#include "platform/MediaRelay.h"
 #include "student/PlayerRetire.h"
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
@@ -98,7 +99,7 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
         else if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
             m_error->hide();
     });
-    m_player->setSource(url);
+    m_player->setSource(Platform::playableUrl(url));
     readLength(url);
 }
 
@@ -157,7 +158,7 @@ void AudioBlockView::readLength(const QUrl &url)
             endLengthRead();
     });
     connect(m_lengthBound, &QTimer::timeout, this, &AudioBlockView::endLengthRead);
-    reader->setSource(url);
+    reader->setSource(Platform::playableUrl(url));
     reader->play();
 }
 

@@ -4,6 +4,7 @@
 #include "base/Launch.h"
 #include "base/PercentEncoding.h"
 #include "base/SignalWait.h"
+#include "platform/MediaRelay.h"
 #include "student/CommentThread.h"
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
@@ -428,11 +429,12 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
 
     m_videoUrl = *url;
     setVideo(Video::loading);
-    m_player->setSource(*url);
+    const QUrl given = Platform::playableUrl(*url);
+    m_player->setSource(given);
 
     // What the player tells counts once it is about this address (news of a
     // source before it may still come in after the new one was set).
-    const auto settled = [this, source = *url] {
+    const auto settled = [this, source = given] {
         return m_player->source() == source && decided(*m_player, *m_fault);
     };
     QElapsedTimer clock;
