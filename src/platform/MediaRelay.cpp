@@ -1,5 +1,7 @@
 #include "platform/MediaRelay.h"
 
+#include "base/Error.h"
+
 #include <QByteArrayList>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -319,7 +321,8 @@ void Exchange::onFinished()
     const bool failed = !answered || (error != QNetworkReply::NoError && int(error) < 200);
     if (failed) {
         if (!m_answering) {
-            qWarning("[media] relay: %s", qPrintable(m_reply->errorString()));
+            // Qt's text names the address; its query may be a signed one.
+            qWarning("[media] relay: %s", qPrintable(Lumera::TransportError::redacted(m_reply->errorString())));
             answerPlain(502, "Bad Gateway");
         } else if (m_socket) {
             m_socket->abort(); // cut: the player sees a failed transfer
