@@ -49,7 +49,14 @@ private:
     void onHeaders();
     void pump();
     void onFinished();
-    QByteArray head(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers) const;
+    // The answer's head. The connection stays open for the player's next
+    // request when the answer has a length and `mayKeep` (as the framework's
+    // http sources expect of a server: one that closes after every answer
+    // left libcurl's source dying in teardown now and then).
+    QByteArray head(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
+                    bool mayKeep = true);
+    // The answer is out: the next request, or the end of the connection.
+    void done();
     void close();
 
     Relay &m_relay;
@@ -60,6 +67,8 @@ private:
     bool m_answering = false; // the answer's head went out
     bool m_playlist = false; // the body is read whole and rewritten
     bool m_finished = false;
+    bool m_keepAlive = false;   // the answer under way leaves the connection open
+    bool m_clientCloses = false; // the request said "Connection: close"
 };
 
 class Relay : public QObject {
@@ -193,6 +202,7 @@ void Exchange::readRequest()
         return;
     }
     const QByteArrayList lines = m_request.left(end).split('\n');
+    m_request = m_request.mid(end + 4); // the start of a next request, if any
     const QByteArrayList requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3) {
         answerPlain(400, "Bad Request");
@@ -211,8 +221,11 @@ void Exchange::readRequest()
     QByteArray range;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
-        if (line.toLower().startsWith("range:"))
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("range:"))
             range = line.mid(6).trimmed();
+        else if (lower.startsWith("connection:") && lower.contains("close"))
+            m_clientCloses = true;
     }
     start(method, url, range);
 }
@@ -239,13 +252,33 @@ void Exchange::start(const QByteArray &method, const QUrl &url, const QByteArray
     connect(reply, &QNetworkReply::finished, this, &Exchange::onFinished);
 }
 
-QByteArray Exchange::head(int status, const QByteArray &reason,
-                          const QList<QPair<QByteArray, QByteArray>> &headers) const
+QByteArray Exchange::head(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers,
+                          bool mayKeep)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + (reason.isEmpty() ? "Status" : reason) + "\r\n";
-    for (const auto &h : headers)
+    bool length = false;
+    for (const auto &h : headers) {
         out += h.first + ": " + h.second + "\r\n";
-    return out + "Connection: close\r\n\r\n";
+        length = length || h.first == "Content-Length";
+    }
+    m_keepAlive = mayKeep && length && !m_clientCloses;
+    return out + (m_keepAlive ? "\r\n" : "Connection: close\r\n\r\n");
+}
+
+void Exchange::done()
+{
+    if (m_reply) {
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (!m_socket)
+        return;
+    if (!m_keepAlive || m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_head = m_answering = m_playlist = m_finished = m_keepAlive = m_clientCloses = false;
+    QMetaObject::invokeMethod(this, &Exchange::readRequest, Qt::QueuedConnection);
 }
 
 void Exchange::answerPlain(int status, const QByteArray &reason)
@@ -254,7 +287,8 @@ void Exchange::answerPlain(int status, const QByteArray &reason)
         return;
     m_answering = true;
     const QByteArray body = reason + '\n';
-    m_socket->write(head(status, reason, {{"Content-Type", "text/plain"}, {"Content-Length", QByteArray::number(body.size())}}));
+    m_socket->write(head(status, reason, {{"Content-Type", "text/plain"}, {"Content-Length", QByteArray::number(body.size())}},
+                         false));
     if (!m_head)
         m_socket->write(body);
     m_socket->disconnectFromHost();
@@ -301,11 +335,8 @@ void Exchange::pump()
         if (!m_head)
             m_socket->write(chunk);
     }
-    if (m_finished && m_reply->bytesAvailable() == 0) {
-        m_socket->disconnectFromHost();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    if (m_finished && m_reply->bytesAvailable() == 0)
+        done();
 }
 
 void Exchange::onFinished()
@@ -342,7 +373,7 @@ void Exchange::onFinished()
             m_socket->write(head(code, m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(), headers));
             if (!m_head)
                 m_socket->write(body);
-            m_socket->disconnectFromHost();
+            done();
             return;
         }
         onHeaders();

@@ -15,6 +15,7 @@
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QVideoSink>
 #include <gtest/gtest.h>
 
@@ -166,6 +167,40 @@ TEST_F(MediaRelay, APlaylistsHttpsAddressesAreTheRelaysAndNothingElseIsServed)
         EXPECT_EQ(status, 404) << path.toStdString();
     }
     EXPECT_EQ(web.accessLog().count(QLatin1Char('\n')), before);
+}
+
+// A player's source reads a lesson's segments one after another on one
+// connection, as from a web server: the relay keeps it open between answers
+// that have a length.
+TEST_F(MediaRelay, AnswersWithALengthLeaveTheConnectionOpenForTheNext)
+{
+    const QUrl segment = Platform::playableUrl(media(QStringLiteral("/media/hls/asset-pregnancy-1/seg00000.ts")));
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(segment.port()));
+    ASSERT_TRUE(socket.waitForConnected(deadlineMs()));
+    const QByteArray request = "GET " + segment.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QByteArray received;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        socket.write(request);
+        qsizetype headEnd = -1;
+        qint64 length = -1;
+        ASSERT_TRUE(spinUntil([&] {
+            received += socket.readAll();
+            headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && length < 0) {
+                const qsizetype at = received.toLower().indexOf("content-length:");
+                if (at >= 0 && at < headEnd)
+                    length = received.mid(at + 15, received.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            }
+            return length >= 0 && received.size() >= headEnd + 4 + length;
+        })) << received.left(200).toStdString();
+        EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(200).toStdString();
+        EXPECT_FALSE(received.left(headEnd).toLower().contains("connection: close"));
+        EXPECT_GT(length, 1000);
+        received = received.mid(headEnd + 4 + length);
+        EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    }
 }
 
 } // namespace
