@@ -3,6 +3,7 @@
 #include "api/CrmRequests.h"
 #include "api/Members.h"
 #include "api/Readers.h"
+#include "api/WriteCheck.h"
 #include "base/Numbers.h"
 
 namespace Api {
@@ -272,6 +273,15 @@ QCoro::Task<QList<Models::AdminClient>> clients(QString token, std::optional<QSt
         query.append({QStringLiteral("tag"), *tag});
     const QJsonObject root = co_await clientObject(withQuery(QStringLiteral("/api/crm/clients"), query), token);
     co_return mapList(root, "items", clientFromItem);
+}
+
+QList<QString> commentCopies(const ClientBundle &bundle, const QString &text, const QDateTime &startedAt)
+{
+    QList<QString> ids;
+    for (const ClientBundleComment &c : bundle.comments)
+        if (matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
+            ids.append(c.id);
+    return ids;
 }
 
 QCoro::Task<ClientBundle> clientBundle(QString id, QString token)

@@ -80,6 +80,12 @@ struct ClientBundle {
     QList<ClientBundleLead> rawLeads;
 };
 
+// The ids of the card's comments that may be the comment of `text` this
+// user wrote at `startedAt` (the same text, made no earlier than a little
+// before; an invalid `startedAt`: made at any time), as the write check
+// looks for one.
+QList<QString> commentCopies(const ClientBundle &bundle, const QString &text, const QDateTime &startedAt);
+
 struct ClientPagePayment {
     QString id;
     double amount = 0; // in currency

@@ -433,11 +433,7 @@ QCoro::Task<bool> ClientCardStore::findComment(QPointer<ClientCardStore> self, A
         co_return false;
     // A comment with the same text, no older than the send, that was not on
     // the card before and is no other comment's copy.
-    QList<QString> copies;
-    for (const Api::ClientBundleComment &c : bundle->comments)
-        if (Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
-            copies.append(c.id);
-    co_return copy.find(copies);
+    co_return copy.find(Api::commentCopies(*bundle, text, startedAt));
 }
 
 QCoro::Task<void> ClientCardStore::openChat(QString threadId, QString label, std::optional<QString> scrollTo)

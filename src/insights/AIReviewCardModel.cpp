@@ -1,6 +1,8 @@
 #include "insights/AIReviewCardModel.h"
 
 #include "api/ClientCard.h"
+#include "api/Crm.h"
+#include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "base/Launch.h"
 #include "base/TextFold.h"
@@ -239,24 +241,41 @@ QCoro::Task<void> AIReviewCardModel::saveToCard()
     if (!m_result || !m_resultMeta || m_commentState)
         co_return;
     auto ticket = m_saving.begin();
-    if (!ticket)
+    if (!ticket) {
+        Api::recheckWrites(); // a press while the last save is unknown checks it now
         co_return;
+    }
     const quint64 shown = m_shown;
     const QString text = m_result->plainText(m_resultMeta->model, m_resultMeta->date);
     const QString clientId = m_client.id;
+    const QString sentWith = token();
     QPointer<AIReviewCardModel> self(this);
-    try {
-        co_await Api::addClientComment(clientId, text, token());
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_errorText = kSavePrefix + Lumera::failureText(e);
+    m_errorText.reset();
+    emit changed();
+    // A review's text carries its model and time, and the review on show is
+    // saved once: no comment on the card can be its copy before the save.
+    const Api::WriteCopy copy(QStringLiteral("client-notes:") + clientId, text, {});
+    const QDateTime startedAt = Lumera::now();
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(
+        this, Api::addClientComment(clientId, text, sentWith), copy,
+        [copy, clientId, text, sentWith, startedAt] { return findSaved(copy, clientId, text, sentWith, startedAt); },
+        [self] {
+            if (!self)
+                return;
+            self->m_saveNote = Api::kUnconfirmedText;
+            emit self->changed();
+        });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    m_saveNote.reset();
+    if (!result.sent) {
+        m_errorText = kSavePrefix + result.error;
         ticket.release();
         emit changed();
         co_return;
     }
-    if (!self)
-        co_return;
     // Only the review that was posted is marked as saved.
     if (m_shown == shown)
         m_commentState = kSavedComment;
@@ -264,6 +283,13 @@ QCoro::Task<void> AIReviewCardModel::saveToCard()
     emit changed();
     if (m_onSavedComment)
         m_onSavedComment();
+}
+
+QCoro::Task<bool> AIReviewCardModel::findSaved(Api::WriteCopy copy, QString clientId, QString text, QString token,
+                                               QDateTime startedAt)
+{
+    const Api::ClientBundle bundle = co_await Api::clientBundle(clientId, token);
+    co_return copy.find(Api::commentCopies(bundle, text, startedAt));
 }
 
 } // namespace Insights

@@ -4,6 +4,7 @@
 // the run with its stages, the material preview, the review on show, the
 // comment status, the saving into the client card and the history.
 
+#include "api/WriteCheck.h"
 #include "base/BusyAction.h"
 #include "insights/AIReviewRecords.h"
 #include "records/Client.h"
@@ -48,6 +49,8 @@ public:
     const QList<AIReviewHistoryEntry> &history() const { return m_history; }
     bool showHistory() const { return m_showHistory; }
     const std::optional<QString> &commentState() const { return m_commentState; }
+    // Api::kUnconfirmedText while a save whose answer never came is checked.
+    const std::optional<QString> &saveNote() const { return m_saveNote; }
     const std::optional<QString> &dossierPreview() const { return m_dossierPreview; }
     bool isSaving() const { return m_saving.isBusy(); }
     // Grows whenever another review goes on show.
@@ -72,6 +75,8 @@ public:
 
     QCoro::Task<void> run();
     QCoro::Task<void> preparePreview();
+    // Posts the review as a comment of the client's card; a save whose
+    // answer never came is looked for on the card before it counts as failed.
     QCoro::Task<void> saveToCard();
 
 signals:
@@ -79,6 +84,8 @@ signals:
 
 private:
     QString token() const;
+    static QCoro::Task<bool> findSaved(Api::WriteCopy copy, QString clientId, QString text, QString token,
+                                       QDateTime startedAt);
     QString instructions() const;
     void putOnShow(const AIReviewResult &result, const Meta &meta);
     void refreshKey();
@@ -107,6 +114,7 @@ private:
     QList<AIReviewHistoryEntry> m_history;
     bool m_showHistory = false;
     std::optional<QString> m_commentState;
+    std::optional<QString> m_saveNote;
     std::optional<QString> m_dossierPreview;
     quint64 m_shown = 0;
     Lumera::BusyAction m_saving;

@@ -13,6 +13,7 @@
 #include "ui/Spinner.h"
 #include "ui/Buttons.h"
 #include "ui/StyledLooks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -236,6 +237,9 @@ void ClientAIReviewCard::buildResultArea(QVBoxLayout *col)
     actions->addWidget(m_save);
     actions->addWidget(m_copy);
     actions->addWidget(m_commentState);
+    m_saveChecking = new Ui::UnconfirmedLine(m_resultArea);
+    m_saveChecking->setObjectName(QStringLiteral("saveChecking"));
+    actions->addWidget(m_saveChecking, 1);
     actions->addStretch(1);
     v->addLayout(actions);
     col->addWidget(m_resultArea);
@@ -335,6 +339,7 @@ void ClientAIReviewCard::sync()
     m_save->setEnabled(m.canSave());
     m_commentState->setVisible(m.commentState().has_value());
     m_commentState->setText(m.commentState().value_or(QString()));
+    m_saveChecking->follow(m.saveNote());
 
     m_history->setVisible(!m.history().isEmpty());
     m_history->sync();

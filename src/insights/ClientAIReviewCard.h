@@ -22,6 +22,7 @@ namespace Ui {
 class IconButton;
 class SegmentedControl;
 class Spinner;
+class UnconfirmedLine;
 }
 
 namespace Insights {
@@ -83,6 +84,7 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_copy = nullptr;
     QLabel *m_commentState = nullptr;
+    Ui::UnconfirmedLine *m_saveChecking = nullptr;
     AIReviewHistoryView *m_history = nullptr;
 };
 

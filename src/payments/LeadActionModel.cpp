@@ -83,18 +83,27 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
     const Api::WriteCopy copy(list, text, known);
     const QDateTime startedAt = Lumera::now();
     // Started, then awaited (see Api::confirmWrite).
+    // A lead with no client has no card to find the save on: a lost answer
+    // then leaves its outcome unknown.
+    std::function<QCoro::Task<bool>()> verify;
+    if (clientId && !clientId->isEmpty())
+        verify = [self, copy, clientId = *clientId, isTask, text, token = *token, startedAt] {
+            return findOnClient(self, copy, clientId, isTask, text, token, startedAt);
+        };
     auto confirming = Api::confirmWrite(
         this, isTask ? Api::addRawLeadTask(id, text, *token) : Api::addRawLeadComment(id, text, *token), copy,
-        [self, copy, clientId, isTask, text, token = *token, startedAt] {
-            return findOnClient(self, copy, clientId, isTask, text, token, startedAt);
-        },
-        [self] {
+        std::move(verify), [self] {
             if (self)
                 self->setError(Api::kUnconfirmedText);
         });
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return;
+    if (result.unknown) {
+        setError(isTask ? kTaskUnknown : kNoteUnknown);
+        setSaving(false);
+        co_return;
+    }
     if (!result.sent) {
         setError(QStringLiteral("Не сохранилось: ") + result.error);
         setSaving(false);
@@ -113,16 +122,12 @@ QList<QString> LeadActionModel::matchingCopies(const Api::ClientBundle &bundle, 
 {
     // Tasks carry no time: an open task with the same title; a note with
     // the same text no older than the save.
+    if (!isTask)
+        return Api::commentCopies(bundle, text, startedAt);
     QList<QString> ids;
-    if (isTask) {
-        for (const Api::ClientBundleTask &t : bundle.tasks)
-            if (!t.completed && t.title.trimmed() == text)
-                ids.append(t.id);
-    } else {
-        for (const Api::ClientBundleComment &c : bundle.comments)
-            if (Api::matchesRecentText(text, startedAt, c.text, c.createdAt.value_or(QDateTime())))
-                ids.append(c.id);
-    }
+    for (const Api::ClientBundleTask &t : bundle.tasks)
+        if (!t.completed && t.title.trimmed() == text)
+            ids.append(t.id);
     return ids;
 }
 
@@ -138,13 +143,13 @@ QCoro::Task<QSet<QString>> LeadActionModel::cardCopies(QString clientId, bool is
 }
 
 QCoro::Task<bool> LeadActionModel::findOnClient(QPointer<LeadActionModel> self, Api::WriteCopy copy,
-                                                std::optional<QString> clientId, bool isTask, QString text,
-                                                QString token, QDateTime startedAt)
+                                                QString clientId, bool isTask, QString text, QString token,
+                                                QDateTime startedAt)
 {
-    if (!self || !clientId || clientId->isEmpty())
+    if (!self)
         co_return false;
     // A lead's tasks and notes land on its client's card.
-    const Api::ClientBundle bundle = co_await Api::clientBundle(*clientId, token);
+    const Api::ClientBundle bundle = co_await Api::clientBundle(clientId, token);
     co_return copy.find(matchingCopies(bundle, isTask, text, startedAt));
 }
 

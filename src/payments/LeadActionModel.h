@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 #include <optional>
 
 class Session;
@@ -24,6 +25,13 @@ namespace Payments {
 class LeadActionModel : public QObject {
     Q_OBJECT
 public:
+    // A save of a lead with no client whose answer never came: nothing can
+    // read it back, so it may or may not be stored.
+    static inline const QString kTaskUnknown = QStringLiteral(
+        "Ответ сервера не дошёл: задача могла сохраниться. Проверьте лид в CRM, прежде чем сохранять её ещё раз.");
+    static inline const QString kNoteUnknown = QStringLiteral(
+        "Ответ сервера не дошёл: заметка могла сохраниться. Проверьте лид в CRM, прежде чем сохранять её ещё раз.");
+
     explicit LeadActionModel(Session &session, QObject *parent = nullptr);
 
     const std::optional<Models::AdminUnpaidItem> &taskTarget() const { return m_taskTarget; }
@@ -52,7 +60,7 @@ private:
     // After a save whose answer never came: reads the lead's client card and
     // tells whether the task or note is on it.
     static QCoro::Task<bool> findOnClient(QPointer<LeadActionModel> self, Api::WriteCopy copy,
-                                          std::optional<QString> clientId, bool isTask, QString text, QString token,
+                                          QString clientId, bool isTask, QString text, QString token,
                                           QDateTime startedAt);
     // Before a save: the ids of the tasks or notes on the client's card that
     // match it (none when the card cannot be read).

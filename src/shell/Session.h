@@ -135,7 +135,8 @@ public:
     QCoro::Task<void> reloadClients();
     QCoro::Task<void> refreshFavorites();
     // Tags the client "избранное" or removes the tag; changes nothing locally
-    // before the service agreed.
+    // before the service agreed. An answer that never came is checked by
+    // reading the client; a press meanwhile sends nothing.
     QCoro::Task<void> toggleFavorite(QString clientId);
     // Payments (forced) and unpaid items side by side; one run at a time, staff only.
     QCoro::Task<void> refreshSalesNow();
@@ -433,7 +434,13 @@ private:
     QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
     // The checks after a hide or read mark whose answer never came: whether
     // the service holds the state asked for.
+    // A write of this session through the write check: while its outcome is
+    // unknown the session's note says it is being checked; a failure is
+    // recorded. Awaited by a call that then sees whether it still holds.
+    QCoro::Task<Api::WriteResult> checkedWrite(QCoro::Task<void> write, std::function<QCoro::Task<bool>()> verify);
     static QCoro::Task<bool> threadHiddenIs(QString threadId, bool hidden, QString token);
+    // Reads the client: whether the favourite tag is on it as `favorite` says.
+    static QCoro::Task<bool> favoriteIs(QString clientId, bool favorite, QString token);
     static QCoro::Task<bool> commentReadIs(QPointer<Session> self, QString commentId, bool read);
     template<typename T>
     void assign(T &member, T value, void (Session::*changed)())
@@ -449,6 +456,7 @@ private:
     QList<Models::AdminPayment> m_payments;
     QList<Models::AdminClient> m_clients;
     QSet<QString> m_favoriteIds;
+    QSet<QString> m_favoriteWrites; // clients whose heart is being written
     QList<Models::AdminUnpaidItem> m_unpaid;
     QList<Models::AdminChatThread> m_threads;
     bool m_loading = false;

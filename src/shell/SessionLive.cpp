@@ -263,35 +263,42 @@ QCoro::Task<void> Session::changeThreadHidden(QString threadId, bool hide)
 {
     if (!m_token)
         co_return;
-    QPointer<Session> self(this);
     const SessionCall call(this);
-    const quint64 account = m_account;
     const QString token = *m_token;
     // An answer that never came is checked by reading the ordinary list: a
     // hidden dialog is not in it, an unhidden one is.
-    // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, hide ? Api::hideThread(threadId, token) : Api::unhideThread(threadId, token),
-        [threadId, hide, token] { return threadHiddenIs(threadId, hide, token); },
-        [self, account] {
-            if (self && self->sameAccount(account))
-                self->setError(Api::kUnconfirmedText);
-        });
-    const Api::WriteResult result = co_await std::move(confirming);
-    if (!call.holds())
+    auto writing = checkedWrite(hide ? Api::hideThread(threadId, token) : Api::unhideThread(threadId, token),
+                                [threadId, hide, token] { return threadHiddenIs(threadId, hide, token); });
+    const Api::WriteResult result = co_await std::move(writing);
+    if (!call.holds() || !result.sent)
         co_return;
-    if (m_error == Api::kUnconfirmedText)
-        setError(std::nullopt);
-    if (!result.sent) {
-        record(result.error);
-        co_return;
-    }
     // Either way the dialog leaves the list shown now.
     QList<Models::AdminChatThread> threads = m_threads;
     threads.removeIf([&](const Models::AdminChatThread &t) { return t.id == threadId; });
     setThreads(std::move(threads));
     if (hide && m_selectedThreadId == threadId)
         setSelectedThreadId(std::nullopt);
+}
+
+QCoro::Task<Api::WriteResult> Session::checkedWrite(QCoro::Task<void> write,
+                                                    std::function<QCoro::Task<bool>()> verify)
+{
+    QPointer<Session> self(this);
+    const SessionCall call(this);
+    const quint64 account = m_account;
+    // Started, then awaited (see Api::confirmWrite).
+    auto confirming = Api::confirmWrite(this, std::move(write), std::move(verify), [self, account] {
+        if (self && self->sameAccount(account))
+            self->setError(Api::kUnconfirmedText);
+    });
+    const Api::WriteResult result = co_await std::move(confirming);
+    if (!call.holds())
+        co_return result;
+    if (m_error == Api::kUnconfirmedText)
+        setError(std::nullopt);
+    if (!result.sent)
+        record(result.error);
+    co_return result;
 }
 
 QCoro::Task<bool> Session::threadHiddenIs(QString threadId, bool hidden, QString token)

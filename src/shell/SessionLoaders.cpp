@@ -6,6 +6,7 @@
 #include "api/ClientCard.h"
 #include "api/Crm.h"
 #include "api/Deals.h"
+#include "api/WriteCheck.h"
 #include "api/StudentLearning.h"
 #include "base/Clock.h"
 #include "base/Error.h"
@@ -352,12 +353,23 @@ QCoro::Task<void> Session::toggleFavorite(QString clientId)
 {
     if (!m_token)
         co_return;
+    if (m_favoriteWrites.contains(clientId)) {
+        Api::recheckWrites(); // a press while the last one is unknown checks it now
+        co_return;
+    }
+    QPointer<Session> self(this);
     const SessionCall call(this);
     const QString token = *m_token;
     const bool wasFavorite = m_favoriteIds.contains(clientId);
-    auto tagging = call.wrote(wasFavorite ? Api::removeClientTag(clientId, kFavoriteTag, token)
-                                          : Api::addClientTag(clientId, kFavoriteTag, token));
-    if (!co_await std::move(tagging))
+    m_favoriteWrites.insert(clientId);
+    // An answer that never came is checked by reading the client's tags.
+    auto writing = checkedWrite(wasFavorite ? Api::removeClientTag(clientId, kFavoriteTag, token)
+                                            : Api::addClientTag(clientId, kFavoriteTag, token),
+                                [clientId, wasFavorite, token] { return favoriteIs(clientId, !wasFavorite, token); });
+    const Api::WriteResult result = co_await std::move(writing);
+    if (self)
+        m_favoriteWrites.remove(clientId);
+    if (!call.holds() || !result.sent)
         co_return;
 
     QSet<QString> ids = m_favoriteIds;
@@ -380,6 +392,17 @@ QCoro::Task<void> Session::toggleFavorite(QString clientId)
         tags.append(kFavoriteTag);
     client.tags = tags;
     setClients(std::move(clients));
+}
+
+QCoro::Task<bool> Session::favoriteIs(QString clientId, bool favorite, QString token)
+{
+    std::optional<Api::ClientBundle> client;
+    try {
+        client = co_await Api::clientBundle(clientId, token);
+    } catch (...) {
+        Api::checkUnanswered();
+    }
+    co_return client->tags.contains(kFavoriteTag) == favorite;
 }
 
 QCoro::Task<void> Session::refreshSalesNow()

@@ -2,7 +2,9 @@
 // outside AI service: the run and its guards, the failed loads, the save into
 // the client card, the history; screenshots of the card.
 #include "Await.h"
+#include "CutAnswers.h"
 #include "StubServer.h"
+#include "api/WriteCheck.h"
 #include "TestSession.h"
 #include "base/Config.h"
 #include "base/Launch.h"
@@ -266,6 +268,63 @@ TEST_F(ReviewCard, AFailedSaveCanBeTriedAgain)
     EXPECT_FALSE(m->commentState());
     EXPECT_TRUE(m->canSave());
     EXPECT_EQ(saved, 0);
+}
+
+// The review is stored on the card and the answer to the save is lost
+// (closed before a byte, reset, half a body): the card is read again, the
+// review is found and counts as saved, once. Not stored: the save failed,
+// with its own words, and can be tried again.
+TEST_F(ReviewCard, ASaveWhoseAnswerIsLostIsLookedForOnTheCard)
+{
+    QJsonArray onCard;
+    int posts = 0;
+    int madeEver = 0; // ids are the service's: never the same twice
+    Cut how = Cut::reset;
+    bool stored = false;
+    stub().onRaw("POST", kComments, [&](const Httpd::Request &req, Httpd::Responder *responder) {
+        ++posts;
+        if (stored)
+            onCard.append(QJsonObject{{"id", QStringLiteral("k%1").arg(madeEver++)},
+                                      {"text", QJsonDocument::fromJson(req.body).object().value("text")},
+                                      {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        cutAnswer(responder, how, R"({"id":"k0"})");
+    });
+    stub().on("GET", kBundle, [&](const Httpd::Request &) {
+        return StubReply::json(QJsonDocument(QJsonObject{{"firstName", "Анна"}, {"comments", onCard}}).toJson());
+    });
+    for (const CutCase &cut : answerCuts()) {
+        for (const bool storedHere : {true, false}) {
+            SCOPED_TRACE(std::string(cut.name) + (storedHere ? ", stored" : ", not stored"));
+            how = cut.cut;
+            stored = storedHere;
+            onCard = QJsonArray();
+            posts = 0;
+            auto m = model();
+            ASSERT_TRUE(await(m->run()).ok());
+            int saved = 0;
+            m->setOnSavedComment([&] { ++saved; });
+            bool checking = false;
+            QObject::connect(m.get(), &AIReviewCardModel::changed, m.get(),
+                             [&] { checking = checking || m->saveNote() == Api::kUnconfirmedText; });
+            ASSERT_TRUE(await(m->saveToCard()).ok());
+            EXPECT_TRUE(checking) << "the outcome was unknown and said so";
+            EXPECT_FALSE(m->saveNote());
+            EXPECT_EQ(posts, 1) << "the save went out once";
+            if (stored) {
+                EXPECT_FALSE(m->errorText()) << m->errorText()->toStdString();
+                EXPECT_EQ(m->commentState(), AIReviewCardModel::kSavedComment);
+                EXPECT_FALSE(m->canSave()) << "no second copy";
+                EXPECT_EQ(saved, 1);
+            } else {
+                ASSERT_TRUE(m->errorText());
+                EXPECT_TRUE(m->errorText()->startsWith(AIReviewCardModel::kSavePrefix));
+                EXPECT_FALSE(m->commentState());
+                EXPECT_TRUE(m->canSave());
+                EXPECT_EQ(saved, 0);
+            }
+            EXPECT_EQ(onCard.size(), stored ? 1 : 0);
+        }
+    }
 }
 
 // --- The widget

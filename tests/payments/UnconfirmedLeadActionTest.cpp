@@ -207,3 +207,26 @@ TEST_F(UnconfirmedLead, ACopyOnTheCardBeforeTheSaveIsNotTheSavesCopy)
         EXPECT_TRUE(model.taskTarget() || model.noteTarget()) << "the sheet stays open";
     }
 }
+
+// A lead with no client: nothing can read its task or note back, so a save
+// whose answer never came may have been stored. The sheet says so and keeps
+// its text; it never says the save failed.
+TEST_F(UnconfirmedLead, ASaveOfALeadWithoutAClientWhoseAnswerIsLostIsUnknown)
+{
+    lead.clientId.reset();
+    storeTasksAndNotesThenHang();
+    for (const LeadActionKind kind : {LeadActionKind::task, LeadActionKind::note}) {
+        SCOPED_TRACE(kind == LeadActionKind::task ? "task" : "note");
+        LeadActionModel model(session);
+        model.open(lead, kind);
+        model.setText(kind, QStringLiteral("позвонить"));
+        ASSERT_TRUE(await(model.save(lead, kind)).ok());
+        EXPECT_EQ(model.error(), kind == LeadActionKind::task ? LeadActionModel::kTaskUnknown
+                                                              : LeadActionModel::kNoteUnknown);
+        EXPECT_TRUE(kind == LeadActionKind::task ? model.taskTarget() : model.noteTarget()) << "the sheet stays";
+        EXPECT_EQ(model.text(kind), QStringLiteral("позвонить"));
+        EXPECT_FALSE(model.saving());
+    }
+    EXPECT_EQ(tasks.size(), 1);
+    EXPECT_EQ(comments.size(), 1);
+}

@@ -311,7 +311,7 @@ TEST_F(Live, HidingAndUnhidingDialogs)
 // A hide or a comment's read mark whose answer is lost (closed before a
 // byte, reset, cut halfway): checked by reading the list again, it is never
 // reported failed while the service holds it, and one not held is.
-TEST_F(Live, AHideOrReadMarkWhoseAnswerIsLostIsChecked)
+TEST_F(Live, AHideUnhideOrReadMarkWhoseAnswerIsLostIsChecked)
 {
     for (const bool stored : {true, false}) {
         for (const CutCase &c : answerCuts()) {
@@ -348,6 +348,20 @@ TEST_F(Live, AHideOrReadMarkWhoseAnswerIsLostIsChecked)
             ASSERT_TRUE(await(session->ecMarkRead(QStringLiteral("k1"), true)).ok());
             ASSERT_EQ(session->ecItems().size(), 1);
             EXPECT_EQ(session->ecItems()[0].readByTeacher, stored) << "shown as the service holds it";
+
+            // Back from the hidden ones: the dialog is hidden now either way.
+            threads = QJsonArray{threadJson("ext:tg:555", 0, now)};
+            session->setError(std::nullopt);
+            stub.onRaw("POST", "/api/external-messages/hidden/unhide",
+                       [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+                           if (stored)
+                               threads.append(threadJson("ext:wa:7999", 0, now));
+                           cutAnswer(r, cut, "{}");
+                       });
+            ASSERT_TRUE(await(session->unhideThread(QStringLiteral("ext:wa:7999"))).ok());
+            EXPECT_EQ(countTo("/api/external-messages/hidden/unhide"), 1);
+            EXPECT_EQ(session->error().has_value(), !stored) << session->error().value_or(QString()).toStdString();
+            EXPECT_NE(session->error(), Api::kUnconfirmedText);
             stub.clear();
         }
     }

@@ -1,8 +1,10 @@
 // The staff and student loaders against the scripted stub: the full load and
 // its first new-item pass, the client list and its disk cache, favourites,
 // the quick sales refresh, and what sign-out leaves of an account.
+#include "CutAnswers.h"
 #include "LiveFixture.h"
 #include "api/Api.h"
+#include "api/WriteCheck.h"
 #include "platform/LauncherBadge.h"
 #include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
@@ -219,6 +221,45 @@ TEST_F(Loaders, FavouriteSwitchChangesNothingBeforeTheServiceAgrees)
     ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("zz"))).ok());
     EXPECT_EQ(session->favoriteIds(), QSet<QString>{"zz"});
     EXPECT_EQ(session->clients().size(), 2);
+}
+
+// The heart written, its answer lost (closed before a byte, reset, half a
+// body): the client is read again and the list shows the heart as the
+// service holds it, with no failure when it was stored; a press while the
+// check runs sends nothing.
+TEST_F(Loaders, AFavouriteWhoseAnswerIsLostIsShownAsTheServiceHoldsIt)
+{
+    for (const bool stored : {true, false}) {
+        for (const CutCase &c : answerCuts()) {
+            SCOPED_TRACE(std::string(c.name) + (stored ? " stored" : " not stored"));
+            QJsonArray tags;
+            stub.on("GET", "/api/crm/clients/c1", [&](const Httpd::Request &) {
+                return StubReply::json(QJsonDocument(QJsonObject{{"tags", tags}}).toJson());
+            });
+            std::optional<QCoro::Task<void>> second;
+            auto session = signedIn();
+            stub.onRaw("POST", "/api/crm/clients/c1/tags", [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+                if (stored)
+                    tags = QJsonArray{"избранное"};
+                if (!second)
+                    second.emplace(session->toggleFavorite(QStringLiteral("c1"))); // pressed again
+                cutAnswer(r, cut, "{}");
+            });
+            Models::AdminClient c1;
+            c1.id = QStringLiteral("c1");
+            session->setClients({c1});
+            ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("c1"))).ok());
+            ASSERT_TRUE(second);
+            ASSERT_TRUE(await(std::move(*second)).ok());
+            EXPECT_EQ(countTo("/api/crm/clients/c1/tags"), 1) << "one write";
+            EXPECT_EQ(session->favoriteIds().contains(QStringLiteral("c1")), stored);
+            EXPECT_EQ(session->clients().first().tags.value_or(QStringList()).contains(QStringLiteral("избранное")),
+                      stored);
+            EXPECT_NE(session->error(), Api::kUnconfirmedText);
+            EXPECT_EQ(session->error().has_value(), !stored) << session->error().value_or(QString()).toStdString();
+            stub.clear();
+        }
+    }
 }
 
 TEST_F(Loaders, QuickSalesRefreshRunsOnceAtATimeForStaff)
