@@ -15,6 +15,9 @@
 # at that moment (playing, loading, none for a lesson without one), and for
 # every probe that died its signal and the crashing thread's stack (gdb on
 # its core, kept in <out dir>/<n>/). Exits non-zero when any probe did not end well.
+# LUMERA_TEARDOWN_TLS=1 puts nginx (TLS, HTTP/2) in front of the school, with
+# a certificate authority made for the run and trusted by the probes alone,
+# as a real school is served.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: bench/lesson-teardown.sh <out dir> [processes] [openings each] [stress cpus] [probe options...]}"
@@ -29,6 +32,55 @@ out="$(cd "$out" && pwd)"
 . "$root/bench/demo-school.sh"
 bench_demo_school "$build" lesson-teardown.sh
 
+probe_args=()
+if [ "${LUMERA_TEARDOWN_TLS:-0}" = 1 ]; then
+  tls="$work/tls"
+  mkdir -p "$tls/tmp"
+  (cd "$tls" &&
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem \
+      -days 2 -subj "/CN=Lumera Teardown CA" &&
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout site.key -out site.csr \
+      -subj /CN=127.0.0.1 &&
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >ext.cnf &&
+    openssl x509 -req -in site.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf \
+      -out site.pem) >"$tls/openssl.log" 2>&1 || { echo "lesson-teardown.sh: openssl failed" >&2; cat "$tls/openssl.log" >&2; exit 1; }
+  port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  user_line=""
+  [ "$(id -u)" != 0 ] || user_line="user root;"
+  cat >"$tls/nginx.conf" <<CONF
+$user_line
+worker_processes 2;
+pid $tls/nginx.pid;
+error_log $tls/error.log notice;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $tls/tmp/body;
+  proxy_temp_path $tls/tmp/proxy;
+  fastcgi_temp_path $tls/tmp/fastcgi;
+  uwsgi_temp_path $tls/tmp/uwsgi;
+  scgi_temp_path $tls/tmp/scgi;
+  proxy_http_version 1.1;
+  proxy_set_header Connection "";
+  server {
+    listen 127.0.0.1:$port ssl http2;
+    ssl_certificate $tls/site.pem;
+    ssl_certificate_key $tls/site.key;
+    location /api/messages/events { proxy_pass $url; proxy_read_timeout 1h; proxy_buffering off; }
+    location / { proxy_pass $url; }
+  }
+}
+CONF
+  /usr/sbin/nginx -p "$tls" -c "$tls/nginx.conf" -e "$tls/error.log" -g 'daemon off;' &
+  nginx_pid=$!
+  trap 'kill "$demo_pid" "$nginx_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -e "$tls/nginx.pid" ] && break; sleep 0.1; done
+  [ -e "$tls/nginx.pid" ] || { echo "lesson-teardown.sh: nginx did not start" >&2; cat "$tls/error.log" >&2; exit 1; }
+  echo "nginx (TLS, HTTP/2) in front of the school: https://127.0.0.1:$port"
+  url="https://127.0.0.1:$port"
+  probe_args=("--ca=$tls/ca.pem")
+fi
+
 ulimit -c unlimited
 pattern="$(cat /proc/sys/kernel/core_pattern)"
 case "$pattern" in
@@ -41,13 +93,13 @@ if [ "$stress" != 0 ]; then
   stress_pid=$!
   echo "stress-ng --cpu $stress: pid $stress_pid"
 fi
-trap 'kill "$demo_pid" ${stress_pid:+"$stress_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "$demo_pid" ${stress_pid:+"$stress_pid"} ${nginx_pid:+"$nginx_pid"} 2>/dev/null || true; rm -rf "$work"' EXIT
 
 pids=()
 for n in $(seq "$processes"); do
   mkdir -p "$out/$n"
   rm -f "$out/$n"/core*
-  (cd "$out/$n" && exec "$build/bench/lesson_teardown_probe" "$url" "$openings" "$@" \
+  (cd "$out/$n" && exec "$build/bench/lesson_teardown_probe" "$url" "$openings" "${probe_args[@]}" "$@" \
      >"$out/$n/openings.txt" 2>"$out/$n/probe.log") &
   pids+=($!)
 done

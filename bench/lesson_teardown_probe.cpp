@@ -1,5 +1,5 @@
 // Lesson openings torn down every way a player goes, for bench/lesson-teardown.sh:
-//   lesson_teardown_probe <url> <openings> [--seed=N] [--framework-source]
+//   lesson_teardown_probe <url> <openings> [--seed=N] [--framework-source] [--ca=<pem>]
 // Signs the demo's student in to the school at <url> in the app's root (the
 // sign-in screen, then the student window), opens the course with video
 // lessons and, for each opening, clicks a lesson's row (three in four a
@@ -19,6 +19,8 @@
 // Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|none") and
 // a last line of JSON with the counts. --framework-source leaves the media
 // framework's own choice of http source (the program ranks libcurl's first).
+// --ca=<pem> trusts that authority too (a web server in front of the school
+// with a certificate of its own), as the machine's store would.
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
@@ -39,6 +41,8 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QScrollArea>
 #include <QTest>
 #include <algorithm>
@@ -279,14 +283,25 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     const bool frameworkSource = args.removeAll(QStringLiteral("--framework-source")) > 0;
     quint32 seed = QRandomGenerator::global()->generate();
-    for (const QString &a : args)
+    for (const QString &a : args) {
         if (a.startsWith(QLatin1String("--seed=")))
             seed = a.mid(7).toUInt();
+        if (a.startsWith(QLatin1String("--ca="))) {
+            const auto authority = QSslCertificate::fromPath(a.mid(5));
+            if (authority.isEmpty()) {
+                std::fprintf(stderr, "lesson_teardown_probe: no certificate in %s\n", qPrintable(a.mid(5)));
+                return 2;
+            }
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.addCaCertificates(authority);
+            QSslConfiguration::setDefaultConfiguration(conf);
+        }
+    }
     args.erase(std::remove_if(args.begin(), args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--")); }),
                args.end());
     Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-teardown"), !frameworkSource);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: lesson_teardown_probe <base url> <openings> [--seed=N] [--framework-source]\n");
+        std::fprintf(stderr, "usage: lesson_teardown_probe <base url> <openings> [--seed=N] [--framework-source] [--ca=<pem>]\n");
         return 2;
     }
     std::fprintf(stderr, "lesson_teardown_probe: seed %u, https through %s\n", seed,
