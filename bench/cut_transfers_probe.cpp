@@ -7,7 +7,9 @@
 // answered: the request then meets a closed socket, which resets the
 // connection, and a large answer then fails in every try.
 //
-//     build/bench/cut_transfers_probe [rounds per row, default 20]
+//     build/bench/cut_transfers_probe [rounds per row, default 20] [answer]
+//
+// `answer`: only the rows whose answer's name holds it ("reset", "close").
 //
 // Exits 1 when a cut answer was taken as whole or kept, or a read waited.
 #include "CutPaths.h"
@@ -50,6 +52,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir scratch;
 
     struct Body {
@@ -66,6 +69,8 @@ int main(int argc, char **argv)
                 "whole", "failed", "wrong", "kept", "max ms");
     for (const Body &body : bodies) {
         for (CutServer::Kind kind : CutServer::kKinds) {
+            if (!QString::fromUtf8(CutServer::name(kind)).contains(only))
+                continue;
             for (CutServer::When when :
                  {CutServer::When::afterRequest, CutServer::When::atOnce, CutServer::When::atOnceAndGone}) {
                 for (ReadPath path : kReadPaths) {
