@@ -6,7 +6,9 @@
 #include "Await.h"
 #include "CutPaths.h"
 #include "CutServer.h"
+#include "StubServer.h"
 #include "api/Api.h"
+#include "api/Transfer.h"
 #include "api/WriteCheck.h"
 #include "base/Config.h"
 
@@ -16,7 +18,13 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -48,14 +56,13 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
 {
     // Sent after the request, and in the race of a server that answers as
     // soon as the connection opens (where Qt took most cut answers as whole).
-    // A reset in that race is left to the probe: Qt 6.4 then at times loses
-    // the connection's error and the read waits for its idle time-out.
+    // A reset in that race at times makes Qt 6.4 lose the request: its read
+    // heard nothing more and waited a minute for its transfer time-out; it now
+    // goes once more, and fails as a time-out when that one goes silent too.
     for (const Body &body : bodies())
         for (CutServer::Kind kind : CutServer::kKinds)
             for (CutServer::When when : {CutServer::When::afterRequest, CutServer::When::atOnce})
                 for (ReadPath path : kReadPaths) {
-                    if (kind == CutServer::Kind::reset && when == CutServer::When::atOnce)
-                        continue;
                     SCOPED_TRACE(testing::Message() << body.name << ", " << CutServer::name(kind) << ", "
                                                     << CutServer::name(when) << ", " << name(path));
                     const QByteArray expected = readsPicture(path) ? body.picture : body.json;
@@ -68,6 +75,7 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
                         const auto out = await(readThrough(path, server.baseUrl(), expected, scratch.path(), ++round));
                         ASSERT_TRUE(out.ok());
                         const PathOutcome &o = *out.value;
+                        EXPECT_LT(o.ms, 3 * Api::kSilentConnectMs) << "a read that waited";
                         const bool cache = path == ReadPath::attachmentCache || path == ReadPath::avatarCache;
                         if (CutServer::isWhole(kind)) {
                             EXPECT_TRUE(o.succeeded) << o.error.toStdString();
@@ -80,7 +88,9 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
                             EXPECT_FALSE(o.kept) << "a cut answer kept";
                             if (!cache) {
                                 EXPECT_TRUE(o.error == QStringLiteral("Сервер закрыл соединение")
-                                            || o.error == QStringLiteral("Ответ сервера получен не полностью"))
+                                            || o.error == QStringLiteral("Ответ сервера получен не полностью")
+                                            || (kind == CutServer::Kind::reset
+                                                && o.error == QStringLiteral("Сервер не отвечает")))
                                     << o.error.toStdString();
                             }
                         }
@@ -128,4 +138,76 @@ TEST_F(CutTransfers, AWriteWhoseAnswerRacedItsRequestIsNeverSentAgain)
         ASSERT_TRUE(out.finished);
         EXPECT_EQ(server.connections() - before, 1) << "a write goes once";
     }
+}
+
+namespace {
+
+// A listener that accepts nothing, its queue full: the kernel drops every
+// further connection's opening, so a client hears nothing at all, as a read
+// did whose request Qt lost in a reset.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_fd, 0) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 2; ++i) { // the queue holds one; a second makes sure
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), len);
+            m_fillers.push_back(c);
+        }
+        QThread::msleep(50);
+    }
+    ~SilentListener()
+    {
+        for (int c : m_fillers)
+            ::close(c);
+        ::close(m_fd);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    bool ok() const { return m_port != 0; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+} // namespace
+
+TEST_F(CutTransfers, AReadWhoseConnectionStaysSilentEndsInSecondsAndASlowAnswerStillLands)
+{
+    for (ReadPath path : {ReadPath::guiRead, ReadPath::threadRead, ReadPath::fetchMedia}) {
+        SCOPED_TRACE(name(path));
+        // Its own: Qt gives a later request to a host's connection still
+        // opening, and such a wait in line is not watched.
+        SilentListener silent;
+        ASSERT_TRUE(silent.ok());
+        const auto out = await(readThrough(path, silent.baseUrl(), itemsJson(1), scratch.path(), ++round));
+        ASSERT_TRUE(out.ok());
+        EXPECT_FALSE(out.value->succeeded);
+        EXPECT_EQ(out.value->error, QStringLiteral("Сервер не отвечает"));
+        // Two silent tries (a coarse timer may fire 5% early), not the
+        // minute of the transfer's time-out.
+        EXPECT_GE(out.value->ms, 2 * Api::kSilentConnectMs * 9 / 10);
+        EXPECT_LT(out.value->ms, 4 * Api::kSilentConnectMs);
+    }
+
+    // A connection that opened and took the request is alive however long
+    // its answer takes.
+    StubServer slow;
+    StubReply late = StubReply::json(itemsJson(1));
+    late.delayMs = Api::kSilentConnectMs + 1000;
+    slow.fallback([late](const Httpd::Request &) { return late; });
+    const auto out = await(readThrough(ReadPath::guiRead, slow.baseUrl(), itemsJson(1), scratch.path(), ++round));
+    ASSERT_TRUE(out.ok());
+    EXPECT_TRUE(out.value->succeeded) << out.value->error.toStdString();
+    EXPECT_EQ(slow.requests().size(), 1);
 }
