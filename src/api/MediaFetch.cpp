@@ -186,7 +186,8 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
                 QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
         });
         const std::shared_ptr<const bool> silent
-            = abortIfConnectionSilent(started, wentSilent ? SilentFrom::start : SilentFrom::connecting);
+            = wentSilent ? abortIfConnectionSilent(started, SilentFrom::start, kSilentRetryMs)
+                       : abortIfConnectionSilent(started, SilentFrom::connecting);
         co_await reply.data();
         cancel.removeHook(hook);
         if (reply)

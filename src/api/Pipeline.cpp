@@ -567,7 +567,8 @@ QCoro::Task<Response> send(Request r)
         const quint64 hook = abortOnCancel(r.cancel, reply);
         const std::shared_ptr<const ReplyLimits> limits = limitReply(reply, deadline, r.maxAnswerBytes);
         const std::shared_ptr<const bool> silent = !isWrite(method) && !r.bodyDevice
-            ? abortIfConnectionSilent(reply, wentSilent ? SilentFrom::start : SilentFrom::connecting)
+            ? wentSilent ? abortIfConnectionSilent(reply, SilentFrom::start, kSilentRetryMs)
+                       : abortIfConnectionSilent(reply, SilentFrom::connecting)
             : nullptr;
         co_await reply.data();
         r.cancel.removeHook(hook);

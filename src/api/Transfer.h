@@ -93,10 +93,12 @@ void throwIfLimitPassed(const ReplyLimits &limits);
 // failure) within kSilentConnectMs; the record says it was. Only reads (safe
 // to repeat) are watched: a silent one is sent once more, and fails as a
 // time-out when that one is silent too. A write keeps its time-out and the
-// write check. The try after a silent one is watched from its start: Qt may
+// write check. The try after a silent one is watched from its start (Qt may
 // give it to the connection still opening for the first, which it does not
-// tell again.
+// tell again) and longer, kSilentRetryMs, so that a link merely slow to open
+// a connection still reads, a few seconds late.
 constexpr int kSilentConnectMs = 3000;
+constexpr int kSilentRetryMs = 10000;
 enum class SilentFrom { connecting, start };
 std::shared_ptr<const bool> abortIfConnectionSilent(QNetworkReply *reply, SilentFrom from,
                                                     int silentMs = kSilentConnectMs);

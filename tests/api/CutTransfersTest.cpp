@@ -75,7 +75,7 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
                         const auto out = await(readThrough(path, server.baseUrl(), expected, scratch.path(), ++round));
                         ASSERT_TRUE(out.ok());
                         const PathOutcome &o = *out.value;
-                        EXPECT_LT(o.ms, 3 * Api::kSilentConnectMs) << "a read that waited";
+                        EXPECT_LT(o.ms, Api::kSilentConnectMs + Api::kSilentRetryMs + 2000) << "a read that waited";
                         const bool cache = path == ReadPath::attachmentCache || path == ReadPath::avatarCache;
                         if (CutServer::isWhole(kind)) {
                             EXPECT_TRUE(o.succeeded) << o.error.toStdString();
@@ -184,7 +184,8 @@ private:
 
 TEST_F(CutTransfers, AReadWhoseConnectionStaysSilentEndsInSecondsAndASlowAnswerStillLands)
 {
-    for (ReadPath path : {ReadPath::guiRead, ReadPath::threadRead, ReadPath::fetchMedia}) {
+    // The network thread runs the same send() as the GUI thread.
+    for (ReadPath path : {ReadPath::guiRead, ReadPath::fetchMedia}) {
         SCOPED_TRACE(name(path));
         // Its own: Qt gives a later request to a host's connection still
         // opening, and such a wait in line is not watched.
@@ -196,8 +197,9 @@ TEST_F(CutTransfers, AReadWhoseConnectionStaysSilentEndsInSecondsAndASlowAnswerS
         EXPECT_EQ(out.value->error, QStringLiteral("Сервер не отвечает"));
         // Two silent tries (a coarse timer may fire 5% early), not the
         // minute of the transfer's time-out.
-        EXPECT_GE(out.value->ms, 2 * Api::kSilentConnectMs * 9 / 10);
-        EXPECT_LT(out.value->ms, 4 * Api::kSilentConnectMs);
+        const int tries = Api::kSilentConnectMs + Api::kSilentRetryMs;
+        EXPECT_GE(out.value->ms, tries * 9 / 10);
+        EXPECT_LT(out.value->ms, tries + 4000);
     }
 
     // A connection that opened and took the request is alive however long
