@@ -2,6 +2,7 @@
 
 #include "comms/CommsFormat.h"
 #include "ui/CardParts.h"
+#include "ui/NarrowLayout.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -128,6 +129,9 @@ CommsSourcesCard::CommsSourcesCard(const CommsData &data, QSet<QString> &expande
     header->addLayout(total);
     header->setAlignment(total, Qt::AlignTop);
     col->addLayout(header);
+    // The total goes under the titles where the card is too narrow for both
+    // (a month's total and its words are the widest).
+    Ui::stackBelowWidth(header, this);
 
     for (const auto &group : sourceGroups(data.sources)) {
         auto *heading = Ui::textLabel(group.first.title.toUpper(), Theme::systemFont(10, QFont::Bold),

@@ -16,6 +16,7 @@
 
 #include "api/LessonChats.h"
 #include "comms/CommsCenterView.h"
+#include "comms/CommsFormat.h"
 #include "comms/CommsModels.h"
 #include "comms/CommsRecords.h"
 #include "nav/SectionRegistry.h"
@@ -498,6 +499,27 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
                 waitUntilIdle();
             }
         });
+
+        // Every period of the communications centre, its figures as long as
+        // they come (a week's and a month's are the widest): the centre's page
+        // and every channel's screen.
+        view.setSection(Section::comms);
+        if (auto *comms = qobject_cast<Comms::CommsCenterView *>(view.sectionWidget(Section::comms))) {
+            for (const Comms::CommsPeriodOption &period : Comms::commsPeriods()) {
+                comms->model().setPeriod(period.id);
+                EXPECT_TRUE(spinUntil([&] { return !comms->model().loading() && comms->model().data(); }))
+                    << period.id.toStdString();
+                check(&view, QStringLiteral("comms-%1").arg(period.id), 0);
+                walk.channels(StaffWalk::Channels::all, [&](Comms::CommsCenterView &center, const Comms::CommsChannel &channel) {
+                    Comms::CommsChannelModel *screen = center.model().channelModel();
+                    ASSERT_TRUE(screen) << channel.key.toStdString();
+                    EXPECT_TRUE(spinUntil([&] { return !screen->loading() && screen->data(); }))
+                        << channel.key.toStdString() << " " << period.id.toStdString();
+                    check(&view, QStringLiteral("comms-channel-%1-%2").arg(channel.key, period.id), 0);
+                });
+            }
+            comms->model().setPeriod(Comms::commsPeriods().first().id);
+        }
 
         const Models::AdminClient client = session.clients().first();
         walk.overlays(client, records, [&](Nav::Overlay overlay) {
