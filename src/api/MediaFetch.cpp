@@ -143,7 +143,6 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
     const bool withToken = token.has_value() && isWeb(service) && sameOrigin(current, service);
 
     bool sentAgain = false;
-    bool wentSilent = false;
     for (int hop = 0;; ++hop) {
         QNetworkRequest nr(current);
         nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -185,9 +184,6 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
             if (guard)
                 QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
         });
-        const std::shared_ptr<const bool> silent
-            = wentSilent ? abortIfConnectionSilent(started, SilentFrom::start, kSilentRetryMs)
-                       : abortIfConnectionSilent(started, SilentFrom::connecting);
         co_await reply.data();
         cancel.removeHook(hook);
         if (reply)
@@ -200,12 +196,8 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
             throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
                                                       QStringLiteral("reply destroyed"));
         // Sent once more, as the pipeline does (see isReadToSendAgain).
-        if (*silent && sentAgain)
-            throw Lumera::TransportError::fromNetwork(QNetworkReply::TimeoutError,
-                                                      QStringLiteral("the connection went silent as it opened"));
-        if ((isReadToSendAgain(*reply) || *silent) && !sentAgain) {
+        if (isReadToSendAgain(*reply) && !sentAgain) {
             sentAgain = true;
-            wentSilent = *silent;
             --hop;
             continue;
         }

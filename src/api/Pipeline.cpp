@@ -501,36 +501,6 @@ std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTim
     return limits;
 }
 
-std::shared_ptr<const bool> abortIfConnectionSilent(QNetworkReply *reply, SilentFrom from, int silentMs)
-{
-    auto silent = std::make_shared<bool>(false);
-    if (!reply)
-        return silent;
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setInterval(silentMs);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, silent] {
-        if (!reply->isRunning() || reply->error() != QNetworkReply::NoError)
-            return;
-        *silent = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, timer, qOverload<>(&QTimer::start));
-    if (from == SilentFrom::start)
-        timer->start();
-    // Any of these says the connection lives (or its failure is known).
-    const auto alive = [timer] { timer->stop(); };
-    QObject::connect(reply, &QNetworkReply::requestSent, timer, alive);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, alive);
-    QObject::connect(reply, &QNetworkReply::readyRead, timer, alive);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, alive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, alive);
-    QObject::connect(reply, &QNetworkReply::encrypted, timer, alive);
-    QObject::connect(reply, &QNetworkReply::errorOccurred, timer, alive);
-    QObject::connect(reply, &QNetworkReply::finished, timer, alive);
-    return silent;
-}
-
 void throwIfLimitPassed(const ReplyLimits &limits)
 {
     if (limits.tooLarge)
@@ -560,16 +530,11 @@ QCoro::Task<Response> send(Request r)
     int redirects = 0;
     bool sentAgain = false;
     bool refusedAgain = false;
-    bool wentSilent = false;
     for (;;) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
         const quint64 hook = abortOnCancel(r.cancel, reply);
         const std::shared_ptr<const ReplyLimits> limits = limitReply(reply, deadline, r.maxAnswerBytes);
-        const std::shared_ptr<const bool> silent = !isWrite(method) && !r.bodyDevice
-            ? wentSilent ? abortIfConnectionSilent(reply, SilentFrom::start, kSilentRetryMs)
-                       : abortIfConnectionSilent(reply, SilentFrom::connecting)
-            : nullptr;
         co_await reply.data();
         r.cancel.removeHook(hook);
         if (r.cancel.isCancelled()) {
@@ -608,15 +573,6 @@ QCoro::Task<Response> send(Request r)
         if (isReadToSendAgain(*reply) && !isWrite(method) && !r.bodyDevice && !sentAgain) {
             sentAgain = true;
             reply->deleteLater();
-            continue;
-        }
-        if (silent && *silent) {
-            reply->deleteLater();
-            if (sentAgain)
-                throw Lumera::TransportError::fromNetwork(QNetworkReply::TimeoutError,
-                                                          QStringLiteral("the connection went silent as it opened"));
-            sentAgain = true;
-            wentSilent = true;
             continue;
         }
         // A read's 307 or 308 (whole, see isTransportFailure) is followed below.

@@ -85,22 +85,4 @@ std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTim
 // Throws the transport error for a limit the reply went past; nothing otherwise.
 void throwIfLimitPassed(const ReplyLimits &limits);
 
-// Qt 6.4's HTTP/1 layer can lose a request whose new connection is reset as
-// it opens (most often when the answer's first bytes raced the request): the
-// reply then hears nothing more, no error either, until its transfer time-out
-// (a minute). Aborts a reply that started a connection and showed no sign of
-// life after it (request sent, answer, progress, a secure handshake, its
-// failure) within kSilentConnectMs; the record says it was. Only reads (safe
-// to repeat) are watched: a silent one is sent once more, and fails as a
-// time-out when that one is silent too. A write keeps its time-out and the
-// write check. The try after a silent one is watched from its start (Qt may
-// give it to the connection still opening for the first, which it does not
-// tell again) and longer, kSilentRetryMs, so that a link merely slow to open
-// a connection still reads, a few seconds late.
-constexpr int kSilentConnectMs = 3000;
-constexpr int kSilentRetryMs = 10000;
-enum class SilentFrom { connecting, start };
-std::shared_ptr<const bool> abortIfConnectionSilent(QNetworkReply *reply, SilentFrom from,
-                                                    int silentMs = kSilentConnectMs);
-
 } // namespace Api

@@ -8,7 +8,6 @@
 #include "CutServer.h"
 #include "StubServer.h"
 #include "api/Api.h"
-#include "api/Transfer.h"
 #include "api/WriteCheck.h"
 #include "base/Config.h"
 
@@ -18,12 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace TestSupport;
@@ -56,13 +50,14 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
 {
     // Sent after the request, and in the race of a server that answers as
     // soon as the connection opens (where Qt took most cut answers as whole).
-    // A reset in that race at times makes Qt 6.4 lose the request: its read
-    // heard nothing more and waited a minute for its transfer time-out; it now
-    // goes once more, and fails as a time-out when that one goes silent too.
+    // A reset in that race is left to the probe: Qt 6.4 then at times loses
+    // the connection's error and the read waits for its idle time-out.
     for (const Body &body : bodies())
         for (CutServer::Kind kind : CutServer::kKinds)
             for (CutServer::When when : {CutServer::When::afterRequest, CutServer::When::atOnce})
                 for (ReadPath path : kReadPaths) {
+                    if (kind == CutServer::Kind::reset && when == CutServer::When::atOnce)
+                        continue;
                     SCOPED_TRACE(testing::Message() << body.name << ", " << CutServer::name(kind) << ", "
                                                     << CutServer::name(when) << ", " << name(path));
                     const QByteArray expected = readsPicture(path) ? body.picture : body.json;
@@ -75,7 +70,6 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
                         const auto out = await(readThrough(path, server.baseUrl(), expected, scratch.path(), ++round));
                         ASSERT_TRUE(out.ok());
                         const PathOutcome &o = *out.value;
-                        EXPECT_LT(o.ms, Api::kSilentConnectMs + Api::kSilentRetryMs + 2000) << "a read that waited";
                         const bool cache = path == ReadPath::attachmentCache || path == ReadPath::avatarCache;
                         if (CutServer::isWhole(kind)) {
                             EXPECT_TRUE(o.succeeded) << o.error.toStdString();
@@ -88,9 +82,7 @@ TEST_F(CutTransfers, ACutAnswerFailsOnEveryPathAndNothingOfItIsKept)
                             EXPECT_FALSE(o.kept) << "a cut answer kept";
                             if (!cache) {
                                 EXPECT_TRUE(o.error == QStringLiteral("Сервер закрыл соединение")
-                                            || o.error == QStringLiteral("Ответ сервера получен не полностью")
-                                            || (kind == CutServer::Kind::reset
-                                                && o.error == QStringLiteral("Сервер не отвечает")))
+                                            || o.error == QStringLiteral("Ответ сервера получен не полностью"))
                                     << o.error.toStdString();
                             }
                         }
@@ -140,76 +132,37 @@ TEST_F(CutTransfers, AWriteWhoseAnswerRacedItsRequestIsNeverSentAgain)
     }
 }
 
-namespace {
-
-// A listener that accepts nothing, its queue full: the kernel drops every
-// further connection's opening, so a client hears nothing at all, as a read
-// did whose request Qt lost in a reset.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(m_fd, 0) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-        for (int i = 0; i < 2; ++i) { // the queue holds one; a second makes sure
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), len);
-            m_fillers.push_back(c);
-        }
-        QThread::msleep(50);
-    }
-    ~SilentListener()
-    {
-        for (int c : m_fillers)
-            ::close(c);
-        ::close(m_fd);
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    bool ok() const { return m_port != 0; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::vector<int> m_fillers;
-};
-
-} // namespace
-
-TEST_F(CutTransfers, AReadWhoseConnectionStaysSilentEndsInSecondsAndASlowAnswerStillLands)
+// More reads at once than Qt opens connections to one host (six), against a
+// service slower than any silence the pipeline could take for a lost request:
+// each lands, sent once. (Qt 6.4 tells nothing when the request of a read,
+// which carries an empty body, has gone out, so a read waiting for a slow
+// answer cannot be told from one whose request Qt lost.)
+TEST_F(CutTransfers, ManyReadsAtOnceAgainstASlowServiceAllLandEachSentOnce)
 {
-    // The network thread runs the same send() as the GUI thread.
-    for (ReadPath path : {ReadPath::guiRead, ReadPath::fetchMedia}) {
-        SCOPED_TRACE(name(path));
-        // Its own: Qt gives a later request to a host's connection still
-        // opening, and such a wait in line is not watched.
-        SilentListener silent;
-        ASSERT_TRUE(silent.ok());
-        const auto out = await(readThrough(path, silent.baseUrl(), itemsJson(1), scratch.path(), ++round));
-        ASSERT_TRUE(out.ok());
-        EXPECT_FALSE(out.value->succeeded);
-        EXPECT_EQ(out.value->error, QStringLiteral("Сервер не отвечает"));
-        // Two silent tries (a coarse timer may fire 5% early), not the
-        // minute of the transfer's time-out.
-        const int tries = Api::kSilentConnectMs + Api::kSilentRetryMs;
-        EXPECT_GE(out.value->ms, tries * 9 / 10);
-        EXPECT_LT(out.value->ms, tries + 4000);
-    }
-
-    // A connection that opened and took the request is alive however long
-    // its answer takes.
     StubServer slow;
     StubReply late = StubReply::json(itemsJson(1));
-    late.delayMs = Api::kSilentConnectMs + 1000;
-    slow.fallback([late](const Httpd::Request &) { return late; });
-    const auto out = await(readThrough(ReadPath::guiRead, slow.baseUrl(), itemsJson(1), scratch.path(), ++round));
-    ASSERT_TRUE(out.ok());
-    EXPECT_TRUE(out.value->succeeded) << out.value->error.toStdString();
-    EXPECT_EQ(slow.requests().size(), 1);
+    late.delayMs = 3500;
+    constexpr int kReads = 14;
+    for (int i = 0; i < kReads; ++i)
+        slow.on("GET", "/api/slow/" + QByteArray::number(i), late);
+    Lumera::Config c = Lumera::Config::instance();
+    c.baseURL = slow.baseUrl();
+    Lumera::Config::set(c);
+    int landed = 0, failed = 0;
+    std::vector<QCoro::Task<void>> reads;
+    for (int i = 0; i < kReads; ++i) {
+        reads.push_back([](int i, int &landed, int &failed) -> QCoro::Task<void> {
+            try {
+                const Api::Response resp
+                    = co_await Api::send(Api::request(QStringLiteral("/api/slow/%1").arg(i), QStringLiteral("t")));
+                Api::ensureOK(resp);
+                ++landed;
+            } catch (const std::exception &) {
+                ++failed;
+            }
+        }(i, landed, failed));
+    }
+    EXPECT_TRUE(spinUntil([&] { return landed + failed == kReads; }));
+    EXPECT_EQ(landed, kReads);
+    EXPECT_EQ(slow.requests().size(), kReads) << "a read was sent again";
 }
