@@ -432,14 +432,13 @@ private:
     void updateEnded(bool anyArrived);
     void setLoadState(bool &member, bool value);
     QCoro::Task<void> changeThreadHidden(QString threadId, bool hide);
-    // The checks after a hide or read mark whose answer never came: whether
-    // the service holds the state asked for.
     // A write of this session through the write check: while its outcome is
     // unknown the session's note says it is being checked; a failure is
     // recorded. Awaited by a call that then sees whether it still holds.
     QCoro::Task<Api::WriteResult> checkedWrite(QCoro::Task<void> write, std::function<QCoro::Task<bool>()> verify);
+    // The checks after a hide, a favourite or a read mark whose answer never
+    // came: whether the service holds the state asked for.
     static QCoro::Task<bool> threadHiddenIs(QString threadId, bool hidden, QString token);
-    // Reads the client: whether the favourite tag is on it as `favorite` says.
     static QCoro::Task<bool> favoriteIs(QString clientId, bool favorite, QString token);
     static QCoro::Task<bool> commentReadIs(QPointer<Session> self, QString commentId, bool read);
     template<typename T>

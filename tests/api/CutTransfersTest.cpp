@@ -145,9 +145,7 @@ TEST_F(CutTransfers, ManyReadsAtOnceAgainstASlowServiceAllLandEachSentOnce)
     constexpr int kReads = 14;
     for (int i = 0; i < kReads; ++i)
         slow.on("GET", "/api/slow/" + QByteArray::number(i), late);
-    Lumera::Config c = Lumera::Config::instance();
-    c.baseURL = slow.baseUrl();
-    Lumera::Config::set(c);
+    slow.makeCurrent();
     int landed = 0, failed = 0;
     std::vector<QCoro::Task<void>> reads;
     for (int i = 0; i < kReads; ++i) {
