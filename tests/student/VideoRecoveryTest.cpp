@@ -206,7 +206,17 @@ QPoint placeIn(QWidget *w, QWidget *view)
 // box) takes it, and the text below it does not move under the reader.
 TEST_F(VideoRecovery, TheTextBelowTheVideoStaysWhereItIsWhenTheVideoComes)
 {
-    stub.on("GET", "/media/cut/master.m3u8", cutPlaylist());
+    // The failing playlist is held until the text's first place is taken: a
+    // cut answered at once can fail the video before the text is looked at.
+    bool holding = true;
+    QList<QPointer<Httpd::Responder>> held;
+    const QByteArray cut = *cutPlaylist().raw;
+    stub.onRaw("GET", "/media/cut/master.m3u8", [&](const Httpd::Request &, Httpd::Responder *r) {
+        if (holding)
+            held << r;
+        else
+            r->sendRaw(cut);
+    });
     const struct {
         const char *how;
         QString stream;
@@ -215,6 +225,7 @@ TEST_F(VideoRecovery, TheTextBelowTheVideoStaysWhereItIsWhenTheVideoComes)
                  {"fails", stubStream("/media/cut/master.m3u8"), LessonPlayerModel::Video::failed}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
+        holding = true;
         auto view = open(lesson(QStringLiteral("l-place-") + QLatin1String(c.how), c.stream));
         ASSERT_TRUE(spinUntil([&] { return !view->model()->loading() && !view->blockViews().isEmpty(); }));
         QWidget *text = view->blockViews().first();
@@ -224,6 +235,11 @@ TEST_F(VideoRecovery, TheTextBelowTheVideoStaysWhereItIsWhenTheVideoComes)
         QList<QPoint> seen;
         QObject::connect(view->model(), &LessonPlayerModel::videoChanged, view.get(),
                          [&] { seen << placeIn(text, view.get()); });
+        holding = false;
+        for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+            if (r)
+                r->sendRaw(cut);
+        held.clear();
         ASSERT_TRUE(spinUntil([&] { return view->model()->video() == c.ends && (c.ends != LessonPlayerModel::Video::ready || plays(*view)); }));
         seen << placeIn(text, view.get());
         for (const QPoint &at : std::as_const(seen))
