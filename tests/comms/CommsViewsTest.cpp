@@ -173,7 +173,9 @@ QStringList sidewaysScrolls(QWidget *root)
 
 // A channel's screen (its numbers, chart, senders and history) fits the
 // section at the window's least size and wider: nothing in it, nor the
-// section around it, scrolls sideways.
+// section around it, scrolls sideways; also where it was opened in a wide
+// window and the window was narrowed after (the centre's own page, hidden
+// behind it, was left laid out for the wide window).
 TEST_F(CommsDemo, TheChannelScreenFitsItsSectionAtEverySize)
 {
     Nav::MemoryDefaults defaults;
@@ -184,27 +186,38 @@ TEST_F(CommsDemo, TheChannelScreenFitsItsSectionAtEverySize)
     ASSERT_TRUE(comms);
     ASSERT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
     ASSERT_FALSE(comms->model().data()->channels.isEmpty());
-    comms->model().openChannel(comms->model().data()->channels.first());
-    ASSERT_TRUE(spinUntil([&] { return comms->channelScreen() && !comms->findChildren<CommsNumberCard *>().isEmpty(); }));
     QWidget *frame = comms;
     while (frame->parentWidget() && frame->objectName() != QLatin1String("sectionFrame"))
         frame = frame->parentWidget();
-    // Each period, its figures as long as they come.
-    for (const CommsPeriodOption &period : commsPeriods()) {
-        comms->model().setPeriod(period.id);
-        ASSERT_TRUE(spinUntil([&] {
-            return comms->model().channelModel() && comms->model().channelModel()->data()
-                   && !comms->model().channelModel()->loading();
-        }));
+    for (const QSize openedAt : {QSize(480, 360), QSize(1280, 800)}) {
+        window->resize(openedAt);
         waitUntilIdle();
-        for (const QSize size : {QSize(480, 360), QSize(640, 480), QSize(900, 700), QSize(1440, 900)}) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2×%3").arg(period.label).arg(size.width()).arg(size.height()).toStdString());
-            window->resize(size);
+        comms->model().openChannel(comms->model().data()->channels.first());
+        ASSERT_TRUE(
+            spinUntil([&] { return comms->channelScreen() && !comms->findChildren<CommsNumberCard *>().isEmpty(); }));
+        // Each period, its figures as long as they come.
+        for (const CommsPeriodOption &period : commsPeriods()) {
+            comms->model().setPeriod(period.id);
+            ASSERT_TRUE(spinUntil([&] {
+                return comms->model().channelModel() && comms->model().channelModel()->data()
+                       && !comms->model().channelModel()->loading();
+            }));
             waitUntilIdle();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            ASSERT_EQ(window->size(), size);
-            const QStringList sideways = sidewaysScrolls(frame);
-            EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QLatin1Char('\n')).toStdString();
+            for (const QSize size : {QSize(480, 360), QSize(640, 480), QSize(900, 700), QSize(1440, 900)}) {
+                SCOPED_TRACE(QStringLiteral("opened at %1×%2, %3 at %4×%5")
+                                 .arg(openedAt.width()).arg(openedAt.height())
+                                 .arg(period.label).arg(size.width()).arg(size.height())
+                                 .toStdString());
+                window->resize(size);
+                waitUntilIdle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                ASSERT_EQ(window->size(), size);
+                const QStringList sideways = sidewaysScrolls(frame);
+                EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QLatin1Char('\n')).toStdString();
+            }
         }
+        comms->model().setPeriod(commsPeriods().first().id);
+        comms->model().back();
+        waitUntilIdle();
     }
 }
