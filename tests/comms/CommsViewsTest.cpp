@@ -10,6 +10,7 @@
 #include "comms/CommsCenterView.h"
 #include "comms/CommsChannelCard.h"
 #include "comms/CommsChannelScreen.h"
+#include "comms/CommsChartCard.h"
 #include "comms/CommsHistoryCard.h"
 #include "comms/CommsFormat.h"
 #include "comms/CommsHeader.h"
@@ -130,6 +131,59 @@ TEST(CommsHistoryCard, CapsAndFallbacks)
     CommsHistoryCard empty(none, "email", 0, {});
     EXPECT_EQ(empty.rowCount(), 0);
     EXPECT_TRUE(empty.findChildren<QLabel *>().last()->text() == QStringLiteral("Отправок за период не было."));
+}
+
+// The chart's totals stand beside its title while both fit whole, and go
+// under it where the card is narrower (a channel's screen at the window's
+// least width): their captions are never cut to "66 ушл…".
+TEST(CommsChartCard, TheTotalsGoUnderTheTitleRatherThanBeCut)
+{
+    struct Case {
+        QString key, word;
+        qint64 sent, inbound;
+        int width;
+        bool under;
+    };
+    const Case cases[] = {
+        {"today", "сегодня", 66, 14, 377, true},    // the card at 480×360
+        {"yesterday", "вчера", 66, 14, 377, true},
+        {"month", "за 30 дней", 12345, 6789, 377, true},
+        {"today", "сегодня", 66, 14, 900, false},
+        {"month", "за 30 дней", 12345, 6789, 1200, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.key).arg(c.width).toStdString());
+        CommsDetailData d;
+        d.period = {c.key, c.key, c.word, c.key};
+        d.chart.bucket = QStringLiteral("hour");
+        d.chart.totals = {c.sent, c.inbound};
+        CommsChartCard card(d);
+        Ui::Theme::applyTo(&card);
+        card.resize(c.width, card.heightForWidth(c.width));
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card, TestSupport::deadlineMs()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        auto *title = card.findChild<QLabel *>(QStringLiteral("chartTitle"));
+        ASSERT_TRUE(title);
+        const QString captions[] = {QStringLiteral("ушло ") + c.word, QStringLiteral("пришло ") + c.word};
+        for (const QString &caption : captions) {
+            QLabel *shown = nullptr;
+            for (QLabel *l : card.findChildren<QLabel *>()) {
+                QString text = l->text();
+                if (text.endsWith(QChar(0x2026)))
+                    text.chop(1);
+                if (!text.isEmpty() && caption.startsWith(text))
+                    shown = l;
+            }
+            ASSERT_TRUE(shown) << caption.toStdString();
+            EXPECT_EQ(shown->text().toStdString(), caption.toStdString()) << "the caption is cut";
+            const int top = shown->mapTo(&card, QPoint(0, 0)).y();
+            const int titleBottom = title->mapTo(&card, QPoint(0, title->height())).y();
+            EXPECT_EQ(top > titleBottom, c.under) << caption.toStdString() << " at " << top << ", the title ends at "
+                                                 << titleBottom;
+        }
+    }
 }
 
 namespace {
