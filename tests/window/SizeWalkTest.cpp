@@ -2,7 +2,8 @@
 // every page of the student window, at the window's least size and at full
 // HD against the demo school: two visible panes side by side never overlap,
 // a pane never reaches past its parent, a label is never cut, nothing scrolls
-// sideways unless it is a row meant to, and sheets fit inside the window.
+// sideways unless it is a row meant to (nor moves under a sideways wheel
+// over a staff screen's title band), and sheets fit inside the window.
 // The pictures go to <build>/screenshots/sizes/.
 #include "Await.h"
 #include "DemoProcess.h"
