@@ -38,6 +38,20 @@ QWidget *commsErrorLine(const QString &text)
 
 namespace {
 
+// Shows `page` of `stack`, and makes the stack as wide and tall as that page
+// needs alone: a hidden page keeps the layout it was left with (the centre's
+// page left in a wide window keeps its header in one row until it shows
+// again), and its least width would hold the shown page open and make the
+// section scroll sideways.
+void showPage(QStackedLayout *stack, QWidget *page)
+{
+    for (int i = 0; i < stack->count(); ++i)
+        if (QWidget *w = stack->widget(i); w && w != page)
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    stack->setCurrentWidget(page);
+}
+
 QLabel *sectionHeading(const QString &text)
 {
     return Ui::textLabel(text.toUpper(), Theme::systemFont(11, QFont::DemiBold), Theme::secondaryText());
@@ -76,13 +90,13 @@ void CommsCenterView::onScreenChanged()
             m_channelScreen = new CommsChannelScreen(*m_model, *channel, this);
             m_stack->addWidget(m_channelScreen);
         }
-        m_stack->setCurrentWidget(m_channelScreen);
+        showPage(m_stack, m_channelScreen);
         return;
     }
     // The main screen comes back anew, made once as it shows.
     m_expandedSources.clear();
     m_updates->changed();
-    m_stack->setCurrentWidget(m_main);
+    showPage(m_stack, m_main);
     if (m_channelScreen) {
         m_stack->removeWidget(m_channelScreen);
         m_channelScreen->deleteLater();

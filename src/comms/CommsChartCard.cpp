@@ -102,8 +102,11 @@ CommsChartCard::CommsChartCard(const CommsDetailData &detail, QWidget *parent) :
     tiles->addStretch(1);
     header->addLayout(tiles);
     col->addLayout(header);
-    // The totals go under the title where the card is too narrow for both.
-    Ui::stackBelowWidth(header, this);
+    // The totals go under the title where the card is too narrow for both
+    // whole: side by side their captions would be cut (they give up their
+    // width to the last letter, so their least widths alone never say so).
+    const QMargins margins = col->contentsMargins();
+    Ui::stackBelowWidth(header, this, margins.left() + margins.right() + header->sizeHint().width());
 
     auto *legend = new QHBoxLayout;
     legend->setSpacing(16);

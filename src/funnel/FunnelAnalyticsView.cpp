@@ -11,13 +11,77 @@
 #include "ui/Spinner.h"
 #include "ui/Theme.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Funnel {
+
+namespace {
+
+// A scroll area that scrolls its table sideways only: it is as tall as the
+// whole table, and as its bar too while the table is wider than the room,
+// so nothing of the table scrolls up and down inside it (a wheel over it
+// goes on to the page).
+class SidewaysOnly : public QScrollArea {
+public:
+    SidewaysOnly()
+    {
+        setProperty("scrollsSideways", true);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMinimumWidth(0);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget *table = widget();
+        return {table ? table->sizeHint().width() : 0, height()};
+    }
+
+    QSize minimumSizeHint() const override { return {0, height()}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The table was rebuilt (another order, another answer): its height may have changed.
+        const bool table = watched == widget();
+        const bool result = QScrollArea::eventFilter(watched, event);
+        if (table && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+            fit();
+        return result;
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit(); // the bar comes or goes with the width
+    }
+
+public:
+    // As tall as the table and, while it is wider than the room, its bar.
+    void fit()
+    {
+        const QWidget *table = widget();
+        if (!table)
+            return;
+        const QSize least = table->minimumSizeHint();
+        const int bar = least.width() > width() - 2 * frameWidth() ? horizontalScrollBar()->sizeHint().height() : 0;
+        const int wanted = std::max(least.height(), table->sizeHint().height()) + bar + 2 * frameWidth();
+        if (height() != wanted || minimumHeight() != wanted)
+            setFixedHeight(wanted);
+    }
+};
+
+} // namespace
 
 FunnelAnalyticsView::FunnelAnalyticsView(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new FunnelAnalyticsModel(session, this))
@@ -146,19 +210,14 @@ void FunnelAnalyticsView::render()
     m_contentColumn->addWidget(titledCard(QStringLiteral("Динамика"), dynamicsContent(*data)));
     m_offers = new OffersTable(*m_model);
     // Seven columns of figures don't fit a narrow window: the table alone
-    // scrolls sideways inside its card there.
-    auto *offersScroll = new QScrollArea;
-    offersScroll->setProperty("scrollsSideways", true);
-    offersScroll->setFrameShape(QFrame::NoFrame);
-    offersScroll->setWidgetResizable(true);
-    offersScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    offersScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    offersScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // scrolls sideways inside its card there, and the page scrolls it up
+    // and down with the rest.
+    auto *offersScroll = new SidewaysOnly;
     Ui::slimScrollBars(offersScroll);
     offersScroll->setWidget(m_offers);
+    offersScroll->fit();
     m_offers->setAutoFillBackground(false);
     offersScroll->viewport()->setAutoFillBackground(false);
-    offersScroll->setMinimumWidth(0);
     m_contentColumn->addWidget(titledCard(QStringLiteral("По продуктам"), offersScroll));
 }
 

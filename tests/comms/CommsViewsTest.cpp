@@ -10,6 +10,7 @@
 #include "comms/CommsCenterView.h"
 #include "comms/CommsChannelCard.h"
 #include "comms/CommsChannelScreen.h"
+#include "comms/CommsChartCard.h"
 #include "comms/CommsHistoryCard.h"
 #include "comms/CommsFormat.h"
 #include "comms/CommsHeader.h"
@@ -132,6 +133,59 @@ TEST(CommsHistoryCard, CapsAndFallbacks)
     EXPECT_TRUE(empty.findChildren<QLabel *>().last()->text() == QStringLiteral("Отправок за период не было."));
 }
 
+// The chart's totals stand beside its title while both fit whole, and go
+// under it where the card is narrower (a channel's screen at the window's
+// least width): their captions are never cut to "66 ушл…".
+TEST(CommsChartCard, TheTotalsGoUnderTheTitleRatherThanBeCut)
+{
+    struct Case {
+        QString key, word;
+        qint64 sent, inbound;
+        int width;
+        bool under;
+    };
+    const Case cases[] = {
+        {"today", "сегодня", 66, 14, 377, true},    // the card at 480×360
+        {"yesterday", "вчера", 66, 14, 377, true},
+        {"month", "за 30 дней", 12345, 6789, 377, true},
+        {"today", "сегодня", 66, 14, 900, false},
+        {"month", "за 30 дней", 12345, 6789, 1200, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.key).arg(c.width).toStdString());
+        CommsDetailData d;
+        d.period = {c.key, c.key, c.word, c.key};
+        d.chart.bucket = QStringLiteral("hour");
+        d.chart.totals = {c.sent, c.inbound};
+        CommsChartCard card(d);
+        Ui::Theme::applyTo(&card);
+        card.resize(c.width, card.heightForWidth(c.width));
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card, TestSupport::deadlineMs()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        auto *title = card.findChild<QLabel *>(QStringLiteral("chartTitle"));
+        ASSERT_TRUE(title);
+        const QString captions[] = {QStringLiteral("ушло ") + c.word, QStringLiteral("пришло ") + c.word};
+        for (const QString &caption : captions) {
+            QLabel *shown = nullptr;
+            for (QLabel *l : card.findChildren<QLabel *>()) {
+                QString text = l->text();
+                if (text.endsWith(QChar(0x2026)))
+                    text.chop(1);
+                if (!text.isEmpty() && caption.startsWith(text))
+                    shown = l;
+            }
+            ASSERT_TRUE(shown) << caption.toStdString();
+            EXPECT_EQ(shown->text().toStdString(), caption.toStdString()) << "the caption is cut";
+            const int top = shown->mapTo(&card, QPoint(0, 0)).y();
+            const int titleBottom = title->mapTo(&card, QPoint(0, title->height())).y();
+            EXPECT_EQ(top > titleBottom, c.under) << caption.toStdString() << " at " << top << ", the title ends at "
+                                                 << titleBottom;
+        }
+    }
+}
+
 namespace {
 
 // The scroll areas inside `root` that scroll sideways, with how far, and the
@@ -173,7 +227,9 @@ QStringList sidewaysScrolls(QWidget *root)
 
 // A channel's screen (its numbers, chart, senders and history) fits the
 // section at the window's least size and wider: nothing in it, nor the
-// section around it, scrolls sideways.
+// section around it, scrolls sideways; also where it was opened in a wide
+// window and the window was narrowed after (the centre's own page, hidden
+// behind it, was left laid out for the wide window).
 TEST_F(CommsDemo, TheChannelScreenFitsItsSectionAtEverySize)
 {
     Nav::MemoryDefaults defaults;
@@ -184,27 +240,38 @@ TEST_F(CommsDemo, TheChannelScreenFitsItsSectionAtEverySize)
     ASSERT_TRUE(comms);
     ASSERT_TRUE(spinUntil([&] { return comms->model().data().has_value(); }));
     ASSERT_FALSE(comms->model().data()->channels.isEmpty());
-    comms->model().openChannel(comms->model().data()->channels.first());
-    ASSERT_TRUE(spinUntil([&] { return comms->channelScreen() && !comms->findChildren<CommsNumberCard *>().isEmpty(); }));
     QWidget *frame = comms;
     while (frame->parentWidget() && frame->objectName() != QLatin1String("sectionFrame"))
         frame = frame->parentWidget();
-    // Each period, its figures as long as they come.
-    for (const CommsPeriodOption &period : commsPeriods()) {
-        comms->model().setPeriod(period.id);
-        ASSERT_TRUE(spinUntil([&] {
-            return comms->model().channelModel() && comms->model().channelModel()->data()
-                   && !comms->model().channelModel()->loading();
-        }));
+    for (const QSize openedAt : {QSize(480, 360), QSize(1280, 800)}) {
+        window->resize(openedAt);
         waitUntilIdle();
-        for (const QSize size : {QSize(480, 360), QSize(640, 480), QSize(900, 700), QSize(1440, 900)}) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2×%3").arg(period.label).arg(size.width()).arg(size.height()).toStdString());
-            window->resize(size);
+        comms->model().openChannel(comms->model().data()->channels.first());
+        ASSERT_TRUE(
+            spinUntil([&] { return comms->channelScreen() && !comms->findChildren<CommsNumberCard *>().isEmpty(); }));
+        // Each period, its figures as long as they come.
+        for (const CommsPeriodOption &period : commsPeriods()) {
+            comms->model().setPeriod(period.id);
+            ASSERT_TRUE(spinUntil([&] {
+                return comms->model().channelModel() && comms->model().channelModel()->data()
+                       && !comms->model().channelModel()->loading();
+            }));
             waitUntilIdle();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            ASSERT_EQ(window->size(), size);
-            const QStringList sideways = sidewaysScrolls(frame);
-            EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QLatin1Char('\n')).toStdString();
+            for (const QSize size : {QSize(480, 360), QSize(640, 480), QSize(900, 700), QSize(1440, 900)}) {
+                SCOPED_TRACE(QStringLiteral("opened at %1×%2, %3 at %4×%5")
+                                 .arg(openedAt.width()).arg(openedAt.height())
+                                 .arg(period.label).arg(size.width()).arg(size.height())
+                                 .toStdString());
+                window->resize(size);
+                waitUntilIdle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                ASSERT_EQ(window->size(), size);
+                const QStringList sideways = sidewaysScrolls(frame);
+                EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QLatin1Char('\n')).toStdString();
+            }
         }
+        comms->model().setPeriod(commsPeriods().first().id);
+        comms->model().back();
+        waitUntilIdle();
     }
 }

@@ -4,6 +4,7 @@
 #include "../shell/ShellFixture.h"
 #include "StaffDemoFixture.h"
 #include "TestSession.h"
+#include "Wheel.h"
 #include "Await.h"
 #include "DemoProcess.h"
 #include "api/Auth.h"
@@ -21,6 +22,8 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
@@ -87,6 +90,86 @@ TEST_F(FunnelDemo, AnalyticsScreen)
     EXPECT_EQ(view.state(), "data") << "the earlier answer stays while loading";
     ASSERT_TRUE(spinUntil([&] { return !view.model().loading(); }));
     (void)before;
+}
+
+namespace {
+
+// Lets `w`'s layouts and scroll bars settle after a resize: events run until
+// the geometry under `w` stays the same over a few rounds (a bar shown or
+// hidden lays its area out again in a later round).
+void settleGeometry(QWidget &w)
+{
+    const auto shape = [&w] {
+        QList<QRect> all{w.geometry()};
+        for (const QWidget *c : w.findChildren<QWidget *>())
+            all << (c->isVisible() ? c->geometry() : QRect());
+        return all;
+    };
+    QList<QRect> last = shape();
+    for (int same = 0, rounds = 0; same < 3 && rounds < 500; ++rounds) {
+        QApplication::processEvents();
+        const QList<QRect> now = shape();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+}
+
+} // namespace
+
+// The offers table is never boxed in its card: the card holds every row
+// under the header, the page scrolls it up and down with the other cards (a
+// wheel over it moves the page, never the rows under a header gone out of
+// sight), and where the columns don't fit, the table scrolls sideways with
+// its bar in sight below the last row.
+TEST_F(FunnelDemo, TheOffersTableScrollsWithThePage)
+{
+    FunnelAnalyticsView view(*session);
+    Ui::Theme::applyTo(&view);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return view.state() == "data" && !view.model().loading(); }));
+    OffersTable *offers = view.offers();
+    ASSERT_NE(offers, nullptr);
+    ASSERT_GE(offers->titles().size(), 20) << "too few offers to fill a card";
+    auto *area = qobject_cast<QScrollArea *>(offers->parentWidget() ? offers->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(area, nullptr);
+    QScrollArea *page = nullptr;
+    for (QWidget *p = area->parentWidget(); p && !page; p = p->parentWidget())
+        page = qobject_cast<QScrollArea *>(p);
+    ASSERT_NE(page, nullptr);
+
+    for (const QSize size : {QSize(1280, 800), QSize(900, 600), QSize(480, 360)}) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        view.resize(size);
+        settleGeometry(view);
+        // Every row shows in the card; nothing scrolls up and down inside it.
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(offers->y(), 0);
+        EXPECT_GE(area->viewport()->height(), offers->height());
+        QScrollBar *sideways = area->horizontalScrollBar();
+        const bool wider = offers->minimumSizeHint().width() > area->viewport()->width();
+        EXPECT_EQ(sideways->isVisible(), wider);
+        if (wider) {
+            // Its bar below the last row, whole in the card.
+            const QRect bar(sideways->mapTo(area, QPoint(0, 0)), sideways->size());
+            EXPECT_GE(bar.top(), offers->height());
+            EXPECT_TRUE(area->rect().contains(bar));
+        }
+
+        // A wheel over the rows moves the page, and the rows stay under their header.
+        QScrollBar *pageBar = page->verticalScrollBar();
+        pageBar->setValue(area->mapTo(page->widget(), QPoint(0, 0)).y() - 40);
+        QApplication::processEvents();
+        const QPoint over = offers->mapTo(&view, QPoint(offers->width() / 3, std::min(200, offers->height() / 2)));
+        ASSERT_TRUE(view.rect().contains(over));
+        const int before = pageBar->value();
+        turnWheel(&view, over, QPoint(0, -120));
+        EXPECT_GT(pageBar->value(), before) << "the page did not move under the wheel";
+        EXPECT_EQ(offers->y(), 0) << "the wheel scrolled the rows inside the card";
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(view.grab().save(dir.filePath(QStringLiteral("funnel-offers-%1x%2.png").arg(size.width()).arg(size.height()))));
+    }
 }
 
 TEST_F(FunnelDemo, PulseScreen)

@@ -2,7 +2,8 @@
 // every page of the student window, at the window's least size and at full
 // HD against the demo school: two visible panes side by side never overlap,
 // a pane never reaches past its parent, a label is never cut, nothing scrolls
-// sideways unless it is a row meant to, and sheets fit inside the window.
+// sideways unless it is a row meant to (nor moves under a sideways wheel
+// over a staff screen's title band), and sheets fit inside the window.
 // The pictures go to <build>/screenshots/sizes/.
 #include "Await.h"
 #include "DemoProcess.h"
@@ -12,6 +13,7 @@
 #include "SheetRequests.h"
 #include "WalkRecords.h"
 #include "TestSession.h"
+#include "Wheel.h"
 #include "WindowWalk.h"
 
 #include "api/LessonChats.h"
@@ -33,12 +35,15 @@
 #include "window/Overlays.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTextDocument>
@@ -110,9 +115,11 @@ QString widestChain(QWidget *w, const QWidget *root)
     for (int depth = 0; w && depth < 12; ++depth) {
         QWidget *widest = nullptr;
         int most = -1;
+        // A stacked layout counts its hidden pages' least widths too.
+        auto *stack = qobject_cast<QStackedLayout *>(w->layout());
         for (QObject *o : w->children()) {
             auto *c = qobject_cast<QWidget *>(o);
-            if (!c || c->isWindow() || !c->isVisibleTo(root))
+            if (!c || c->isWindow() || (!c->isVisibleTo(root) && !(stack && managedBy(stack, c))))
                 continue;
             const int least = std::max(c->minimumWidth(), c->minimumSizeHint().width());
             if (least > most) {
@@ -122,7 +129,9 @@ QString widestChain(QWidget *w, const QWidget *root)
         }
         if (!widest)
             break;
-        chain << QStringLiteral("%1(%2)").arg(describe(widest)).arg(most);
+        chain << QStringLiteral("%1%2(%3)")
+                     .arg(describe(widest), widest->isVisibleTo(root) ? QString() : QStringLiteral(" hidden page"))
+                     .arg(most);
         w = widest;
     }
     return chain.join(QStringLiteral(" > "));
@@ -336,6 +345,54 @@ QStringList layoutFaults(QWidget *root)
     return faults;
 }
 
+// What a notch of the sideways wheel over the title band of the screen in
+// `window`'s detail column moves, as a user tries whether a page scrolls
+// sideways: the widget under the pointer sliding along, or any area that is
+// not a row meant to scroll sideways turning its bar. What it scrolled is
+// scrolled back.
+QStringList sidewaysWheelFaults(QWidget *window)
+{
+    QStringList faults;
+    auto *column = window->findChild<QWidget *>(QStringLiteral("detailContent"));
+    if (!column || !column->isVisible())
+        return faults;
+    const QPoint at = column->mapTo(window, QPoint(column->width() / 2, 36));
+    QWidget *under = window->childAt(at);
+    if (!under)
+        return faults;
+    // Controls that take the wheel as a choice of their own stay untouched.
+    for (const QWidget *p = under; p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p)
+            || qobject_cast<const QAbstractSlider *>(p) || qobject_cast<const QTabBar *>(p))
+            return faults;
+    QList<std::pair<QPointer<QScrollBar>, int>> bars;
+    for (QScrollBar *bar : window->findChildren<QScrollBar *>())
+        if (bar->orientation() == Qt::Horizontal)
+            bars.append({bar, bar->value()});
+    const QPointer<QWidget> watched = under;
+    const QPoint before = under->mapTo(window, QPoint(0, 0));
+    wheelRight(window, at);
+    if (watched && !insideSidewaysArea(watched, window)) {
+        const int moved = before.x() - watched->mapTo(window, QPoint(0, 0)).x();
+        if (moved != 0)
+            faults << QStringLiteral("a sideways wheel over it slides it %1 px left: %2")
+                          .arg(moved)
+                          .arg(widgetPath(watched, window));
+    }
+    for (const auto &[bar, value] : bars) {
+        if (!bar || bar->value() == value)
+            continue;
+        auto *area = qobject_cast<QAbstractScrollArea *>(bar->parentWidget() ? bar->parentWidget()->parentWidget()
+                                                                               : nullptr);
+        if (!area || !scrollsSideways(area))
+            faults << QStringLiteral("a sideways wheel over the title band scrolls it sideways by %1: %2")
+                          .arg(bar->value() - value)
+                          .arg(area ? widgetPath(area, window) : widgetPath(bar, window));
+        bar->setValue(value);
+    }
+    return faults;
+}
+
 // The controls in `root` that the platform's own style still draws: combo
 // and check boxes, table headers and tables, text boxes, and the scroll bars
 // of every area that may show them.
@@ -378,6 +435,8 @@ protected:
             QStringList found = layoutFaults(screen);
             if (kitLooks)
                 found += nativeControls(screen);
+            if (screen == walked && qobject_cast<DashboardView *>(screen))
+                found += sidewaysWheelFaults(screen);
             return found;
         });
         const QSize size = w->window()->size();
@@ -485,6 +544,20 @@ TEST_F(SizeWalk, EveryStaffScreenAtTheLeastSizeAndFullHd)
             waitUntilIdle();
             view.resize(size);
             check(&view, name + QStringLiteral("-resized"), 0);
+            // And as a user gets there from the centre's page: the channel
+            // opened in a window of the other size, then the window resized
+            // with it shown (the centre's page waits behind it, laid out
+            // for the size it was left at).
+            comms.model().back();
+            waitUntilIdle();
+            view.resize(size == kFullHd ? leastSize() : kFullHd);
+            waitUntilIdle();
+            comms.model().openChannel(channel);
+            waitUntilIdle();
+            view.resize(size);
+            check(&view, name + QStringLiteral("-opened-at-the-other-size"), 0);
+            screen = comms.model().channelModel();
+            ASSERT_TRUE(screen) << channel.key.toStdString();
             screen->setTab(1);
             check(&view, name + QStringLiteral("-failures"), 0);
             screen->setTab(0);
