@@ -15,6 +15,7 @@
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Looks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,11 +154,23 @@ void AccessPanel::rebuild()
         error->setWordWrap(true);
         m_stack->addWidget(error);
     }
-    // A write whose answer never came: being checked, or of unknown outcome.
-    for (const QString &note : {a.checking > 0 ? Api::kUnconfirmedText : QString(), a.unknownOutcome.value_or(QString())}) {
-        if (note.isEmpty())
-            continue;
-        auto *line = stubText(note, this);
+    // A write whose answer never came and that is being checked: the kit's
+    // one-line note, in a place the panel keeps from the start, so nothing
+    // under it moves while a check runs and when it ends.
+    auto *checkingLine = new Ui::UnconfirmedLine(this);
+    if (a.checking > 0) {
+        checkingLine->follow(Api::kUnconfirmedText);
+        m_stack->addWidget(checkingLine);
+    } else {
+        auto *kept = new QWidget(this);
+        kept->setObjectName(QStringLiteral("checkingPlace"));
+        kept->setFixedHeight(checkingLine->sizeHint().height());
+        delete checkingLine;
+        m_stack->addWidget(kept);
+    }
+    // One of unknown outcome says what to look at.
+    if (a.unknownOutcome) {
+        auto *line = stubText(*a.unknownOutcome, this);
         line->setWordWrap(true);
         m_stack->addWidget(line);
     }
