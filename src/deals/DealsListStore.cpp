@@ -54,6 +54,9 @@ QCoro::Task<void> DealsListStore::load()
             co_return;
         m_items = std::move(page.items);
         m_total = page.total;
+        for (const Api::DealListItem &item : std::as_const(m_items))
+            if (item.paidInOtherCurrency)
+                Lumera::launch(readPaidInRoubles(generation, item.id), "deal paid in roubles");
     } catch (const std::exception &e) {
         if (!self || generation != m_generation)
             co_return;
@@ -61,6 +64,27 @@ QCoro::Task<void> DealsListStore::load()
     }
     m_loading = false;
     emit changed();
+}
+
+QCoro::Task<void> DealsListStore::readPaidInRoubles(quint64 generation, QString dealId)
+{
+    QPointer<DealsListStore> self(this);
+    // Unknown when it does not read: the row then shows no paid part, never
+    // a sum of other currencies' amounts as roubles.
+    std::optional<double> paid;
+    try {
+        const Api::DealDetail deal = co_await Api::deal(dealId, m_token);
+        paid = deal.paid;
+    } catch (const std::exception &) {
+    }
+    if (!self || generation != m_generation || !paid)
+        co_return;
+    for (Api::DealListItem &item : m_items)
+        if (item.id == dealId && item.paidInOtherCurrency) {
+            item.paidAmount = *paid;
+            item.paidInOtherCurrency = false;
+            emit changed();
+        }
 }
 
 } // namespace Deals

@@ -36,6 +36,10 @@ signals:
     void queryChanged();
 
 private:
+    // The paid part in roubles of a row paid in another currency: the deal's
+    // own figure, as its page shows it.
+    QCoro::Task<void> readPaidInRoubles(quint64 generation, QString dealId);
+
     QString m_token;
     QList<Api::DealListItem> m_items;
     int64_t m_total = 0;
