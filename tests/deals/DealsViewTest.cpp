@@ -12,6 +12,7 @@
 #include "deals/DealClientCard.h"
 #include "deals/DealCommentsCard.h"
 #include "deals/DealPageModel.h"
+#include "deals/DealEvents.h"
 #include "deals/DealPageView.h"
 #include "deals/DealPaymentsCard.h"
 #include "deals/DealSummaryCard.h"
@@ -424,4 +425,60 @@ TEST(DealsListPaid, EveryPaidPartIsInRoublesAsTheDealPageCountsIt)
     ASSERT_TRUE(await(store.load()).ok());
     waitUntilIdle();
     EXPECT_EQ(paidPartText(store.items()[3]), std::nullopt);
+}
+
+// A failed load over a shown list. The list's own loads ("Обновить", a chip)
+// put the failure's description in the list's place, as the screen's rules
+// say, the count beside the title staying; the reload the list makes after a
+// deal changed on its page (which those rules do not know) keeps the shown
+// list, with a line that says it did not update and a "Повторить".
+TEST(DealsListFailure, AFailedReloadOverAShownList)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    const QByteArray list = R"({"total":4612,"items":[{"id":"d1","status":"paid","DealItem":[{"title":"Курс","price":1000}]},
+                                                     {"id":"d2","status":"new","DealItem":[{"title":"Курс","price":2000}]}]})";
+    stub.on("GET", "/api/deals", StubReply::json(list));
+    DealsListView view(QStringLiteral("tk"));
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && view.list()->isVisible(); }));
+    ASSERT_EQ(view.list()->model()->rowCount(), 2);
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+
+    // A deal changed on its page; the list's reload fails.
+    stub.on("GET", "/api/deals", StubReply::json("{}", 500));
+    emit DealEvents::shared().dealChanged(QStringLiteral("d1"));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && view.store().reloadError().has_value(); }));
+    settle();
+    EXPECT_TRUE(view.list()->isVisible()) << "the shown list is thrown away";
+    EXPECT_EQ(view.list()->model()->rowCount(), 2);
+    EXPECT_FALSE(view.store().error().has_value());
+    ASSERT_TRUE(view.reloadFailedLine()->isVisible()) << "the failure says nothing";
+    QStringList texts;
+    for (QLabel *label : view.reloadFailedLine()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ошибка сервера (500)"))) << texts.join(QLatin1Char('|')).toStdString();
+
+    // "Повторить" once the service answers: the line goes, the list is new.
+    stub.on("GET", "/api/deals", StubReply::json(list));
+    auto *again = view.reloadFailedLine()->findChild<QPushButton *>(QStringLiteral("dealsReloadRetry"));
+    ASSERT_TRUE(again);
+    QTest::mouseClick(again, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }));
+    settle();
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+    EXPECT_TRUE(view.list()->isVisible());
+
+    // The screen's own "Обновить" that fails: its description in the list's
+    // place, the server's count still beside the title.
+    stub.on("GET", "/api/deals", StubReply::json("{}", 500));
+    ASSERT_TRUE(await(view.store().load()).ok());
+    settle();
+    EXPECT_EQ(view.store().error().value_or(QString()), QStringLiteral("Ошибка сервера (500)"));
+    EXPECT_FALSE(view.list()->isVisible());
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+    EXPECT_EQ(view.store().total(), 4612);
+    waitUntilIdle();
 }
