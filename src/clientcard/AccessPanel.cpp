@@ -121,6 +121,28 @@ AccessPanel::AccessPanel(ClientCardStore &store, QWidget *parent) : QWidget(pare
 
 void AccessPanel::rebuild()
 {
+    // The panel's rows are made again: a control of it that has the keyboard
+    // (the button just pressed) lets it go first, or Qt would hand it to the
+    // next control of the page as the row goes, and the page would scroll
+    // there. The same control of the new rows takes it back.
+    QString focused;
+    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f)) {
+        if (auto *button = qobject_cast<QAbstractButton *>(f))
+            focused = button->text();
+        f->clearFocus();
+    }
+    rebuildRows();
+    if (focused.isEmpty())
+        return;
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        if (button->text() == focused && button->isEnabled() && !button->isHidden()) {
+            button->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+}
+
+void AccessPanel::rebuildRows()
+{
     clearLayout(m_stack);
     const auto &a = m_store.access();
     const auto email = clientEmail(m_store.client(), m_store.bundle());

@@ -9,7 +9,10 @@
 #include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 #include <QJsonDocument>
@@ -143,7 +146,8 @@ QList<int> placesBelowTheLinkButton(QWidget &panel)
 
 // A link whose answer never came is being checked: the kit's one-line note
 // says so in a place the panel keeps from the start, so "Дополнительно",
-// "История ссылок" and "Создать новый пароль" stay where they were.
+// "История ссылок" and "Создать новый пароль" stay where they were, and the
+// page around the panel stays where it was under the pressed button.
 TEST(AccessPanel, TheCheckingLineMovesNothingUnderIt)
 {
     ShortTimeouts shortTimeouts{300};
@@ -160,16 +164,33 @@ TEST(AccessPanel, TheCheckingLineMovesNothingUnderIt)
     client.id = QStringLiteral("c1");
     client.email = QStringLiteral("anna@example.com");
     ClientCardStore store(client, [] { return QStringLiteral("tk"); });
-    AccessPanel panel(store);
-    panel.resize(340, panel.sizeHint().height());
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, deadlineMs()));
+    // In a page that scrolls, the card's other columns above it.
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *above = new QPushButton(QStringLiteral("выше"), content);
+    above->setFixedHeight(900);
+    column->addWidget(above);
+    auto *owned = new AccessPanel(store, content);
+    AccessPanel &panel = *owned;
+    column->addWidget(owned);
+    auto *below = new QPushButton(QStringLiteral("ниже"), content);
+    below->setFixedHeight(600);
+    column->addWidget(below);
+    page.setWidget(content);
+    page.resize(360, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, deadlineMs()));
+    page.ensureWidgetVisible(owned, 0, 0);
     const auto settled = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
     };
     settled();
     const QList<int> before = placesBelowTheLinkButton(panel);
+    const int scrolled = page.verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
 
     QPushButton *longLink = button(panel, QStringLiteral("Создать ссылку"));
     ASSERT_TRUE(longLink);
@@ -182,6 +203,7 @@ TEST(AccessPanel, TheCheckingLineMovesNothingUnderIt)
         EXPECT_EQ(line->text(), Api::kUnconfirmedText);
     }
     EXPECT_EQ(placesBelowTheLinkButton(panel), before) << "pushed down by the checking line";
+    EXPECT_EQ(page.verticalScrollBar()->value(), scrolled) << "the page moved away from the pressed button";
     EXPECT_EQ(stored, 1);
 
     // The links answer at last; the check ends.
