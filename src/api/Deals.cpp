@@ -73,8 +73,14 @@ DealListItem listItem(const QJsonObject &o)
     d.product = titles.join(QStringLiteral(" + "));
     for (const QJsonObject &payment : Read::objects(o, "Payment")) {
         const QString status = Read::textOr(payment, "status").toLower();
-        if (status == QLatin1String("confirmed") || status == QLatin1String("paid"))
+        if (status != QLatin1String("confirmed") && status != QLatin1String("paid"))
+            continue;
+        // An amount is in its payment's currency: only roubles add up here.
+        const QString currency = Read::textOr(payment, "currency").trimmed();
+        if (currency.isEmpty() || currency.compare(QLatin1String("RUB"), Qt::CaseInsensitive) == 0)
             d.paidAmount += Read::number(payment, "amount");
+        else
+            d.paidInOtherCurrency = true;
     }
     return d;
 }

@@ -18,7 +18,11 @@ struct DealListItem {
     std::optional<QString> clientPhone; // the first phone
     QString product;                    // position titles joined by " + "
     double amount = 0;                  // Σ price × max(quantity, 1)
-    double paidAmount = 0;              // Σ of the paid payments
+    double paidAmount = 0;              // Σ of the paid payments in roubles
+    // A paid payment in another currency: the list's answer holds no rouble
+    // figure for it, so the deal's paid part is the deal's own (its page's
+    // "Оплачено", `DealDetail::paid`) once read; unknown until then.
+    bool paidInOtherCurrency = false;
 
     friend bool operator==(const DealListItem &, const DealListItem &) = default;
 };

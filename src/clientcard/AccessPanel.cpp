@@ -15,6 +15,7 @@
 #include "ui/SmallParts.h"
 #include "ui/Spinner.h"
 #include "ui/Looks.h"
+#include "ui/UnconfirmedLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,28 @@ AccessPanel::AccessPanel(ClientCardStore &store, QWidget *parent) : QWidget(pare
 
 void AccessPanel::rebuild()
 {
+    // The panel's rows are made again: a control of it that has the keyboard
+    // (the button just pressed) lets it go first, or Qt would hand it to the
+    // next control of the page as the row goes, and the page would scroll
+    // there. The same control of the new rows takes it back.
+    QString focused;
+    if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f)) {
+        if (auto *button = qobject_cast<QAbstractButton *>(f))
+            focused = button->text();
+        f->clearFocus();
+    }
+    rebuildRows();
+    if (focused.isEmpty())
+        return;
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        if (button->text() == focused && button->isEnabled() && !button->isHidden()) {
+            button->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+}
+
+void AccessPanel::rebuildRows()
+{
     clearLayout(m_stack);
     const auto &a = m_store.access();
     const auto email = clientEmail(m_store.client(), m_store.bundle());
@@ -153,11 +176,23 @@ void AccessPanel::rebuild()
         error->setWordWrap(true);
         m_stack->addWidget(error);
     }
-    // A write whose answer never came: being checked, or of unknown outcome.
-    for (const QString &note : {a.checking > 0 ? Api::kUnconfirmedText : QString(), a.unknownOutcome.value_or(QString())}) {
-        if (note.isEmpty())
-            continue;
-        auto *line = stubText(note, this);
+    // A write whose answer never came and that is being checked: the kit's
+    // one-line note, in a place the panel keeps from the start, so nothing
+    // under it moves while a check runs and when it ends.
+    auto *checkingLine = new Ui::UnconfirmedLine(this);
+    if (a.checking > 0) {
+        checkingLine->follow(Api::kUnconfirmedText);
+        m_stack->addWidget(checkingLine);
+    } else {
+        auto *kept = new QWidget(this);
+        kept->setObjectName(QStringLiteral("checkingPlace"));
+        kept->setFixedHeight(checkingLine->sizeHint().height());
+        delete checkingLine;
+        m_stack->addWidget(kept);
+    }
+    // One of unknown outcome says what to look at.
+    if (a.unknownOutcome) {
+        auto *line = stubText(*a.unknownOutcome, this);
         line->setWordWrap(true);
         m_stack->addWidget(line);
     }

@@ -22,6 +22,7 @@ public:
 
 private:
     void rebuild();
+    void rebuildRows();
     QWidget *history();
 
     ClientCardStore &m_store;

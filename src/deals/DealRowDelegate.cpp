@@ -54,8 +54,7 @@ void DealRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     const QSize badge = StatusBadge::sizeFor(row.status);
     const int rightTop = amountW + kGap + badge.width();
     QString paidText, dateText;
-    if (showsPaidPart(row.amount, row.paidAmount))
-        paidText = QStringLiteral("оплачено ") + Lumera::rub(row.paidAmount);
+    paidText = paidPartText(row).value_or(QString());
     if (row.createdAt)
         dateText = shortDateTime(*row.createdAt);
     const int paidW = paidText.isEmpty() ? 0 : caption2Fm.horizontalAdvance(paidText);

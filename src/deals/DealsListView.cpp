@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -34,6 +35,26 @@ DealsListView::DealsListView(const QString &token, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(buildChips());
+    // A reload after a deal changed elsewhere that failed: the list stays,
+    // and this line says so, with a retry.
+    m_reloadFailed = new QWidget(this);
+    m_reloadFailed->setObjectName(QStringLiteral("dealsReloadFailed"));
+    auto *failedRow = new QHBoxLayout(m_reloadFailed);
+    failedRow->setContentsMargins(16, 0, 16, 8);
+    failedRow->setSpacing(8);
+    failedRow->addWidget(warningLine(&m_reloadFailedText, false, m_reloadFailed), 1);
+    auto *again = new QPushButton(QStringLiteral("Повторить"), m_reloadFailed);
+    again->setObjectName(QStringLiteral("dealsReloadRetry"));
+    again->setCursor(Qt::PointingHandCursor);
+    again->setFont(Ui::Theme::font(Ui::TextStyle::caption));
+    Ui::setButtonRole(again, Ui::ButtonRole::plain);
+    connect(again, &QPushButton::clicked, this, [this] {
+        if (!m_store->loading())
+            Lumera::launch(m_store->reloadKeepingList(), "deals list reload again");
+    });
+    failedRow->addWidget(again, 0, Qt::AlignVCenter);
+    m_reloadFailed->hide();
+    column->addWidget(m_reloadFailed);
     column->addWidget(divider(this));
 
     m_content = new QStackedWidget(this);
@@ -152,6 +173,9 @@ void DealsListView::render()
 
     const QList<Api::DealListItem> rows = m_store->filtered();
     m_model->setRows(rows);
+    m_reloadFailed->setVisible(m_store->reloadError().has_value());
+    if (m_store->reloadError())
+        m_reloadFailedText->setText(*m_store->reloadError());
     if (m_store->loading() && m_store->items().isEmpty())
         m_content->setCurrentIndex(spinnerPage);
     else if (m_store->error()) {

@@ -27,6 +27,8 @@ public:
 
     DealsListStore &store() { return *m_store; }
     QListView *list() const { return m_list; }
+    // The line of a failed reload over a kept list.
+    QWidget *reloadFailedLine() const { return m_reloadFailed; }
 
 signals:
     void openDeal(const QString &dealId);
@@ -47,6 +49,8 @@ private:
     QButtonGroup *m_chips = nullptr;
     QStackedWidget *m_content = nullptr;
     QLabel *m_errorText = nullptr;
+    QWidget *m_reloadFailed = nullptr;
+    QLabel *m_reloadFailedText = nullptr;
     QListView *m_list = nullptr;
     bool m_started = false;
 };

@@ -1,6 +1,7 @@
 #include "deals/DealsLogic.h"
 
 #include "api/Api.h"
+#include "base/Money.h"
 #include "base/Numbers.h"
 #include "base/TextFold.h"
 
@@ -28,6 +29,13 @@ QList<Api::DealListItem> filterDeals(const QList<Api::DealListItem> &items, cons
 bool showsPaidPart(double amount, double paidAmount)
 {
     return paidAmount > 0 && paidAmount < amount;
+}
+
+std::optional<QString> paidPartText(const Api::DealListItem &row)
+{
+    if (row.paidInOtherCurrency || !showsPaidPart(row.amount, row.paidAmount))
+        return std::nullopt;
+    return QStringLiteral("оплачено ") + Lumera::rub(row.paidAmount);
 }
 
 QString positionKind(const QString &refType)

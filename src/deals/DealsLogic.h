@@ -24,6 +24,9 @@ QList<Api::DealListItem> filterDeals(const QList<Api::DealListItem> &items, cons
 
 // "оплачено …" shows only for a part payment: 0 < paid < amount.
 bool showsPaidPart(double amount, double paidAmount);
+// A row's "оплачено …" in roubles, when it shows: nothing while the paid part
+// of a deal paid in another currency is not known in roubles yet.
+std::optional<QString> paidPartText(const Api::DealListItem &row);
 
 // A position's kind: "offer" → "оффер", "course" → "курс" (exact), else unchanged.
 QString positionKind(const QString &refType);

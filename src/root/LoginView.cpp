@@ -10,6 +10,7 @@
 #include "ui/SmallParts.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
+#include "window/Overlays.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,6 +107,14 @@ LoginView::LoginView(Session *session, QWidget *parent)
     m_forgot->setAutoDefault(false);
     stack->addWidget(m_forgot, 0, Qt::AlignHCenter);
 
+    m_sheets = new Window::SheetHost(this);
+    m_sheets->setGeometry(rect());
+    // Escape (and nothing else beside the sheet) closes it, as "Отмена" does.
+    connect(m_sheets, &Window::SheetHost::closeRequested, this, [this] {
+        if (m_sheet)
+            m_sheet->reject();
+    });
+
     connect(m_email, &QLineEdit::textEdited, m_model, &LoginModel::setEmail);
     connect(m_password, &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
     connect(m_password, &QLineEdit::returnPressed, m_model, &LoginModel::submit);
@@ -148,8 +157,8 @@ void LoginView::openReset()
     if (m_sheet)
         return;
     auto *model = new PasswordResetModel(m_model, m_model);
-    m_sheet = new PasswordResetView(model, this);
-    connect(m_sheet, &QDialog::finished, this, [model](int) {
+    m_sheet = new PasswordResetView(model);
+    connect(m_sheet, &PasswordResetView::finished, this, [model](int) {
         // A request still running goes on and reports; the model goes with it.
         if (!model->busy()) {
             model->deleteLater();
@@ -160,10 +169,23 @@ void LoginView::openReset()
                 model->deleteLater();
         });
     });
-    connect(m_sheet, &QDialog::finished, this, [this](int) {
-        if (m_sheet)
-            m_sheet->deleteLater();
+    connect(m_sheet, &PasswordResetView::finished, this, [this, sheet = m_sheet.data()](int) {
+        if (m_sheets->content() != sheet)
+            return; // closed already
         m_sheet = nullptr;
+        // The host owns the sheet and lets it go.
+        m_sheets->dismissSheet();
     });
-    m_sheet->open();
+    m_sheets->setGeometry(rect());
+    m_sheets->present(QStringLiteral("passwordReset"), m_sheet);
+    if (auto *email = m_sheet->findChild<QLineEdit *>(QStringLiteral("resetEmailField")))
+        email->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_sheets->setGeometry(rect());
+    if (m_sheets->isVisible())
+        m_sheets->raise();
 }

@@ -19,6 +19,10 @@ class BusyButton;
 class IconButton;
 }
 
+namespace Window {
+class SheetHost;
+}
+
 class LoginView : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +31,12 @@ public:
     LoginModel *model() const { return m_model; }
     // The open reset sheet, if any.
     PasswordResetView *resetSheet() const { return m_sheet; }
+    // Where the reset sheet lies: over the whole screen, the sheet in its card.
+    Window::SheetHost *sheetHost() const { return m_sheets; }
     void openReset();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -41,5 +50,6 @@ private:
     QLabel *m_note;
     Ui::BusyButton *m_submit;
     QPushButton *m_forgot;
+    Window::SheetHost *m_sheets;
     QPointer<PasswordResetView> m_sheet;
 };

@@ -52,7 +52,12 @@ QPushButton *button(const QString &text, const char *name, bool primary, QWidget
     b->setCursor(Qt::PointingHandCursor);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setFont(Theme::systemFont(13, primary ? QFont::DemiBold : QFont::Normal));
-    Ui::setButtonRole(b, primary ? Ui::ButtonRole::prominent : Ui::ButtonRole::bordered);
+    // A little less padding than the kit's 12: the three buttons of step 2
+    // ("Отмена", "Прислать ещё раз", "Сохранить пароль") then fit whole in
+    // the sheet's 372 between its insets.
+    Ui::ButtonLook look = Ui::buttonLook(primary ? Ui::ButtonRole::prominent : Ui::ButtonRole::bordered);
+    look.padding = {9, 0, 9, 0};
+    Ui::setButtonLook(b, look);
     b->ensurePolished();
     b->setMinimumWidth(b->sizeHint().width());
     return b;
@@ -60,21 +65,18 @@ QPushButton *button(const QString &text, const char *name, bool primary, QWidget
 
 } // namespace
 
-PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent) : QDialog(parent), m_model(model)
+PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
-    setWindowTitle(QStringLiteral("Восстановление пароля"));
-    setWindowModality(Qt::WindowModal);
+    setObjectName(QStringLiteral("passwordResetSheet"));
+    // 420 wide in all, the inset included; the card's face is the sheet.
     setFixedWidth(420);
-    setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xfb, 0xfa, 0xfd));
     pal.setColor(QPalette::WindowText, Theme::primaryText());
     setPalette(pal);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *title = new QLabel(QStringLiteral("Восстановление пароля"), this);
     title->setTextFormat(Qt::PlainText);
@@ -128,7 +130,9 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     column->addWidget(m_error);
 
     auto *rowHost = new QWidget(this);
+    rowHost->setObjectName(QStringLiteral("resetButtonRow"));
     rowHost->setFixedWidth(372);
+    m_buttons = rowHost;
     auto *grid = new QGridLayout(rowHost);
     grid->setContentsMargins(0, 4, 0, 0);
     auto *row = new QHBoxLayout();
@@ -154,12 +158,12 @@ PasswordResetView::PasswordResetView(PasswordResetModel *model, QWidget *parent)
     connect(m_newPassword, &QLineEdit::textEdited, m_model, &PasswordResetModel::setNewPassword);
     connect(m_confirm, &QLineEdit::textEdited, m_model, &PasswordResetModel::setConfirmPassword);
     connect(m_confirm, &QLineEdit::returnPressed, this, &PasswordResetView::runSave);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &PasswordResetView::reject);
     connect(m_send, &QPushButton::clicked, this, &PasswordResetView::runSend);
     connect(m_resend, &QPushButton::clicked, this, &PasswordResetView::runSend);
     connect(m_save, &QPushButton::clicked, this, &PasswordResetView::runSave);
     connect(m_model, &PasswordResetModel::focusCodeRequested, this, [this] { m_code->setFocus(); });
-    connect(m_model, &PasswordResetModel::dismissRequested, this, &QDialog::accept);
+    connect(m_model, &PasswordResetModel::dismissRequested, this, &PasswordResetView::accept);
     for (auto signal : {&PasswordResetModel::emailChanged, &PasswordResetModel::sentChanged,
                         &PasswordResetModel::codeChanged, &PasswordResetModel::newPasswordChanged,
                         &PasswordResetModel::confirmPasswordChanged, &PasswordResetModel::busyChanged,

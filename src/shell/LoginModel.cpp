@@ -226,19 +226,17 @@ QCoro::Task<void> PasswordResetModel::send()
 {
     setBusy(true);
     setError(std::nullopt);
-    QPointer<PasswordResetModel> self(this);
     QCoro::Task<void> request = Api::requestPasswordReset(SignInRules::trimResetEmail(email()));
-    QCoro::Task<bool> outcome = succeeded(
-        std::move(request), QStringLiteral("Не удалось подтвердить отправку письма: код мог уже прийти. Проверьте почту; "
-                                           "если письма нет, отправьте код ещё раз."));
-    if (!co_await std::move(outcome)) {
-        // The code may be in the mail: its field is shown, with the resend.
-        if (self && m_outcomeUnknown && !m_sent) {
-            m_sent = true;
-            emit sentChanged();
-        }
+    // The step stays as it was: in step 1 a code that may have come is
+    // entered after the next send (the newest letter), in step 2 in its field.
+    const QString unknown = m_sent
+        ? QStringLiteral("Не удалось подтвердить отправку письма: код мог уже прийти. Проверьте почту; "
+                         "если письма нет, отправьте код ещё раз.")
+        : QStringLiteral("Не удалось подтвердить отправку письма: код мог уже прийти. Отправьте код ещё раз "
+                         "и введите код из последнего письма.");
+    QCoro::Task<bool> outcome = succeeded(std::move(request), unknown);
+    if (!co_await std::move(outcome))
         co_return;
-    }
     m_sent = true;
     emit sentChanged();
     emit focusCodeRequested();

@@ -288,6 +288,11 @@ void CommentsSection::letGo()
 void CommentsSection::renderComposer()
 {
     const bool sending = m_model->sending();
+    // The pressed button gives its place to the spinner: its keyboard goes
+    // back to the field beside it. Left to Qt it would go to the next control
+    // of the page (a row's "Ответить"), and the page would scroll to that.
+    if (sending && m_send->hasFocus())
+        m_draft->setFocus(Qt::OtherFocusReason);
     m_send->setVisible(!sending);
     m_spinner->setVisible(sending);
     m_spinner->setRunning(sending);

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -17,20 +16,40 @@
 
 namespace Ui {
 
+namespace {
+constexpr int kNoteGap = 6;
+}
+
 RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("refreshControl"));
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    // The caption and the failure note share one place as wide as the wider
-    // of the two: a failed refresh says so where the time stood, so the line
-    // keeps its width and nothing around it moves.
+    // The failure note and the caption share one place that always holds
+    // room for both: a failed refresh says so beside the time of the last
+    // good one, which stays where it stood, and nothing around the line moves.
     m_slot = new QWidget(this);
     m_slot->setObjectName(QStringLiteral("refreshCaptionSlot"));
     m_slot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto *slot = new QStackedLayout(m_slot);
+    auto *slot = new QHBoxLayout(m_slot);
     slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(kNoteGap);
+    slot->addStretch(1);
+
+    m_failed = new QLabel(QStringLiteral("Не удалось обновить"), m_slot);
+    m_failed->setObjectName(QStringLiteral("refreshFailed"));
+    m_failed->setTextFormat(Qt::PlainText);
+    m_failed->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+    m_failed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QSizePolicy kept = m_failed->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_failed->setSizePolicy(kept);
+    QPalette red = m_failed->palette();
+    red.setColor(QPalette::WindowText, Ui::Theme::red());
+    m_failed->setPalette(red);
+    slot->addWidget(m_failed);
+
     m_caption = new QLabel(m_slot);
     m_caption->setObjectName(QStringLiteral("refreshCaption"));
     m_caption->setTextFormat(Qt::PlainText);
@@ -40,16 +59,6 @@ RefreshControl::RefreshControl(Session &session, QWidget *parent) : QWidget(pare
     pal.setColor(QPalette::WindowText, Ui::Theme::secondaryText());
     m_caption->setPalette(pal);
     slot->addWidget(m_caption);
-
-    m_failed = new QLabel(QStringLiteral("Не удалось обновить"), m_slot);
-    m_failed->setObjectName(QStringLiteral("refreshFailed"));
-    m_failed->setTextFormat(Qt::PlainText);
-    m_failed->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    m_failed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette red = m_failed->palette();
-    red.setColor(QPalette::WindowText, Ui::Theme::red());
-    m_failed->setPalette(red);
-    slot->addWidget(m_failed);
     h->addWidget(m_slot);
 
     m_button = new Ui::IconButton(QStringLiteral("arrow.clockwise"), this);
@@ -90,12 +99,10 @@ void RefreshControl::refresh()
         m_caption->setText(Lumera::relativeAgo(*at));
     const bool busy = m_session.salesRefreshing();
     const bool failed = !busy && m_session.salesRefreshFailed();
-    // The time of the last refresh that got through stays in reach.
-    m_failed->setToolTip(at ? m_caption->text() : QString());
-    auto *slot = static_cast<QStackedLayout *>(m_slot->layout());
-    slot->setCurrentWidget(failed ? m_failed : m_caption);
+    m_caption->setVisible(at.has_value());
+    m_failed->setVisible(failed);
     m_slot->setVisible(failed || at.has_value());
-    const int wide = std::max(m_caption->sizeHint().width(), m_failed->sizeHint().width());
+    const int wide = m_failed->sizeHint().width() + (at ? kNoteGap + m_caption->sizeHint().width() : 0);
     if (m_slot->minimumWidth() != wide)
         m_slot->setFixedWidth(wide);
     m_button->setEnabled(!busy);

@@ -2,8 +2,8 @@
 
 // The refresh line: how long ago the sales data was refreshed (kept current
 // every 30 seconds) and the button "Обновить" that refreshes payments and
-// unpaid items now. A refresh that got no answer says so beside the button,
-// in the caption's place (the line keeps its width).
+// unpaid items now. A refresh that got no answer says so beside the time of
+// the last good one, in room the line always holds (it keeps its width).
 
 #include <QWidget>
 

@@ -66,6 +66,7 @@ TEST_F(Deals, ListRequestAndMapping)
     // 1000×2 + 500×1 + 1500 + 0 (" 1500") + 10×1 (quantity 0) + 100×2.5 + 100×1 (quantity text)
     EXPECT_DOUBLE_EQ(a.amount, 2000 + 500 + 1500 + 0 + 10 + 250 + 100);
     EXPECT_DOUBLE_EQ(a.paidAmount, 100 + 50 + 99.5);
+    EXPECT_FALSE(a.paidInOtherCurrency);
 
     const Api::DealListItem &b = out.value->items[1];
     EXPECT_EQ(b.id, QString());
@@ -74,6 +75,36 @@ TEST_F(Deals, ListRequestAndMapping)
     EXPECT_FALSE(b.clientId);
     EXPECT_EQ(b.product, QString());
     EXPECT_EQ(out.value->items[2].clientName, QStringLiteral("—"));
+}
+
+// Only roubles add up in a row's paid part: an amount is in its payment's
+// currency, and a paid payment in another one marks the row for its deal's
+// own figure.
+TEST_F(Deals, PaidPartAddsRoublesAlone)
+{
+    struct Case {
+        const char *name;
+        const char *payments;
+        double paid;
+        bool other;
+    };
+    const Case cases[] = {
+        {"roubles", R"([{"status":"paid","amount":100,"currency":"RUB"},{"status":"confirmed","amount":50}])", 150, false},
+        {"lower case, blank", R"([{"status":"paid","amount":100,"currency":"rub"},{"status":"paid","amount":5,"currency":""}])", 105, false},
+        {"euros", R"([{"status":"paid","amount":150.51,"currency":"EUR"}])", 0, true},
+        {"dollars and roubles", R"([{"status":"paid","amount":75,"currency":"USD"},{"status":"paid","amount":900,"currency":"RUB"}])", 900, true},
+        {"tenge", R"([{"status":"paid","amount":37260,"currency":"KZT"}])", 0, true},
+        {"tenge not paid", R"([{"status":"pending","amount":37260,"currency":"KZT"},{"status":"paid","amount":10}])", 10, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.on("GET", "/api/deals", StubReply::json(QByteArray(R"({"items":[{"id":"d1","Payment":)") + c.payments + "}]}"));
+        const auto out = await(Api::deals(std::nullopt, 1, 100, QStringLiteral("tk")));
+        ASSERT_TRUE(out.ok()) << out.errorText.toStdString();
+        ASSERT_EQ(out.value->items.size(), 1);
+        EXPECT_DOUBLE_EQ(out.value->items[0].paidAmount, c.paid);
+        EXPECT_EQ(out.value->items[0].paidInOtherCurrency, c.other);
+    }
 }
 
 TEST_F(Deals, ListTotalAndStatusFilter)

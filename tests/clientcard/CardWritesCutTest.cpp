@@ -14,6 +14,7 @@
 #include "StubServer.h"
 #include "api/WriteCheck.h"
 #include "clientcard/AccessPanel.h"
+#include "ui/UnconfirmedLine.h"
 #include "clientcard/ClientCardStore.h"
 
 #include <QDateTime>
@@ -235,7 +236,8 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
     bool checkingShown = false;
     QObject::connect(&store, &ClientCardStore::accessChanged, &store, [&] {
         if (store.access().checking && !second) {
-            checkingShown = labelTexts(panel).contains(Api::kUnconfirmedText);
+            const auto *line = panel.findChild<Ui::UnconfirmedLine *>();
+            checkingShown = line && !line->isHidden() && line->text() == Api::kUnconfirmedText;
             second.emplace(press(k.kind));
         }
     });

@@ -12,11 +12,13 @@
 #include "deals/DealClientCard.h"
 #include "deals/DealCommentsCard.h"
 #include "deals/DealPageModel.h"
+#include "deals/DealEvents.h"
 #include "deals/DealPageView.h"
 #include "deals/DealPaymentsCard.h"
 #include "deals/DealSummaryCard.h"
 #include "deals/DealsListStore.h"
 #include "deals/DealsListView.h"
+#include "deals/DealsLogic.h"
 #include "deals/NameLinkButton.h"
 #include "deals/StatusMenuButton.h"
 #include "ui/Buttons.h"
@@ -354,4 +356,129 @@ TEST(FrozenServer, EveryDealsListLoadEndsInItsFailureText)
     }));
     for (const auto &store : stores)
         EXPECT_EQ(store->error().value_or(QString()), QStringLiteral("Сервер не отвечает"));
+}
+
+// A deal's paid part in the list is in roubles as its page counts it: the
+// paid payments in roubles add up; a deal paid (also in part) in euros,
+// dollars or tenge takes its own paid figure in roubles ("Оплачено" of its
+// page), never the other currency's amount read as roubles.
+TEST(DealsListPaid, EveryPaidPartIsInRoublesAsTheDealPageCountsIt)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    const auto dealItem = [](const char *id, int price, const char *payments) {
+        return QStringLiteral(R"({"id":"%1","status":"awaiting_payment","DealItem":[{"title":"Курс","price":%2}],"Payment":%3})")
+            .arg(QLatin1String(id))
+            .arg(price)
+            .arg(QLatin1String(payments));
+    };
+    struct Case {
+        const char *id;
+        int price;
+        const char *payments;
+        std::optional<double> pagePaid; // the deal page's "Оплачено", when the list asks for it
+        const char *shown;              // the row's paid part, "" for none
+    };
+    const Case cases[] = {
+        {"rub", 10000, R"([{"amount":4000,"currency":"RUB","status":"paid"},{"amount":500,"status":"confirmed"}])", {}, "оплачено 4 500 ₽"},
+        {"rubLower", 10000, R"([{"amount":4000,"currency":"rub","status":"paid"}])", {}, "оплачено 4 000 ₽"},
+        {"eur", 14900, R"([{"amount":150.51,"currency":"EUR","status":"paid"}])", 14900, ""},
+        {"usdPart", 10000, R"([{"amount":50,"currency":"USD","status":"paid"}])", 4600, "оплачено 4 600 ₽"},
+        {"kzt", 6900, R"([{"amount":37260,"currency":"KZT","status":"paid"}])", 6900, ""},
+        {"rubAndEur", 20000, R"([{"amount":1000,"currency":"RUB","status":"paid"},{"amount":50,"currency":"EUR","status":"paid"}])", 5950, "оплачено 5 950 ₽"},
+        {"eurPending", 10000, R"([{"amount":3000,"status":"paid"},{"amount":50,"currency":"EUR","status":"pending"}])", {}, "оплачено 3 000 ₽"},
+    };
+    QStringList items;
+    for (const Case &c : cases) {
+        items << dealItem(c.id, c.price, c.payments);
+        if (c.pagePaid)
+            stub.on("GET", "/api/deals/" + QByteArray(c.id),
+                    StubReply::json(QStringLiteral(R"({"deal":{"id":"%1"},"totals":{"total":%2,"paid":%3,"outstanding":0}})")
+                                        .arg(QLatin1String(c.id))
+                                        .arg(c.price)
+                                        .arg(*c.pagePaid)
+                                        .toUtf8()));
+    }
+    stub.on("GET", "/api/deals", StubReply::json((QStringLiteral(R"({"total":7,"items":[)") + items.join(QLatin1Char(',')) + "]}").toUtf8()));
+
+    DealsListStore store(QStringLiteral("tk"));
+    ASSERT_TRUE(await(store.load()).ok());
+    waitUntilIdle();
+    ASSERT_EQ(store.items().size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < store.items().size(); ++i) {
+        const Case &c = cases[i];
+        const Api::DealListItem &row = store.items()[i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(row.id, QLatin1String(c.id));
+        // The figure's groups and its sign stand apart by no-break spaces.
+        QString shown = QString::fromUtf8(c.shown).replace(QLatin1Char(' '), QChar(0x00a0));
+        if (!shown.isEmpty())
+            shown.replace(0, 9, QStringLiteral("оплачено "));
+        EXPECT_EQ(paidPartText(row).value_or(QString()), shown);
+        EXPECT_EQ(stub.requestsTo("/api/deals/" + QByteArray(c.id)).size(), c.pagePaid ? 1 : 0)
+            << "the deal's own figure is read only for a deal paid in another currency";
+    }
+
+    // While the deal's own figure has not come, or when it does not read,
+    // the row shows no paid part (never the other currency's amount).
+    stub.on("GET", "/api/deals/usdPart", StubReply::json("{}", 500));
+    ASSERT_TRUE(await(store.load()).ok());
+    waitUntilIdle();
+    EXPECT_EQ(paidPartText(store.items()[3]), std::nullopt);
+}
+
+// A failed load over a shown list. The list's own loads ("Обновить", a chip)
+// put the failure's description in the list's place, as the screen's rules
+// say, the count beside the title staying; the reload the list makes after a
+// deal changed on its page (which those rules do not know) keeps the shown
+// list, with a line that says it did not update and a "Повторить".
+TEST(DealsListFailure, AFailedReloadOverAShownList)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    const QByteArray list = R"({"total":4612,"items":[{"id":"d1","status":"paid","DealItem":[{"title":"Курс","price":1000}]},
+                                                     {"id":"d2","status":"new","DealItem":[{"title":"Курс","price":2000}]}]})";
+    stub.on("GET", "/api/deals", StubReply::json(list));
+    DealsListView view(QStringLiteral("tk"));
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, deadlineMs()));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && view.list()->isVisible(); }));
+    ASSERT_EQ(view.list()->model()->rowCount(), 2);
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+
+    // A deal changed on its page; the list's reload fails.
+    stub.on("GET", "/api/deals", StubReply::json("{}", 500));
+    emit DealEvents::shared().dealChanged(QStringLiteral("d1"));
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading() && view.store().reloadError().has_value(); }));
+    settle();
+    EXPECT_TRUE(view.list()->isVisible()) << "the shown list is thrown away";
+    EXPECT_EQ(view.list()->model()->rowCount(), 2);
+    EXPECT_FALSE(view.store().error().has_value());
+    ASSERT_TRUE(view.reloadFailedLine()->isVisible()) << "the failure says nothing";
+    QStringList texts;
+    for (QLabel *label : view.reloadFailedLine()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ошибка сервера (500)"))) << texts.join(QLatin1Char('|')).toStdString();
+
+    // "Повторить" once the service answers: the line goes, the list is new.
+    stub.on("GET", "/api/deals", StubReply::json(list));
+    auto *again = view.reloadFailedLine()->findChild<QPushButton *>(QStringLiteral("dealsReloadRetry"));
+    ASSERT_TRUE(again);
+    QTest::mouseClick(again, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !view.store().loading(); }));
+    settle();
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+    EXPECT_TRUE(view.list()->isVisible());
+
+    // The screen's own "Обновить" that fails: its description in the list's
+    // place, the server's count still beside the title.
+    stub.on("GET", "/api/deals", StubReply::json("{}", 500));
+    ASSERT_TRUE(await(view.store().load()).ok());
+    settle();
+    EXPECT_EQ(view.store().error().value_or(QString()), QStringLiteral("Ошибка сервера (500)"));
+    EXPECT_FALSE(view.list()->isVisible());
+    EXPECT_FALSE(view.reloadFailedLine()->isVisible());
+    EXPECT_EQ(view.store().total(), 4612);
+    waitUntilIdle();
 }

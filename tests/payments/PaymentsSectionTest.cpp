@@ -262,8 +262,8 @@ TEST_F(AssembledSection, RefreshLineEndsTheTitleRow)
     ASSERT_TRUE(TestSupport::spinUntil([&] { return stub.requestsTo("/api/admin/unpaid").size() > before; }));
 }
 
-// A failed refresh says so beside the button without a row of its own: the
-// title row, the chips, the cards and the list stay where they were under
+// A failed refresh says so beside the time of the last good one (which stays
+// in sight, where it stood) without a row of its own: the title row, the chips, the cards and the list stay where they were under
 // the pointer, "Обновить" keeps its width, and a good refresh leaves the
 // header as it was before the failure. At the width the section has in a
 // window 900 wide, and at one where the refresh line stands under the title.
@@ -292,9 +292,20 @@ TEST_F(AssembledSection, AFailedRefreshMovesNothingAndAGoodOneLeavesTheHeaderAsI
         };
         const Places before = places();
 
+        const QRect captionBefore(refresh->caption()->mapTo(view.get(), QPoint()), refresh->caption()->size());
+        const QString timeBefore = refresh->caption()->text();
         session.setSalesRefreshFailed(true);
         settle();
         ASSERT_TRUE(refresh->failedNote()->isVisible()) << width;
+        // The time of the last good refresh stays in sight, where it stood,
+        // with the failure note beside it.
+        EXPECT_TRUE(refresh->caption()->isVisible()) << "the time hidden behind the note at " << width;
+        EXPECT_EQ(refresh->caption()->text(), timeBefore) << width;
+        EXPECT_EQ(QRect(refresh->caption()->mapTo(view.get(), QPoint()), refresh->caption()->size()), captionBefore)
+            << "the time moved at " << width;
+        EXPECT_LE(refresh->failedNote()->mapTo(view.get(), QPoint()).x() + refresh->failedNote()->width(),
+                  captionBefore.left())
+            << "the note over the time at " << width;
         const QRect note(refresh->failedNote()->mapTo(view.get(), QPoint()), refresh->failedNote()->size());
         EXPECT_TRUE(QRect(QPoint(), view->size()).contains(note)) << width;
         EXPECT_GE(refresh->failedNote()->width(), refresh->failedNote()->sizeHint().width()) << "the note is cut at " << width;

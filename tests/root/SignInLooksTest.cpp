@@ -8,10 +8,13 @@
 
 #include "root/LoginView.h"
 #include "root/PasswordResetView.h"
+#include "shell/LoginModel.h"
 #include "shell/Session.h"
 #include "ui/CardFrame.h"
 #include "ui/Spinner.h"
+#include "window/Overlays.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -73,4 +76,63 @@ TEST(SignInLooks, TheSignInScreenAndTheResetSheetTakeTheKitsLook)
     EXPECT_EQ(kitFaults(sheet).join(QLatin1Char('\n')), QString());
     ASSERT_TRUE(spinUntil([&] { return !showsKitSpinner(sheet); }));
     sheet->reject();
+}
+
+// The reset sheet at the sign-in window's own size: one sheet look (the kit's
+// rounded card on the screen's sheet host, over the sign-in card, not a box of
+// its own), and every button of both steps whole inside the sheet.
+TEST(SignInLooks, TheResetSheetLiesInTheKitsCardWithItsButtonsWhole)
+{
+    TestSession ts;
+    ts.stub().on("POST", "/api/auth/request-password-reset-code", StubReply::json("{}"));
+
+    LoginView view(&ts.session());
+    view.resize(1180, 760);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, deadlineMs()));
+    view.openReset();
+    PasswordResetView *sheet = view.resetSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isWindow()) << "a window of its own, square over the rounded sign-in card";
+    EXPECT_EQ(sheet->window(), &view);
+    Ui::CardFrame *card = nullptr;
+    for (QWidget *p = sheet->parentWidget(); p && !card; p = p->parentWidget())
+        card = qobject_cast<Ui::CardFrame *>(p);
+    EXPECT_NE(card, nullptr) << "the sheet lies in the kit's card";
+    if (!card) // a box of its own: measured against itself
+        card = view.findChild<Ui::CardFrame *>();
+    EXPECT_FALSE(sheet->autoFillBackground()) << "the card's rounded face shows, not a square fill";
+
+    const auto buttonsWhole = [&](const char *step) {
+        QApplication::processEvents();
+        const QRect cardFace(card->mapTo(&view, QPoint()), card->size());
+        // Inside the sheet's inset of 24 on every side.
+        const QRect inset = QRect(QPoint(), sheet->size()).marginsRemoved(QMargins(24, 24, 24, 24));
+        int shown = 0;
+        for (QPushButton *b : sheet->findChildren<QPushButton *>()) {
+            if (!b->isVisibleTo(sheet))
+                continue;
+            ++shown;
+            const QRect at(b->mapTo(sheet, QPoint()), b->size());
+            EXPECT_TRUE(inset.contains(at)) << step << ": «" << b->text().toStdString() << "» runs to x " << at.right()
+                                            << " in a sheet " << sheet->width() << " wide";
+            EXPECT_GE(b->width(), b->sizeHint().width()) << step << ": «" << b->text().toStdString() << "» cut";
+            const QRect onScreen(b->mapTo(&view, QPoint()), b->size());
+            EXPECT_TRUE(cardFace.contains(onScreen)) << step << ": «" << b->text().toStdString() << "» outside the card";
+        }
+        EXPECT_GE(shown, 2) << step;
+    };
+    buttonsWhole("step 1");
+    auto *email = sheet->findChild<QLineEdit *>(QStringLiteral("resetEmailField"));
+    QTest::keyClicks(email, QStringLiteral("a@b.c"));
+    sheet->findChild<QPushButton *>(QStringLiteral("sendButton"))->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->model()->sent() && !sheet->model()->busy(); }));
+    buttonsWhole("step 2");
+
+    // Escape closes it, as "Отмена" does.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !view.resetSheet(); }));
+    auto *host = view.findChild<Window::SheetHost *>();
+    ASSERT_NE(host, nullptr) << "the screen's sheet host";
+    EXPECT_FALSE(host->isVisible());
 }

@@ -230,8 +230,9 @@ TEST_F(Reset, TheSheetEditsTheScreensEmail)
 }
 
 // The service did it, and its answer was lost (closed before a byte, reset,
-// cut halfway): the sheet says what may have happened, never that it failed;
-// a code that may be in the mail gets its field.
+// cut halfway): the sheet says what may have happened, never that it failed,
+// and stays in its step: step 1 says the code may already have come, a lost
+// "Прислать ещё раз" stays in step 2.
 TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
 {
     login->setEmail(QStringLiteral("a@b.c"));
@@ -252,8 +253,24 @@ TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
         EXPECT_EQ(codes, 1);
         ASSERT_TRUE(reset.error());
         EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить отправку письма"))) << reset.error()->toStdString();
-        EXPECT_TRUE(reset.sent()) << "the code's field is shown";
+        EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
+        EXPECT_FALSE(reset.sent()) << "the step is kept";
         EXPECT_FALSE(reset.busy());
+        EXPECT_TRUE(reset.canSend()) << "«Прислать код» again";
+
+        // In step 2 a lost resend keeps step 2 and its fields.
+        stub.on("POST", "/api/auth/request-password-reset-code", StubReply::json("{}"));
+        ASSERT_TRUE(await(reset.send()).ok());
+        ASSERT_TRUE(reset.sent());
+        stub.onRaw("POST", "/api/auth/request-password-reset-code", [&, cut = c.cut](const Httpd::Request &, Httpd::Responder *r) {
+            ++codes;
+            cutAnswer(r, cut, R"({"ok":true})");
+        });
+        ASSERT_TRUE(await(reset.send()).ok());
+        EXPECT_EQ(codes, 2);
+        EXPECT_TRUE(reset.sent());
+        ASSERT_TRUE(reset.error());
+        EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
 
         reset.setCode(QStringLiteral("123456"));
         reset.setNewPassword(QStringLiteral("secret!"));

@@ -287,3 +287,55 @@ TEST_F(ThreadScreen, TheFieldGrowsToFiveLinesAndKeepsItsWidthWhileSending)
     QApplication::processEvents();
     EXPECT_EQ(field->width(), width) << "after sending";
 }
+
+// Sending a reply in a page that scrolls: the page stays where it is while
+// the comment is on its way (the send button gives its place to the spinner,
+// and the keyboard goes back to the field, not to a control further off).
+TEST_F(ThreadScreen, SendingAReplyLeavesThePageWhereItIs)
+{
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *above = new QWidget(content);
+    above->setFixedHeight(900); // the lesson above the comments
+    column->addWidget(above);
+    section->setParent(content);
+    column->addWidget(section.get());
+    auto *below = new QWidget(content);
+    below->setFixedHeight(600);
+    column->addWidget(below);
+    struct Reclaim {
+        QWidget *w;
+        ~Reclaim() { w->setParent(nullptr); }
+    } reclaim{section.get()};
+    page.setWidget(content);
+    page.resize(600, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, TestSupport::deadlineMs()));
+
+    QPointer<Httpd::Responder> held;
+    stub().onRaw("POST", "/api/threads/t1/comments", [&held](const Httpd::Request &, Httpd::Responder *r) { held = r; });
+    auto *answer = section->findChild<QAbstractButton *>(QStringLiteral("reply-c2"));
+    ASSERT_NE(answer, nullptr);
+    QTest::mouseClick(answer, Qt::LeftButton);
+    QApplication::processEvents();
+    section->composer()->setPlainText(QStringLiteral("Ответ"));
+    QApplication::processEvents();
+    QScrollBar *bar = page.verticalScrollBar();
+    const int at = bar->value();
+    QPushButton *send = section->sendButton();
+    ASSERT_TRUE(send->isEnabled());
+    const QRect sendOnPage(send->mapTo(page.viewport(), QPoint()), send->size());
+    ASSERT_TRUE(page.viewport()->rect().contains(sendOnPage)) << "the send button in sight";
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return held != nullptr; }));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(model->sending());
+    EXPECT_EQ(bar->value(), at) << "the page moved while the reply is on its way";
+
+    held->send(201, "{}");
+    ASSERT_TRUE(spinUntil([&] { return !model->sending(); }));
+    waitUntilIdle();
+}

@@ -55,6 +55,7 @@ TEST(RefreshControlTest, AFailedRefreshKeepsTheLastTimeAndSaysItFailed)
     EXPECT_EQ(control.failedNote()->text(), QStringLiteral("Не удалось обновить"));
     EXPECT_EQ(session.lastUpdatedAt(), before);
     EXPECT_EQ(control.caption()->text(), caption);
+    EXPECT_TRUE(control.caption()->isVisible()) << "the last good time stays in sight beside the note";
     EXPECT_FALSE(control.caption()->text().startsWith(QStringLiteral("обновлено только что")));
 
     // The next refresh that gets its lists through clears the note.
