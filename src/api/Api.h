@@ -65,7 +65,7 @@ struct Request {
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers
     Cancellation cancel;              // aborts the request; send() then throws Cancelled
     // The call words every status itself (sign-in, the password reset): a
-    // write's 413 and a gateway's 502, 503 or 504 come back as answers.
+    // write's 413 and a gateway's status come back as answers.
     bool ownStatusWords = false;
 };
 
@@ -88,11 +88,12 @@ QUrl requestUrl(const QString &path);
 // nothing. So does a call that outlives its deadline (as a time-out) or whose
 // answer grows past its size cap. A cancelled request throws Cancelled (also when cancelled before it
 // was sent: then nothing is sent). Redirects are followed within the same
-// origin only; a redirect elsewhere is returned as is. A write answered 502,
-// 503 or 504 with a body that is not the service's JSON came from a gateway
-// and throws a TransportError (kGatewayFailure: its outcome is unknown); a
-// write answered 413 without the service's own message throws ApiError
-// "Сообщение или файл слишком велики для сервера" (unless ownStatusWords).
+// origin only; a redirect elsewhere is returned as is. A write answered with
+// a gateway's status (502, 503, 504, 520-524), whatever its body, throws a
+// TransportError (kGatewayFailure: its outcome is unknown; its text the
+// answer's "message" where it has one); a write answered 413 without a
+// message throws ApiError "Сообщение или файл слишком велики для сервера"
+// (both unless ownStatusWords).
 QCoro::Task<Response> send(Request request);
 
 // The same for a read whose answer can be large (a list of thousands of

@@ -63,7 +63,8 @@ TEST(WriteCheck, WhichFailuresLeaveTheOutcomeUnknown)
     EXPECT_FALSE(Api::outcomeUnknown(Lumera::TransportError(QStringLiteral("x"), QNetworkReply::TimeoutError, true)))
         << "a cancel is no unknown outcome";
     EXPECT_FALSE(Api::outcomeUnknown(Api::ApiError(QStringLiteral("Ошибка сервера (504)"))));
-    EXPECT_FALSE(Api::outcomeUnknown(Lumera::JsonError(QStringLiteral("x"))));
+    EXPECT_TRUE(Api::outcomeUnknown(Lumera::JsonError::unreadable(QStringLiteral("x"))))
+        << "a write's answer of success that cannot be read was lost on the way";
 }
 
 TEST(WriteCheck, OnlyAnUnknownOutcomeIsChecked)
@@ -313,11 +314,11 @@ TEST_F(WriteCheckStub, AWriteTakenAndNeverAnsweredEndsAtTheTimeOutAsUnknown)
     EXPECT_EQ(Api::effectiveTimeout(100), 100);
 }
 
-// A status that did not come from the service: a gateway's 502, 503 or 504
-// (its own HTML page, or no body) leaves a write's outcome unknown; the same
-// status with the service's JSON is the service's plain failure, and a read
-// gets any status as its answer. A 413 without the service's message says
-// the body is too large. Sign-in words every status itself.
+// A gateway's status (502, 503, 504, 520-524) leaves a write's outcome
+// unknown whatever its body (an HTML page, none, JSON with a "message" or
+// without): its text is the message where there is one. A read gets any
+// status as its answer. A 413 without the service's message says the body
+// is too large. Sign-in words every status itself.
 TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
 {
     const QByteArray page = "<html><head><title>504 Gateway Time-out</title></head><body></body></html>";
@@ -338,10 +339,20 @@ TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
         {"504 page", "POST", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
         {"504, no body", "PATCH", 504, "", "text/plain", false, true, QStringLiteral("Сервер не ответил (504)")},
         {"504 page, DELETE", "DELETE", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
-        {"503, the service's JSON", "POST", 503, R"({"message":"Идёт обновление"})", "application/json", false,
-         false, QStringLiteral("Идёт обновление")},
-        {"502, the service's JSON without a message", "POST", 502, R"({"error":1})", "application/json", false,
-         false, QStringLiteral("Ошибка (502)")},
+        {"503, JSON with a message", "POST", 503, R"({"message":"Идёт обновление"})", "application/json", false,
+         true, QStringLiteral("Идёт обновление")},
+        {"504, a gateway's JSON message", "PATCH", 504, R"({"message":"Gateway Timeout"})", "application/json",
+         false, true, QStringLiteral("Gateway Timeout")},
+        {"502, JSON without a message", "POST", 502, R"({"error":1})", "application/json", false, true,
+         QStringLiteral("Сервер не ответил (502)")},
+        {"520, no body", "POST", 520, "", "text/plain", false, true, QStringLiteral("Сервер не ответил (520)")},
+        {"521 page", "DELETE", 521, page, "text/html", false, true, QStringLiteral("Сервер не ответил (521)")},
+        {"522, JSON with a message", "POST", 522, R"({"message":"Connection timed out"})", "application/json",
+         false, true, QStringLiteral("Connection timed out")},
+        {"523 page", "PATCH", 523, page, "text/html", false, true, QStringLiteral("Сервер не ответил (523)")},
+        {"524 page", "POST", 524, page, "text/html", false, true, QStringLiteral("Сервер не ответил (524)")},
+        {"519 page", "POST", 519, page, "text/html", false, false, QStringLiteral("Ошибка (519)")},
+        {"525 page", "POST", 525, page, "text/html", false, false, QStringLiteral("Ошибка (525)")},
         {"500 page", "POST", 500, page, "text/html", false, false, QStringLiteral("Ошибка (500)")},
         {"413 page", "POST", 413, "<html>413</html>", "text/html", false, false, large},
         {"413 JSON without a message", "POST", 413, "{}", "application/json", false, false, large},

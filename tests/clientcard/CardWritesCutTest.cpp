@@ -1,13 +1,16 @@
 // The access panel's writes (the 30-day link, a custom link, a revoke, a new
 // password, the credentials by WhatsApp) when the service stores the write
 // and its answer is lost: the connection closes before a byte of it, is
-// reset, or the answer stops halfway through its body. The card never says
-// the write failed: a link is found by reading the links again and shown
-// once, a press meanwhile makes no second one; a new password and a WhatsApp
-// message, which nothing can read back, are said to be of unknown outcome,
-// and the message is not sent a second time. A write the service did not
-// store is reported as not done. The tag writes (favourite, deferred, a
-// tag added or removed) are checked by reading the record again.
+// reset, or the answer stops halfway through its body; or, having no length,
+// it ends at a close right after its headers or halfway through its body.
+// The card never says the write failed: a link is found by reading the links
+// again and shown once, a press meanwhile makes no second one; a new password
+// and a WhatsApp message, which nothing can read back, are said to be of
+// unknown outcome, and the message is not sent a second time; a write that
+// reads nothing of its answer is done once its status of success came. A
+// write the service did not store is reported as not done. The tag writes
+// (favourite, deferred, a tag added or removed) are checked by reading the
+// record again.
 #include "Await.h"
 #include "CardClient.h"
 #include "CutAnswers.h"
@@ -213,8 +216,22 @@ protected:
 class AccessWriteCut : public AccessWrites, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
     const KindCase &kind() const { return kKinds[std::get<0>(GetParam())]; }
-    Cut cut() const { return answerCuts()[size_t(std::get<1>(GetParam()))].cut; }
+    const CutCase &cutCase() const { return answerCuts()[size_t(std::get<1>(GetParam()))]; }
+    Cut cut() const { return cutCase().cut; }
 };
+
+class AccessWriteNotStoredCut : public AccessWriteCut {};
+
+// (kind, cut) for every kind and every cut a write `stored` (or not) meets.
+std::vector<std::tuple<int, int>> kindsAndCuts(bool stored)
+{
+    std::vector<std::tuple<int, int>> out;
+    for (int k = 0; k < int(std::size(kKinds)); ++k)
+        for (int c = 0; c < int(answerCuts().size()); ++c)
+            if (cutMeets(answerCuts()[size_t(c)], stored))
+                out.emplace_back(k, c);
+    return out;
+}
 
 std::string cutName(const ::testing::TestParamInfo<std::tuple<int, int>> &info)
 {
@@ -265,7 +282,12 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
         }
         break;
     case Kind::revoke:
-        EXPECT_TRUE(second && checkingShown) << "checked, saying so";
+        if (cutCase().readsAsWhole) {
+            EXPECT_FALSE(second) << "its body is not read: done, nothing to check";
+        } else {
+            EXPECT_TRUE(second && checkingShown) << "checked, saying so";
+        }
+        EXPECT_EQ(stub.count(k.method, k.path), 1);
         EXPECT_EQ(activeLinks(), 0) << "shown revoked";
         break;
     case Kind::password:
@@ -277,6 +299,14 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
         EXPECT_FALSE(store.access().passwordSaving);
         break;
     case Kind::whatsApp: {
+        if (cutCase().readsAsWhole) {
+            // Its body is not read: sent once its status of success came.
+            EXPECT_FALSE(store.access().unknownOutcome.has_value());
+            EXPECT_TRUE(store.access().cabinetLinkResult.has_value());
+            EXPECT_EQ(messagesSent, 1) << "one message";
+            EXPECT_EQ(stub.count(k.method, k.path), 1);
+            break;
+        }
         ASSERT_TRUE(store.access().unknownOutcome.has_value()) << "the outcome is said to be unknown";
         EXPECT_TRUE(labelTexts(panel).contains(*store.access().unknownOutcome));
         EXPECT_FALSE(store.access().sendingCredentials);
@@ -294,7 +324,7 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
     }
 }
 
-TEST_P(AccessWriteCut, NotStoredAndCut)
+TEST_P(AccessWriteNotStoredCut, IsReportedAsNotDoneOrUnknown)
 {
     const KindCase &k = kind();
     prepare(k.kind);
@@ -325,10 +355,8 @@ TEST_P(AccessWriteCut, NotStoredAndCut)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteCut,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kKinds))),
-                                            ::testing::Range(0, int(answerCuts().size()))),
-                         cutName);
+INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteCut, ::testing::ValuesIn(kindsAndCuts(true)), cutName);
+INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteNotStoredCut, ::testing::ValuesIn(kindsAndCuts(false)), cutName);
 
 // An answer that says the write failed is a failure, for every kind.
 TEST_F(AccessWrites, AFailedAnswerIsReportedAsNotDone)
@@ -376,7 +404,8 @@ protected:
         stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
     }
     const TagCase &kind() const { return kTagKinds[std::get<0>(GetParam())]; }
-    Cut cut() const { return answerCuts()[size_t(std::get<1>(GetParam()))].cut; }
+    const CutCase &cutCase() const { return answerCuts()[size_t(std::get<1>(GetParam()))]; }
+    Cut cut() const { return cutCase().cut; }
     bool stored() const { return std::get<2>(GetParam()); }
 
     QCoro::Task<void> press()
@@ -424,7 +453,8 @@ TEST_P(TagWriteCut, ShownAsTheRecordHoldsIt)
                      [&] { checkingSaid = checkingSaid || store.error() == Api::kUnconfirmedText; });
     ASSERT_TRUE(await(press()).ok());
     EXPECT_EQ(stub.count(k.method, k.path), 1);
-    EXPECT_TRUE(checkingSaid) << "checked, saying so";
+    // A status of success whose body is not read is the write done.
+    EXPECT_EQ(checkingSaid, !cutCase().readsAsWhole) << "checked, saying so, where the answer was lost";
     ASSERT_TRUE(store.bundle());
     EXPECT_EQ(store.bundle()->tags.contains(k.tag), stored() == k.present) << "the record as the service holds it";
     if (stored()) {
@@ -439,10 +469,20 @@ TEST_P(TagWriteCut, ShownAsTheRecordHoldsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTagWrite, TagWriteCut,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kTagKinds))),
-                                            ::testing::Range(0, int(answerCuts().size())), ::testing::Bool()),
-                         tagCutName);
+namespace {
+std::vector<std::tuple<int, int, bool>> tagKindsAndCuts()
+{
+    std::vector<std::tuple<int, int, bool>> out;
+    for (int k = 0; k < int(std::size(kTagKinds)); ++k)
+        for (int c = 0; c < int(answerCuts().size()); ++c)
+            for (const bool stored : {false, true})
+                if (cutMeets(answerCuts()[size_t(c)], stored))
+                    out.emplace_back(k, c, stored);
+    return out;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryTagWrite, TagWriteCut, ::testing::ValuesIn(tagKindsAndCuts()), tagCutName);
 
 // Links that did not load before the write are not known: a listed link
 // without a time is then no proof of the new one, one made since is.

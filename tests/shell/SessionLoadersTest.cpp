@@ -231,6 +231,8 @@ TEST_F(Loaders, AFavouriteWhoseAnswerIsLostIsShownAsTheServiceHoldsIt)
 {
     for (const bool stored : {true, false}) {
         for (const CutCase &c : answerCuts()) {
+            if (!cutMeets(c, stored))
+                continue;
             SCOPED_TRACE(std::string(c.name) + (stored ? " stored" : " not stored"));
             QJsonArray tags;
             stub.on("GET", "/api/crm/clients/c1", [&](const Httpd::Request &) {
