@@ -314,6 +314,66 @@ TEST_F(WriteCheckStub, AWriteTakenAndNeverAnsweredEndsAtTheTimeOutAsUnknown)
     EXPECT_EQ(Api::effectiveTimeout(100), 100);
 }
 
+namespace {
+// The check's read of the list the write went to.
+QCoro::Task<bool> listHolds(bool swallowsFailures)
+{
+    try {
+        auto reading = Api::jsonItems(QStringLiteral("/api/things"), {}, QStringLiteral("tk"));
+        const QList<QJsonObject> items = co_await std::move(reading);
+        co_return !items.isEmpty();
+    } catch (const Api::Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+    if (swallowsFailures)
+        co_return false;
+    Api::checkUnanswered();
+}
+} // namespace
+
+// The service lost its sessions (a restart; a revoked token) while a
+// write's answer was lost: the check's read is refused with 401. The check
+// ends there instead of being tried again for ever: the outcome stays
+// unknown, the text says what to do after signing in again (and holds
+// "401", as every text of a refused sign-in does), and nothing is sent
+// twice. A check that takes the refused read for "not there" ends so too:
+// a refused read proves nothing.
+TEST_F(WriteCheckStub, ACheckRefusedWithA401EndsWithItsOutcomeUnknown)
+{
+    Api::holdRechecksForTests(true); // a check tried again would wait for a press
+    StubReply lost;
+    lost.hangUp = true;
+    stub.on("POST", "/api/things", lost);
+    stub.on("GET", "/api/things", StubReply::json(R"({"message":"Unauthorized"})", 401));
+    for (const bool swallows : {false, true}) {
+        SCOPED_TRACE(swallows ? "the check takes a failed read for not there" : "the check says it got no answer");
+        stub.clear();
+        QObject context;
+        int checks = 0;
+        int checking = 0;
+        auto verify = [&checks, swallows] {
+            ++checks;
+            return listHolds(swallows);
+        };
+        auto confirming = Api::confirmWrite(
+            &context, Api::postJSON(QStringLiteral("/api/things"), QJsonObject{{"a", 1}}, QStringLiteral("tk")),
+            verify, [&checking] { ++checking; });
+        auto result = await(std::move(confirming));
+        ASSERT_TRUE(result.ok()) << "the check ended";
+        EXPECT_EQ(checking, 1);
+        EXPECT_EQ(checks, 1) << "not tried again";
+        EXPECT_FALSE(result.value->sent);
+        EXPECT_TRUE(result.value->checked);
+        EXPECT_TRUE(result.value->unknown);
+        EXPECT_TRUE(result.value->signedOut);
+        EXPECT_EQ(result.value->error, Api::kSignedOutCheckText);
+        EXPECT_TRUE(result.value->error.contains(QStringLiteral("401")));
+        EXPECT_EQ(stub.count("POST", "/api/things"), 1);
+    }
+    Api::holdRechecksForTests(false);
+}
+
 // A gateway's status (502, 503, 504, 520-524) leaves a write's outcome
 // unknown whatever its body (an HTML page, none, JSON with a "message" or
 // without): its text is the message where there is one. A read gets any

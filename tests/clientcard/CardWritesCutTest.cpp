@@ -310,15 +310,26 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
         ASSERT_TRUE(store.access().unknownOutcome.has_value()) << "the outcome is said to be unknown";
         EXPECT_TRUE(labelTexts(panel).contains(*store.access().unknownOutcome));
         EXPECT_FALSE(store.access().sendingCredentials);
-        // Pressed again: the same credentials are not sent a second time.
-        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
-        QPushButton *wa = button(panel, QStringLiteral("WA"));
-        ASSERT_TRUE(wa);
-        wa->click();
-        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
         EXPECT_EQ(stub.count(k.method, k.path), 1);
         EXPECT_EQ(messagesSent, 1) << "one message";
-        EXPECT_FALSE(wa->isEnabled());
+        // Pressed again with that in view: a deliberate second send, no new
+        // password needed.
+        QPushButton *wa = button(panel, QStringLiteral("WA"));
+        ASSERT_TRUE(wa);
+        EXPECT_TRUE(wa->isEnabled());
+        stub.on(k.method, k.path, StubReply::json(R"({"ok":true})"));
+        // Another action took the text away: a press says it again first.
+        stub.on("POST", kCardBase + "/cabinet-link", StubReply::json(R"({"delivered":{"email":true}})"));
+        ASSERT_TRUE(await(store.sendLongCabinetLink()).ok());
+        EXPECT_FALSE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
+        EXPECT_EQ(stub.count(k.method, k.path), 1) << "said first, not sent";
+        ASSERT_TRUE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
+        EXPECT_EQ(stub.count(k.method, k.path), 2);
+        EXPECT_FALSE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(store.access().cabinetLinkResult.has_value());
+        EXPECT_TRUE(store.access().cabinetLinkResult->endsWith(QStringLiteral("отправлены в WhatsApp")));
         break;
     }
     }
@@ -511,4 +522,45 @@ TEST_F(AccessWrites, LinksThatDidNotLoadAreNotTakenForTheNewOne)
         EXPECT_EQ(card.access().error.has_value(), !stored);
         EXPECT_EQ(card.access().cabinetLinkResult.has_value(), stored);
     }
+}
+
+// The service lost its sessions while a card write's answer was lost: the
+// check's read of the card is refused with 401. The check ends (never
+// "проверяем…" for ever) and the card says the outcome is unknown and what to
+// look at after signing in again; the typed comment stays, the tag is shown
+// as it was; each write went out once. The card signs nobody out (screens
+// leave that to the session's loaders).
+TEST(CardWriteCheck, ACheckRefusedWithA401EndsAndSaysWhatToLookAt)
+{
+    Api::holdRechecksForTests(true); // a check tried again would wait for a press
+    StubServer stub;
+    stub.makeCurrent();
+    bool refused = false;
+    stub.on("GET", kCardBase, [&refused](const Httpd::Request &) {
+        return refused ? StubReply::json(R"({"message":"Unauthorized"})", 401)
+                       : StubReply::json(R"({"firstName":"Анна","tags":["old"]})");
+    });
+    stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
+    for (const QByteArray &path : {kCardBase + "/comments", kCardBase + "/tags"})
+        stub.onRaw("POST", path, [&refused](const Httpd::Request &, Httpd::Responder *r) {
+            refused = true;
+            r->closeWithoutAnswer();
+        });
+    ClientCardStore store{cardClient(), [] { return QStringLiteral("tk"); }};
+    ASSERT_TRUE(await(store.load()).ok());
+
+    store.setNewComment(QStringLiteral("Перезвонить в пятницу"));
+    ASSERT_TRUE(await(store.sendComment()).ok()) << "the check ended";
+    EXPECT_EQ(store.commentNote(), Api::kSignedOutCheckText);
+    EXPECT_EQ(store.newComment(), QStringLiteral("Перезвонить в пятницу")) << "the typed text stays";
+    EXPECT_EQ(stub.count("POST", kCardBase + "/comments"), 1);
+
+    refused = false;
+    ASSERT_TRUE(await(store.load()).ok());
+    store.setNewTag(QStringLiteral("vip"));
+    ASSERT_TRUE(await(store.addTag()).ok()) << "the check ended";
+    EXPECT_EQ(store.error(), Api::kSignedOutCheckText);
+    EXPECT_EQ(store.newTag(), QStringLiteral("vip"));
+    EXPECT_EQ(stub.count("POST", kCardBase + "/tags"), 1);
+    Api::holdRechecksForTests(false);
 }
