@@ -42,7 +42,8 @@ inline const QString kUnconfirmedText = QStringLiteral("Не удалось по
 // holds "401" as every text of a refused sign-in does.
 inline const QString kSignedOutCheckText = QStringLiteral(
     "Неизвестно, сохранилось ли: сервер не принял вход (401), и проверить не удалось. "
-    "Войдите снова и посмотрите, есть ли это изменение там, где оно должно появиться, прежде чем повторять.");
+    "Выйдите и войдите снова, затем посмотрите, есть ли это изменение там, где оно должно появиться, "
+    "прежде чем повторять.");
 
 // The failure leaves the outcome of a write unknown: a time-out, the
 // connection closed or cut short after the request was sent, a status of
