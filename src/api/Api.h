@@ -28,9 +28,19 @@ namespace Api {
 // user unchanged.
 class ApiError : public Lumera::Error {
 public:
-    explicit ApiError(QString message) : Lumera::Error(std::move(message)) {}
+    // `status`: the answer's status the failure words, where it words one
+    // (0: none), so that a refused sign-in (401) is known whatever the words.
+    explicit ApiError(QString message, int status = 0) : Lumera::Error(std::move(message)), m_status(status) {}
     const QString &message() const noexcept { return description(); }
+    int status() const noexcept { return m_status; }
+
+private:
+    int m_status;
 };
+
+// The service turned the sign-in away (an answer of 401), whatever the
+// failure's words (a server's own message need not name the status).
+bool refusesSignIn(const std::exception &failure);
 
 // Deployment settings (see Lumera::Config).
 QString baseURL();

@@ -616,7 +616,13 @@ void ensureOK(const Response &response)
 {
     if (isSuccess(response.status))
         return;
-    throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status));
+    throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status), response.status);
+}
+
+bool refusesSignIn(const std::exception &failure)
+{
+    const auto *refused = dynamic_cast<const ApiError *>(&failure);
+    return refused && refused->status() == 401;
 }
 
 QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
@@ -632,9 +638,9 @@ QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
     if (doc.isObject()) {
         const QJsonValue message = doc.object().value(QLatin1String("message"));
         if (message.isString())
-            throw ApiError(message.toString());
+            throw ApiError(message.toString(), resp.status);
     }
-    throw ApiError(QStringLiteral("Ошибка (%1)").arg(resp.status));
+    throw ApiError(QStringLiteral("Ошибка (%1)").arg(resp.status), resp.status);
 }
 
 QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar)

@@ -1,5 +1,6 @@
 #include "api/WriteCheck.h"
 
+#include "api/Api.h"
 #include "api/Cancel.h"
 #include "api/TokenRejections.h"
 #include "base/Error.h"
@@ -358,6 +359,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         throw;
     } catch (const std::exception &e) {
         result.error = Lumera::describe(e);
+        result.signedOut = refusesSignIn(e);
         unknown = outcomeUnknown(e);
     }
     // A list read meanwhile showed the write's copy: the service has it,

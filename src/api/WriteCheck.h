@@ -113,7 +113,9 @@ struct WriteResult {
     bool unknown = false;         // not known to be sent, nor known not to be: the outcome was unknown and
                                   // nothing could check it (no `verify`, its context went first, or the
                                   // check was refused: `signedOut`)
-    bool signedOut = false;       // the check ended on a 401: `error` is kSignedOutCheckText
+    bool signedOut = false;       // the service turned the sign-in away (401): the write's own answer (not
+                                  // sent, `error` its words) or the check's read (`unknown`, `error` is
+                                  // kSignedOutCheckText)
 };
 
 // Awaits `write`. A failure with an unknown outcome calls `checking` (the UI
