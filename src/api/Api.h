@@ -28,9 +28,19 @@ namespace Api {
 // user unchanged.
 class ApiError : public Lumera::Error {
 public:
-    explicit ApiError(QString message) : Lumera::Error(std::move(message)) {}
+    // `status`: the answer's status the failure words, where it words one
+    // (0: none), so that a refused sign-in (401) is known whatever the words.
+    explicit ApiError(QString message, int status = 0) : Lumera::Error(std::move(message)), m_status(status) {}
     const QString &message() const noexcept { return description(); }
+    int status() const noexcept { return m_status; }
+
+private:
+    int m_status;
 };
+
+// The service turned the sign-in away (an answer of 401), whatever the
+// failure's words (a server's own message need not name the status).
+bool refusesSignIn(const std::exception &failure);
 
 // Deployment settings (see Lumera::Config).
 QString baseURL();
@@ -65,7 +75,7 @@ struct Request {
     QList<QPair<QByteArray, QByteArray>> headers; // extra headers
     Cancellation cancel;              // aborts the request; send() then throws Cancelled
     // The call words every status itself (sign-in, the password reset): a
-    // write's 413 and a gateway's 502, 503 or 504 come back as answers.
+    // write's 413 and a gateway's status come back as answers.
     bool ownStatusWords = false;
 };
 
@@ -88,11 +98,12 @@ QUrl requestUrl(const QString &path);
 // nothing. So does a call that outlives its deadline (as a time-out) or whose
 // answer grows past its size cap. A cancelled request throws Cancelled (also when cancelled before it
 // was sent: then nothing is sent). Redirects are followed within the same
-// origin only; a redirect elsewhere is returned as is. A write answered 502,
-// 503 or 504 with a body that is not the service's JSON came from a gateway
-// and throws a TransportError (kGatewayFailure: its outcome is unknown); a
-// write answered 413 without the service's own message throws ApiError
-// "Сообщение или файл слишком велики для сервера" (unless ownStatusWords).
+// origin only; a redirect elsewhere is returned as is. A write answered with
+// a gateway's status (502, 503, 504, 520-524), whatever its body, throws a
+// TransportError (kGatewayFailure: its outcome is unknown; its text the
+// answer's "message" where it has one); a write answered 413 without a
+// message throws ApiError "Сообщение или файл слишком велики для сервера"
+// (both unless ownStatusWords).
 QCoro::Task<Response> send(Request request);
 
 // The same for a read whose answer can be large (a list of thousands of

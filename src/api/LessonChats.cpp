@@ -140,12 +140,13 @@ QCoro::Task<QList<ClientChat>> clientChats(QString token)
     co_return readChats(body.value_or(QJsonValue()));
 }
 
-QCoro::Task<std::optional<QList<ClientChat>>> clientChatsChecked(QString token)
+QCoro::Task<QList<ClientChat>> clientChatsOrFailure(QString token)
 {
-    const auto body = co_await readBody(QStringLiteral("/api/messages/chats"), token, true);
-    if (!body)
-        co_return std::nullopt;
-    co_return readChats(*body);
+    Request r = request(QStringLiteral("/api/messages/chats"), token);
+    r.timeoutMs = kReadTimeoutMs;
+    const Response resp = co_await send(std::move(r));
+    ensureOK(resp);
+    co_return readChats(parseBody(resp.body));
 }
 
 QCoro::Task<QList<ClientMessage>> clientMessages(QString chatId, QString token)

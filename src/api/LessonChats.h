@@ -46,12 +46,15 @@ QCoro::Task<QList<LessonComment>> threadComments(QString threadId, QString token
 QCoro::Task<QList<ClientChat>> clientChats(QString token);
 // GET /api/messages/chats/<id>/messages?limit=50 (15 s), server order.
 QCoro::Task<QList<ClientMessage>> clientMessages(QString chatId, QString token);
-// The same three reads for screens that must tell a failed load from an
-// empty one: absent when the call failed (transport, a status outside 2xx or
-// a body that is not JSON).
+// The comments and the messages for screens that must tell a failed load
+// from an empty one: absent when the call failed (transport, a status
+// outside 2xx or a body that is not JSON).
 QCoro::Task<std::optional<QList<LessonComment>>> threadCommentsChecked(QString threadId, QString token,
                                                                       bool newestFirst);
-QCoro::Task<std::optional<QList<ClientChat>>> clientChatsChecked(QString token);
+// The chats for the screen that says why a load failed: a failure throws
+// (transport, "Ошибка сервера (N)" for a status outside 2xx, an unreadable
+// body), its description the screen's words.
+QCoro::Task<QList<ClientChat>> clientChatsOrFailure(QString token);
 QCoro::Task<std::optional<QList<ClientMessage>>> clientMessagesChecked(QString chatId, QString token);
 // POST /api/messages/chats/<id>/messages with {"content": text}; throws as postJSON does.
 QCoro::Task<void> sendClientMessage(QString chatId, QString text, QString token);

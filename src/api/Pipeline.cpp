@@ -94,6 +94,7 @@ TokenRejections &TokenRejections::instance()
 
 void TokenRejections::report(const QString &token)
 {
+    ++m_reported;
     QMetaObject::invokeMethod(
         this, [this, token] { Q_EMIT rejected(token); }, Qt::QueuedConnection);
 }
@@ -151,7 +152,7 @@ TlsRefusal refusalOf(const QList<QSslError> &errors)
 // opens no new connection while any stream of the old one is open (the
 // event stream never ends, so every later request waited for ever), and a
 // request started while the old connection still finishes its streams is
-// never sent at all (a refused one sent again at once among them). Over
+// never sent at all. Over
 // HTTP/1.1 each request has a connection of its own, and a closed one is
 // simply replaced.
 class ServiceNetwork final : public QNetworkAccessManager {
@@ -278,31 +279,40 @@ QNetworkReply *start(const QByteArray &method, const QNetworkRequest &nr, const 
 }
 
 constexpr int kMaxRedirects = 10;
-// The service answers in JSON; a web server in front of it answers its own
-// errors with a page of its own.
-bool isServicesAnswer(const QByteArray &body)
+// The statuses a gateway in front of the service answers with (a web server,
+// a proxy, a CDN: 520-524 are a CDN's, 524 meaning the service took the
+// request and did not answer in time).
+bool isGatewayStatus(int status)
 {
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    return err.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray());
+    return status == 502 || status == 503 || status == 504 || (status >= 520 && status <= 524);
 }
 
-bool carriesServiceMessage(const QByteArray &body)
+// The answer's "message", where its body is a JSON object holding one as text.
+std::optional<QString> messageIn(const QByteArray &body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
-    return doc.isObject() && doc.object().value(QLatin1String("message")).isString();
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonValue message = doc.object().value(QLatin1String("message"));
+    if (!message.isString() || message.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return message.toString();
 }
 
-// A write's status that did not come from the service. A 502, 503 or 504
-// from a gateway says nothing of the write: the service may have it (a
-// time-out on the way back, a service that stores and then fails), so its
-// outcome is unknown, as after a lost connection, and the write check
-// settles it. A 413 from a web server's body limit says why in words.
+// A write's status that tells nothing of the write. A gateway's status says
+// only that the answer did not come through, whatever its body (some answer
+// in JSON with a "message" of their own, so a body cannot tell a gateway's
+// answer from the service's): the service may have the write (a time-out on
+// the way back, a service that stores and then fails), so its outcome is
+// unknown, as after a lost connection, and the write check settles it. The
+// answer's message, where it has one, is the failure's text once the check
+// finds the write not stored. A 413 from a web server's body limit says why
+// in words.
 void throwIfNotTheServicesAnswer(const Response &resp)
 {
-    if ((resp.status == 502 || resp.status == 503 || resp.status == 504) && !isServicesAnswer(resp.body))
-        throw Lumera::TransportError::gateway(resp.status);
-    if (resp.status == 413 && !carriesServiceMessage(resp.body))
+    if (isGatewayStatus(resp.status))
+        throw Lumera::TransportError::gateway(resp.status, messageIn(resp.body));
+    if (resp.status == 413 && !messageIn(resp.body))
         throw ApiError(QStringLiteral("Сообщение или файл слишком велики для сервера"));
 }
 
@@ -415,16 +425,6 @@ bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize)
     return ok && bodySize < announced;
 }
 
-bool refusedUnprocessed(const QNetworkReply &reply)
-{
-    // Qt's own words for a stream above the last one a GOAWAY names; an
-    // HTTP/1 close before the answer has the same error code, and there the
-    // server may well have done the request.
-    return reply.error() == QNetworkReply::ContentReSendError
-        && !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
-        && reply.errorString().contains(QLatin1String("Server stopped accepting new streams"));
-}
-
 namespace {
 
 TlsRefusal tlsRefusal(const QNetworkReply &reply)
@@ -529,7 +529,6 @@ QCoro::Task<Response> send(Request r)
     const QDeadlineTimer deadline(deadlineMs);
     int redirects = 0;
     bool sentAgain = false;
-    bool refusedAgain = false;
     for (;;) {
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
@@ -551,19 +550,6 @@ QCoro::Task<Response> send(Request r)
         }
 
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Refused at the server's GOAWAY (HTTP/2): the server names the last
-        // stream it takes and this one came after it, so the server did
-        // nothing with it, and a request refused so may go once more, a write
-        // too (unlike a connection closed before the answer, after which a
-        // write may well be stored). Our managers speak HTTP/1.1 (see
-        // newNetworkManager()), so this holds for a connection that came up
-        // as HTTP/2 all the same. A streamed body cannot be read twice: such
-        // an upload stays failed, and its check finds it not stored.
-        if (refusedUnprocessed(*reply) && !r.bodyDevice && !r.multipart && !refusedAgain) {
-            refusedAgain = true;
-            reply->deleteLater();
-            continue;
-        }
         // What may be sent again is decided here, and only here: Qt itself
         // sends nothing twice (see readOnce). A read whose connection closed
         // where Qt would have sent it again (before its answer, or in the
@@ -630,7 +616,13 @@ void ensureOK(const Response &response)
 {
     if (isSuccess(response.status))
         return;
-    throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status));
+    throw ApiError(QStringLiteral("Ошибка сервера (%1)").arg(response.status), response.status);
+}
+
+bool refusesSignIn(const std::exception &failure)
+{
+    const auto *refused = dynamic_cast<const ApiError *>(&failure);
+    return refused && refused->status() == 401;
 }
 
 QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
@@ -646,9 +638,9 @@ QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
     if (doc.isObject()) {
         const QJsonValue message = doc.object().value(QLatin1String("message"));
         if (message.isString())
-            throw ApiError(message.toString());
+            throw ApiError(message.toString(), resp.status);
     }
-    throw ApiError(QStringLiteral("Ошибка (%1)").arg(resp.status));
+    throw ApiError(QStringLiteral("Ошибка (%1)").arg(resp.status), resp.status);
 }
 
 QJsonValue parseBody(const QByteArray &body, ScalarRoot scalar)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 namespace Api {
 
@@ -13,14 +14,19 @@ class TokenRejections : public QObject {
     Q_OBJECT
 public:
     static TokenRejections &instance();
-    // Queues rejected(token).
+    // Counts the rejection at once and queues rejected(token). Called on any
+    // thread that sends.
     void report(const QString &token);
+    // How many rejections were reported so far: one that changed while a call
+    // ran tells that the service turned a token away meanwhile.
+    quint64 reported() const { return m_reported.load(); }
 
 Q_SIGNALS:
     void rejected(const QString &token);
 
 private:
     TokenRejections() = default;
+    std::atomic<quint64> m_reported{0};
 };
 
 } // namespace Api

@@ -36,10 +36,6 @@ bool isTransportFailure(const QNetworkReply &reply);
 bool isReadToSendAgain(const QNetworkReply &reply);
 // The body is shorter than the Content-Length the answer announced.
 bool isIncomplete(const QNetworkReply &reply, int status, qsizetype bodySize);
-// HTTP/2: the request went out on a connection the server was closing, and
-// the server's GOAWAY named an earlier stream as the last one it takes. The
-// server did nothing with it: it may be sent again, a write too.
-bool refusedUnprocessed(const QNetworkReply &reply);
 // The error for a reply that isTransportFailure(); an abort we did not ask
 // for is the transfer time-out. A refused secure connection says why.
 Lumera::TransportError transportFailure(const QNetworkReply &reply);

@@ -1,6 +1,8 @@
 #include "api/WriteCheck.h"
 
+#include "api/Api.h"
 #include "api/Cancel.h"
+#include "api/TokenRejections.h"
 #include "base/Error.h"
 #include "base/SignalWait.h"
 
@@ -312,6 +314,12 @@ int recheckDelayMs(int attempt)
 
 bool outcomeUnknown(const std::exception &failure)
 {
+    // A write reads its answer only after a status of success: the service
+    // has the write, and a body that cannot be read is that answer lost on
+    // the way (one without a length ends at its connection's close, so a
+    // close before its end leaves it empty or half there).
+    if (dynamic_cast<const Lumera::JsonError *>(&failure))
+        return true;
     const auto *transport = dynamic_cast<const Lumera::TransportError *>(&failure);
     if (!transport || transport->canceled())
         return false;
@@ -351,6 +359,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         throw;
     } catch (const std::exception &e) {
         result.error = Lumera::describe(e);
+        result.signedOut = refusesSignIn(e);
         unknown = outcomeUnknown(e);
     }
     // A list read meanwhile showed the write's copy: the service has it,
@@ -386,6 +395,7 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
             co_return result;
         }
         std::optional<bool> found;
+        const quint64 rejectedBefore = TokenRejections::instance().reported();
         try {
             auto checkingNow = verify();
             found = co_await std::move(checkingNow);
@@ -394,16 +404,24 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         } catch (const std::exception &) {
             // No answer from the server: the outcome is still unknown.
         }
-        if (found) {
-            if (*found) {
-                use.settle(true);
-                result.sent = true;
-                result.foundByCheck = true;
-                result.listed = true;
-                result.error.clear();
-            }
+        if (found && *found) {
+            use.settle(true);
+            result.sent = true;
+            result.foundByCheck = true;
+            result.listed = true;
+            result.error.clear();
             co_return result;
         }
+        // The service turned the sign-in away while the check read: no later
+        // try can read anything, and a read refused so proves nothing.
+        if (TokenRejections::instance().reported() != rejectedBefore) {
+            result.unknown = true;
+            result.signedOut = true;
+            result.error = kSignedOutCheckText;
+            co_return result;
+        }
+        if (found)
+            co_return result;
         auto waiting = waitBeforeRecheck(attempt);
         co_await std::move(waiting);
     }

@@ -7,7 +7,8 @@
 // is there, and only when it is not does the user get the failure (and a
 // resend). A check that cannot reach the server proves nothing: the outcome
 // stays unknown and the check is tried again, a few seconds later at first,
-// then every 30 s, until the server answers it.
+// then every 30 s, until the server answers it; a check the service refuses
+// with a 401 ends there, its outcome still unknown.
 //
 //     auto confirming = Api::confirmWrite(
 //         this, Api::sendThing(...),
@@ -36,10 +37,19 @@ namespace Api {
 // Shown while a write whose answer never came is being checked.
 inline const QString kUnconfirmedText = QStringLiteral("Не удалось подтвердить отправку — проверяем…");
 
+// Shown when a write's check ended because the service turned the sign-in
+// away (401): nothing can be read back until the user signs in again. It
+// holds "401" as every text of a refused sign-in does.
+inline const QString kSignedOutCheckText = QStringLiteral(
+    "Неизвестно, сохранилось ли: сервер не принял вход (401), и проверить не удалось. "
+    "Выйдите и войдите снова, затем посмотрите, есть ли это изменение там, где оно должно появиться, "
+    "прежде чем повторять.");
+
 // The failure leaves the outcome of a write unknown: a time-out, the
-// connection closed or cut short after the request was sent, or a gateway's
-// 502, 503 or 504 in place of the service's answer. A refused connection, an
-// unknown host, the service's own error status or a cancel are plain failures.
+// connection closed or cut short after the request was sent, a status of
+// success whose body cannot be read, or a gateway's status (502, 503, 504,
+// 520-524) in place of the service's answer. A refused connection, an unknown
+// host, the service's own error status or a cancel are plain failures.
 bool outcomeUnknown(const std::exception &failure);
 
 struct WriteEntry;
@@ -101,7 +111,11 @@ struct WriteResult {
     bool listed = false;          // sent, and a list read before the answer (or the check's) showed its copy
     QString error;                // not sent: the write's own failure text
     bool unknown = false;         // not known to be sent, nor known not to be: the outcome was unknown and
-                                  // nothing could check it (no `verify`, or its context went first)
+                                  // nothing could check it (no `verify`, its context went first, or the
+                                  // check was refused: `signedOut`)
+    bool signedOut = false;       // the service turned the sign-in away (401): the write's own answer (not
+                                  // sent, `error` its words) or the check's read (`unknown`, `error` is
+                                  // kSignedOutCheckText)
 };
 
 // Awaits `write`. A failure with an unknown outcome calls `checking` (the UI
@@ -112,8 +126,9 @@ struct WriteResult {
 // says so, and the caller tells the user what may have happened. A `verify` that could not get the
 // server's answer throws (see checkUnanswered()): the outcome is still
 // unknown and `verify` runs again after a wait (recheckDelayMs), or at once
-// on recheckWrites(). Once `context` is gone nothing is called any more and
-// the result is the failure.
+// on recheckWrites(). A try during which the service turned a token away
+// (a 401) ends the check: the outcome stays unknown (`signedOut`). Once
+// `context` is gone nothing is called any more and the result is the failure.
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
                                       std::function<QCoro::Task<bool>()> verify,
                                       std::function<void()> checking = {});

@@ -76,10 +76,10 @@ TransportError TransportError::fromNetwork(int code, const QString &qtText, TlsR
     return TransportError(messageFor(shown, tls), code, code == QNetworkReply::OperationCanceledError);
 }
 
-TransportError TransportError::gateway(int status)
+TransportError TransportError::gateway(int status, const std::optional<QString> &message)
 {
-    qWarning().noquote() << QStringLiteral("[api] a gateway answered a write %1, not the service").arg(status);
-    return TransportError(QStringLiteral("Сервер не ответил (%1)").arg(status), kGatewayFailure);
+    qWarning().noquote() << QStringLiteral("[api] a write was answered %1, a gateway's status").arg(status);
+    return TransportError(message.value_or(QStringLiteral("Сервер не ответил (%1)").arg(status)), kGatewayFailure);
 }
 
 QString JsonError::unreadableText()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace Lumera {
@@ -30,8 +31,8 @@ public:
     static constexpr int kIncompleteAnswer = 1000;
     // Not a Qt code: the answer was larger than the call accepts.
     static constexpr int kAnswerTooLarge = 1001;
-    // Not a Qt code: a write was answered 502, 503 or 504 by a gateway (a
-    // web server in front of the service), not by the service itself.
+    // Not a Qt code: a write was answered with a gateway's status (502, 503,
+    // 504, 520-524): the answer did not come through from the service.
     static constexpr int kGatewayFailure = 1002;
 
     // Why a secure connection was refused (SslHandshakeFailedError).
@@ -44,8 +45,9 @@ public:
     // QNetworkReply::NetworkError (or kIncompleteAnswer). Logs Qt's text,
     // with any address cut to its origin and path.
     static TransportError fromNetwork(int code, const QString &qtText, TlsRefusal tls = TlsRefusal::unknown);
-    // A write answered with `status` by a gateway (kGatewayFailure).
-    static TransportError gateway(int status);
+    // A write answered with a gateway's `status` (kGatewayFailure); its text
+    // is the answer's own `message` where it had one.
+    static TransportError gateway(int status, const std::optional<QString> &message = std::nullopt);
     // The Russian text shown for a failure code.
     static QString messageFor(int code, TlsRefusal tls = TlsRefusal::unknown);
     // Qt's text with the query, fragment and user part of every address removed.

@@ -321,12 +321,13 @@ void AccessPanel::rebuildRows()
     const bool hasEmail = email && !email->isEmpty();
     auto *wa = new QPushButton(QStringLiteral("WA"), block);
     wa->setIcon(Ui::Icons::icon(QStringLiteral("bubble.left"), Ui::Theme::primaryText(), 12));
-    // Credentials whose WhatsApp message may already be with the client are
-    // not sent that way again.
+    // Credentials whose WhatsApp message may already be with the client go
+    // again only on a press made with that said (see sendCredentialsWhatsApp).
     const bool mayHaveGone = a.whatsAppUnconfirmed == a.savedPassword;
-    wa->setEnabled(!a.sendingCredentials && hasPhone && !mayHaveGone);
+    wa->setEnabled(!a.sendingCredentials && hasPhone);
     wa->setToolTip(!hasPhone ? QStringLiteral("Нет телефона")
-                   : mayHaveGone ? QStringLiteral("Отправка не подтверждена — сообщение могло уже дойти")
+                   : mayHaveGone ? QStringLiteral("Отправка не подтверждена — сообщение могло уже дойти. "
+                                                  "Нажмите, чтобы отправить ещё раз")
                              : QStringLiteral("Отправить в WhatsApp"));
     connect(wa, &QPushButton::clicked, this, [this] { Lumera::launch(m_store.sendCredentialsWhatsApp(), "credentials by WhatsApp"); });
     auto *mail = new QPushButton(QStringLiteral("Email"), block);

@@ -82,8 +82,8 @@ const QString kPasswordUnknown = QStringLiteral(
     "Создайте новый пароль ещё раз — действовать будет тот, что появится здесь.");
 const QString kWhatsAppUnknown = QStringLiteral(
     "Не удалось подтвердить отправку в WhatsApp: сообщение могло дойти до клиента. "
-    "Проверьте переписку с клиентом; если его там нет, перешлите доступы "
-    "кнопкой «Скопировать всё для пересылки», по Email или через TG.");
+    "Проверьте переписку с клиентом; если его там нет, нажмите «WA» ещё раз "
+    "или перешлите доступы кнопкой «Скопировать всё для пересылки», по Email или через TG.");
 
 QString sentToWhatsApp(qint64 version)
 {
@@ -258,7 +258,7 @@ QCoro::Task<Api::WriteResult> ClientCardStore::changeTag(QString tag, bool add, 
         });
     const Api::WriteResult result = co_await std::move(confirming);
     if (self && m_error == Api::kUnconfirmedText)
-        setError(std::nullopt);
+        setError(result.signedOut ? std::optional(result.error) : std::nullopt);
     co_return result;
 }
 
@@ -416,7 +416,11 @@ QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QStrin
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return result;
-    (this->*slot.note).reset();
+    // A check the service refused says what to look at after signing in.
+    if (result.signedOut)
+        this->*slot.note = result.error;
+    else
+        (this->*slot.note).reset();
     // Only what was sent is cleared; text typed meanwhile stays.
     if (result.sent && this->*slot.typed == typed)
         (this->*slot.typed).clear();
@@ -855,8 +859,10 @@ QCoro::Task<void> ClientCardStore::sendCredentialsWhatsApp()
     const auto phone = clientPhone(m_client, m_bundle);
     if (!phone || phone->isEmpty() || m_access.savedPassword.isEmpty())
         co_return;
-    // The message for these credentials may already be with the client.
-    if (m_access.whatsAppUnconfirmed == m_access.savedPassword) {
+    // The message for these credentials may already be with the client: a
+    // press sends it again only while that is said (a deliberate second
+    // send, after looking at the chat); otherwise the press says it first.
+    if (m_access.whatsAppUnconfirmed == m_access.savedPassword && m_access.unknownOutcome != kWhatsAppUnknown) {
         m_access.unknownOutcome = kWhatsAppUnknown;
         emit accessChanged();
         co_return;
@@ -878,6 +884,7 @@ QCoro::Task<void> ClientCardStore::sendCredentialsWhatsApp()
         co_return;
     if (result.sent) {
         m_access.cabinetLinkResult = sentToWhatsApp(version);
+        m_access.whatsAppUnconfirmed.clear();
     } else if (result.unknown) {
         m_access.whatsAppUnconfirmed = password;
         m_access.unknownOutcome = kWhatsAppUnknown;

@@ -123,7 +123,8 @@ public:
         // new password, the WhatsApp message): what may have happened and
         // what to do. Cleared like `error`.
         std::optional<QString> unknownOutcome;
-        // The password whose WhatsApp message may have gone: not sent again.
+        // The password whose WhatsApp message may have gone: sent again only
+        // by a press made while that is said.
         QString whatsAppUnconfirmed;
     };
     const Access &access() const { return m_access; }

@@ -100,7 +100,7 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
     if (!self)
         co_return;
     if (result.unknown) {
-        setError(isTask ? kTaskUnknown : kNoteUnknown);
+        setError(result.signedOut ? result.error : isTask ? kTaskUnknown : kNoteUnknown);
         setSaving(false);
         co_return;
     }

@@ -319,6 +319,10 @@ void Session::logout()
 void Session::record(const std::exception &failure)
 {
     record(Lumera::describe(failure));
+    // A refused sign-in whose words do not name the status (the service's
+    // own message) ends the session all the same.
+    if (Api::refusesSignIn(failure) && isSignedIn())
+        logout();
 }
 
 void Session::record(const QString &text)

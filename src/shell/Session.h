@@ -95,7 +95,8 @@ public:
     // loaded data, deletes the stored token and identity keys. Caches stay.
     void logout();
     // Records a loader failure: its text goes to error(); a text containing
-    // "401" signs the user out, which clears error() again.
+    // "401", or a failure of an answer of 401 whatever its words, signs the
+    // user out, which clears error() again.
     void record(const std::exception &failure);
     void record(const QString &text);
 

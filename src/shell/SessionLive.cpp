@@ -298,6 +298,9 @@ QCoro::Task<Api::WriteResult> Session::checkedWrite(QCoro::Task<void> write,
         setError(std::nullopt);
     if (!result.sent)
         record(result.error);
+    // The sign-in refused, whatever the failure's words: the session ends.
+    if (!result.sent && result.signedOut && isSignedIn())
+        logout();
     co_return result;
 }
 

@@ -56,12 +56,19 @@ QCoro::Task<void> ChatListModel::run(quint64 generation)
     QPointer<ChatListModel> self(this);
     m_loading = true;
     emit changed();
-    auto chats = co_await Api::clientChatsChecked(m_session.token().value_or(QString()));
+    std::optional<QList<Api::ClientChat>> chats;
+    std::optional<QString> failure;
+    try {
+        auto loading = Api::clientChatsOrFailure(m_session.token().value_or(QString()));
+        chats = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        failure = Lumera::failureText(e);
+    }
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    // A failed load keeps what was shown and says so; it is not an empty list.
-    m_failed = !chats.has_value();
+    // A failed load keeps what was shown and says why; it is not an empty list.
+    m_failure = std::move(failure);
     if (chats)
         m_chats = std::move(*chats);
     emit changed();

@@ -32,7 +32,9 @@ public:
     void select(const QString &chatId);
     bool loading() const { return m_loading; }
     // The last load failed (the chats shown, if any, are from before it).
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failure.has_value(); }
+    // Why it failed, in the failure's own words.
+    const std::optional<QString> &failure() const { return m_failure; }
     void load();
     // Shows `chat` while the first load runs (a chat known from before).
     void showBeforeLoad(const Api::ClientChat &chat);
@@ -47,7 +49,7 @@ private:
     QList<Api::ClientChat> m_chats;
     std::optional<QString> m_selected;
     bool m_loading = true;
-    bool m_failed = false;
+    std::optional<QString> m_failure;
     quint64 m_generation = 0;
 };
 

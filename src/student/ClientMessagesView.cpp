@@ -452,7 +452,6 @@ ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget
     Ui::setListLook(m_list, rows);
     m_column->addWidget(m_list);
     m_failed = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"), m_column);
-    m_failed->setMessage(QStringLiteral("Проверьте подключение к интернету."));
     m_failed->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
     m_column->addWidget(m_failed);
     // The narrow column has room for a retry button alone; the failure's
@@ -479,7 +478,6 @@ ClientMessagesView::ClientMessagesView(Session &session, Outbox *outbox, QWidget
     m_detail->addWidget(m_placeholder);
     m_failedBeside = new Ui::EmptyState(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Чаты не загрузились"),
                                         m_detail);
-    m_failedBeside->setMessage(QStringLiteral("Проверьте подключение к интернету."));
     m_failedBeside->setAction(QStringLiteral("Повторить"), [this] { m_model->load(); });
     m_detail->addWidget(m_failedBeside);
     row->addWidget(m_detail, 1);
@@ -555,8 +553,12 @@ void ClientMessagesView::renderList()
     if (chats.isEmpty()) {
         if (m_model->loading())
             m_column->setCurrentIndex(0);
-        else if (m_model->failed())
+        else if (m_model->failed()) {
+            // The failure's own words ("Ошибка сервера (500)", "Сервер недоступен: …").
+            m_failed->setMessage(m_model->failure().value_or(QString()));
+            m_failedBeside->setMessage(m_model->failure().value_or(QString()));
             m_column->setCurrentWidget(m_narrow ? m_narrowFailed : m_failed);
+        }
         else
             m_column->setCurrentIndex(1);
         if (!m_pane)

@@ -63,7 +63,8 @@ TEST(WriteCheck, WhichFailuresLeaveTheOutcomeUnknown)
     EXPECT_FALSE(Api::outcomeUnknown(Lumera::TransportError(QStringLiteral("x"), QNetworkReply::TimeoutError, true)))
         << "a cancel is no unknown outcome";
     EXPECT_FALSE(Api::outcomeUnknown(Api::ApiError(QStringLiteral("Ошибка сервера (504)"))));
-    EXPECT_FALSE(Api::outcomeUnknown(Lumera::JsonError(QStringLiteral("x"))));
+    EXPECT_TRUE(Api::outcomeUnknown(Lumera::JsonError::unreadable(QStringLiteral("x"))))
+        << "a write's answer of success that cannot be read was lost on the way";
 }
 
 TEST(WriteCheck, OnlyAnUnknownOutcomeIsChecked)
@@ -313,11 +314,71 @@ TEST_F(WriteCheckStub, AWriteTakenAndNeverAnsweredEndsAtTheTimeOutAsUnknown)
     EXPECT_EQ(Api::effectiveTimeout(100), 100);
 }
 
-// A status that did not come from the service: a gateway's 502, 503 or 504
-// (its own HTML page, or no body) leaves a write's outcome unknown; the same
-// status with the service's JSON is the service's plain failure, and a read
-// gets any status as its answer. A 413 without the service's message says
-// the body is too large. Sign-in words every status itself.
+namespace {
+// The check's read of the list the write went to.
+QCoro::Task<bool> listHolds(bool swallowsFailures)
+{
+    try {
+        auto reading = Api::jsonItems(QStringLiteral("/api/things"), {}, QStringLiteral("tk"));
+        const QList<QJsonObject> items = co_await std::move(reading);
+        co_return !items.isEmpty();
+    } catch (const Api::Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+    if (swallowsFailures)
+        co_return false;
+    Api::checkUnanswered();
+}
+} // namespace
+
+// The service lost its sessions (a restart; a revoked token) while a
+// write's answer was lost: the check's read is refused with 401. The check
+// ends there instead of being tried again for ever: the outcome stays
+// unknown, the text says what to do after signing in again (and holds
+// "401", as every text of a refused sign-in does), and nothing is sent
+// twice. A check that takes the refused read for "not there" ends so too:
+// a refused read proves nothing.
+TEST_F(WriteCheckStub, ACheckRefusedWithA401EndsWithItsOutcomeUnknown)
+{
+    Api::holdRechecksForTests(true); // a check tried again would wait for a press
+    StubReply lost;
+    lost.hangUp = true;
+    stub.on("POST", "/api/things", lost);
+    stub.on("GET", "/api/things", StubReply::json(R"({"message":"Unauthorized"})", 401));
+    for (const bool swallows : {false, true}) {
+        SCOPED_TRACE(swallows ? "the check takes a failed read for not there" : "the check says it got no answer");
+        stub.clear();
+        QObject context;
+        int checks = 0;
+        int checking = 0;
+        auto verify = [&checks, swallows] {
+            ++checks;
+            return listHolds(swallows);
+        };
+        auto confirming = Api::confirmWrite(
+            &context, Api::postJSON(QStringLiteral("/api/things"), QJsonObject{{"a", 1}}, QStringLiteral("tk")),
+            verify, [&checking] { ++checking; });
+        auto result = await(std::move(confirming));
+        ASSERT_TRUE(result.ok()) << "the check ended";
+        EXPECT_EQ(checking, 1);
+        EXPECT_EQ(checks, 1) << "not tried again";
+        EXPECT_FALSE(result.value->sent);
+        EXPECT_TRUE(result.value->checked);
+        EXPECT_TRUE(result.value->unknown);
+        EXPECT_TRUE(result.value->signedOut);
+        EXPECT_EQ(result.value->error, Api::kSignedOutCheckText);
+        EXPECT_TRUE(result.value->error.contains(QStringLiteral("401")));
+        EXPECT_EQ(stub.count("POST", "/api/things"), 1);
+    }
+    Api::holdRechecksForTests(false);
+}
+
+// A gateway's status (502, 503, 504, 520-524) leaves a write's outcome
+// unknown whatever its body (an HTML page, none, JSON with a "message" or
+// without): its text is the message where there is one. A read gets any
+// status as its answer. A 413 without the service's message says the body
+// is too large. Sign-in words every status itself.
 TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
 {
     const QByteArray page = "<html><head><title>504 Gateway Time-out</title></head><body></body></html>";
@@ -338,10 +399,20 @@ TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
         {"504 page", "POST", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
         {"504, no body", "PATCH", 504, "", "text/plain", false, true, QStringLiteral("Сервер не ответил (504)")},
         {"504 page, DELETE", "DELETE", 504, page, "text/html", false, true, QStringLiteral("Сервер не ответил (504)")},
-        {"503, the service's JSON", "POST", 503, R"({"message":"Идёт обновление"})", "application/json", false,
-         false, QStringLiteral("Идёт обновление")},
-        {"502, the service's JSON without a message", "POST", 502, R"({"error":1})", "application/json", false,
-         false, QStringLiteral("Ошибка (502)")},
+        {"503, JSON with a message", "POST", 503, R"({"message":"Идёт обновление"})", "application/json", false,
+         true, QStringLiteral("Идёт обновление")},
+        {"504, a gateway's JSON message", "PATCH", 504, R"({"message":"Gateway Timeout"})", "application/json",
+         false, true, QStringLiteral("Gateway Timeout")},
+        {"502, JSON without a message", "POST", 502, R"({"error":1})", "application/json", false, true,
+         QStringLiteral("Сервер не ответил (502)")},
+        {"520, no body", "POST", 520, "", "text/plain", false, true, QStringLiteral("Сервер не ответил (520)")},
+        {"521 page", "DELETE", 521, page, "text/html", false, true, QStringLiteral("Сервер не ответил (521)")},
+        {"522, JSON with a message", "POST", 522, R"({"message":"Connection timed out"})", "application/json",
+         false, true, QStringLiteral("Connection timed out")},
+        {"523 page", "PATCH", 523, page, "text/html", false, true, QStringLiteral("Сервер не ответил (523)")},
+        {"524 page", "POST", 524, page, "text/html", false, true, QStringLiteral("Сервер не ответил (524)")},
+        {"519 page", "POST", 519, page, "text/html", false, false, QStringLiteral("Ошибка (519)")},
+        {"525 page", "POST", 525, page, "text/html", false, false, QStringLiteral("Ошибка (525)")},
         {"500 page", "POST", 500, page, "text/html", false, false, QStringLiteral("Ошибка (500)")},
         {"413 page", "POST", 413, "<html>413</html>", "text/html", false, false, large},
         {"413 JSON without a message", "POST", 413, "{}", "application/json", false, false, large},

@@ -1,13 +1,16 @@
 // The access panel's writes (the 30-day link, a custom link, a revoke, a new
 // password, the credentials by WhatsApp) when the service stores the write
 // and its answer is lost: the connection closes before a byte of it, is
-// reset, or the answer stops halfway through its body. The card never says
-// the write failed: a link is found by reading the links again and shown
-// once, a press meanwhile makes no second one; a new password and a WhatsApp
-// message, which nothing can read back, are said to be of unknown outcome,
-// and the message is not sent a second time. A write the service did not
-// store is reported as not done. The tag writes (favourite, deferred, a
-// tag added or removed) are checked by reading the record again.
+// reset, or the answer stops halfway through its body; or, having no length,
+// it ends at a close right after its headers or halfway through its body.
+// The card never says the write failed: a link is found by reading the links
+// again and shown once, a press meanwhile makes no second one; a new password
+// and a WhatsApp message, which nothing can read back, are said to be of
+// unknown outcome, and the message is not sent a second time; a write that
+// reads nothing of its answer is done once its status of success came. A
+// write the service did not store is reported as not done. The tag writes
+// (favourite, deferred, a tag added or removed) are checked by reading the
+// record again.
 #include "Await.h"
 #include "CardClient.h"
 #include "CutAnswers.h"
@@ -214,8 +217,22 @@ protected:
 class AccessWriteCut : public AccessWrites, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
     const KindCase &kind() const { return kKinds[std::get<0>(GetParam())]; }
-    Cut cut() const { return answerCuts()[size_t(std::get<1>(GetParam()))].cut; }
+    const CutCase &cutCase() const { return answerCuts()[size_t(std::get<1>(GetParam()))]; }
+    Cut cut() const { return cutCase().cut; }
 };
+
+class AccessWriteNotStoredCut : public AccessWriteCut {};
+
+// (kind, cut) for every kind and every cut a write `stored` (or not) meets.
+std::vector<std::tuple<int, int>> kindsAndCuts(bool stored)
+{
+    std::vector<std::tuple<int, int>> out;
+    for (int k = 0; k < int(std::size(kKinds)); ++k)
+        for (int c = 0; c < int(answerCuts().size()); ++c)
+            if (cutMeets(answerCuts()[size_t(c)], stored))
+                out.emplace_back(k, c);
+    return out;
+}
 
 std::string cutName(const ::testing::TestParamInfo<std::tuple<int, int>> &info)
 {
@@ -267,7 +284,12 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
         }
         break;
     case Kind::revoke:
-        EXPECT_TRUE(second && checkingShown) << "checked, saying so";
+        if (cutCase().readsAsWhole) {
+            EXPECT_FALSE(second) << "its body is not read: done, nothing to check";
+        } else {
+            EXPECT_TRUE(second && checkingShown) << "checked, saying so";
+        }
+        EXPECT_EQ(stub.count(k.method, k.path), 1);
         EXPECT_EQ(activeLinks(), 0) << "shown revoked";
         break;
     case Kind::password:
@@ -279,24 +301,43 @@ TEST_P(AccessWriteCut, StoredAndCutIsNeverFailedAndMakesOneCopy)
         EXPECT_FALSE(store.access().passwordSaving);
         break;
     case Kind::whatsApp: {
+        if (cutCase().readsAsWhole) {
+            // Its body is not read: sent once its status of success came.
+            EXPECT_FALSE(store.access().unknownOutcome.has_value());
+            EXPECT_TRUE(store.access().cabinetLinkResult.has_value());
+            EXPECT_EQ(messagesSent, 1) << "one message";
+            EXPECT_EQ(stub.count(k.method, k.path), 1);
+            break;
+        }
         ASSERT_TRUE(store.access().unknownOutcome.has_value()) << "the outcome is said to be unknown";
         EXPECT_TRUE(labelTexts(panel).contains(*store.access().unknownOutcome));
         EXPECT_FALSE(store.access().sendingCredentials);
-        // Pressed again: the same credentials are not sent a second time.
-        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
-        QPushButton *wa = button(panel, QStringLiteral("WA"));
-        ASSERT_TRUE(wa);
-        wa->click();
-        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
         EXPECT_EQ(stub.count(k.method, k.path), 1);
         EXPECT_EQ(messagesSent, 1) << "one message";
-        EXPECT_FALSE(wa->isEnabled());
+        // Pressed again with that in view: a deliberate second send, no new
+        // password needed.
+        QPushButton *wa = button(panel, QStringLiteral("WA"));
+        ASSERT_TRUE(wa);
+        EXPECT_TRUE(wa->isEnabled());
+        stub.on(k.method, k.path, StubReply::json(R"({"ok":true})"));
+        // Another action took the text away: a press says it again first.
+        stub.on("POST", kCardBase + "/cabinet-link", StubReply::json(R"({"delivered":{"email":true}})"));
+        ASSERT_TRUE(await(store.sendLongCabinetLink()).ok());
+        EXPECT_FALSE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
+        EXPECT_EQ(stub.count(k.method, k.path), 1) << "said first, not sent";
+        ASSERT_TRUE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(await(store.sendCredentialsWhatsApp()).ok());
+        EXPECT_EQ(stub.count(k.method, k.path), 2);
+        EXPECT_FALSE(store.access().unknownOutcome.has_value());
+        ASSERT_TRUE(store.access().cabinetLinkResult.has_value());
+        EXPECT_TRUE(store.access().cabinetLinkResult->endsWith(QStringLiteral("отправлены в WhatsApp")));
         break;
     }
     }
 }
 
-TEST_P(AccessWriteCut, NotStoredAndCut)
+TEST_P(AccessWriteNotStoredCut, IsReportedAsNotDoneOrUnknown)
 {
     const KindCase &k = kind();
     prepare(k.kind);
@@ -327,10 +368,8 @@ TEST_P(AccessWriteCut, NotStoredAndCut)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteCut,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kKinds))),
-                                            ::testing::Range(0, int(answerCuts().size()))),
-                         cutName);
+INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteCut, ::testing::ValuesIn(kindsAndCuts(true)), cutName);
+INSTANTIATE_TEST_SUITE_P(EveryAccessWrite, AccessWriteNotStoredCut, ::testing::ValuesIn(kindsAndCuts(false)), cutName);
 
 // An answer that says the write failed is a failure, for every kind.
 TEST_F(AccessWrites, AFailedAnswerIsReportedAsNotDone)
@@ -378,7 +417,8 @@ protected:
         stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
     }
     const TagCase &kind() const { return kTagKinds[std::get<0>(GetParam())]; }
-    Cut cut() const { return answerCuts()[size_t(std::get<1>(GetParam()))].cut; }
+    const CutCase &cutCase() const { return answerCuts()[size_t(std::get<1>(GetParam()))]; }
+    Cut cut() const { return cutCase().cut; }
     bool stored() const { return std::get<2>(GetParam()); }
 
     QCoro::Task<void> press()
@@ -426,7 +466,8 @@ TEST_P(TagWriteCut, ShownAsTheRecordHoldsIt)
                      [&] { checkingSaid = checkingSaid || store.error() == Api::kUnconfirmedText; });
     ASSERT_TRUE(await(press()).ok());
     EXPECT_EQ(stub.count(k.method, k.path), 1);
-    EXPECT_TRUE(checkingSaid) << "checked, saying so";
+    // A status of success whose body is not read is the write done.
+    EXPECT_EQ(checkingSaid, !cutCase().readsAsWhole) << "checked, saying so, where the answer was lost";
     ASSERT_TRUE(store.bundle());
     EXPECT_EQ(store.bundle()->tags.contains(k.tag), stored() == k.present) << "the record as the service holds it";
     if (stored()) {
@@ -441,10 +482,20 @@ TEST_P(TagWriteCut, ShownAsTheRecordHoldsIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTagWrite, TagWriteCut,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kTagKinds))),
-                                            ::testing::Range(0, int(answerCuts().size())), ::testing::Bool()),
-                         tagCutName);
+namespace {
+std::vector<std::tuple<int, int, bool>> tagKindsAndCuts()
+{
+    std::vector<std::tuple<int, int, bool>> out;
+    for (int k = 0; k < int(std::size(kTagKinds)); ++k)
+        for (int c = 0; c < int(answerCuts().size()); ++c)
+            for (const bool stored : {false, true})
+                if (cutMeets(answerCuts()[size_t(c)], stored))
+                    out.emplace_back(k, c, stored);
+    return out;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryTagWrite, TagWriteCut, ::testing::ValuesIn(tagKindsAndCuts()), tagCutName);
 
 // Links that did not load before the write are not known: a listed link
 // without a time is then no proof of the new one, one made since is.
@@ -473,4 +524,45 @@ TEST_F(AccessWrites, LinksThatDidNotLoadAreNotTakenForTheNewOne)
         EXPECT_EQ(card.access().error.has_value(), !stored);
         EXPECT_EQ(card.access().cabinetLinkResult.has_value(), stored);
     }
+}
+
+// The service lost its sessions while a card write's answer was lost: the
+// check's read of the card is refused with 401. The check ends (never
+// "проверяем…" for ever) and the card says the outcome is unknown and what to
+// look at after signing in again; the typed comment stays, the tag is shown
+// as it was; each write went out once. The card signs nobody out (screens
+// leave that to the session's loaders).
+TEST(CardWriteCheck, ACheckRefusedWithA401EndsAndSaysWhatToLookAt)
+{
+    Api::holdRechecksForTests(true); // a check tried again would wait for a press
+    StubServer stub;
+    stub.makeCurrent();
+    bool refused = false;
+    stub.on("GET", kCardBase, [&refused](const Httpd::Request &) {
+        return refused ? StubReply::json(R"({"message":"Unauthorized"})", 401)
+                       : StubReply::json(R"({"firstName":"Анна","tags":["old"]})");
+    });
+    stub.fallback([](const Httpd::Request &) { return StubReply::json("{}"); });
+    for (const QByteArray &path : {kCardBase + "/comments", kCardBase + "/tags"})
+        stub.onRaw("POST", path, [&refused](const Httpd::Request &, Httpd::Responder *r) {
+            refused = true;
+            r->closeWithoutAnswer();
+        });
+    ClientCardStore store{cardClient(), [] { return QStringLiteral("tk"); }};
+    ASSERT_TRUE(await(store.load()).ok());
+
+    store.setNewComment(QStringLiteral("Перезвонить в пятницу"));
+    ASSERT_TRUE(await(store.sendComment()).ok()) << "the check ended";
+    EXPECT_EQ(store.commentNote(), Api::kSignedOutCheckText);
+    EXPECT_EQ(store.newComment(), QStringLiteral("Перезвонить в пятницу")) << "the typed text stays";
+    EXPECT_EQ(stub.count("POST", kCardBase + "/comments"), 1);
+
+    refused = false;
+    ASSERT_TRUE(await(store.load()).ok());
+    store.setNewTag(QStringLiteral("vip"));
+    ASSERT_TRUE(await(store.addTag()).ok()) << "the check ended";
+    EXPECT_EQ(store.error(), Api::kSignedOutCheckText);
+    EXPECT_EQ(store.newTag(), QStringLiteral("vip"));
+    EXPECT_EQ(stub.count("POST", kCardBase + "/tags"), 1);
+    Api::holdRechecksForTests(false);
 }

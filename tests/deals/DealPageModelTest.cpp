@@ -160,11 +160,20 @@ TEST(DealPageStub, PaymentPathAndFailures)
     EXPECT_FALSE(model.creatingPayment());
 
     // a failed comment keeps the text; the error line shows why
-    stub.on("POST", "/api/deals/a%2Fb%3F/comments", StubReply::json("{}", 503));
+    stub.on("POST", "/api/deals/a%2Fb%3F/comments", StubReply::json("{}", 500));
     model.setNewComment(QStringLiteral("текст"));
     ASSERT_TRUE(await(model.sendComment()).ok());
     EXPECT_EQ(model.newComment(), QStringLiteral("текст"));
-    EXPECT_EQ(model.error(), QStringLiteral("Ошибка (503)"));
+    EXPECT_EQ(model.error(), QStringLiteral("Ошибка (500)"));
+    // a gateway's 503 is checked first: the comments read again hold no
+    // copy, so it was not stored, and the line says the gateway's words
+    stub.on("POST", "/api/deals/a%2Fb%3F/comments",
+            StubReply::json(R"({"message":"Сервис на обслуживании"})", 503));
+    stub.on("GET", "/api/deals/a%2Fb%3F/comments", StubReply::json(R"({"items":[]})"));
+    ASSERT_TRUE(await(model.sendComment()).ok());
+    EXPECT_EQ(model.newComment(), QStringLiteral("текст"));
+    EXPECT_EQ(model.error(), QStringLiteral("Сервис на обслуживании"));
+    EXPECT_EQ(stub.count("POST", "/api/deals/a%2Fb%3F/comments"), 2);
 
     // line breaks alone: the button is enabled, but nothing is sent
     stub.clear();

@@ -3,8 +3,8 @@
 // and without; the client speaks HTTP/1.1 to both.
 // Every read and write completes while the event stream is open across the
 // server's GOAWAY (its keep-alive limit, a reload); a write whose answer is a
-// gateway's 502, 503 or 504 is checked, and shown once when it was stored; a
-// refused TLS connection and a 413 say what they were.
+// gateway's status (502, 503, 504, 520-524) is checked, and shown once when it
+// was stored; a refused TLS connection and a 413 say what they were.
 #include "Await.h"
 #include "DemoProcess.h"
 #include "DemoSignIn.h"
@@ -343,37 +343,50 @@ TEST_F(BehindWebServer, AWriteTheFrozenServiceStoredAfterItsGatewayTimeoutIsShow
     }
 }
 
-// The write check's figures behind the web server: a reply answered by the
-// gateway with 502, 503 or 504, stored by the service or not. A relay in
-// front of the service stores it (or not) and then ends as the gateway
-// would see it: connection dropped (nginx: 502), an HTML 503 page, no
-// answer (nginx: 504). Stored: checked, shown once as sent. Not stored:
-// checked, then failed with a retry. The service's own JSON error and a
-// body too large for the server are plain failures with their own words.
+// The write check's figures behind the web server: a reply answered with a
+// gateway's status (502, 503, 504, 520-524), stored by the service or not.
+// A relay in front of the service stores it (or not) and then ends as a
+// gateway would: the connection dropped (nginx: 502), no answer (nginx:
+// 504), or an answer of that status whose body is an HTML page, JSON with
+// only a "message" (as several gateways answer; the service's own words
+// look the same), or nothing. Whatever the body: checked; stored, shown once
+// as sent; not stored, failed with a retry and the answer's own message
+// where it had one, else "Сервер не ответил (N)". A body too large for the
+// web server is a plain failure with its own words.
 TEST_F(BehindWebServer, GatewayAnswersToAWriteAreCheckedAndShownOnce)
 {
-    enum class End { dropped, page503, silent, json503, tooLarge };
+    enum class End { dropped, silent, answered, tooLarge };
+    enum class Body { html, message, empty };
     struct Row {
-        const char *name;
+        std::string name;
         End end;
         bool stored;
-        int status;            // what the client gets
-        bool checked;          // the outcome was unknown and checked
-        bool sent;             // shown once, as sent
-        QString failure;       // else the failure shown
+        int status;      // what the client gets
+        Body body = Body::empty; // answered: what the relay's answer carries
+        bool checked = true;     // the outcome was unknown and checked
+        QString failure;         // not stored: the failure shown
     };
-    const QString ownMessage = QStringLiteral("Сервис на обслуживании, попробуйте позже");
-    const Row rows[] = {
-        {"502, stored", End::dropped, true, 502, true, true, {}},
-        {"502, not stored", End::dropped, false, 502, true, false, QStringLiteral("Сервер не ответил (502)")},
-        {"503, stored", End::page503, true, 503, true, true, {}},
-        {"503, not stored", End::page503, false, 503, true, false, QStringLiteral("Сервер не ответил (503)")},
-        {"504, stored", End::silent, true, 504, true, true, {}},
-        {"504, not stored", End::silent, false, 504, true, false, QStringLiteral("Сервер не ответил (504)")},
-        {"503 with the service's JSON", End::json503, false, 503, false, false, ownMessage},
-        {"413 from the web server", End::tooLarge, false, 413, false, false,
-         QStringLiteral("Сообщение или файл слишком велики для сервера")},
-    };
+    const auto messageOf = [](int status) { return QStringLiteral("Шлюз ответил %1").arg(status); };
+    std::vector<Row> rows;
+    for (const bool stored : {true, false}) {
+        const std::string how = stored ? ", stored" : ", not stored";
+        rows.push_back({"502 of a dropped connection" + how, End::dropped, stored, 502, Body::empty, true,
+                        QStringLiteral("Сервер не ответил (502)")});
+        rows.push_back({"504 of a silent service" + how, End::silent, stored, 504, Body::empty, true,
+                        QStringLiteral("Сервер не ответил (504)")});
+        for (const int status : {502, 503, 504, 520, 521, 522, 523, 524}) {
+            const std::string code = std::to_string(status);
+            rows.push_back({code + " HTML" + how, End::answered, stored, status, Body::html, true,
+                            QStringLiteral("Сервер не ответил (%1)").arg(status)});
+            rows.push_back({code + " JSON message" + how, End::answered, stored, status, Body::message, true,
+                            messageOf(status)});
+            rows.push_back({code + " empty" + how, End::answered, stored, status, Body::empty, true,
+                            QStringLiteral("Сервер не ответил (%1)").arg(status)});
+        }
+    }
+    rows.push_back({"413 from the web server", End::tooLarge, false, 413, Body::empty, false,
+                    QStringLiteral("Сообщение или файл слишком велики для сервера")});
+
     QNetworkAccessManager toService;
     for (const bool http2 : {true, false}) {
         StubServer relay;
@@ -382,28 +395,38 @@ TEST_F(BehindWebServer, GatewayAnswersToAWriteAreCheckedAndShownOnce)
         relay.onRaw("POST", replyPath(), [&](const Httpd::Request &req, Httpd::Responder *responder) {
             ++relayed;
             QPointer<Httpd::Responder> out(responder);
-            const End end = row->end;
-            const auto finish = [out, end, ownMessage] {
+            const Row r = *row;
+            const auto finish = [out, r, messageOf] {
                 if (!out)
                     return;
-                switch (end) {
+                switch (r.end) {
                 case End::dropped:
                     out->closeWithoutAnswer();
                     break;
-                case End::page503:
-                    out->send(503, "<html><head><title>503 Service Temporarily Unavailable</title></head><body>"
-                                   "<center><h1>503 Service Temporarily Unavailable</h1></center></body></html>",
-                              {}, "text/html");
-                    break;
-                case End::json503:
-                    out->send(503, QJsonDocument(QJsonObject{{"message", ownMessage}}).toJson());
+                case End::answered:
+                    switch (r.body) {
+                    case Body::html:
+                        out->send(r.status,
+                                  QStringLiteral("<html><head><title>%1</title></head><body><center><h1>%1 Gateway"
+                                                 "</h1></center></body></html>")
+                                      .arg(r.status)
+                                      .toUtf8(),
+                                  {}, "text/html");
+                        break;
+                    case Body::message:
+                        out->send(r.status, QJsonDocument(QJsonObject{{"message", messageOf(r.status)}}).toJson());
+                        break;
+                    case Body::empty:
+                        out->send(r.status, QByteArray(), {}, "text/plain");
+                        break;
+                    }
                     break;
                 case End::silent:
                 case End::tooLarge:
                     break; // nginx gives up after its proxy_read_timeout
                 }
             };
-            if (!row->stored) {
+            if (!r.stored) {
                 finish();
                 return;
             }
@@ -456,15 +479,15 @@ TEST_F(BehindWebServer, GatewayAnswersToAWriteAreCheckedAndShownOnce)
             const int shown = countText(pane.messages(), text);
             const int copies = storedCopies(text);
             const bool failed = failedBubbles(pane, text) > 0;
-            std::printf("    %-28s client got %d; %s; %s; relayed %d, stored %d, shown %d\n", r.name, r.status,
+            std::printf("    %-32s client got %d; %s; %s; relayed %d, stored %d, shown %d\n", r.name.c_str(), r.status,
                         checking ? "checked" : "not checked",
                         failed ? qPrintable(QStringLiteral("failed: ") + failures.value(0)) : "sent", relayed, copies,
                         shown);
             EXPECT_EQ(checking, r.checked);
             EXPECT_EQ(copies, r.stored ? 1 : 0);
             EXPECT_EQ(shown, 1);
-            if (r.sent) {
-                EXPECT_FALSE(failed);
+            if (r.stored) {
+                EXPECT_FALSE(failed) << "never \"not sent\" while stored";
                 EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
             } else {
                 EXPECT_TRUE(failed);

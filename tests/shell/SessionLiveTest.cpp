@@ -315,6 +315,8 @@ TEST_F(Live, AHideUnhideOrReadMarkWhoseAnswerIsLostIsChecked)
 {
     for (const bool stored : {true, false}) {
         for (const CutCase &c : answerCuts()) {
+            if (!cutMeets(c, stored))
+                continue;
             SCOPED_TRACE(std::string(c.name) + (stored ? " stored" : " not stored"));
             QJsonArray threads{threadJson("ext:wa:7999", 0, now), threadJson("ext:tg:555", 0, now)};
             QJsonArray comments{commentJson("k1", false, true)};

@@ -231,6 +231,8 @@ TEST_F(Loaders, AFavouriteWhoseAnswerIsLostIsShownAsTheServiceHoldsIt)
 {
     for (const bool stored : {true, false}) {
         for (const CutCase &c : answerCuts()) {
+            if (!cutMeets(c, stored))
+                continue;
             SCOPED_TRACE(std::string(c.name) + (stored ? " stored" : " not stored"));
             QJsonArray tags;
             stub.on("GET", "/api/crm/clients/c1", [&](const Httpd::Request &) {
@@ -260,6 +262,34 @@ TEST_F(Loaders, AFavouriteWhoseAnswerIsLostIsShownAsTheServiceHoldsIt)
             stub.clear();
         }
     }
+}
+
+// The heart written and its answer lost, and the service has lost its
+// sessions meanwhile: the check's read of the client is refused with 401.
+// The check ends (never "проверяем…" for ever), and as every failure of the
+// favourite switch it goes to the banner, where a text with 401 signs the
+// user out. The write went out once.
+TEST_F(Loaders, AFavouriteWhoseCheckIsRefusedWithA401EndsTheCheckAndSignsOut)
+{
+    Api::holdRechecksForTests(true); // a check tried again would wait for a press
+    stub.on("GET", "/api/crm/clients/c1", StubReply::json(R"({"message":"Unauthorized"})", 401));
+    stub.onRaw("POST", "/api/crm/clients/c1/tags",
+               [](const Httpd::Request &, Httpd::Responder *r) { r->closeWithoutAnswer(); });
+    auto session = signedIn();
+    Models::AdminClient c1;
+    c1.id = QStringLiteral("c1");
+    session->setClients({c1});
+    QStringList errors;
+    QObject::connect(session.get(), &Session::errorChanged, session.get(), [&] {
+        if (session->error())
+            errors << *session->error();
+    });
+    ASSERT_TRUE(await(session->toggleFavorite(QStringLiteral("c1"))).ok()) << "the check ended";
+    EXPECT_EQ(countTo("/api/crm/clients/c1/tags"), 1) << "one write";
+    EXPECT_TRUE(errors.contains(Api::kSignedOutCheckText)) << errors.join(u'|').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !session->isSignedIn(); }));
+    EXPECT_FALSE(session->error()) << "the sign-out clears the banner";
+    Api::holdRechecksForTests(false);
 }
 
 TEST_F(Loaders, QuickSalesRefreshRunsOnceAtATimeForStaff)

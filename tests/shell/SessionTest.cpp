@@ -460,6 +460,58 @@ TEST_F(SessionStore, A401ToAnotherTokenOrTheStaffWindowsReadsLeavesTheSessionAlo
     }
 }
 
+// The service forgot every token (a restart; a revoked one): each call of
+// the staff window answers 401. The loaders whose failures go to the banner
+// sign the user out (sign-in's full load, the client reload, the favourite
+// switch, the funnel, the dialogs, hiding and unhiding one); those that
+// drop their failures leave the session signed in (the payments, the unpaid
+// reload, the figures, the lesson comments, the messenger check, the
+// favourites, the refresh tick).
+TEST_F(SessionStore, AStaffSessionEndsOnA401WhereItsLoaderRecordsTheFailure)
+{
+    StubServer stub;
+    stub.makeCurrent();
+    stub.fallback([](const Httpd::Request &) { return StubReply::json(R"({"message":"Unauthorized"})", 401); });
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<void>(Session &)> run;
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"the full load", [](Session &s) { return s.load(); }, true},
+        {"the client reload", [](Session &s) { return s.reloadClients(); }, true},
+        {"the favourite switch", [](Session &s) { return s.toggleFavorite(QStringLiteral("c1")); }, true},
+        {"the funnel", [](Session &s) { return s.loadFunnel(); }, true},
+        {"the dialogs", [](Session &s) { return s.loadThreads(); }, true},
+        {"hiding a dialog", [](Session &s) { return s.hideThread(QStringLiteral("ext:wa:7999")); }, true},
+        {"unhiding a dialog", [](Session &s) { return s.unhideThread(QStringLiteral("ext:wa:7999")); }, true},
+        {"the payments", [](Session &s) { return s.reloadPayments(true); }, false},
+        {"the unpaid reload", [](Session &s) { return s.reloadUnpaid(); }, false},
+        {"the sales figures", [](Session &s) { return s.loadStats(); }, false},
+        {"the bonus figures", [](Session &s) { return s.loadBonusStats(); }, false},
+        {"the lesson comments", [](Session &s) { return s.loadECComments(); }, false},
+        {"the messenger check", [](Session &s) { return s.checkMessengers(); }, false},
+        {"the favourites", [](Session &s) { return s.refreshFavorites(); }, false},
+        {"a refresh tick", [](Session &s) { return s.refreshLight(30); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("tk"));
+        QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+        QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("u1"));
+        Session session;
+        ASSERT_TRUE(session.isSignedIn());
+        ASSERT_TRUE(session.isStaff());
+        ASSERT_TRUE(await(c.run(session)).ok());
+        waitUntilIdle();
+        EXPECT_EQ(session.isSignedIn(), !c.signsOut);
+        if (c.signsOut) {
+            EXPECT_EQ(session.error(), std::nullopt) << "the sign-in screen shows no text";
+        }
+        session.logout();
+    }
+}
+
 TEST_F(SessionStore, RestoredListsAreShownOnlyToTheAccountThatWroteThem)
 {
     const auto writeLists = [](Session &session, const QString &clientId, const QString &threadId) {

@@ -232,7 +232,8 @@ TEST_F(Reset, TheSheetEditsTheScreensEmail)
 // The service did it, and its answer was lost (closed before a byte, reset,
 // cut halfway): the sheet says what may have happened, never that it failed,
 // and stays in its step: step 1 says the code may already have come, a lost
-// "Прислать ещё раз" stays in step 2.
+// "Прислать ещё раз" stays in step 2. An answer without a length cut early is
+// a whole status of success: done.
 TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
 {
     login->setEmail(QStringLiteral("a@b.c"));
@@ -249,12 +250,21 @@ TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
             cutAnswer(r, cut, R"({"ok":true})");
         });
         PasswordResetModel reset(login.get());
+        int finished = 0;
+        QObject::connect(&reset, &PasswordResetModel::finished, &reset, [&] { ++finished; });
         ASSERT_TRUE(await(reset.send()).ok());
         EXPECT_EQ(codes, 1);
-        ASSERT_TRUE(reset.error());
-        EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить отправку письма"))) << reset.error()->toStdString();
-        EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
-        EXPECT_FALSE(reset.sent()) << "the step is kept";
+        // A status of success whose body is not read: the code was sent.
+        if (c.readsAsWhole) {
+            EXPECT_FALSE(reset.error()) << reset.error()->toStdString();
+            EXPECT_TRUE(reset.sent()) << "the code's field is shown";
+        } else {
+            ASSERT_TRUE(reset.error());
+            EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить отправку письма")))
+                << reset.error()->toStdString();
+            EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
+            EXPECT_FALSE(reset.sent()) << "the step is kept";
+        }
         EXPECT_FALSE(reset.busy());
         EXPECT_TRUE(reset.canSend()) << "«Прислать код» again";
 
@@ -269,16 +279,27 @@ TEST_F(Reset, AnAnswerLostAfterTheServiceDidItIsNeverAFailure)
         ASSERT_TRUE(await(reset.send()).ok());
         EXPECT_EQ(codes, 2);
         EXPECT_TRUE(reset.sent());
-        ASSERT_TRUE(reset.error());
-        EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
+        if (c.readsAsWhole) {
+            EXPECT_FALSE(reset.error()) << reset.error()->toStdString();
+        } else {
+            ASSERT_TRUE(reset.error());
+            EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
+        }
 
         reset.setCode(QStringLiteral("123456"));
         reset.setNewPassword(QStringLiteral("secret!"));
         reset.setConfirmPassword(QStringLiteral("secret!"));
         ASSERT_TRUE(await(reset.save()).ok());
         EXPECT_EQ(changes, 1);
-        ASSERT_TRUE(reset.error());
-        EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить смену пароля"))) << reset.error()->toStdString();
+        if (c.readsAsWhole) {
+            EXPECT_FALSE(reset.error()) << reset.error()->toStdString();
+            EXPECT_EQ(finished, 1) << "the password was changed";
+        } else {
+            ASSERT_TRUE(reset.error());
+            EXPECT_TRUE(reset.error()->startsWith(QStringLiteral("Не удалось подтвердить смену пароля")))
+                << reset.error()->toStdString();
+            EXPECT_EQ(finished, 0);
+        }
         EXPECT_FALSE(reset.busy());
     }
 }

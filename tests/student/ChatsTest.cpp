@@ -4,6 +4,7 @@
 #include "Await.h"
 #include "TestSession.h"
 
+#include "base/Config.h"
 #include "student/ChatModels.h"
 #include "student/ClientMessagesView.h"
 #include "ui/Style.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -547,4 +549,54 @@ TEST(StudentChats, AFailedListShowsWholeAndRetriesAtEveryWidth)
             EXPECT_FALSE(view.showsFailure());
         }
     }
+}
+
+// A list that failed says why in the failure's own words, as the lesson list
+// does: the service's status, an answer that cannot be read, a refused
+// connection; narrow (beside the retry) and wide.
+TEST(StudentChats, AFailedListSaysWhyInTheFailuresOwnWords)
+{
+    TestSession ts;
+    // A port nobody listens on: the connection is refused.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    struct Row {
+        const char *name;
+        StubReply answer;
+        bool refused;
+        QString said;
+    };
+    const Row rows[] = {
+        {"a status of 500", StubReply::json(R"({"message":"упал"})", 500), false, QStringLiteral("Ошибка сервера (500)")},
+        {"a status of 503", StubReply::json("<html>503</html>", 503), false, QStringLiteral("Ошибка сервера (503)")},
+        {"an unreadable answer", StubReply::json("<html>нет</html>"), false,
+         QStringLiteral("Не удалось прочитать ответ сервера")},
+        {"a refused connection", StubReply::json("{}"), true, QStringLiteral("Сервер недоступен: соединение отклонено")},
+    };
+    for (const Row &r : rows) {
+        for (const QSize size : {QSize(480, 360), QSize(900, 600)}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 wide").arg(QString::fromUtf8(r.name)).arg(size.width()).toStdString());
+            ts.stub().makeCurrent();
+            ts.stub().on("GET", "/api/messages/chats", r.answer);
+            if (r.refused) {
+                Lumera::Config c = Lumera::Config::instance();
+                c.baseURL = refusedUrl;
+                Lumera::Config::set(c);
+            }
+            ClientMessagesView view(ts.session());
+            view.resize(size);
+            view.show();
+            ASSERT_TRUE(spinUntil([&] { return view.showsFailure(); }));
+            QApplication::processEvents();
+            QStringList shown;
+            for (QLabel *label : view.findChildren<QLabel *>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    shown << label->text();
+            EXPECT_TRUE(shown.contains(r.said)) << shown.join(u'|').toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("Проверьте подключение к интернету.")));
+        }
+    }
+    ts.stub().makeCurrent();
 }

@@ -66,6 +66,11 @@ void StubServer::fallback(Script script)
     m_fallback = std::move(script);
 }
 
+void StubServer::fallbackRaw(RawScript script)
+{
+    m_rawFallback = std::move(script);
+}
+
 int StubServer::count(const QByteArray &method, const QByteArray &path) const
 {
     int n = 0;
@@ -97,6 +102,10 @@ void StubServer::handle(const Httpd::Request &req, Httpd::Responder *responder)
     const auto it = m_routes.constFind(req.method + ' ' + req.path);
     if (it != m_routes.constEnd()) {
         it.value()(req, responder);
+        return;
+    }
+    if (m_rawFallback) {
+        m_rawFallback(req, responder);
         return;
     }
     if (m_fallback) {

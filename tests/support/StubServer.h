@@ -48,6 +48,8 @@ public:
     void onRaw(const QByteArray &method, const QByteArray &path, RawScript script);
     // Answers any request that no route matches (default: 404 with "{}").
     void fallback(Script script);
+    // The same, with the connection in hand (it wins over fallback()).
+    void fallbackRaw(RawScript script);
 
     const QList<Httpd::Request> &requests() const { return m_requests; }
     QList<Httpd::Request> requestsTo(const QByteArray &path) const;
@@ -65,6 +67,7 @@ private:
     Httpd::Server m_server;
     QMap<QByteArray, RawScript> m_routes;
     Script m_fallback;
+    RawScript m_rawFallback;
     QList<Httpd::Request> m_requests;
 };
 
