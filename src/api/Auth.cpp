@@ -22,7 +22,15 @@ Request jsonPost(const QString &path, const QJsonObject &body)
     r.method = "POST";
     r.contentType = "application/json";
     r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    r.ownStatusWords = true; // every status has its own text here, a gateway's too
+    return r;
+}
+
+// A sign-in stores nothing a second one would double: every status has its
+// own text here, a gateway's too.
+Request signInPost(const QString &path, const QJsonObject &body)
+{
+    Request r = jsonPost(path, body);
+    r.ownStatusWords = true;
     return r;
 }
 
@@ -37,7 +45,7 @@ QCoro::Task<LoginResult> login(QString email, QString password)
         {QStringLiteral("deviceName"), deviceName()},
         {QStringLiteral("deviceType"), QStringLiteral("macos")},
     };
-    const Response resp = co_await send(jsonPost(QStringLiteral("/api/auth/login"), body));
+    const Response resp = co_await send(signInPost(QStringLiteral("/api/auth/login"), body));
     if (!isSuccess(resp.status)) {
         const QJsonDocument doc = QJsonDocument::fromJson(resp.body);
         if (doc.isObject()) {

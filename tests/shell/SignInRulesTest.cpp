@@ -146,7 +146,6 @@ TEST_F(Reset, AFailedSendKeepsTheStepAndShowsTheMessage)
         {R"({"message":"Пользователь не найден"})", 404, QStringLiteral("Пользователь не найден")},
         {R"({"message":["email must be an email","email should not be empty"]})", 400,
          QStringLiteral("email must be an email, email should not be empty")},
-        {"<html>", 502, QStringLiteral("Не удалось отправить письмо (502)")},
     };
     login->setEmail(QStringLiteral("a@b.c"));
     for (const Case &c : cases) {
@@ -155,6 +154,34 @@ TEST_F(Reset, AFailedSendKeepsTheStepAndShowsTheMessage)
         ASSERT_TRUE(await(reset.send()).ok());
         EXPECT_FALSE(reset.sent());
         EXPECT_EQ(reset.error(), c.want);
+        EXPECT_FALSE(reset.busy());
+        EXPECT_TRUE(reset.canSend());
+    }
+}
+
+// A gateway's status is no answer of the service, whatever its body: the code
+// may be in the mail, so the sheet says so and keeps its step.
+TEST_F(Reset, AGatewaysStatusLeavesTheSendsOutcomeUnknown)
+{
+    struct Case {
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"<html>", 502},
+        {R"({"message":"Gateway Timeout"})", 504},
+        {"", 503},
+        {R"({"message":"A timeout occurred"})", 524},
+    };
+    login->setEmail(QStringLiteral("a@b.c"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        stub.on("POST", "/api/auth/request-password-reset-code", StubReply::json(c.body, c.status));
+        PasswordResetModel reset(login.get());
+        ASSERT_TRUE(await(reset.send()).ok());
+        EXPECT_FALSE(reset.sent()) << "the step is kept";
+        ASSERT_TRUE(reset.error());
+        EXPECT_TRUE(reset.error()->contains(QStringLiteral("код мог уже прийти"))) << reset.error()->toStdString();
         EXPECT_FALSE(reset.busy());
         EXPECT_TRUE(reset.canSend());
     }
