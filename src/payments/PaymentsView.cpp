@@ -87,6 +87,7 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     connect(&m_session, &Session::paymentsChanged, this, [this] {
         m_paidIndexStale = true;
         m_paidOrder = PaidOrder(); // lets the old list go
+        m_lastPaidSearch = PaidSearch();
         listChanged();
     });
     // The busy flags (the general one also turns on and off with every
@@ -368,7 +369,13 @@ void PaymentsView::rebuildRows()
         qsizetype count = payments.size();
         QList<FeedRow> rows;
         if (filtering) {
-            const QList<qsizetype> positions = matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+            PaidSearch &last = m_lastPaidSearch;
+            const bool narrows = last.list == payments.constData() && last.size == payments.size()
+                                 && last.foreignOnly == m_state.foreignOnly && searchNarrows(last.query, m_state.payQuery);
+            const QList<qsizetype> positions =
+                narrows ? matchingPaymentsWithin(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly, last.hits)
+                        : matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+            last = PaidSearch{payments.constData(), payments.size(), m_state.payQuery, m_state.foreignOnly, positions};
             count = positions.size();
             rows = m_paidOrder.rows(positions, m_state.expandedRows);
         } else {

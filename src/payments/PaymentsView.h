@@ -138,6 +138,15 @@ private:
     bool m_unpaidShownEmpty = false; // the unpaid feed, as last built, had no item
     PaidOrder m_paidOrder;   // the session's payments in feed order, made on their first show
     SearchIndex m_paidIndex;
+    // The paid feed's last search and its hits (positions in the session's
+    // list): a search text that narrows it looks at those hits only.
+    struct PaidSearch {
+        const void *list = nullptr; // the list's data the hits are positions in
+        qsizetype size = -1;
+        QString query;
+        bool foreignOnly = false;
+        QList<qsizetype> hits;
+    } m_lastPaidSearch;
     SearchIndex m_unpaidIndex;
     bool m_paidIndexStale = true;
     bool m_unpaidIndexStale = true;
