@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include <QThreadPool>
+
 #include "ui/IconRegistry.h"
 
 #include <QApplication>
@@ -97,6 +99,18 @@ void Theme::ensureLoaded()
     }
     familyRef() = QFontDatabase::families().contains(wanted) ? wanted : QGuiApplication::font().family();
     Icons::available();
+}
+
+void Theme::loadInBackground()
+{
+    if (!QGuiApplication::instance())
+        return;
+    // Qt guards its font database with a lock: the GUI thread's first use
+    // waits for this worker instead of reading the list a second time.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        Icons::available();
+    });
 }
 
 void Theme::apply(QApplication &app)
