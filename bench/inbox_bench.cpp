@@ -88,6 +88,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QFile>
+#include <QProcess>
+#include "api/OffThread.h"
+#include <QCoroFuture>
+#include <cstdio>
+#include <cstring>
 #include <QThread>
 #include <QTimer>
 #include <QTimeZone>
@@ -414,12 +421,17 @@ public:
     explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
     std::function<bool()> wanted;
     bool painted = false;
+    const QElapsedTimer *clock = nullptr; // when set, paintedNs is read from it at the first such paint
+    qint64 paintedNs = -1;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && wanted && wanted())
+        if (event->type() == QEvent::Paint && !painted && wanted && wanted()) {
             painted = true;
+            if (clock)
+                paintedNs = clock->nsecsElapsed();
+        }
         return false;
     }
 };
@@ -572,9 +584,15 @@ struct LiveRig {
     ~LiveRig() { window.reset(); }
 };
 
+// What an event's iteration times: the GUI thread's busy time, the wall time
+// until the cache file is written, or the wall time until the list has
+// painted the event.
+enum class Timed { busy, written, shown };
+
 template<typename School>
-void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool busyTime)
+void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, Timed timed)
 {
+    const bool busyTime = timed == Timed::busy;
     if (rig.error) {
         state.SkipWithError(rig.error);
         return;
@@ -603,6 +621,8 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool
         });
         QElapsedTimer wall;
         wall.start();
+        listPaint.clock = &wall;
+        listPaint.paintedNs = -1;
         leading = school.event(n);
         // The school's own work on the event (run on its thread while this
         // one waits for it) is not the client's: the clock starts after it.
@@ -632,21 +652,25 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool
 #else
             const bool written = true;
 #endif
-            if (uiDone() && written)
+            if (timed == Timed::shown ? listPaint.painted : uiDone() && written)
                 loop.quit();
         });
+
         if (!busyTime)
             poll.start(1);
         loop.exec();
         QObject::disconnect(idle);
         const double busy = meter.stopSeconds();
-        const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        const double elapsed = double(timed == Timed::shown ? listPaint.paintedNs : wall.nsecsElapsed()) / 1e9;
+        listPaint.clock = nullptr;
 #ifdef LUMERA_HAS_CACHE_WRITER
         session.cacheWriter().waitForWrites(); // the next event starts with the file written
 #endif
         QObject::disconnect(a);
         QObject::disconnect(c);
         state.SetIterationTime(busyTime ? busy : elapsed);
+        if (timed == Timed::shown)
+            settle(); // the rest of the event's work (comments, cache) before the next
     }
     listPaint.wanted = nullptr; // it reads this frame; the window may outlive it
     state.counters["dialogs"] = double(session.threads().size());
@@ -655,18 +679,39 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, bool
     state.counters["sections"] = double(window.sectionsBuilt());
 }
 
+// The loopback school and its window, kept per size for the repetitions and
+// shared by the benchmarks below (an answer of 100,000 dialogs takes seconds
+// to make).
+struct LoopbackWindow {
+    LoopbackSchool school;
+    LiveRig<LoopbackSchool> rig;
+    explicit LoopbackWindow(int dialogs) : school(dialogs), rig(school, false) {}
+};
+std::map<int, std::unique_ptr<LoopbackWindow>> loopbackWindows;
+
+LiveRig<LoopbackSchool> &loopbackRig(int dialogs)
+{
+    auto &kept = loopbackWindows[dialogs];
+    if (!kept)
+        kept = std::make_unique<LoopbackWindow>(dialogs);
+    return kept->rig;
+}
+
 void BM_LiveEventUiThread(benchmark::State &state)
 {
-    LoopbackSchool school(int(state.range(0)));
-    LiveRig<LoopbackSchool> rig(school, false);
-    liveEventThroughSession(state, rig, true);
+    liveEventThroughSession(state, loopbackRig(int(state.range(0))), Timed::busy);
 }
 
 void BM_LiveEventWall(benchmark::State &state)
 {
-    LoopbackSchool school(int(state.range(0)));
-    LiveRig<LoopbackSchool> rig(school, false);
-    liveEventThroughSession(state, rig, false);
+    liveEventThroughSession(state, loopbackRig(int(state.range(0))), Timed::written);
+}
+
+// From the school's event until the list has painted it: the stream read, the
+// list received, mapped, prepared and applied, the first paint that shows it.
+void BM_LiveEventShown(benchmark::State &state)
+{
+    liveEventThroughSession(state, loopbackRig(int(state.range(0))), Timed::shown);
 }
 
 // The same event in the window as a real school fills it: the demo school at
@@ -691,7 +736,7 @@ void BM_LiveEventFullWindow(benchmark::State &state)
     auto &kept = fullWindows[dialogs];
     if (!kept)
         kept = std::make_unique<FullWindow>(dialogs);
-    liveEventThroughSession(state, kept->rig, true);
+    liveEventThroughSession(state, kept->rig, Timed::busy);
 }
 
 // Wheel steps handed to the window as the window system hands them over:
@@ -829,10 +874,69 @@ void BM_InboxParseFloor(benchmark::State &state)
     }
 }
 
+QJsonDocument parseOnly(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes);
+}
+
+constexpr char kParseOne[] = "--parse-once=";
+
+// The child's job: the answer in this file parsed once by QJsonDocument on a
+// worker and handed back, as the client maps it (Api::mapOffThread), in a
+// heap that has done nothing else; its nanoseconds on stdout.
+int parseOnce(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = in.readAll();
+    QCoro::waitFor(Api::mapOffThread(&parseOnly, QByteArray("[]"))); // the worker is up
+    QElapsedTimer t;
+    t.start();
+    const QJsonDocument doc = QCoro::waitFor(Api::mapOffThread(&parseOnly, bytes));
+    const qint64 ns = t.nsecsElapsed();
+    if (doc.object().value(QStringLiteral("items")).toArray().isEmpty())
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(ns));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The floor of a live event at N dialogs: the raw parse of the same answer
+// on a worker, each iteration in a fresh process of its own (this program,
+// --parse-once=<file>), beside the benchmarks above in the same run.
+void BM_InboxParseFloorFresh(benchmark::State &state)
+{
+    static std::map<int, std::unique_ptr<QTemporaryFile>> files;
+    auto &file = files[int(state.range(0))];
+    if (!file) {
+        file = std::make_unique<QTemporaryFile>();
+        if (!file->open() || file->write(inboxBody(int(state.range(0)), 100, 1)) < 0 || !file->flush()) {
+            state.SkipWithError("the answer's file was not written");
+            return;
+        }
+    }
+    const QStringList args{QLatin1String(kParseOne) + file->fileName()};
+    for (auto _ : state) {
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        one.start(QCoreApplication::applicationFilePath(), args);
+        bool ok = one.waitForFinished(300000) && one.exitStatus() == QProcess::NormalExit && one.exitCode() == 0;
+        const qint64 ns = ok ? one.readAllStandardOutput().trimmed().toLongLong(&ok) : 0;
+        if (!ok) {
+            state.SkipWithError("the parse's process failed");
+            break;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_InboxParseFloorFresh)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LiveEventUiThread)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_LiveEventWall)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_LiveEventShown)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 // The least of the repetitions beside their median.
 static double least(const std::vector<double> &v)
 {
@@ -852,6 +956,12 @@ int main(int argc, char **argv)
     // The allocator as the app sets it up, before any thread starts (the
     // GUI thread shares its arena with the workers).
     Lumera::tuneMalloc();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kParseOne, sizeof kParseOne - 1) == 0) {
+            QCoreApplication app(argc, argv);
+            return parseOnce(QString::fromLocal8Bit(argv[i] + sizeof kParseOne - 1));
+        }
+    }
     // The plain Unix event dispatcher reports every wake-up and sleep.
     qputenv("QT_NO_GLIB", "1");
     QTemporaryDir home;
@@ -870,6 +980,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     fullWindows.clear(); // before the application object goes
+    loopbackWindows.clear();
     benchmark::Shutdown();
     return 0;
 }

@@ -450,7 +450,11 @@ int main(int argc, char **argv)
         coldScale = parts.value(1).toInt();
     }
     std::optional<QTemporaryDir> madeHome;
-    if (coldWhat.isEmpty()) {
+    // LUMERA_BENCH_HOME keeps the home (and its caches) for profiling one
+    // start by hand: bench_shell --cold-start=app:1 with the same HOME.
+    if (coldWhat.isEmpty() && qEnvironmentVariableIsSet("LUMERA_BENCH_HOME")) {
+        qputenv("HOME", qgetenv("LUMERA_BENCH_HOME"));
+    } else if (coldWhat.isEmpty()) {
         madeHome.emplace();
         qputenv("HOME", madeHome->path().toLocal8Bit());
     }

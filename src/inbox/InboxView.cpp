@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QLabel>
+#include "inbox/ThreadListView.h"
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -152,7 +153,7 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     m_spinner = runningSpinner(24, spinnerBox);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_listStack->addWidget(spinnerBox);
-    m_list = new QListView(m_listStack);
+    m_list = new ThreadListView(m_listStack);
     m_list->setModel(m_model);
     m_delegate = new ThreadDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
@@ -383,7 +384,18 @@ void InboxView::syncSelection()
 
 void InboxView::syncPane()
 {
-    const auto cur = current(m_session.threads(), m_session.selectedThreadId());
+    // The model's lookup by id when it holds the session's very list (a long
+    // list is not walked on every event); else the list itself.
+    std::optional<Models::AdminChatThread> cur;
+    const auto &selected = m_session.selectedThreadId();
+    const QList<Models::AdminChatThread> &threads = m_session.threads();
+    if (selected && m_model->threads().constData() == threads.constData()
+        && m_model->threads().size() == threads.size()) {
+        if (const Models::AdminChatThread *found = m_model->threadWithId(*selected))
+            cur = *found;
+    } else {
+        cur = current(threads, selected);
+    }
     if (cur && m_pane && m_pane->threadId() == cur->id)
         return;
     if (m_pane) {
@@ -414,7 +426,7 @@ void InboxView::applyCompact(bool compact)
     m_delegate->setCompact(compact);
     m_list->setUniformItemSizes(false); // let the view take the new row height
     m_list->setUniformItemSizes(true);
-    m_list->doItemsLayout();
+    m_list->relayoutFully();
 }
 
 QSize InboxView::minimumSizeHint() const

@@ -5,6 +5,7 @@
 // search text and the hidden switch live in the Session; the view follows them.
 
 #include "inbox/ChatPane.h"
+#include "inbox/ThreadListView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@ class AttachmentCache;
 class ChipBar;
 class ThreadDelegate;
 class ThreadListModel;
+class ThreadListView;
 
 class InboxView : public QWidget {
     Q_OBJECT
@@ -97,7 +99,7 @@ private:
     ChipBar *m_chips;
     QStackedWidget *m_listStack;
     Ui::Spinner *m_spinner;
-    QListView *m_list;
+    ThreadListView *m_list;
     ThreadDelegate *m_delegate;
     QStackedWidget *m_right;
     QWidget *m_placeholder;

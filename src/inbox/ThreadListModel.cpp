@@ -418,6 +418,13 @@ const QString &ThreadListModel::searchText(int row)
     return m_t.folds.at(m_shown.at(row)).folded;
 }
 
+const AdminChatThread *ThreadListModel::threadWithId(const QString &id) const
+{
+    const int key = m_t.keys.value(id, -1);
+    const int at = key < 0 ? -1 : m_t.indexOfKey.value(key, -1);
+    return at < 0 ? nullptr : &m_t.all.at(at);
+}
+
 int ThreadListModel::rowOf(const QString &id) const
 {
     const int key = m_t.keys.value(id, -1);

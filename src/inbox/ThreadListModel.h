@@ -58,6 +58,8 @@ public:
     // search has needed it yet).
     const QString &searchText(int row);
     int rowOf(const QString &id) const;
+    // The loaded dialog with this id (its first place in the list), or null.
+    const Models::AdminChatThread *threadWithId(const QString &id) const;
 
     // Lists from this many dialogs on are prepared on a worker.
     static constexpr qsizetype kOffThreadRows = 2000;

@@ -36,11 +36,14 @@ PaidOrder::PaidOrder(const QList<Models::AdminPayment> &payments)
 
     m_order.reserve(items.size());
     m_dayOf.assign(items.size(), 0);
+    m_keyOf.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
+        const Models::AdminPayment &p = payments.at(items[i].position);
         if (i == 0 || items[i].day != items[i - 1].day)
-            m_days.append(divider(mskDayStart(payments.at(items[i].position).createdAt)));
+            m_days.append(divider(mskDayStart(p.createdAt)));
         m_order.push_back(items[i].position);
         m_dayOf[size_t(items[i].position)] = int(m_days.size() - 1);
+        m_keyOf[size_t(items[i].position)] = QString(p.id.constData(), p.id.size());
     }
 }
 
@@ -92,7 +95,7 @@ QList<FeedRow> PaidOrder::collect(const std::vector<char> *kept, qsizetype keptC
         const int count = perDay[size_t(day)];
         FeedRow &row = rows.emplace_back();
         row.kind = FeedRow::Kind::payment;
-        row.key = m_payments.at(position).id;
+        row.key = m_keyOf[size_t(position)];
         row.number = cardNumber(count, count - left);
         --left;
         row.expanded = anyExpanded && expanded.contains(row.key);

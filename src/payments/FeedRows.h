@@ -77,6 +77,10 @@ private:
     QList<Models::AdminPayment> m_payments;
     std::vector<qsizetype> m_order;  // positions in feed order
     std::vector<int> m_dayOf;        // per position: its day's index in m_days
+    // Per position: the row's key, a copy of the payment's id made in feed
+    // order, so that a keystroke's thousands of rows read their keys from
+    // memory in a row instead of one scattered record after another.
+    std::vector<QString> m_keyOf;
     QList<FeedRow> m_days;           // one divider per day, newest first
 };
 

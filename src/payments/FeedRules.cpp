@@ -202,6 +202,29 @@ QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, c
     return out;
 }
 
+bool searchNarrows(const QString &previous, const QString &next)
+{
+    const Query was(previous), now(next);
+    if (!now.lowered().startsWith(was.lowered()))
+        return false;
+    return now.digits().size() < 4 || was.digits().size() >= 4;
+}
+
+QList<qsizetype> matchingPaymentsWithin(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                        const QString &query, bool foreignOnly, const QList<qsizetype> &within)
+{
+    const Query q(query);
+    const bool indexed = index.size() == payments.size(); // else an index of another list
+    QList<qsizetype> out;
+    for (const qsizetype i : within) {
+        if (i < 0 || i >= payments.size())
+            continue;
+        if (indexed ? index.matches(i, q) && !(foreignOnly && index.isRussian(i)) : keepsPayment(q, payments[i], foreignOnly))
+            out.append(i);
+    }
+    return out;
+}
+
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly)
 {

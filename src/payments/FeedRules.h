@@ -90,6 +90,17 @@ private:
 QList<qsizetype> matchingPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                   const QString &query, bool foreignOnly);
 
+// Whether every record that search text `next` keeps is kept by `previous`
+// too, so that `next` need only look at what `previous` kept: its lowered
+// text goes on from the previous one's, and the number rule it may add
+// (four number characters) was already on before or stays off.
+bool searchNarrows(const QString &previous, const QString &next);
+// matchingPayments over these positions only (in order): the hits of an
+// earlier search text that `query` narrows (searchNarrows), with the same
+// foreign-only switch; the same result as over the whole list.
+QList<qsizetype> matchingPaymentsWithin(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
+                                        const QString &query, bool foreignOnly, const QList<qsizetype> &within);
+
 // The same rules as filteredPayments/filteredUnpaid, over a prepared index of the same list.
 QList<Models::AdminPayment> filteredPayments(const QList<Models::AdminPayment> &payments, const SearchIndex &index,
                                              const QString &query, bool foreignOnly);

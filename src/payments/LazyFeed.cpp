@@ -79,8 +79,30 @@ void LazyFeed::setRows(QList<FeedRow> rows)
     relayout();
 }
 
+QWidget *LazyFeed::takeSpare(const QString &key)
+{
+    const auto it = m_spares.find(key);
+    if (it == m_spares.end())
+        return nullptr;
+    QWidget *w = it->widget;
+    m_builtRow.insert(key, it->row);
+    m_built.insert(key, w);
+    m_spares.erase(it);
+    m_spareOrder.erase(std::find(m_spareOrder.begin(), m_spareOrder.end(), key));
+    return w;
+}
+
+void LazyFeed::dropSpares()
+{
+    for (const Spare &spare : std::as_const(m_spares))
+        spare.widget->deleteLater();
+    m_spares.clear();
+    m_spareOrder.clear();
+}
+
 void LazyFeed::rebuildVisible()
 {
+    dropSpares();
     for (QWidget *w : std::as_const(m_built)) {
         w->hide();
         w->deleteLater();
@@ -211,6 +233,8 @@ void LazyFeed::relayout()
                 const FeedRow &row = m_rows.at(i);
                 wanted.insert(row.key, i);
                 QWidget *w = m_built.value(row.key);
+                if (!w)
+                    w = takeSpare(row.key);
                 if (w) {
                     auto built = m_builtRow.find(row.key);
                     if (!(*built == row) && m_rebind && m_rebind(w, *built, row))
@@ -242,16 +266,24 @@ void LazyFeed::relayout()
             break;
     }
 
-    // Drop the widgets of rows far away or gone.
+    // The widgets of rows far away or gone are kept aside, hidden: a search
+    // text typed back or a scroll back shows them again without building
+    // them anew. The ones kept longest go first.
     for (auto it = m_built.begin(); it != m_built.end();) {
         if (!wanted.contains(it.key())) {
             it.value()->hide();
-            it.value()->deleteLater();
-            m_builtRow.remove(it.key());
+            m_spares.insert(it.key(), {it.value(), m_builtRow.take(it.key())});
+            m_spareOrder.push_back(it.key());
             it = m_built.erase(it);
         } else {
             ++it;
         }
+    }
+    while (qsizetype(m_spareOrder.size()) > kSpares) {
+        const QString key = m_spareOrder.front();
+        m_spareOrder.pop_front();
+        if (const auto spare = m_spares.take(key); spare.widget)
+            spare.widget->deleteLater();
     }
 
     // Place everything.

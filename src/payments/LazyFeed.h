@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     void scrollToKey(const QString &key);
 
     static constexpr int kSide = 16, kTopBottom = 12, kSpacing = 8, kOverscan = 600;
+    // Widgets of rows gone from view kept hidden for their row's return.
+    static constexpr qsizetype kSpares = 48;
+    int spareCount() const { return int(m_spares.size()); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -59,6 +63,9 @@ private:
     int measure(QWidget *widget) const;
     int rowWidth() const;
     int headerHeight() const;
+    // A kept widget of this row, back among the built ones; or null.
+    QWidget *takeSpare(const QString &key);
+    void dropSpares();
 
     Factory m_factory;
     Rebind m_rebind;
@@ -73,6 +80,12 @@ private:
     int m_total = 0;
     QHash<QString, QWidget *> m_built;
     QHash<QString, FeedRow> m_builtRow;
+    struct Spare {
+        QWidget *widget = nullptr;
+        FeedRow row;
+    };
+    QHash<QString, Spare> m_spares;
+    std::deque<QString> m_spareOrder; // oldest first
     bool m_inLayout = false;
     bool m_relayoutQueued = false;
 };

@@ -87,6 +87,7 @@ PaymentsView::PaymentsView(Session &session, Nav::Navigator &navigator, Nav::Pay
     connect(&m_session, &Session::paymentsChanged, this, [this] {
         m_paidIndexStale = true;
         m_paidOrder = PaidOrder(); // lets the old list go
+        m_paidSearches.clear();
         listChanged();
     });
     // The busy flags (the general one also turns on and off with every
@@ -368,7 +369,7 @@ void PaymentsView::rebuildRows()
         qsizetype count = payments.size();
         QList<FeedRow> rows;
         if (filtering) {
-            const QList<qsizetype> positions = matchingPayments(payments, m_paidIndex, m_state.payQuery, m_state.foreignOnly);
+            const QList<qsizetype> positions = paidHits(payments);
             count = positions.size();
             rows = m_paidOrder.rows(positions, m_state.expandedRows);
         } else {
@@ -388,6 +389,35 @@ void PaymentsView::rebuildRows()
         m_feed->setRows(unpaidRows(filtered, m_state.expandedRows));
     }
     syncLoadingState();
+}
+
+QList<qsizetype> PaymentsView::paidHits(const QList<Models::AdminPayment> &payments)
+{
+    const QString &query = m_state.payQuery;
+    const bool foreignOnly = m_state.foreignOnly;
+    // The newest kept search this one repeats, else the newest it narrows.
+    qsizetype same = -1, narrowed = -1;
+    for (qsizetype i = m_paidSearches.size() - 1; i >= 0 && same < 0; --i) {
+        const PaidSearch &kept = m_paidSearches.at(i);
+        if (kept.foreignOnly != foreignOnly)
+            continue;
+        if (kept.query == query)
+            same = i;
+        else if (narrowed < 0 && searchNarrows(kept.query, query))
+            narrowed = i;
+    }
+    QList<qsizetype> hits;
+    if (same >= 0) {
+        hits = m_paidSearches.takeAt(same).hits;
+    } else if (narrowed >= 0) {
+        hits = matchingPaymentsWithin(payments, m_paidIndex, query, foreignOnly, m_paidSearches.at(narrowed).hits);
+    } else {
+        hits = matchingPayments(payments, m_paidIndex, query, foreignOnly);
+    }
+    m_paidSearches.append(PaidSearch{query, foreignOnly, hits});
+    if (m_paidSearches.size() > kKeptSearches)
+        m_paidSearches.removeFirst();
+    return hits;
 }
 
 QWidget *PaymentsView::makeRow(const FeedRow &row, QWidget *parent)

@@ -138,6 +138,18 @@ private:
     bool m_unpaidShownEmpty = false; // the unpaid feed, as last built, had no item
     PaidOrder m_paidOrder;   // the session's payments in feed order, made on their first show
     SearchIndex m_paidIndex;
+    // The paid feed's last searches and their hits (positions in the
+    // session's list), newest last: a search text typed again (a letter
+    // taken back) takes its hits as they were, one that narrows a search
+    // looks at that search's hits only. Dropped with the list.
+    struct PaidSearch {
+        QString query;
+        bool foreignOnly = false;
+        QList<qsizetype> hits;
+    };
+    static constexpr qsizetype kKeptSearches = 8;
+    QList<PaidSearch> m_paidSearches;
+    QList<qsizetype> paidHits(const QList<Models::AdminPayment> &payments);
     SearchIndex m_unpaidIndex;
     bool m_paidIndexStale = true;
     bool m_unpaidIndexStale = true;

@@ -1,4 +1,5 @@
 #include "root/LumeraApp.h"
+#include "ui/Theme.h"
 
 #include "shell/AppDelegate.h"
 #include "root/CommentsMenuBarView.h"
@@ -15,7 +16,18 @@
 #include <QLineEdit>
 #include <QPointer>
 
-LumeraApp::LumeraApp() : m_session(std::make_unique<Session>()), m_window(std::make_unique<RootView>(m_session.get()))
+namespace {
+
+// The fonts start loading before the session and the window are made.
+std::unique_ptr<Session> sessionWithFontsLoading()
+{
+    Ui::Theme::loadInBackground();
+    return std::make_unique<Session>();
+}
+
+} // namespace
+
+LumeraApp::LumeraApp() : m_session(sessionWithFontsLoading()), m_window(std::make_unique<RootView>(m_session.get()))
 {
     m_window->resize(1180, 760);
     // Notification servers without an inline reply field: ask in a small dialog.

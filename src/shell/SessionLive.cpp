@@ -16,7 +16,9 @@
 #include "shell/RefreshSchedule.h"
 #include "shell/SessionCall.h"
 
+#include <QCoroFuture>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <QJsonObject>
 #include <QPointer>
@@ -215,6 +217,10 @@ QCoro::Task<void> Session::reloadAfterInboxEvent()
 
 // --- Inbox dialogs -----------------------------------------------------------
 
+namespace {
+constexpr qsizetype kOffThreadCountRows = 2000;
+}
+
 QCoro::Task<void> Session::loadThreads()
 {
     if (!m_token)
@@ -225,6 +231,13 @@ QCoro::Task<void> Session::loadThreads()
     setLoading(true);
     try {
         QList<Models::AdminChatThread> list = co_await Api::inbox(*m_token, showHidden, m_recordPool);
+        // The badge's count of a long list is made on a worker (a walk over
+        // every record), the short one here.
+        int unread = -1;
+        if (list.size() >= kOffThreadCountRows) {
+            QFuture<int> counting = QtConcurrent::run(&NewItems::unreadDialogs, list);
+            unread = co_await std::move(counting);
+        }
         if (!call.goesOn([this] { setLoading(false); }))
             co_return;
         if (generation != m_threadsGeneration)
@@ -232,6 +245,10 @@ QCoro::Task<void> Session::loadThreads()
         // The list replaced is freed off the GUI thread.
         QList<Models::AdminChatThread> previous = m_threads;
         setThreads(std::move(list));
+        if (unread >= 0) {
+            m_unreadDialogs = unread;
+            m_unreadCountedFor = m_threadsSet;
+        }
         Lumera::releaseLater(std::move(previous));
         setError(std::nullopt);
         // The cache holds the ordinary list: not one asked with the hidden

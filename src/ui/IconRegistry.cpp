@@ -220,10 +220,11 @@ FontState loadFont()
 // Loaded on first use once the application exists (fonts need it).
 FontState fontState()
 {
-    static std::optional<FontState> state;
-    if (!state && QGuiApplication::instance())
-        state = loadFont();
-    return state.value_or(FontState());
+    if (!QGuiApplication::instance())
+        return FontState();
+    // Made once, by whichever thread asks first (the start asks on a worker).
+    static const FontState state = loadFont();
+    return state;
 }
 
 // A soft rounded square: what an unknown or undrawable symbol shows.

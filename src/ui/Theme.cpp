@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include <QThreadPool>
+
 #include "ui/IconRegistry.h"
 
 #include <QApplication>
@@ -54,12 +56,18 @@ void blurAlpha(QImage &img, int radius)
     const int w = img.width();
     const int h = img.height();
     QList<int> line(std::max(w, h));
+    // The pixels are reached through one pointer: a QImage detaches on every
+    // non-const scanLine() call, which took most of a first paint's shadows.
+    uchar *const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     auto pass = [&](bool horizontal) {
         const int outer = horizontal ? h : w;
         const int inner = horizontal ? w : h;
         for (int o = 0; o < outer; ++o) {
             auto px = [&](int i) -> QRgb & {
-                return reinterpret_cast<QRgb *>(img.scanLine(horizontal ? o : i))[horizontal ? i : o];
+                const int y = horizontal ? o : i;
+                const int x = horizontal ? i : o;
+                return reinterpret_cast<QRgb *>(bits + y * stride)[x];
             };
             for (int i = 0; i < inner; ++i)
                 line[i] = qAlpha(px(i));
@@ -97,6 +105,18 @@ void Theme::ensureLoaded()
     }
     familyRef() = QFontDatabase::families().contains(wanted) ? wanted : QGuiApplication::font().family();
     Icons::available();
+}
+
+void Theme::loadInBackground()
+{
+    if (!QGuiApplication::instance())
+        return;
+    // Qt guards its font database with a lock: the GUI thread's first use
+    // waits for this worker instead of reading the list a second time.
+    QThreadPool::globalInstance()->start([] {
+        QFontDatabase::families();
+        Icons::available();
+    });
 }
 
 void Theme::apply(QApplication &app)

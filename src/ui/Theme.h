@@ -44,6 +44,10 @@ class Theme {
 public:
     // Loads the fonts (Noto Sans for text, the icon font) once.
     static void ensureLoaded();
+    // Starts reading the system's font list and the icon font on a worker,
+    // so that the window's first fonts do not wait for them on the GUI
+    // thread (ensureLoaded() then finds them read, or waits for the worker).
+    static void loadInBackground();
     // Application-wide font and palette.
     static void apply(QApplication &app);
     // Font and palette for one window root (also usable without apply()).

@@ -269,3 +269,52 @@ TEST(FeedRows, ASearchKeepsPositionsAndRowsShareTheSessionsRecords)
     EXPECT_EQ(seen, (QStringList{"2", "1", "3"}));
     EXPECT_EQ(rows, paidRows(list, {})) << "the same rows as from the whole list";
 }
+
+// A search text that goes on from the previous one looks only at what that
+// one kept, and finds exactly what a search over the whole list finds.
+TEST(FeedRules, ANarrowingSearchLooksOnlyAtThePreviousHits)
+{
+    struct Case {
+        const char *previous, *next;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {"ан", "анн", true},
+        {"", "а", true},
+        {"ан", "ан", true},
+        {" АН", "анн ", true},          // the ends' spaces and the case do not count
+        {"анн", "ан", false},           // a letter taken back widens
+        {"ан", "на", false},
+        {"912", "9123", false},         // the number rule starts with the fourth digit
+        {"9123", "91234", true},
+        {"+7 (912", "+7 (912)", true},
+        {"912-3", "912-34", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(searchNarrows(QString::fromUtf8(c.previous), QString::fromUtf8(c.next)), c.narrows) << c.previous << " -> " << c.next;
+
+    const QDateTime t = msk(2025, 3, 1, 12, 0);
+    QList<AdminPayment> list;
+    const char *names[] = {"Анна Иванова", "Мария Анн", "Борис", "анна", "Ирина"};
+    const char *phones[] = {"+7 (912) 345-67-89", "+7 701 123 45 67", "+380 44 123 4567", "9-1-2-3-4", "+7 912 3"};
+    for (int i = 0; i < 40; ++i) {
+        list << payment(QString::number(i), t.addSecs(-60 * i), QString::fromUtf8(names[i % 5]), QString::fromUtf8(phones[(i / 5) % 5]));
+        if (i % 3 == 0)
+            list.last().courseTitle = QStringLiteral("Курс рисования");
+    }
+    const SearchIndex index(list);
+    const char *typed[][4] = {{"а", "ан", "анн", "анна"}, {"9", "91", "912", "9123"}, {"к", "ку", "кур", "курс р"},
+                              {"+", "+7", "+7 9", "+7 91"}};
+    for (const auto &sequence : typed)
+        for (const bool foreign : {false, true}) {
+            QList<qsizetype> hits = matchingPayments(list, index, QString::fromUtf8(sequence[0]), foreign);
+            for (int k = 1; k < 4; ++k) {
+                const QString previous = QString::fromUtf8(sequence[k - 1]), next = QString::fromUtf8(sequence[k]);
+                const QList<qsizetype> whole = matchingPayments(list, index, next, foreign);
+                if (searchNarrows(previous, next)) {
+                    EXPECT_EQ(matchingPaymentsWithin(list, index, next, foreign, hits), whole) << sequence[k] << foreign;
+                }
+                hits = whole;
+            }
+        }
+}

@@ -137,3 +137,40 @@ TEST(LazyFeed, LayingOutAndScrollingKeepTheRowsShared)
     EXPECT_EQ(feed.rows().constData(), next.constData());
     EXPECT_TRUE(feed.widgetFor(QStringLiteral("p2000")) != nullptr) << "the first visible row stays in view";
 }
+
+TEST(LazyFeed, RowsBackInViewShowTheirKeptWidgetsUnlessTheyChanged)
+{
+    int built = 0;
+    LazyFeed feed(factory(&built));
+    feed.resize(800, 600);
+    feed.setRows(rows(400));
+    feed.show();
+    QWidget *first = feed.widgetFor(QStringLiteral("p0"));
+    ASSERT_TRUE(first);
+
+    // Far down and back: the first rows' widgets were kept aside, not rebuilt.
+    feed.scrollToKey(QStringLiteral("p200"));
+    EXPECT_EQ(feed.widgetFor(QStringLiteral("p0")), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_LE(feed.spareCount(), int(LazyFeed::kSpares));
+    const int before = built;
+    feed.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(feed.widgetFor(QStringLiteral("p0")), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(built, before);
+
+    // A row that changed while it was kept aside is built anew when it shows.
+    feed.scrollToKey(QStringLiteral("p200"));
+    feed.setRows(rows(400, {QStringLiteral("p0")}));
+    feed.verticalScrollBar()->setValue(0);
+    QWidget *again = feed.widgetFor(QStringLiteral("p0"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->height(), 300);
+    EXPECT_GT(built, before);
+
+    // Scrolling through every row keeps at most the bound aside.
+    for (int key = 0; key < 400; key += 20)
+        feed.scrollToKey(QStringLiteral("p%1").arg(key));
+    EXPECT_LE(feed.spareCount(), int(LazyFeed::kSpares));
+    EXPECT_LT(feed.builtCount(), 40);
+}

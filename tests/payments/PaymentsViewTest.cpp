@@ -210,3 +210,58 @@ TEST_F(PaymentsSection, EveryStopOfTabShowsTheFocus)
     for (const char *kind : {"Payments::TabSwitch", "Ui::PeriodChip", "QLineEdit", "QWidget"})
         EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind << " never took the focus";
 }
+
+// Letters typed and taken back, the foreign switch and a new list between
+// them: the feed always shows exactly the rows a view opened on that search
+// shows (the searches kept for narrowing and typing back never show stale
+// hits).
+TEST_F(PaymentsSection, TypingForwardAndBackShowsWhatAFreshSearchShows)
+{
+    QList<Models::AdminPayment> list;
+    const char *names[] = {"Анна Иванова", "Ангелина Ким", "Жанна Ли", "Борис", "анна"};
+    const char *phones[] = {"+7 (912) 345-67-89", "+380 44 123 4567", "+7 912 3", "9-1-2-3-4"};
+    for (int i = 0; i < 60; ++i) {
+        list << payment(QStringLiteral("p%1").arg(i), QString::fromUtf8(names[i % 5]), 600 * i);
+        list.last().clientPhone = QString::fromUtf8(phones[(i / 5) % 4]);
+    }
+    session.setPayments(list);
+    QCoreApplication::processEvents();
+    const auto keys = [](const PaymentsView &v) {
+        QStringList out;
+        for (const auto &r : v.feed()->rows())
+            out << r.key;
+        return out;
+    };
+    struct Step {
+        const char *query;
+        bool foreignOnly;
+        bool newList;
+    };
+    const Step steps[] = {{"а", false, false},    {"ан", false, false},   {"анн", false, false}, {"ан", false, false},
+                          {"анн", false, false},  {"анн", true, false},   {"ан", true, false},   {"ан", false, false},
+                          {"анн", false, true},   {"ан", false, false},   {"912", false, false}, {"9123", false, false},
+                          {"912", false, false},  {"", true, false},      {"а", true, false},    {"", false, false}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.query) + (s.foreignOnly ? " foreign" : "") + (s.newList ? " new list" : ""));
+        if (s.newList) {
+            list.removeAt(0);
+            list[3].clientName = QStringLiteral("Анна Новая");
+            session.setPayments(list);
+            QCoreApplication::processEvents();
+        }
+        view->setForeignOnly(s.foreignOnly);
+        view->setQuery(QString::fromUtf8(s.query));
+        QCoreApplication::processEvents();
+
+        Nav::MemoryDefaults freshDefaults;
+        Nav::ViewStates freshStates{freshDefaults};
+        freshStates.payments.payQuery = QString::fromUtf8(s.query);
+        freshStates.payments.foreignOnly = s.foreignOnly;
+        PaymentsView fresh(session, nav, freshStates.payments);
+        fresh.resize(1440, 900);
+        fresh.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys(*view), keys(fresh));
+        EXPECT_EQ(view->countPill()->text(), fresh.countPill()->text());
+    }
+}
