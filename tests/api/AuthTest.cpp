@@ -5,6 +5,7 @@
 #include "StubApiTest.h"
 #include "StubServer.h"
 #include "api/Auth.h"
+#include "base/Error.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -94,7 +95,6 @@ TEST_F(Auth, PasswordResetPair)
         {R"({"message":["Код неверен","Код устарел"]})", 400, QStringLiteral("Код неверен, Код устарел"),
          QStringLiteral("Код неверен, Код устарел")},
         {R"({"message":""})", 400, QString(), QString()},
-        {"", 502, QStringLiteral("Не удалось отправить письмо (502)"), QStringLiteral("Не удалось сменить пароль (502)")},
         {R"({"message":[1]})", 400, QStringLiteral("Не удалось отправить письмо (400)"),
          QStringLiteral("Не удалось сменить пароль (400)")},
     };
@@ -112,6 +112,16 @@ TEST_F(Auth, PasswordResetPair)
             EXPECT_EQ(req.errorText, c.requestWant);
             EXPECT_EQ(reset.errorText, c.resetWant);
         }
+    }
+    // A gateway's status is no answer of the service: the write may be with
+    // it, so it is a gateway's failure (an unknown outcome), never its words.
+    for (const QByteArray &body : {QByteArray(), QByteArray(R"({"message":"Bad Gateway"})")}) {
+        stub.on("POST", "/api/auth/request-password-reset-code", StubReply::json(body, 502));
+        stub.on("POST", "/api/auth/reset-password-code", StubReply::json(body, 524));
+        const auto req = await(Api::requestPasswordReset(QStringLiteral("a@b.ru")));
+        const auto reset = await(Api::resetPassword(QStringLiteral("a@b.ru"), QStringLiteral("123456"), QStringLiteral("newpass")));
+        EXPECT_TRUE(req.failedWith<Lumera::TransportError>()) << req.errorText.toStdString();
+        EXPECT_TRUE(reset.failedWith<Lumera::TransportError>()) << reset.errorText.toStdString();
     }
     const auto bodies = stub.requestsTo("/api/auth/reset-password-code");
     ASSERT_FALSE(bodies.isEmpty());
