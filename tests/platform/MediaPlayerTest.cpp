@@ -415,16 +415,18 @@ TEST_F(MediaPlayerTest, AStreamThatBreaksOncePlayingFailsWithItsText)
     }
 }
 
-// Certificates refused: the player says the connection was refused; it
-// never plays a stream it cannot trust.
+// Certificates refused: the player never plays a stream it cannot trust,
+// and says why in the program's own words.
 TEST_F(MediaPlayerTest, TlsRefusalsSayWhy)
 {
+    const QString refused = QStringLiteral("Не удалось установить защищённое соединение");
     const struct {
         WebServer::Certificate certificate;
         const char *name;
-    } cases[] = {{WebServer::Certificate::selfSigned, "self-signed"},
-                 {WebServer::Certificate::expired, "expired"},
-                 {WebServer::Certificate::otherName, "another name"}};
+        QString text;
+    } cases[] = {{WebServer::Certificate::selfSigned, "self-signed", refused + QStringLiteral(": сертификат сервера не является доверенным")},
+                 {WebServer::Certificate::expired, "expired", refused + QStringLiteral(": срок действия сертификата сервера истёк")},
+                 {WebServer::Certificate::otherName, "another name", refused + QStringLiteral(": сертификат выдан для другого адреса")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         WebServer refused;
@@ -437,8 +439,7 @@ TEST_F(MediaPlayerTest, TlsRefusalsSayWhy)
         ASSERT_TRUE(spinUntil([&] { return settled(p); }));
         EXPECT_EQ(p.state(), State::failed);
         EXPECT_EQ(p.fault(), MediaPlayer::Fault::tls);
-        EXPECT_TRUE(p.failureText().startsWith(QStringLiteral("Не удалось установить защищённое соединение")))
-            << p.failureText().toStdString();
+        EXPECT_EQ(p.failureText(), c.text);
     }
 }
 
