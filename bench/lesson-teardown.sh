@@ -112,7 +112,7 @@ watch_probe() {
   while kill -0 "$pid" 2>/dev/null; do
     sleep 5
     local last now
-    last="$(stat -c %Y "$out/$n/openings.txt" "$out/$n/probe.log" 2>/dev/null | sort -n | tail -n1)"
+    last="$(stat -c %Y "$out/$n/openings.txt" 2>/dev/null)"
     now="$(date +%s)"
     if [ -n "$last" ] && [ $((now - last)) -ge 60 ] && kill -0 "$pid" 2>/dev/null; then
       gdb -q -batch -p "$pid" -ex 'thread apply all bt 40' >"$out/$n/hang-stacks.txt" 2>&1 || true

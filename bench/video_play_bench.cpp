@@ -76,11 +76,10 @@ Options:
   --seconds=S      seconds measured per run (5)
   --warmup=S       seconds played before measuring (1.5)
   --sources=LIST   where the video comes from, from file, http and https
-                   (file,http,https): http is a local web server
-                   (python3 -m http.server), https nginx with a certificate
-                   authority made for the run (the floor, whose GStreamer
-                   trusts only the system's store, is measured over file and
-                   http only)
+                   (file,http,https): nginx serving the videos' folder, over
+                   https with a certificate authority made for the run (the
+                   floor, whose GStreamer trusts only the system's store, is
+                   measured from the file and over http only)
   --video-dir=DIR  keep the made videos in DIR between runs
   --help           this text
 
@@ -351,30 +350,19 @@ int runParent(const QStringList &args)
         std::printf("started Xvfb on %s\n", display.constData());
     }
 
-    // The web servers: python's for http, nginx in front of it for https.
+    // The web server: nginx serving the videos' folder over http and over
+    // https, with a certificate authority made for the run.
     const auto freePort = [] {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
         return probe.serverPort();
     };
-    QProcess httpServer;
     QProcess nginx;
     QTemporaryDir tlsDir;
     QString httpBase;
     QString httpsBase;
     QString caFile;
     if (sources.contains(u"http") || sources.contains(u"https")) {
-        const quint16 port = freePort();
-        httpServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        httpServer.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
-                                                     QString::number(port), QStringLiteral("--bind"),
-                                                     QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-                                                     videoDir});
-        httpServer.waitForStarted();
-        httpBase = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-        QThread::msleep(500);
-    }
-    if (sources.contains(u"https")) {
         const QString d = tlsDir.path();
         const auto openssl = [&](const QStringList &a) {
             QProcess p;
@@ -398,32 +386,40 @@ int runParent(const QStringList &args)
                         QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
                         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
                         QStringLiteral("-extfile"), QStringLiteral("ext.cnf"), QStringLiteral("-out"), QStringLiteral("site.pem")});
-        const quint16 port = freePort();
+        const quint16 httpPort = freePort();
+        const quint16 httpsPort = freePort();
         QDir().mkpath(d + QStringLiteral("/tmp"));
+        QString servers = QStringLiteral("  server {\n    listen 127.0.0.1:%1;\n    root %2;\n  }\n")
+                              .arg(httpPort)
+                              .arg(QDir(videoDir).absolutePath());
+        if (made)
+            servers += QStringLiteral("  server {\n    listen 127.0.0.1:%1 ssl;\n    ssl_certificate %2/site.pem;\n"
+                                      "    ssl_certificate_key %2/site.key;\n    root %3;\n  }\n")
+                           .arg(httpsPort)
+                           .arg(d, QDir(videoDir).absolutePath());
         QFile conf(d + QStringLiteral("/nginx.conf"));
-        if (made && conf.open(QIODevice::WriteOnly))
+        if (conf.open(QIODevice::WriteOnly))
             conf.write(QStringLiteral("%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log notice;\n"
                                       "events { worker_connections 256; }\nhttp {\n  access_log off;\n"
                                       "  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
                                       "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
-                                      "  scgi_temp_path %2/tmp/scgi;\n  server {\n    listen 127.0.0.1:%3 ssl;\n"
-                                      "    ssl_certificate %2/site.pem;\n    ssl_certificate_key %2/site.key;\n"
-                                      "    location / { proxy_pass %4; }\n  }\n}\n")
-                           .arg(::geteuid() == 0 ? QStringLiteral("user root;\n") : QString(), d)
-                           .arg(port)
-                           .arg(httpBase)
+                                      "  scgi_temp_path %2/tmp/scgi;\n  types { video/mp4 mp4; }\n%3}\n")
+                           .arg(::geteuid() == 0 ? QStringLiteral("user root;\n") : QString(), d, servers)
                            .toUtf8());
         conf.close();
         nginx.start(QStringLiteral("/usr/sbin/nginx"), {QStringLiteral("-p"), d, QStringLiteral("-c"),
                                                         d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
                                                         d + QStringLiteral("/error.log"), QStringLiteral("-g"),
                                                         QStringLiteral("daemon off;")});
-        if (made && nginx.waitForStarted()) {
+        if (nginx.waitForStarted()) {
             QThread::msleep(500);
-            httpsBase = QStringLiteral("https://127.0.0.1:%1/").arg(port);
-            caFile = d + QStringLiteral("/ca.pem");
+            httpBase = QStringLiteral("http://127.0.0.1:%1/").arg(httpPort);
+            if (made) {
+                httpsBase = QStringLiteral("https://127.0.0.1:%1/").arg(httpsPort);
+                caFile = d + QStringLiteral("/ca.pem");
+            }
         } else {
-            std::fprintf(stderr, "nginx for https did not start\n");
+            std::fprintf(stderr, "nginx did not start\n");
         }
     }
 
@@ -516,14 +512,13 @@ int runParent(const QStringList &args)
         std::fflush(stdout);
         }
     }
-    for (QProcess *server : {&nginx, &httpServer})
-        if (server->state() != QProcess::NotRunning) {
-            server->terminate();
-            if (!server->waitForFinished(5000)) {
-                server->kill();
-                server->waitForFinished();
-            }
+    if (nginx.state() != QProcess::NotRunning) {
+        nginx.terminate();
+        if (!nginx.waitForFinished(5000)) {
+            nginx.kill();
+            nginx.waitForFinished();
         }
+    }
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();
         if (!xvfb.waitForFinished(5000)) {

@@ -14,8 +14,10 @@
 // States: loading until the stream opened, then playing, paused or buffering
 // (paused for its cache, resuming where it was), ended at the end (the last
 // frame kept: a seek shows the frame sought), failed with a Russian reason,
-// at any time. A load or a stall that makes no progress for stallLimit()
-// fails with "Видео не отвечает. Попробуйте ещё раз.".
+// at any time. A stall of a playing stream that lasts stallLimit() fails
+// with "Видео не отвечает. Попробуйте ещё раз."; a stream that has not opened
+// after 20 s (or that failed) is asked for by the program's own transfer,
+// whose failure, in the program's words, is the reason shown.
 
 #include <QImage>
 #include <QObject>
@@ -85,8 +87,8 @@ public:
     // Frames rendered since the load.
     quint64 framesRendered() const { return m_frames; }
 
-    // How long a load, or a stall of a playing stream, may go without
-    // progress before it fails (60 s; tests make it shorter).
+    // How long a playing stream may wait for its data before it fails
+    // (60 s; tests make it shorter); a load waits at most 20 s of it.
     static int stallLimit();
     static void setStallLimit(int ms);
     // A certificate authority trusted beside the system's (tests trust their own).

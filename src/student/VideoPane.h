@@ -85,8 +85,8 @@ private:
 class VideoPane;
 
 // The one picture of a window, lent to the video pane on screen: a window
-// that opens one lesson after another makes one picture and lends it to each lesson in turn. Between lessons it keeps the picture
-// hidden and blank.
+// that opens one lesson after another makes one picture and lends it to
+// each lesson in turn. Between lessons it keeps the picture hidden and blank.
 class PictureLender : public QWidget {
     Q_OBJECT
 public:
