@@ -405,6 +405,10 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     set("cache", "yes");
     set("demuxer-max-bytes", m_kind == Kind::video ? kVideoCache : kAudioCache);
     set("demuxer-max-back-bytes", m_kind == Kind::video ? "16MiB" : "4MiB");
+    // The desktop's sound servers, then ALSA; never SDL's output, whose
+    // global state several players at once tear (a crash on a machine with
+    // neither server), and no sound at all rather than a failure.
+    set("ao", "pipewire,pulse,alsa");
     set("audio-fallback-to-null", "yes");
     set("audio-client-name", "lumera");
     set("hwdec", "no");
