@@ -6,12 +6,14 @@
 // never touches what is gone.
 #include "Await.h"
 #include "DemoProcess.h"
+#include "StubServer.h"
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,12 +39,19 @@ protected:
         QFile file(dir->filePath(QStringLiteral("lesson.mp4")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(*got.value);
+        bytes = new QByteArray(*got.value);
     }
-    static void TearDownTestSuite() { delete dir; }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        delete bytes;
+    }
     static QUrl video() { return QUrl::fromLocalFile(dir->filePath(QStringLiteral("lesson.mp4"))); }
     static QTemporaryDir *dir;
+    static QByteArray *bytes;
 };
 QTemporaryDir *VideoPictureTest::dir = nullptr;
+QByteArray *VideoPictureTest::bytes = nullptr;
 
 // Strongly coloured pixels (the bars) in `area` of `image`.
 int colouredIn(const QImage &image, const QRect &area)
@@ -136,4 +145,39 @@ TEST_F(VideoPictureTest, DestroyedWhileRenderingIsSafe)
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+}
+
+// While the stream waits for its data (its transfer stalls halfway), a
+// spinner turns over the picture; once the data comes it goes, and the
+// video plays on to its end.
+TEST_F(VideoPictureTest, ASpinnerTurnsWhileTheStreamWaitsForItsData)
+{
+    StubServer server;
+    const QByteArray file = *bytes;
+    QList<QPointer<Httpd::Responder>> held;
+    server.onRaw("GET", "/lesson.mp4", [&held, file](const Httpd::Request &, Httpd::Responder *r) {
+        r->writeRaw("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + QByteArray::number(file.size())
+                    + "\r\nConnection: close\r\n\r\n" + file.left(file.size() * 3 / 5));
+        held << r;
+    });
+    MediaPlayer player(MediaPlayer::Kind::video);
+    VideoPicture picture;
+    picture.resize(320, 180);
+    picture.show();
+    picture.follow(&player);
+    player.load(QUrl(server.baseUrl() + QStringLiteral("/lesson.mp4")));
+    ASSERT_TRUE(spinUntil([&] {
+        return player.state() == MediaPlayer::State::buffering || player.state() == MediaPlayer::State::failed
+               || player.state() == MediaPlayer::State::ended;
+    }));
+    ASSERT_EQ(player.state(), MediaPlayer::State::buffering) << player.failureText().toStdString();
+    EXPECT_TRUE(picture.showsBuffering());
+    EXPECT_TRUE(picture.hasFrame()) << "the frame it stopped at stays";
+    for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+        if (r)
+            r->sendRaw(file.mid(file.size() * 3 / 5));
+    ASSERT_TRUE(spinUntil([&] { return player.state() != MediaPlayer::State::buffering; }));
+    EXPECT_FALSE(picture.showsBuffering());
+    ASSERT_TRUE(spinUntil([&] { return player.state() == MediaPlayer::State::ended || player.state() == MediaPlayer::State::failed; }));
+    EXPECT_EQ(player.state(), MediaPlayer::State::ended);
 }
