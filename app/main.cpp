@@ -5,16 +5,23 @@
 #include "base/MallocTuning.h"
 #include "base/PrivateTemp.h"
 #include "base/QuitSignals.h"
+#include "platform/MediaPlayer.h"
 #include "root/LumeraApp.h"
 #include "shell/DiskCache.h"
 #include "shell/PrivateFiles.h"
 
 #include <QApplication>
 
+#include <clocale>
+
 int main(int argc, char **argv)
 {
     Lumera::tuneMalloc(); // before any thread starts
     QApplication app(argc, argv);
+    // Numbers are read and written in the C locale throughout (the media
+    // engine refuses to start under any other); QApplication set it from the
+    // environment.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName(QStringLiteral("Lumera"));
     QApplication::setOrganizationDomain(QStringLiteral("lumera.ru"));
     QApplication::setApplicationName(QStringLiteral(LUMERA_APP_NAME));
@@ -36,5 +43,8 @@ int main(int argc, char **argv)
     }
     // The loads still receiving end while the application object lives.
     Api::stopReceiving();
+    // Media players still going down (each on a worker of its own) end
+    // before the process does; a stuck one is not waited for long.
+    Platform::MediaPlayer::waitForTeardowns(3000);
     return code;
 }

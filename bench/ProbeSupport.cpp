@@ -2,15 +2,13 @@
 
 #include "base/Config.h"
 #include "base/Desktop.h"
-#include "platform/MediaStreams.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
-
-#include <gst/gst.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QList>
+#include <clocale>
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -38,23 +36,12 @@ FreshHome::FreshHome()
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
 }
 
-void startAsTheApp(QApplication &app, const QString &applicationName, bool appMediaSource)
+void startAsTheApp(QApplication &app, const QString &applicationName)
 {
+    // As app/main.cpp: numbers in the C locale, Qt's translations; nothing
+    // of the media engine (a first player maps it).
+    std::setlocale(LC_NUMERIC, "C");
     Lumera::installQtTranslations(app);
-    if (appMediaSource) {
-        Platform::preferCurlForMediaStreams();
-    } else {
-        // The program ranks libcurl's source first with its first player:
-        // decided here, then undone, the framework's own order stands.
-        gst_init(nullptr, nullptr);
-        GstPluginFeature *curl = gst_registry_lookup_feature(gst_registry_get(), "curlhttpsrc");
-        const guint rank = curl ? gst_plugin_feature_get_rank(curl) : 0;
-        Platform::preferCurlForMediaStreams();
-        if (curl) {
-            gst_plugin_feature_set_rank(curl, rank);
-            gst_object_unref(curl);
-        }
-    }
     QApplication::setOrganizationName(QStringLiteral("LumeraBench"));
     QApplication::setApplicationName(applicationName);
 }

@@ -25,12 +25,10 @@ private:
     QTemporaryDir m_dir;
 };
 
-// After the application object, as the app's main() does: Qt's own texts in
-// Russian, media streamed through the program's own choice of http source
-// (unless `appMediaSource` is false: the media framework's own choice, its http
-// sources kept until settled as the program keeps its own);
-// settings under the bench's own names.
-void startAsTheApp(QApplication &app, const QString &applicationName, bool appMediaSource = true);
+// After the application object, as the app's main() does: numbers in the C
+// locale, Qt's own texts in Russian, nothing of the media engine (the first
+// player maps it); settings under the bench's own names.
+void startAsTheApp(QApplication &app, const QString &applicationName);
 
 // The client talks to the demo school at `baseUrl` and keeps its token in
 // memory (no keyring).

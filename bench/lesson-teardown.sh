@@ -9,12 +9,13 @@
 # Usage: bench/lesson-teardown.sh <out dir> [processes] [openings each] [stress cpus] [probe options...]
 #   processes: probes side by side (4); openings each: 100; stress cpus: 0 for
 #   none, else `stress-ng --cpu <n>` runs for as long as the probes do (at most
-#   20 minutes); probe options go to every probe (--framework-source: the
-#   media framework's own http source instead of the program's).
+#   20 minutes); probe options go to every probe.
 # Prints each probe's end, the openings by teardown and by what the video did
-# at that moment (playing, loading, none for a lesson without one), and for
-# every probe that died its signal and the crashing thread's stack (gdb on
-# its core, kept in <out dir>/<n>/). Exits non-zero when any probe did not end well.
+# at that moment (playing, loading, ended, failed, none for a lesson without
+# one), for every probe that died its signal and the crashing thread's stack
+# (gdb on its core, kept in <out dir>/<n>/), and for every probe silent for
+# 60 s (a hang) the stacks of all its threads, taken before it is killed
+# (<out dir>/<n>/hang-stacks.txt). Exits non-zero when any probe did not end well.
 # LUMERA_TEARDOWN_TLS=1 puts nginx (TLS, HTTP/2) in front of the school, with
 # a certificate authority made for the run and trusted by the probes alone,
 # as a real school is served.
@@ -89,7 +90,7 @@ esac
 
 stress_pid=
 if [ "$stress" != 0 ]; then
-  stress-ng --cpu "$stress" --timeout 1200 >"$work/stress.log" 2>&1 &
+  stress-ng --cpu "$stress" --timeout 3600 >"$work/stress.log" 2>&1 &
   stress_pid=$!
   echo "stress-ng --cpu $stress: pid $stress_pid"
 fi
@@ -103,6 +104,30 @@ for n in $(seq "$processes"); do
      >"$out/$n/openings.txt" 2>"$out/$n/probe.log") &
   pids+=($!)
 done
+
+# A probe that prints nothing for 60 s hangs: its threads' stacks are taken,
+# then it is killed.
+watch_probe() {
+  local n="$1" pid="$2"
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 5
+    local last now
+    last="$(stat -c %Y "$out/$n/openings.txt" 2>/dev/null)"
+    now="$(date +%s)"
+    if [ -n "$last" ] && [ $((now - last)) -ge 60 ] && kill -0 "$pid" 2>/dev/null; then
+      gdb -q -batch -p "$pid" -ex 'thread apply all bt 40' >"$out/$n/hang-stacks.txt" 2>&1 || true
+      touch "$out/$n/hung"
+      kill -9 "$pid" 2>/dev/null || true
+      return
+    fi
+  done
+}
+watchers=()
+for i in "${!pids[@]}"; do
+  rm -f "$out/$((i + 1))/hung" "$out/$((i + 1))/hang-stacks.txt"
+  watch_probe "$((i + 1))" "${pids[$i]}" &
+  watchers+=($!)
+done
 bad=0
 for i in "${!pids[@]}"; do
   n=$((i + 1))
@@ -114,7 +139,10 @@ for i in "${!pids[@]}"; do
     continue
   fi
   bad=1
-  if [ "$code" -gt 128 ]; then
+  if [ -e "$out/$n/hung" ]; then
+    echo "probe $n: hung (silent 60 s) after $done_here openings; its stacks: $out/$n/hang-stacks.txt"
+    grep -B2 -A12 'Thread 1 ' "$out/$n/hang-stacks.txt" | grep '^#' | head -n 15 | sed 's/^/    /'
+  elif [ "$code" -gt 128 ]; then
     echo "probe $n: died of signal $((code - 128)) after $done_here openings ($(tail -n1 "$out/$n/openings.txt"))"
   else
     echo "probe $n: failed ($code) after $done_here openings: $(grep lesson_teardown_probe: "$out/$n/probe.log" | tail -n1)"
@@ -127,6 +155,7 @@ for i in "${!pids[@]}"; do
     gdb -q -batch -ex 'bt 25' "$build/bench/lesson_teardown_probe" "$core" 2>/dev/null | grep '^#' | sed 's/^/    /'
   done
 done
+for w in "${watchers[@]}"; do wait "$w" 2>/dev/null || true; done
 [ -z "$stress_pid" ] || { kill "$stress_pid" 2>/dev/null || true; wait "$stress_pid" 2>/dev/null || true; }
 stress_pid=
 cat "$out"/*/openings.txt | awk '

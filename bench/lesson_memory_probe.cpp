@@ -22,7 +22,7 @@
 #include "student/NavStack.h"
 
 #include <QApplication>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -85,9 +85,9 @@ int probe(const QString &baseUrl, int rounds)
     for (int round = 1; round <= rounds; ++round) {
         stack->openLesson(withVideo.at((round - 1) % withVideo.size()), *session.token(), session.userId());
         auto *lesson = qobject_cast<Student::LessonPlayerView *>(stack->topPage());
-        QMediaPlayer *player = lesson ? lesson->model()->player() : nullptr;
+        Platform::MediaPlayer *player = lesson ? lesson->model()->player() : nullptr;
         if (!player
-            || !spin([&] { return player->playbackState() == QMediaPlayer::PlayingState && player->position() > 300; },
+            || !spin([&] { return player->state() == Platform::MediaPlayer::State::playing && player->position() > 300; },
                      60000)) {
             std::fprintf(stderr, "lesson_memory_probe: round %d: the video did not play\n", round);
             return 1;

@@ -1,5 +1,5 @@
 // Lesson openings torn down every way a player goes, for bench/lesson-teardown.sh:
-//   lesson_teardown_probe <url> <openings> [--seed=N] [--framework-source] [--ca=<pem>]
+//   lesson_teardown_probe <url> <openings> [--seed=N] [--ca=<pem>]
 // Signs the demo's student in to the school at <url> in the app's root (the
 // sign-in screen, then the student window), opens the course with video
 // lessons and, for each opening, clicks a lesson's row (three in four a
@@ -10,22 +10,20 @@
 // 0–1 s more (she watched it through) — and tears it down, in turn:
 //   leave    the back button;
 //   next     back and at once the next lesson's row, in one go, so the next
-//            lesson borrows the window's player while the last one goes;
+//            lesson's player loads while the last one's goes down;
 //   section  another section in the sidebar (the page and its stack go);
 //   close    the window deleted (what closing it does at quit), a new one built;
 //   signout  "Выйти", then signed in again.
 // The last opening, a video lesson, is left playing and the program ends, as
 // a quit does.
-// Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|none") and
-// a last line of JSON with the counts. --framework-source leaves the media
-// framework's own choice of http source (the program ranks libcurl's first).
-// --ca=<pem> trusts that authority too (a web server in front of the school
+// Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|failed|none")
+// and a last line of JSON with the counts. --ca=<pem> trusts that authority too (a web server in front of the school
 // with a certificate of its own), as the machine's store would.
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
 #include "base/MallocTuning.h"
-#include "platform/MediaStreams.h"
+#include "platform/MediaPlayer.h"
 #include "root/RootView.h"
 #include "shell/Session.h"
 #include "student/ClientView.h"
@@ -38,7 +36,6 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMap>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
@@ -73,7 +70,7 @@ public:
                 return fail(n, "the course's lessons did not show");
             const bool last = n == openings;
             const Models::ClientLesson lesson = nextLesson(last);
-            QMediaPlayer *player = open(lesson);
+            Platform::MediaPlayer *player = open(lesson);
             if (!player && lesson.hasVideo)
                 return fail(n, "the lesson did not open");
             const QString kind = last ? QStringLiteral("quit") : kKinds.at((n - 1) % kKinds.size());
@@ -187,14 +184,14 @@ private:
 
     // Opens `lesson` by its row; its player once it has been given the
     // lesson's video (null for a lesson without one).
-    QMediaPlayer *open(const Models::ClientLesson &lesson)
+    Platform::MediaPlayer *open(const Models::ClientLesson &lesson)
     {
         if (!click(lesson.id) || !spin([&] { return lessonPage() != nullptr; }, kWaitMs))
             return nullptr;
         Student::LessonPlayerView *page = lessonPage();
         if (!lesson.hasVideo)
             return nullptr;
-        QMediaPlayer *player = nullptr;
+        Platform::MediaPlayer *player = nullptr;
         spin([&] {
             player = page->model()->player();
             return player && !player->source().isEmpty();
@@ -205,10 +202,10 @@ private:
 
     // Waits a random 0–1.5 s (or, one video in four, until it has ended and
     // a random 0–1 s more) and says what the video did meanwhile.
-    QString waitAndLook(QPointer<QMediaPlayer> player, bool hasVideo)
+    QString waitAndLook(QPointer<Platform::MediaPlayer> player, bool hasVideo)
     {
         if (hasVideo && player && m_random.bounded(4) == 0) {
-            const bool ended = spin([&] { return !player || player->mediaStatus() == QMediaPlayer::EndOfMedia; }, kWaitMs);
+            const bool ended = spin([&] { return !player || player->state() == Platform::MediaPlayer::State::ended; }, kWaitMs);
             spin([] { return false; }, int(m_random.bounded(1000)));
             if (ended && player)
                 return QStringLiteral("ended");
@@ -217,7 +214,9 @@ private:
         }
         if (!hasVideo || !player)
             return QStringLiteral("none");
-        return player->playbackState() == QMediaPlayer::PlayingState && player->position() > 0
+        if (player->state() == Platform::MediaPlayer::State::failed)
+            return QStringLiteral("failed");
+        return player->state() == Platform::MediaPlayer::State::playing && player->position() > 0
                    ? QStringLiteral("playing")
                    : QStringLiteral("loading");
     }
@@ -281,7 +280,6 @@ int main(int argc, char **argv)
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
     QStringList args = app.arguments();
-    const bool frameworkSource = args.removeAll(QStringLiteral("--framework-source")) > 0;
     quint32 seed = QRandomGenerator::global()->generate();
     for (const QString &a : args) {
         if (a.startsWith(QLatin1String("--seed=")))
@@ -295,26 +293,29 @@ int main(int argc, char **argv)
             QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
             conf.addCaCertificates(authority);
             QSslConfiguration::setDefaultConfiguration(conf);
+            Platform::MediaPlayer::setCaFile(a.mid(5));
         }
     }
     args.erase(std::remove_if(args.begin(), args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--")); }),
                args.end());
-    Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-teardown"), !frameworkSource);
+    Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-teardown"));
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: lesson_teardown_probe <base url> <openings> [--seed=N] [--framework-source] [--ca=<pem>]\n");
+        std::fprintf(stderr, "usage: lesson_teardown_probe <base url> <openings> [--seed=N] [--ca=<pem>]\n");
         return 2;
     }
-    std::fprintf(stderr, "lesson_teardown_probe: seed %u, https through %s\n", seed,
-                 qPrintable(Platform::mediaSourceFor(QStringLiteral("https"))));
+    std::fprintf(stderr, "lesson_teardown_probe: seed %u\n", seed);
     Bench::useDemoSchool(args.at(1));
     int code = 0;
     {
         Probe probe(seed);
         code = probe.run(args.at(2).toInt());
     }
-    // Sources of lessons torn down that are still kept from their transfer
-    // threads as the program ends (the last lesson's among them).
-    std::fprintf(stderr, "lesson_teardown_probe: %d http sources held at quit\n", Platform::heldMediaSources());
+    // Players of lessons torn down still going down as the program ends (the
+    // last lesson's among them); the program waits for them as app/main.cpp does.
+    std::fprintf(stderr, "lesson_teardown_probe: %d players going down at quit\n",
+                 Platform::MediaPlayer::pendingTeardowns());
     Api::stopReceiving();
+    if (!Platform::MediaPlayer::waitForTeardowns(3000))
+        std::fprintf(stderr, "lesson_teardown_probe: a player did not go down within 3 s\n");
     return code;
 }

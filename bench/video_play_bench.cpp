@@ -1,27 +1,38 @@
-// What a playing lesson video costs the user: a real H.264 file played by
-// QMediaPlayer into the lesson's video pane (its picture and control bar) in
-// a real window under xcb, beside a bare QVideoWidget playing the same file
-// in the same window (the floor), each in a fresh process of its own.
+// What a playing lesson video costs the user: a real H.264 file played by the
+// lesson's player (libmpv, its frames rendered off the GUI thread) into the
+// lesson's video pane (its picture and control bar) in a real window under
+// xcb, beside a bare QVideoWidget playing the same file through Qt
+// Multimedia in the same window (the floor), each in a fresh process of its
+// own; from the file, over http and over https.
 #include "GstPipeline.h"
 #include "base/MallocTuning.h"
+#include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWindow>
 
 #include <gst/gst.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <clocale>
 
 #include <algorithm>
 #include <atomic>
@@ -33,19 +44,21 @@ namespace {
 constexpr const char *kHelp = R"(bench_video_play: the CPU a playing lesson video costs, beside its floor.
 
 Plays a 30 fps H.264 file (made once with GStreamer: a moving test card, 12 s)
-through QMediaPlayer into the lesson's video pane (the picture and its control
-bar) filling a real window under the xcb platform, and then, in the same run,
-the same file into a bare QVideoWidget filling the same window: the floor.
+through the lesson's player (libmpv) into the lesson's video pane (the picture
+and its control bar) filling a real window under the xcb platform, and then,
+in the same run, the same file through Qt Multimedia's QMediaPlayer into a bare
+QVideoWidget filling the same window: the floor.
 Each side runs in a fresh process (this program runs itself), the sides taking
 turns round by round. After a warm-up it measures for a few seconds:
 
   gui core     the GUI thread's CPU time over the wall time (cores)
-  proc core    the whole process's CPU time (decoder, converter, renderer)
+  proc core    the whole process's CPU time (decoder, renderer, network)
   gui ms/f     the GUI thread's CPU per frame shown
   proc ms/f    the process's CPU per frame shown
   shown/s      frames shown a second: paints that showed a frame not shown
                before (the picture's paints; the video window's renders)
-  got/s        frames the sink received a second
+  got/s        frames the player handed over a second (the picture: frames
+               rendered; the floor: frames its sink received)
 
 The median of the rounds is printed per side, with the load (/proc/loadavg)
 before and after each size.
@@ -62,6 +75,11 @@ Options:
   --rounds=N       rounds per size (3)
   --seconds=S      seconds measured per run (5)
   --warmup=S       seconds played before measuring (1.5)
+  --sources=LIST   where the video comes from, from file, http and https
+                   (file,http,https): nginx serving the videos' folder, over
+                   https with a certificate authority made for the run (the
+                   floor, whose GStreamer trusts only the system's store, is
+                   measured from the file and over http only)
   --video-dir=DIR  keep the made videos in DIR between runs
   --help           this text
 
@@ -123,30 +141,34 @@ private:
     qint64 m_last = 0;
 };
 
-int runChild(const QString &side, const QString &file, QSize window, double warmup, double seconds)
+int runChild(const QString &side, const QString &source, QSize window, double warmup, double seconds)
 {
     QWidget top;
     auto *layout = new QVBoxLayout(&top);
     layout->setContentsMargins(0, 0, 0, 0);
-    QMediaPlayer player;
+    const QUrl url = source.startsWith(u'/') ? QUrl::fromLocalFile(source) : QUrl(source);
+    std::unique_ptr<QMediaPlayer> floorPlayer;
+    std::unique_ptr<Platform::MediaPlayer> lessonPlayer;
     QVideoSink *sink = nullptr;
     QVideoWidget *floorWidget = nullptr;
     Student::VideoPicture *picture = nullptr;
+    std::atomic<int> received{0};
     if (side == u"picture") {
-        auto *pane = new Student::VideoPane(&player, nullptr, true, &top);
+        lessonPlayer = std::make_unique<Platform::MediaPlayer>(Platform::MediaPlayer::Kind::video);
+        auto *pane = new Student::VideoPane(lessonPlayer.get(), true, &top);
         layout->addWidget(pane);
         picture = pane->picture();
-        sink = picture->videoSink();
+        QObject::connect(lessonPlayer.get(), &Platform::MediaPlayer::frameReady, &top, [&received] { ++received; });
     } else {
+        floorPlayer = std::make_unique<QMediaPlayer>();
         floorWidget = new QVideoWidget(&top);
         layout->addWidget(floorWidget);
-        player.setVideoOutput(floorWidget);
+        floorPlayer->setVideoOutput(floorWidget);
         sink = floorWidget->videoSink();
+        QObject::connect(
+            sink, &QVideoSink::videoFrameChanged, sink, [&received](const QVideoFrame &) { ++received; },
+            Qt::DirectConnection);
     }
-    std::atomic<int> received{0};
-    QObject::connect(
-        sink, &QVideoSink::videoFrameChanged, sink, [&received](const QVideoFrame &) { ++received; },
-        Qt::DirectConnection);
     top.move(0, 0);
     top.resize(window);
     top.show();
@@ -156,9 +178,11 @@ int runChild(const QString &side, const QString &file, QSize window, double warm
         counter = std::make_unique<ShownCounter>([picture] { return picture->image().cacheKey(); },
                                                  QList<QEvent::Type>{QEvent::Paint});
         picture->installEventFilter(counter.get());
+        lessonPlayer->load(url);
+    } else {
+        floorPlayer->setSource(url);
+        floorPlayer->play();
     }
-    player.setSource(QUrl::fromLocalFile(file));
-    player.play();
 
     Sample sample;
     double gui0 = 0;
@@ -198,18 +222,25 @@ int runChild(const QString &side, const QString &file, QSize window, double warm
             sample.process = processCpu() - process0;
             sample.shown = shownNow() - shown0;
             sample.received = received - received0;
-            player.stop();
+            if (floorPlayer)
+                floorPlayer->stop();
             QCoreApplication::quit();
         });
     });
     QApplication::exec();
-    if (player.error() != QMediaPlayer::NoError) {
-        std::fprintf(stderr, "the player failed: %s\n", qPrintable(player.errorString()));
+    if (floorPlayer && floorPlayer->error() != QMediaPlayer::NoError) {
+        std::fprintf(stderr, "the player failed: %s\n", qPrintable(floorPlayer->errorString()));
+        return 2;
+    }
+    if (lessonPlayer && lessonPlayer->state() == Platform::MediaPlayer::State::failed) {
+        std::fprintf(stderr, "the player failed: %s\n", qPrintable(lessonPlayer->failureText()));
         return 2;
     }
     std::printf("RESULT %.6f %.6f %.6f %d %d\n", sample.wall, sample.gui, sample.process, sample.shown,
                 sample.received);
     std::fflush(stdout);
+    lessonPlayer.reset();
+    Platform::MediaPlayer::waitForTeardowns(3000);
     return 0;
 }
 
@@ -276,6 +307,7 @@ int runParent(const QStringList &args)
     double seconds = 5;
     double warmup = 1.5;
     QString videoDir;
+    QStringList sources{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
     for (const QString &arg : args.mid(1)) {
         if (arg == u"--help" || arg == u"-h") {
             std::fputs(kHelp, stdout);
@@ -289,6 +321,8 @@ int runParent(const QStringList &args)
             seconds = std::max(1.0, arg.mid(10).toDouble());
         else if (arg.startsWith(u"--warmup="))
             warmup = std::max(0.5, arg.mid(9).toDouble());
+        else if (arg.startsWith(u"--sources="))
+            sources = arg.mid(10).split(u',', Qt::SkipEmptyParts);
         else if (arg.startsWith(u"--video-dir="))
             videoDir = arg.mid(12);
         else {
@@ -316,6 +350,79 @@ int runParent(const QStringList &args)
         std::printf("started Xvfb on %s\n", display.constData());
     }
 
+    // The web server: nginx serving the videos' folder over http and over
+    // https, with a certificate authority made for the run.
+    const auto freePort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    };
+    QProcess nginx;
+    QTemporaryDir tlsDir;
+    QString httpBase;
+    QString httpsBase;
+    QString caFile;
+    if (sources.contains(u"http") || sources.contains(u"https")) {
+        const QString d = tlsDir.path();
+        const auto openssl = [&](const QStringList &a) {
+            QProcess p;
+            p.setWorkingDirectory(d);
+            p.start(QStringLiteral("openssl"), a);
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        };
+        QFile ext(d + QStringLiteral("/ext.cnf"));
+        if (ext.open(QIODevice::WriteOnly))
+            ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        ext.close();
+        const bool made =
+            openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                     QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                     QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                     QStringLiteral("/CN=Bench CA")})
+            && openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                        QStringLiteral("-keyout"), QStringLiteral("site.key"), QStringLiteral("-out"), QStringLiteral("site.csr"),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")})
+            && openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("site.csr"),
+                        QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                        QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                        QStringLiteral("-extfile"), QStringLiteral("ext.cnf"), QStringLiteral("-out"), QStringLiteral("site.pem")});
+        const quint16 httpPort = freePort();
+        const quint16 httpsPort = freePort();
+        QDir().mkpath(d + QStringLiteral("/tmp"));
+        QString servers = QStringLiteral("  server {\n    listen 127.0.0.1:%1;\n    root %2;\n  }\n")
+                              .arg(httpPort)
+                              .arg(QDir(videoDir).absolutePath());
+        if (made)
+            servers += QStringLiteral("  server {\n    listen 127.0.0.1:%1 ssl;\n    ssl_certificate %2/site.pem;\n"
+                                      "    ssl_certificate_key %2/site.key;\n    root %3;\n  }\n")
+                           .arg(httpsPort)
+                           .arg(d, QDir(videoDir).absolutePath());
+        QFile conf(d + QStringLiteral("/nginx.conf"));
+        if (conf.open(QIODevice::WriteOnly))
+            conf.write(QStringLiteral("%1worker_processes 1;\npid %2/nginx.pid;\nerror_log %2/error.log notice;\n"
+                                      "events { worker_connections 256; }\nhttp {\n  access_log off;\n"
+                                      "  client_body_temp_path %2/tmp/body;\n  proxy_temp_path %2/tmp/proxy;\n"
+                                      "  fastcgi_temp_path %2/tmp/fastcgi;\n  uwsgi_temp_path %2/tmp/uwsgi;\n"
+                                      "  scgi_temp_path %2/tmp/scgi;\n  types { video/mp4 mp4; }\n%3}\n")
+                           .arg(::geteuid() == 0 ? QStringLiteral("user root;\n") : QString(), d, servers)
+                           .toUtf8());
+        conf.close();
+        nginx.start(QStringLiteral("/usr/sbin/nginx"), {QStringLiteral("-p"), d, QStringLiteral("-c"),
+                                                        d + QStringLiteral("/nginx.conf"), QStringLiteral("-e"),
+                                                        d + QStringLiteral("/error.log"), QStringLiteral("-g"),
+                                                        QStringLiteral("daemon off;")});
+        if (nginx.waitForStarted()) {
+            QThread::msleep(500);
+            httpBase = QStringLiteral("http://127.0.0.1:%1/").arg(httpPort);
+            if (made) {
+                httpsBase = QStringLiteral("https://127.0.0.1:%1/").arg(httpsPort);
+                caFile = d + QStringLiteral("/ca.pem");
+            }
+        } else {
+            std::fprintf(stderr, "nginx did not start\n");
+        }
+    }
+
     const qint64 maxRun = qint64((warmup + seconds) * 1000) + 60000;
     const auto runSide = [&](const QString &side, const QString &file, QSize window) -> std::optional<Sample> {
         QProcess child;
@@ -327,7 +434,8 @@ int runParent(const QStringList &args)
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--child=") + side, QStringLiteral("--file=") + file,
                      QStringLiteral("--window=%1x%2").arg(window.width()).arg(window.height()),
-                     QStringLiteral("--warmup=%1").arg(warmup), QStringLiteral("--seconds=%1").arg(seconds)});
+                     QStringLiteral("--warmup=%1").arg(warmup), QStringLiteral("--seconds=%1").arg(seconds),
+                     QStringLiteral("--ca=") + caFile});
         if (!child.waitForFinished(int(maxRun))) {
             child.kill();
             child.waitForFinished();
@@ -355,14 +463,25 @@ int runParent(const QStringList &args)
             ++failures;
             continue;
         }
+        for (const QString &from : sources) {
+        const QString name = QFileInfo(file).fileName();
+        const QString source = from == u"http" ? httpBase + name : from == u"https" ? httpsBase + name : file;
+        if (source == name) {
+            std::fprintf(stderr, "no %s server: %s left out\n", qPrintable(from), qPrintable(from));
+            ++failures;
+            continue;
+        }
+        const bool withFloor = from != u"https";
         const QString before = loadNow();
         QList<Sample> picture, floor;
         for (int round = 0; round < rounds; ++round) {
             // The sides take turns, each going first in every other round.
-            const QStringList order = round % 2 ? QStringList{QStringLiteral("floor"), QStringLiteral("picture")}
-                                                : QStringList{QStringLiteral("picture"), QStringLiteral("floor")};
+            QStringList order = round % 2 ? QStringList{QStringLiteral("floor"), QStringLiteral("picture")}
+                                          : QStringList{QStringLiteral("picture"), QStringLiteral("floor")};
+            if (!withFloor)
+                order.removeAll(QStringLiteral("floor"));
             for (const QString &side : order) {
-                const std::optional<Sample> s = runSide(side, file, window);
+                const std::optional<Sample> s = runSide(side, source, window);
                 if (!s) {
                     ++failures;
                     continue;
@@ -370,8 +489,8 @@ int runParent(const QStringList &args)
                 (side == u"picture" ? picture : floor) << *s;
             }
         }
-        std::printf("\n%dx%d video, 30 fps, in a %dx%d window; %d rounds of %.1f s; load before: %s; after: %s\n",
-                    video.width(), video.height(), window.width(), window.height(), rounds, seconds,
+        std::printf("\n%dx%d video, 30 fps, from %s, in a %dx%d window; %d rounds of %.1f s; load before: %s; after: %s\n",
+                    video.width(), video.height(), qPrintable(from), window.width(), window.height(), rounds, seconds,
                     qPrintable(before), qPrintable(loadNow()));
         std::printf("%-24s %9s %10s %9s %10s %8s %7s\n", "side (median)", "gui core", "proc core", "gui ms/f",
                     "proc ms/f", "shown/s", "got/s");
@@ -382,7 +501,7 @@ int runParent(const QStringList &args)
             std::printf("%-24s %9.3f %10.3f %9.2f %10.2f %8.1f %7.1f\n", label, f.guiCore, f.processCore,
                         f.guiPerFrame, f.processPerFrame, f.shownPerSecond, f.receivedPerSecond);
         };
-        row("lesson pane (picture)", picture);
+        row("lesson pane (libmpv)", picture);
         row("QVideoWidget (floor)", floor);
         if (!picture.isEmpty() && !floor.isEmpty()) {
             const Figures p = figuresOf(picture);
@@ -391,6 +510,14 @@ int runParent(const QStringList &args)
                         f.shownPerSecond > 0 ? p.shownPerSecond / f.shownPerSecond : 0);
         }
         std::fflush(stdout);
+        }
+    }
+    if (nginx.state() != QProcess::NotRunning) {
+        nginx.terminate();
+        if (!nginx.waitForFinished(5000)) {
+            nginx.kill();
+            nginx.waitForFinished();
+        }
     }
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();
@@ -420,11 +547,13 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     const QString side = option(args, QStringLiteral("--child"));
     if (side.isEmpty()) {
-        gst_init(&argc, &argv);
+        gst_init(&argc, &argv); // the videos are made with GStreamer
         QCoreApplication app(argc, argv);
         return runParent(args);
     }
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // as app/main.cpp does
+    Platform::MediaPlayer::setCaFile(option(args, QStringLiteral("--ca")));
     const QStringList window = option(args, QStringLiteral("--window")).split(u'x');
     const QSize size = window.size() == 2 ? QSize(window.at(0).toInt(), window.at(1).toInt()) : QSize(1280, 800);
     return runChild(side, option(args, QStringLiteral("--file")), size,

@@ -117,6 +117,14 @@ void Responder::sendRaw(const QByteArray &bytes)
     m_socket->disconnectFromHost();
 }
 
+void Responder::writeRaw(const QByteArray &bytes)
+{
+    if (!m_socket)
+        return;
+    m_socket->write(bytes);
+    m_socket->flush();
+}
+
 void Responder::closeWithoutAnswer()
 {
     if (m_answered || !m_socket)

@@ -47,6 +47,8 @@ public:
               const QByteArray &contentType = "application/json; charset=utf-8");
     void sendJson(int status, const QByteArray &json) { send(status, json); }
     void sendRaw(const QByteArray &bytes); // anything at all, then close
+    // Anything at all, the connection kept open: end it with sendRaw, closeWithoutAnswer or resetConnection.
+    void writeRaw(const QByteArray &bytes);
     void closeWithoutAnswer();
     // Drops the connection with a reset (RST) instead of an orderly close.
     void resetConnection();

@@ -103,7 +103,7 @@ private:
                                          .arg(dir)
                                      + video + QStringLiteral(" ! m. ") + audio
                                      + QStringLiteral(" ! voaacenc ! aacparse ! m."));
-        const bool mp3 = runPipeline(audio + QStringLiteral(" ! lamemp3enc ! filesink location=%1/lesson.mp3").arg(dir));
+        const bool mp3 = runPipeline(audio + QStringLiteral(" ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink location=%1/lesson.mp3").arg(dir));
         if (hls) {
             QFile playlist(dir + QStringLiteral("/hls/index.m3u8"));
             if (playlist.open(QIODevice::ReadOnly)) {

@@ -1,22 +1,15 @@
 #include "inbox/AudioPlayer.h"
 
 #include "inbox/MediaFiles.h"
-#include "platform/MediaRelay.h"
-#include "platform/MediaStreams.h"
+#include "platform/MediaPlayer.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QUrl>
 
 namespace Inbox {
 
 AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent) {}
 
-AudioPlayer::~AudioPlayer()
-{
-    if (m_player)
-        m_player->stop();
-}
+AudioPlayer::~AudioPlayer() = default; // the player's engine goes down off this thread
 
 void AudioPlayer::setPlaying(bool on)
 {
@@ -28,6 +21,7 @@ void AudioPlayer::setPlaying(bool on)
 
 void AudioPlayer::toggle(const QString &address)
 {
+    using Platform::MediaPlayer;
     if (m_playing) {
         if (m_player)
             m_player->pause();
@@ -38,21 +32,22 @@ void AudioPlayer::toggle(const QString &address)
         const QUrl url(address, QUrl::StrictMode);
         if (!isWebUrl(url) && !url.isLocalFile())
             return;
-        if (!m_output)
-            m_output = std::make_unique<QAudioOutput>();
         // The old player and its end watch go together; the new one gets exactly one.
-        Platform::preferCurlForMediaStreams(); // before the first player's source
-        m_player = std::make_unique<QMediaPlayer>();
-        m_player->setAudioOutput(m_output.get());
-        connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia) {
+        m_player = std::make_unique<MediaPlayer>(MediaPlayer::Kind::audio);
+        connect(m_player.get(), &MediaPlayer::stateChanged, this, [this](MediaPlayer::State state) {
+            // At the end, or failed: it stops and goes back to the start.
+            if (state == MediaPlayer::State::ended) {
                 setPlaying(false);
-                m_player->stop();
-                m_player->setPosition(0);
+                m_player->pause();
+                m_player->seek(0);
+            } else if (state == MediaPlayer::State::failed) {
+                setPlaying(false);
             }
         });
-        m_player->setSource(Platform::playableUrl(url));
+        m_player->load(url);
         m_currentUrl = address;
+    } else if (m_player->state() == MediaPlayer::State::failed) {
+        m_player->reload();
     }
     m_player->play();
     setPlaying(true);

@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-class QAudioOutput;
-class QMediaPlayer;
+namespace Platform {
+class MediaPlayer;
+}
 
 namespace Inbox {
 
@@ -25,7 +26,7 @@ public:
     // resuming the same address where it paused. An address that is not
     // http(s) or a local file plays nothing.
     void toggle(const QString &url);
-    QMediaPlayer *player() const { return m_player.get(); } // tests
+    Platform::MediaPlayer *player() const { return m_player.get(); } // tests
 
 signals:
     void playingChanged(bool playing);
@@ -33,8 +34,7 @@ signals:
 private:
     void setPlaying(bool on);
 
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<Platform::MediaPlayer> m_player;
     std::optional<QString> m_currentUrl;
     bool m_playing = false;
 };

@@ -1,8 +1,7 @@
 #include "student/BlockViews.h"
 
 #include "platform/ExternalUrl.h"
-#include "platform/MediaRelay.h"
-#include "student/PlayerRetire.h"
+#include "platform/MediaPlayer.h"
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "student/VideoPane.h"
@@ -12,15 +11,12 @@
 #include "ui/Theme.h"
 #include "ui/StyledLooks.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Student {
@@ -72,6 +68,7 @@ QWidget *blockView(const Api::LessonBlock &block, QWidget *parent)
 
 AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *parent) : QWidget(parent)
 {
+    using Platform::MediaPlayer;
     setObjectName(QStringLiteral("audioBlock"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -79,109 +76,25 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
     m_name = plainLabel(name, Ui::Theme::font(Ui::TextStyle::callout, QFont::Medium), Ui::Theme::primaryText(), this);
     m_name->setVisible(!name.isEmpty());
     column->addWidget(m_name);
-    m_player = newPlayer(this);
-    auto *audio = new QAudioOutput(this);
-    // The output is attached before the source: a source that loads before it has an output
-    // would play nothing and end at once.
-    m_pane = new VideoPane(m_player, audio, false, this);
+    m_player = new MediaPlayer(MediaPlayer::Kind::audio, this);
+    m_pane = new VideoPane(m_player, false, this);
     column->addWidget(m_pane);
     m_error = plainLabel(QStringLiteral("Не удалось воспроизвести запись"), Ui::Theme::font(Ui::TextStyle::caption),
                          Ui::Theme::secondaryText(), this);
     m_error->hide();
     column->addWidget(m_error);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
+    connect(m_player, &MediaPlayer::stateChanged, this, [this](MediaPlayer::State state) {
+        if (state == MediaPlayer::State::failed)
             m_error->show();
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            m_error->show();
-        else if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+        else if (state != MediaPlayer::State::idle && state != MediaPlayer::State::loading)
             m_error->hide();
     });
-    m_player->setSource(Platform::playableUrl(url));
-    readLength(url);
+    // Opened paused: the recording tells its length as soon as it is open.
+    m_player->pause();
+    m_player->load(url);
 }
 
-AudioBlockView::~AudioBlockView()
-{
-    // Every player of the block goes through the retire path, none deleted
-    // with the view while its source may still be read.
-    if (m_lengthBound)
-        m_lengthBound->stop();
-    for (QMediaPlayer *player : {m_lengthReader.data(), m_retiringReader.data(), m_player})
-        letGo(player);
-}
-
-void AudioBlockView::letGo(QMediaPlayer *player)
-{
-    if (!player)
-        return;
-    // Out of the view first: the view going never takes it along unsilenced.
-    player->setParent(nullptr);
-    retirePlayer(player);
-}
-
-void AudioBlockView::readLength(const QUrl &url)
-{
-    // The player tells a recording's length only once it plays. Until she
-    // plays it, a second player, muted and never shown, plays it just until
-    // it knows the length, reaches its end or has played a few seconds
-    // without telling it, and goes.
-    auto *reader = newPlayer(this);
-    auto *silent = new QAudioOutput(reader);
-    silent->setMuted(true);
-    silent->setVolume(0);
-    reader->setAudioOutput(silent);
-    m_lengthReader = reader;
-    m_lengthBound = new QTimer(this);
-    m_lengthBound->setSingleShot(true);
-    connect(reader, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
-        if (length <= 0)
-            return;
-        m_pane->setKnownLength(length);
-        endLengthRead();
-    });
-    connect(reader, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            endLengthRead();
-        // The few seconds count from when the recording opened (a busy
-        // machine may take a while to get there).
-        else if ((status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-                 && !m_lengthBound->isActive())
-            m_lengthBound->start(kLengthReadMs);
-    });
-    connect(reader, &QMediaPlayer::errorOccurred, this, &AudioBlockView::endLengthRead);
-    // Played, the block's own player tells it.
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 length) {
-        if (length > 0)
-            endLengthRead();
-    });
-    connect(m_lengthBound, &QTimer::timeout, this, &AudioBlockView::endLengthRead);
-    reader->setSource(Platform::playableUrl(url));
-    reader->play();
-}
-
-void AudioBlockView::endLengthRead()
-{
-    if (m_lengthBound)
-        m_lengthBound->stop();
-    QMediaPlayer *reader = m_lengthReader;
-    if (!reader)
-        return;
-    m_lengthReader = nullptr;
-    m_retiringReader = reader;
-    disconnect(reader, nullptr, this, nullptr);
-    // Not from inside the reader's own signal: it lets go of its source and
-    // goes once the event loop runs again (at once if the view goes first).
-    reader->setParent(nullptr);
-    QMetaObject::invokeMethod(reader, [reader] { retirePlayer(reader); }, Qt::QueuedConnection);
-}
-
-QMediaPlayer *AudioBlockView::lengthReader() const
-{
-    return m_lengthReader;
-}
+AudioBlockView::~AudioBlockView() = default; // the player's engine goes down off this thread
 
 QString AudioBlockView::nameText() const
 {

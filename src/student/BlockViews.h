@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QUrl>
 
-class QMediaPlayer;
+namespace Platform {
+class MediaPlayer;
+}
 class QPushButton;
 class QTimer;
 
@@ -25,30 +27,21 @@ class VideoPane;
 
 // An audio block: the recording's name, then play and pause, the seek bar
 // with its progress and the time; a line under it when it cannot be played.
+// Its player opens the recording paused at once, so the length shows before
+// it plays; it plays sound alone.
 class AudioBlockView : public QWidget {
     Q_OBJECT
 public:
     AudioBlockView(const QUrl &url, const QString &name, QWidget *parent = nullptr);
     ~AudioBlockView() override;
-    QMediaPlayer *player() const { return m_player; }
-    // The muted player reading the recording's length, while it reads.
-    QMediaPlayer *lengthReader() const;
-    // The most the length reader plays before it gives up.
-    static constexpr int kLengthReadMs = 5000;
+    Platform::MediaPlayer *player() const { return m_player; }
     VideoPane *pane() const { return m_pane; }
     QString nameText() const;
     bool showsError() const;
 
 private:
-    void readLength(const QUrl &url);
-    void endLengthRead();
-    static void letGo(QMediaPlayer *player);
-
     QLabel *m_name;
-    QMediaPlayer *m_player;
-    QPointer<QMediaPlayer> m_lengthReader;
-    QPointer<QMediaPlayer> m_retiringReader; // done reading, on its way out
-    QTimer *m_lengthBound = nullptr;
+    Platform::MediaPlayer *m_player;
     VideoPane *m_pane;
     QLabel *m_error;
 };

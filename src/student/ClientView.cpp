@@ -7,7 +7,6 @@
 #include "student/ClientMessagesView.h"
 #include "student/NavStack.h"
 #include "student/Outbox.h"
-#include "student/PlayerLender.h"
 #include "student/SitePages.h"
 #include "student/StudentAccount.h"
 #include "student/StudentWidgets.h"
@@ -28,8 +27,7 @@
 namespace Student {
 
 ClientView::ClientView(Session *session, QWidget *parent)
-    : QWidget(parent), m_session(*session), m_outbox(new Outbox(this)), m_pictures(new PictureLender(this)),
-      m_players(new PlayerLender(this))
+    : QWidget(parent), m_session(*session), m_outbox(new Outbox(this)), m_pictures(new PictureLender(this))
 {
     m_outbox->setAuthorName(m_session.userName());
     connect(&m_session, &Session::userNameChanged, m_outbox, [this] { m_outbox->setAuthorName(m_session.userName()); });
@@ -134,14 +132,14 @@ void ClientView::buildPage()
     switch (m_section) {
     case CSection::home: {
         auto *home = new ClientHomeView(m_session);
-        m_stack = new NavStack(m_session, home, m_outbox, m_detail, m_pictures, m_players);
+        m_stack = new NavStack(m_session, home, m_outbox, m_detail, m_pictures);
         connect(home, &ClientHomeView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;
     }
     case CSection::courses: {
         auto *courses = new ClientCoursesView(m_session);
-        m_stack = new NavStack(m_session, courses, m_outbox, m_detail, m_pictures, m_players);
+        m_stack = new NavStack(m_session, courses, m_outbox, m_detail, m_pictures);
         connect(courses, &ClientCoursesView::courseChosen, m_stack.data(), &NavStack::openCourse);
         page = m_stack;
         break;

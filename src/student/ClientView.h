@@ -19,7 +19,6 @@ namespace Student {
 
 
 class PictureLender;
-class PlayerLender;
 class Outbox;
 
 class ClientView : public QWidget {
@@ -56,8 +55,6 @@ private:
     QPointer<NavStack> m_stack;
     // The one video picture of the window, lent to each lesson opened.
     PictureLender *m_pictures;
-    // Its one media player, lent the same way.
-    PlayerLender *m_players;
 };
 
 } // namespace Student

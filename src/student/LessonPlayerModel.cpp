@@ -4,21 +4,13 @@
 #include "base/Launch.h"
 #include "base/PercentEncoding.h"
 #include "base/SignalWait.h"
-#include "platform/MediaRelay.h"
+#include "platform/MediaPlayer.h"
 #include "student/CommentThread.h"
 #include "api/WriteCheck.h"
 #include "base/Clock.h"
 #include "student/Outbox.h"
-#include "student/PlayerLender.h"
-#include "student/PlayerRetire.h"
-#include "student/SourceFault.h"
 
-#include "api/MediaFetch.h"
-#include "base/Error.h"
 
-#include <QAudioOutput>
-#include <QElapsedTimer>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <algorithm>
 #include <QSettings>
@@ -26,86 +18,18 @@
 
 namespace Student {
 
-namespace {
-// How long a stream may take to tell whether it plays.
-constexpr qint64 kOpenTimeoutMs = 30000;
-
-// Whether the player has decided: the stream opened with a track, or it failed.
-bool decided(const QMediaPlayer &player, const SourceFault &fault)
-{
-    if (fault.failed())
-        return true;
-    switch (player.mediaStatus()) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::InvalidMedia:
-    case QMediaPlayer::EndOfMedia:
-        return true;
-    case QMediaPlayer::BufferedMedia:
-        return player.hasVideo() || player.hasAudio();
-    default:
-        return false;
-    }
-}
-
-// Whether the stream at `url` can be fetched: none when it can (what the
-// player failed at is then the stream itself), else what failed, as the
-// service's own transfers tell it. A playlist is followed to its first entry
-// (the variant, then its first segment): those are fetched as the stream loads.
-QCoro::Task<std::optional<QString>> transferFailure(QUrl url)
-{
-    constexpr qint64 kProbeBytes = 4 << 20;
-    for (int hop = 0; hop < 3; ++hop) {
-        QByteArray body;
-        try {
-            body = co_await Api::fetchMedia(url, std::nullopt, kProbeBytes);
-        } catch (const Api::ApiError &e) {
-            if (e.message() == Api::mediaTooLargeText())
-                co_return std::nullopt; // it answered, with more than a playlist
-            co_return e.message();
-        } catch (const std::exception &e) {
-            co_return Lumera::describe(e);
-        }
-        if (!body.startsWith("#EXTM3U"))
-            co_return std::nullopt;
-        std::optional<QUrl> next;
-        for (const QByteArray &line : body.split('\n')) {
-            const QByteArray entry = line.trimmed();
-            if (!entry.isEmpty() && !entry.startsWith('#')) {
-                const QUrl resolved = url.resolved(QUrl::fromEncoded(entry, QUrl::StrictMode));
-                if (resolved.isValid())
-                    next = resolved;
-                break;
-            }
-        }
-        if (!next)
-            co_return std::nullopt;
-        url = *next;
-    }
-    co_return std::nullopt;
-}
-
-bool playable(const QMediaPlayer &player, const SourceFault &fault)
-{
-    return !fault.failed() && player.mediaStatus() != QMediaPlayer::InvalidMedia
-           && (player.hasVideo() || player.hasAudio());
-}
-} // namespace
-
 LessonPlayerModel::LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox,
-                                     QObject *parent, PlayerLender *players)
+                                     QObject *parent)
     : QObject(parent), m_lesson(std::move(lesson)), m_token(std::move(token)), m_userId(std::move(userId)),
-      m_outbox(outbox ? outbox : new Outbox(this)), m_players(players), m_fault(new SourceFault(nullptr, this))
+      m_outbox(outbox ? outbox : new Outbox(this)),
+      m_player(new Platform::MediaPlayer(Platform::MediaPlayer::Kind::video, this))
 {
-    if (m_players) {
-        m_player = m_players->lend(this);
-        connect(m_players, &PlayerLender::reclaimed, this, [this](QObject *borrower) {
-            if (borrower == this)
-                losePlayer();
-        });
-    } else {
-        m_player = newPlayer(this);
-    }
-    m_fault->watch(m_player);
+    // A stream that fails once it plays (a cut, a server gone) says so in
+    // the video's place, as a load that failed does.
+    connect(m_player, &Platform::MediaPlayer::failed, this, [this](const QString &text) {
+        if (m_video == Video::ready)
+            setVideo(Video::failed, text);
+    });
     connect(m_outbox, &Outbox::lessonChanged, this, &LessonPlayerModel::outboxChanged);
     connect(m_outbox, &Outbox::commentsFetched, this,
             [this](const QString &lessonId, const QList<Api::LessonComment> &comments) {
@@ -268,16 +192,7 @@ void LessonPlayerModel::setSendNote(std::optional<QString> note)
     emit sendNoteChanged();
 }
 
-LessonPlayerModel::~LessonPlayerModel()
-{
-    if (m_players) {
-        m_players->takeBack(this);
-    } else if (m_player) {
-        // Its own player goes through the retire path, not with the model.
-        m_player->setParent(nullptr);
-        retirePlayer(m_player);
-    }
-}
+LessonPlayerModel::~LessonPlayerModel() = default; // the player's engine goes down off this thread
 
 bool LessonPlayerModel::keepsVideoPlace() const
 {
@@ -286,26 +201,6 @@ bool LessonPlayerModel::keepsVideoPlace() const
     return m_videoStep && std::any_of(m_blocks.begin(), m_blocks.end(), [](const Api::LessonBlock &block) {
                return block.type == QLatin1String("video");
            });
-}
-
-QMediaPlayer *LessonPlayerModel::player() const
-{
-    return m_player;
-}
-
-QAudioOutput *LessonPlayerModel::audioOutput() const
-{
-    return m_players && m_player ? m_players->audioOutput() : nullptr;
-}
-
-void LessonPlayerModel::losePlayer()
-{
-    // A load still waiting on the player ends here; nothing of this lesson
-    // touches the player again.
-    ++m_videoRun;
-    m_player = nullptr;
-    m_fault->watch(nullptr);
-    emit playerLost();
 }
 
 bool LessonPlayerModel::newestFirst() const
@@ -324,14 +219,11 @@ void LessonPlayerModel::stop()
 {
     m_active = false;
     ++m_run;
-    if (m_player)
-        m_player->pause();
+    m_player->pause();
 }
 
 void LessonPlayerModel::retryVideo()
 {
-    if (!m_player)
-        return;
     Lumera::launch(loadVideo(++m_videoRun), "student lesson video");
 }
 
@@ -344,7 +236,7 @@ void LessonPlayerModel::setVideo(Video state, const QString &error)
 
 void LessonPlayerModel::clearVideo()
 {
-    silencePlayer(m_player);
+    m_player->unload();
     m_videoUrl = QUrl();
     setVideo(Video::none);
 }
@@ -419,7 +311,7 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
     }
     if (!self || videoRun != m_videoRun)
         co_return;
-    if (!m_player || !url || !url->isValid()) {
+    if (!url || !url->isValid()) {
         // No video after all: its place goes.
         m_videoStep = false;
         emit videoChanged();
@@ -429,51 +321,23 @@ QCoro::Task<void> LessonPlayerModel::loadVideo(quint64 videoRun)
 
     m_videoUrl = *url;
     setVideo(Video::loading);
-    const QUrl given = Platform::playableUrl(*url);
-    m_player->setSource(given);
-
-    // What the player tells counts once it is about this address (news of a
-    // source before it may still come in after the new one was set).
-    const auto settled = [this, source = given] {
-        return m_player->source() == source && decided(*m_player, *m_fault);
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!settled() && clock.elapsed() < kOpenTimeoutMs) {
-        co_await Lumera::nextSignal(m_player.data(), &QMediaPlayer::mediaStatusChanged, std::chrono::milliseconds(250));
+    // It opens paused: it plays once it is known to be playable, and only
+    // while the screen is there.
+    m_player->pause();
+    m_player->load(*url);
+    while (m_player->state() == Platform::MediaPlayer::State::loading) {
+        co_await Lumera::nextSignal(m_player, &Platform::MediaPlayer::stateChanged, std::chrono::milliseconds(250));
         if (!self || videoRun != m_videoRun)
             co_return;
     }
-
-    if (settled() && playable(*m_player, *m_fault)) {
+    if (m_player->state() != Platform::MediaPlayer::State::failed) {
         setVideo(Video::ready);
         // A screen that has gone away never starts playing.
         if (m_active)
             m_player->play();
         co_return;
     }
-    // The desktop's media framework tells a stream it has no demuxer or
-    // decoder for as a format error; any other failure may be the transfer
-    // (a refused or cut playlist) or the stream (one that is no video): a
-    // fetch of its address tells which.
-    QString text;
-    if (!settled()) {
-        text = QStringLiteral("Видео не отвечает. Попробуйте ещё раз.");
-    } else if (m_fault->error() == QMediaPlayer::NoError || m_fault->error() == QMediaPlayer::FormatError) {
-        text = unsupportedText();
-    } else {
-        const QString told = m_fault->errorString();
-        m_player->setSource(QUrl());
-        auto probe = transferFailure(*url);
-        const std::optional<QString> failure = co_await std::move(probe);
-        if (!self || videoRun != m_videoRun || !m_player)
-            co_return;
-        text = failure ? *failure : unsupportedText();
-        if (failure && failure->isEmpty())
-            text = told.isEmpty() ? QStringLiteral("Видео недоступно") : told;
-    }
-    m_player->setSource(QUrl());
-    setVideo(Video::failed, text);
+    setVideo(Video::failed, m_player->failureText());
 }
 
 } // namespace Student

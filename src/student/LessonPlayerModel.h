@@ -19,14 +19,13 @@
 #include <QSet>
 #include <QUrl>
 
-class QAudioOutput;
-class QMediaPlayer;
+namespace Platform {
+class MediaPlayer;
+}
 
 namespace Student {
 
 class Outbox;
-class PlayerLender;
-class SourceFault;
 
 class LessonPlayerModel : public QObject {
     Q_OBJECT
@@ -35,10 +34,9 @@ public:
 
     // `outbox` keeps her comments beyond this screen (the student window's);
     // without one the model keeps its own, which goes with it. The video
-    // plays in the player borrowed from `players` when given (until the model
-    // goes or another lesson borrows it), else in one of the model's own.
+    // plays in a player of the model's own, which goes with it.
     LessonPlayerModel(Models::ClientLesson lesson, QString token, QString userId, Outbox *outbox = nullptr,
-                      QObject *parent = nullptr, PlayerLender *players = nullptr);
+                      QObject *parent = nullptr);
     ~LessonPlayerModel() override;
 
     const Models::ClientLesson &lesson() const { return m_lesson; }
@@ -93,11 +91,8 @@ public:
     const std::optional<QString> &sendNote() const { return m_sendNote; }
     bool isActive() const { return m_active; }
 
-    // The player of the lesson video; none once another lesson borrowed it.
-    QMediaPlayer *player() const;
-    // The borrowed player's sound output; none for a player of the model's
-    // own (the view gives it one).
-    QAudioOutput *audioOutput() const;
+    // The player of the lesson video.
+    Platform::MediaPlayer *player() const { return m_player; }
 
     void start();        // the screen appeared
     void stop();         // the screen went away: pause, drop the run
@@ -122,8 +117,6 @@ signals:
     // Her comment on its way showed in the thread before its answer came: it
     // is sent, and its answer will change nothing.
     void commentListed();
-    // Another lesson borrowed the player: this one plays nothing any more.
-    void playerLost();
 
 private:
     QCoro::Task<void> load(quint64 run);
@@ -137,7 +130,6 @@ private:
     void outboxChanged(const QString &lessonId);
     static QCoro::Task<void> fetchComments(QPointer<LessonPlayerModel> self, QString threadId);
     void setVideo(Video state, const QString &error = QString());
-    void losePlayer();
 
     Models::ClientLesson m_lesson;
     QString m_token;
@@ -154,10 +146,7 @@ private:
     QStringList m_pendingShown;   // ids of her unconfirmed comments shown
     bool m_listing = false;       // the outbox is told of a thread just read
     QPointer<Outbox> m_outbox;
-    QPointer<PlayerLender> m_players;
-    QPointer<QMediaPlayer> m_player;
-    // What the player told of the source this lesson gave it.
-    SourceFault *m_fault;
+    Platform::MediaPlayer *m_player;
     bool m_active = false;
     quint64 m_run = 0;
     quint64 m_videoRun = 0;

@@ -11,8 +11,6 @@
 #include "ui/Looks.h"
 #include "ui/StyledLooks.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -26,9 +24,8 @@ constexpr int kColumnMaxWidth = 760;
 }
 
 LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                                   Outbox *outbox, QWidget *parent, PictureLender *pictures, PlayerLender *players)
-    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, outbox, this, players)),
-      m_audio(m_model->audioOutput() ? m_model->audioOutput() : new QAudioOutput(this))
+                                   Outbox *outbox, QWidget *parent, PictureLender *pictures)
+    : GradientPage(parent), m_model(new LessonPlayerModel(lesson, token, userId, outbox, this))
 {
     auto *scroll = Ui::pageScrollArea(this);
 
@@ -77,7 +74,7 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_paneHolder = new QWidget(m_videoArea);
     auto *holder = new QVBoxLayout(m_paneHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    m_videoPane = new VideoPane(m_model->player(), m_audio, true, m_paneHolder, pictures);
+    m_videoPane = new VideoPane(m_model->player(), true, m_paneHolder, pictures);
     m_videoPane->setMaximumPictureHeight(380);
     holder->addWidget(m_videoPane);
     holder->addStretch(1);
@@ -124,7 +121,6 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     body->addWidget(m_comments);
 
     connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
-    connect(m_model, &LessonPlayerModel::playerLost, m_videoPane, &VideoPane::releasePlayer);
     connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);
     connect(m_model, &LessonPlayerModel::videoChanged, this, &LessonPlayerView::renderVideo);
     // The comment thread and the homework block render first (connected

@@ -9,7 +9,6 @@
 #include "student/LessonPlayerModel.h"
 #include "student/StudentWidgets.h"
 
-class QAudioOutput;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
@@ -24,18 +23,15 @@ class AssignmentsSection;
 class Outbox;
 class CommentsSection;
 class PictureLender;
-class PlayerLender;
 class VideoPane;
 
 class LessonPlayerView : public GradientPage {
     Q_OBJECT
 public:
     // `outbox`: where her comments on their way live (the student window's);
-    // the video plays in the player borrowed from `players` and shows in the
-    // picture borrowed from `pictures` when given.
+    // the video shows in the picture borrowed from `pictures` when given.
     LessonPlayerView(const Models::ClientLesson &lesson, const QString &token, const QString &userId,
-                     Outbox *outbox = nullptr, QWidget *parent = nullptr, PictureLender *pictures = nullptr,
-                     PlayerLender *players = nullptr);
+                     Outbox *outbox = nullptr, QWidget *parent = nullptr, PictureLender *pictures = nullptr);
     ~LessonPlayerView() override;
 
     LessonPlayerModel *model() const { return m_model; }
@@ -63,7 +59,6 @@ private:
     void layOut();
 
     LessonPlayerModel *m_model;
-    QAudioOutput *m_audio;
     QLabel *m_header;
     Ui::Spinner *m_spinner;
     QWidget *m_spinnerBox;

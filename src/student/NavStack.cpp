@@ -11,9 +11,8 @@
 
 namespace Student {
 
-NavStack::NavStack(Session &session, QWidget *root, Outbox *outbox, QWidget *parent, PictureLender *pictures,
-                   PlayerLender *players)
-    : QStackedWidget(parent), m_session(session), m_outbox(outbox), m_pictures(pictures), m_players(players)
+NavStack::NavStack(Session &session, QWidget *root, Outbox *outbox, QWidget *parent, PictureLender *pictures)
+    : QStackedWidget(parent), m_session(session), m_outbox(outbox), m_pictures(pictures)
 {
     addWidget(root);
 }
@@ -37,7 +36,7 @@ void NavStack::openCourse(const Models::ClientCourse &course)
 
 void NavStack::openLesson(const Models::ClientLesson &lesson, const QString &token, const QString &userId)
 {
-    push(new LessonPlayerView(lesson, token, userId, m_outbox, nullptr, m_pictures, m_players),
+    push(new LessonPlayerView(lesson, token, userId, m_outbox, nullptr, m_pictures),
          QStringLiteral("Назад"));
 }
 

@@ -12,7 +12,6 @@ class Session;
 namespace Student {
 
 class PictureLender;
-class PlayerLender;
 class Outbox;
 
 class NavStack : public QStackedWidget {
@@ -22,7 +21,7 @@ public:
     // their video in the player borrowed from `players` and show it in the
     // picture borrowed from `pictures` when given.
     NavStack(Session &session, QWidget *root, Outbox *outbox = nullptr, QWidget *parent = nullptr,
-             PictureLender *pictures = nullptr, PlayerLender *players = nullptr);
+             PictureLender *pictures = nullptr);
 
     int depth() const { return count(); }
     QWidget *top() const { return currentWidget(); }
@@ -39,7 +38,6 @@ private:
     Session &m_session;
     Outbox *m_outbox;
     PictureLender *m_pictures; // the window's, which outlives the stack
-    PlayerLender *m_players;   // the same
 };
 
 } // namespace Student

@@ -1,15 +1,13 @@
 #include "student/VideoPane.h"
 
-#include "student/SourceFault.h"
 #include "student/StudentLogic.h"
 #include "ui/IconRegistry.h"
+#include "ui/Spinner.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -19,8 +17,6 @@
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace Student {
 
@@ -87,71 +83,98 @@ private:
 };
 } // namespace
 
-VideoPicture::VideoPicture(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
+VideoPicture::VideoPicture(QWidget *parent) : QWidget(parent), m_spinner(new Ui::Spinner(32, this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // Every pixel is painted: the frame, and black around it.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The decoder hands its frames over on its own thread, as fast as it
-    // makes them; the converter takes the newest there and hands its image
-    // back here. A busy GUI thread skips frames rather than queueing them up.
-    m_converter.follow(m_sink);
-    connect(&m_converter, &FrameConverter::converted, this, &VideoPicture::showConverted);
-    tellBox();
+    m_spinner->setColor(QColor(255, 255, 255, 200));
+    m_spinner->hide();
 }
 
-void VideoPicture::present(const QVideoFrame &frame)
+void VideoPicture::follow(Platform::MediaPlayer *player)
 {
-    if (frame.isValid()) {
-        m_converter.submit(frame);
+    if (m_player == player)
         return;
+    if (m_player) {
+        disconnect(m_player, nullptr, this, nullptr);
+        m_player->setFrameSize(QSize());
     }
-    m_converter.reset();
-    showConverted(QVideoFrame(), QImage());
+    m_player = player;
+    if (player) {
+        // The player renders on its own thread as fast as the video goes and
+        // hands over the newest image; a busy GUI thread skips frames rather
+        // than queueing them up.
+        connect(player, &Platform::MediaPlayer::frameReady, this, &VideoPicture::takeFrame);
+        connect(player, &Platform::MediaPlayer::videoSizeChanged, this, [this](QSize size) {
+            if (setShape(size))
+                update();
+        });
+        connect(player, &Platform::MediaPlayer::stateChanged, this, &VideoPicture::renderWaiting);
+        player->setFrameSize(frameBox());
+        if (!player->videoSize().isEmpty())
+            setShape(player->videoSize());
+        if (!player->frame().isNull())
+            takeFrame();
+    }
+    renderWaiting();
 }
 
-void VideoPicture::showConverted(const QVideoFrame &frame, const QImage &image)
+void VideoPicture::takeFrame()
 {
-    m_frame = frame;
-    m_image = image;
-    // Converted for a size the picture had before (resized while it was on
-    // its way): once more for the size it has now.
-    if (frame.isValid() && image.size() != FrameConverter::imageSize(frame, m_converter.box()))
-        m_converter.convertAgain(frame);
-    if (frame.isValid() && setShape(frame.size()))
-        update();
-    else
-        update(pictureRect());
-    if (frame.isValid())
-        emit frameShown();
+    if (!m_player)
+        return;
+    m_image = m_player->frame();
+    if (m_image.isNull())
+        return;
+    ++m_shown;
+    update(pictureRect());
+    emit frameShown();
+}
+
+void VideoPicture::renderWaiting()
+{
+    const bool waiting = m_player && m_player->state() == Platform::MediaPlayer::State::buffering;
+    m_spinner->setVisible(waiting);
+    m_spinner->setRunning(waiting);
+    if (waiting) {
+        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+        m_spinner->raise();
+    }
+}
+
+bool VideoPicture::showsBuffering() const
+{
+    return !m_spinner->isHidden() && m_spinner->isRunning();
+}
+
+QSize VideoPicture::frameBox() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
 void VideoPicture::tellBox()
 {
-    // The images come at the size the frame is drawn: the widget in device
-    // pixels. The frame shown (a paused video's stays for good) is converted
+    // The frames come at the size the picture is drawn: the widget in device
+    // pixels. The frame shown (a paused video's stays for good) is rendered
     // again for a new size, rather than drawn scaled from the old one.
-    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (box == m_converter.box())
-        return;
-    m_converter.setBox(box);
-    if (m_frame.isValid() && m_image.size() != FrameConverter::imageSize(m_frame, box))
-        m_converter.convertAgain(m_frame);
+    if (m_player)
+        m_player->setFrameSize(frameBox());
 }
 
 void VideoPicture::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     tellBox();
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
 void VideoPicture::clear()
 {
-    m_converter.reset();
-    m_frame = QVideoFrame();
     m_image = QImage();
+    m_shown = 0;
     setShape(QSize(16, 9));
     update();
 }
@@ -204,7 +227,7 @@ void VideoPicture::paintEvent(QPaintEvent *event)
         p.fillRect(band, Qt::black);
     if (m_image.isNull() || !event->rect().intersects(target))
         return;
-    // Converted at the size drawn; scaled here only when the widget changed
+    // Rendered at the size drawn; scaled here only when the widget changed
     // size since (until the next frame comes at the new size).
     if (m_image.size() != (QSizeF(target.size()) * devicePixelRatioF()).toSize())
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -253,17 +276,17 @@ void PictureLender::takeBack(VideoPane *pane)
     if (m_borrower != pane)
         return;
     m_borrower = nullptr;
+    m_picture->follow(nullptr);
     m_picture->hide();
     m_picture->setParent(this);
     // The last frame goes with the lesson: nothing of it stays held.
     m_picture->clear();
 }
 
-VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture, QWidget *parent,
-                     PictureLender *pictures)
-    : QWidget(parent), m_player(player), m_audio(audio), m_fault(new SourceFault(player, this)),
-      m_lender(withPicture ? pictures : nullptr), m_withPicture(withPicture)
+VideoPane::VideoPane(Platform::MediaPlayer *player, bool withPicture, QWidget *parent, PictureLender *pictures)
+    : QWidget(parent), m_player(player), m_lender(withPicture ? pictures : nullptr), m_withPicture(withPicture)
 {
+    using Platform::MediaPlayer;
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -271,11 +294,9 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
         m_video = m_lender ? m_lender->lend(this) : new VideoPicture(this);
         root->addWidget(m_video, 1);
         m_video->show();
-        m_player->setVideoOutput(m_video->videoSink());
+        m_video->follow(m_player);
         connect(m_video, &VideoPicture::shapeChanged, this, &VideoPane::pictureShapeChanged);
     }
-    if (m_audio)
-        m_player->setAudioOutput(m_audio);
 
     auto *bar = new QWidget(this);
     bar->setAutoFillBackground(true);
@@ -301,7 +322,6 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     controls->addWidget(m_time);
     m_mute = controlButton(withPicture, bar);
     m_mute->setAccessibleName(QStringLiteral("Без звука"));
-    m_mute->setEnabled(m_audio != nullptr);
     controls->addWidget(m_mute);
     root->addWidget(bar);
     m_bar = bar;
@@ -310,36 +330,18 @@ VideoPane::VideoPane(QMediaPlayer *player, QAudioOutput *audio, bool withPicture
     connect(m_mute, &QPushButton::clicked, this, &VideoPane::toggleMute);
     connect(m_seek, &QSlider::sliderMoved, this, &VideoPane::seekTo);
     connect(m_seek, &QSlider::sliderReleased, this, [this] { seekTo(m_seek->value()); });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPane::renderState);
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (!m_fault->failed() && m_player->playbackState() == QMediaPlayer::PlayingState
-            && m_resumeAt < 0) {
-            m_chosen = position;
-            if (m_resumeSeeked && position > m_resumeTarget) {
-                m_resumeSeeked = false; // the move took
-            } else if (m_resumeSeeked && !m_resumeRetried && position + 1000 < m_resumeTarget) {
-                // The decoder dropped a move asked for while it was still settling: ask once more.
-                m_resumeRetried = true;
-                m_player->setPosition(m_resumeTarget);
-            }
-        }
-        renderPosition();
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::onStatus);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPane::renderState);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::renderState);
-    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
-        if (seekable)
-            onStatus(m_player->mediaStatus());
-    });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
-        if (duration > 0)
-            onStatus(m_player->mediaStatus());
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &VideoPane::onError);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPane::renderPosition);
-    if (m_audio)
-        connect(m_audio, &QAudioOutput::mutedChanged, this, &VideoPane::renderState);
+    if (m_player) {
+        connect(m_player, &MediaPlayer::stateChanged, this, &VideoPane::renderState);
+        connect(m_player, &MediaPlayer::stateChanged, this, &VideoPane::renderPosition);
+        connect(m_player, &MediaPlayer::positionChanged, this, [this](qint64 position) {
+            if (m_player && m_player->isPlaying())
+                m_chosen = position;
+            renderPosition();
+        });
+        connect(m_player, &MediaPlayer::durationChanged, this, &VideoPane::renderPosition);
+        connect(m_player, &MediaPlayer::mutedChanged, this, &VideoPane::renderState);
+    }
+    m_mute->setEnabled(m_player != nullptr);
     renderState();
     renderPosition();
 }
@@ -354,28 +356,9 @@ void VideoPane::releasePicture()
     if (!m_lender || !m_video)
         return;
     disconnect(m_video, nullptr, this, nullptr);
-    if (m_player)
-        m_player->setVideoOutput(static_cast<QObject *>(nullptr));
     VideoPicture *picture = std::exchange(m_video, nullptr);
     layout()->removeWidget(picture);
     m_lender->takeBack(this);
-}
-
-void VideoPane::releasePlayer()
-{
-    if (m_player)
-        disconnect(m_player, nullptr, this, nullptr);
-    if (m_audio)
-        disconnect(m_audio, nullptr, this, nullptr);
-    // The picture goes back while the player is still known: it stops drawing there.
-    releasePicture();
-    m_player = nullptr;
-    m_audio = nullptr;
-    m_fault->watch(nullptr);
-    m_resumeAt = -1;
-    m_play->setEnabled(false);
-    m_seek->setEnabled(false);
-    m_mute->setEnabled(false);
 }
 
 void VideoPane::setMaximumPictureHeight(int height)
@@ -397,7 +380,7 @@ QString VideoPane::timeText() const
 
 bool VideoPane::failed() const
 {
-    return m_player && (m_fault->failed() || m_player->mediaStatus() == QMediaPlayer::InvalidMedia);
+    return m_player && m_player->state() == Platform::MediaPlayer::State::failed;
 }
 
 void VideoPane::seekTo(qint64 position)
@@ -406,16 +389,14 @@ void VideoPane::seekTo(qint64 position)
         return;
     m_chosen = position;
     if (!failed())
-        m_player->setPosition(position);
+        m_player->seek(position);
     renderPosition();
 }
 
 bool VideoPane::showsPlaying() const
 {
-    // A player that failed or reached the end plays nothing, whatever state it
-    // still reports: its button offers ▶.
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState && !failed()
-           && m_player->mediaStatus() != QMediaPlayer::EndOfMedia;
+    // A player that failed or reached the end plays nothing: its button offers ▶.
+    return m_player && m_player->isPlaying();
 }
 
 void VideoPane::togglePlay()
@@ -423,87 +404,30 @@ void VideoPane::togglePlay()
     if (!m_player)
         return;
     if (failed()) {
-        reload(m_chosen);
-        return;
-    }
-    if (showsPlaying()) {
-        m_player->pause();
-        return;
-    }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->stop(); // at the end, still reported as playing: play() alone would do nothing
-    m_player->play();
-}
-
-void VideoPane::reload(qint64 from)
-{
-    // A player that failed (a dropped connection, a seek the server refused)
-    // plays nothing more from its source: load it afresh and go on from `from`.
-    if (!m_player)
-        return;
-    const QUrl source = m_player->source();
-    if (source.isEmpty())
-        return;
-    m_resumeAt = std::max<qint64>(0, from);
-    m_resumeSeeked = false;
-    m_resumeRetried = false;
-    m_reloading = false;
-    m_player->setSource(QUrl());
-    m_player->setSource(source);
-    m_player->play();
-}
-
-void VideoPane::onStatus(QMediaPlayer::MediaStatus status)
-{
-    if (m_resumeAt < 0 || !m_player)
-        return;
-    // What the old source still reports while it goes is not the new one loading.
-    if (status == QMediaPlayer::LoadingMedia)
-        m_reloading = true;
-    if (!m_reloading || (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia))
-        return;
-    if (m_resumeAt > 0 && (!m_player->isSeekable() || m_player->duration() <= 0)) {
-        // The move waits until the player can seek; it plays meanwhile.
-        if (m_player->playbackState() != QMediaPlayer::PlayingState)
-            m_player->play();
-        return;
-    }
-    const qint64 at = std::exchange(m_resumeAt, -1);
-    if (at > 0) {
-        m_resumeSeeked = true;
-        m_resumeTarget = at;
-        m_player->setPosition(at);
-    }
-    if (m_player->playbackState() != QMediaPlayer::PlayingState)
+        // A stream that failed (a dropped connection, a server that refused)
+        // is loaded afresh and goes on from where she was.
+        m_player->reload(m_chosen);
         m_player->play();
-}
-
-void VideoPane::onError(QMediaPlayer::Error error)
-{
-    // Late news of a source before the one playing now is no failure of it:
-    // the player's own state says whether it failed.
-    if (error == QMediaPlayer::NoError || !m_player || !m_fault->failed())
         return;
-    if (std::exchange(m_resumeSeeked, false)) {
-        // The source loaded but refused the move (a server that ignores byte
-        // ranges): play it from the start rather than not at all.
-        m_chosen = 0;
-        reload(0);
     }
+    if (showsPlaying())
+        m_player->pause();
+    else
+        m_player->play();
 }
 
 void VideoPane::toggleMute()
 {
-    if (m_audio)
-        m_audio->setMuted(!m_audio->isMuted());
+    if (m_player)
+        m_player->setMuted(!m_player->isMuted());
 }
 
 void VideoPane::renderState()
 {
     const bool playing = showsPlaying();
+    const bool muted = m_player && m_player->isMuted();
     const QString playSymbol = playing ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill");
-    const QString muteSymbol = m_audio && m_audio->isMuted() ? QStringLiteral("speaker.slash.fill")
-                                                             : QStringLiteral("speaker.wave.2.fill");
+    const QString muteSymbol = muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill");
     // An icon is made only when it changes: each new one is painted anew.
     if (std::exchange(m_playSymbol, playSymbol) != playSymbol)
         m_play->setIcon(Ui::Icons::icon(playSymbol, m_withPicture ? QColor(Qt::white) : Ui::Theme::brand(),
@@ -512,7 +436,6 @@ void VideoPane::renderState()
     if (std::exchange(m_muteSymbol, muteSymbol) != muteSymbol)
         m_mute->setIcon(Ui::Icons::icon(muteSymbol, m_withPicture ? QColor(Qt::white) : Ui::Theme::secondaryText(),
                                         kControlIconSize));
-    const bool muted = m_audio && m_audio->isMuted();
     m_mute->setAccessibleName(muted ? QStringLiteral("Включить звук") : QStringLiteral("Без звука"));
 }
 
@@ -526,9 +449,10 @@ void VideoPane::renderPosition()
     qint64 position = std::max<qint64>(0, m_player->position());
     const qint64 reported = m_player->duration() > 0 ? m_player->duration() : m_knownLength;
     const qint64 duration = std::max<qint64>(reported, position);
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+    const auto state = m_player->state();
+    if (state == Platform::MediaPlayer::State::ended)
         position = duration;
-    else if (failed() || m_resumeAt >= 0)
+    else if (state == Platform::MediaPlayer::State::failed)
         position = std::min(m_chosen, duration > 0 ? duration : m_chosen);
     if (!m_seek->isSliderDown()) {
         m_seek->setRange(0, int(std::min<qint64>(duration, INT_MAX)));

@@ -1,12 +1,15 @@
 // Message pieces: links found in a message's text (and nothing else taken as
 // markup), the voice row's player states.
 #include "Await.h"
+#include "DemoProcess.h"
+#include "api/MediaFetch.h"
 #include "inbox/AudioBubble.h"
 #include "inbox/AudioPlayer.h"
 #include "inbox/MessageText.h"
 
 #include <QFile>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,7 +65,7 @@ TEST(AudioPlayerTest, PlayPauseResumeAndAddresses)
     const QString url = QUrl::fromLocalFile(path).toString();
     player.toggle(url);
     EXPECT_TRUE(player.isPlaying());
-    QMediaPlayer *first = player.player();
+    Platform::MediaPlayer *first = player.player();
     player.toggle(QStringLiteral("https://other.example/a.wav")); // a toggle while playing pauses
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.player(), first);
@@ -73,6 +76,29 @@ TEST(AudioPlayerTest, PlayPauseResumeAndAddresses)
     player.toggle(QStringLiteral("https://other.example/a.wav")); // another address: a new player
     EXPECT_NE(player.player(), first);
     EXPECT_EQ(player.currentUrl(), QStringLiteral("https://other.example/a.wav"));
+}
+
+// A voice message from the demo school plays to its end, then stops and goes
+// back to its start; ▶ plays it again from there.
+TEST(AudioPlayerTest, AVoiceMessagePlaysToItsEndAndGoesBackToTheStart)
+{
+    using State = Platform::MediaPlayer::State;
+    TestSupport::DemoProcess demo;
+    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+    const QString url = demo.baseUrl() + QStringLiteral("/uploads/audio/voice-1.mp3");
+    const auto warm = TestSupport::await(Api::fetchMedia(QUrl(url), std::nullopt, 1 << 24));
+    ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+    AudioPlayer player;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        player.toggle(url);
+        EXPECT_TRUE(player.isPlaying());
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->position() > 300 || !player.isPlaying(); }));
+        EXPECT_EQ(player.player()->state(), State::playing) << player.player()->failureText().toStdString();
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return !player.isPlaying(); }));
+        EXPECT_EQ(player.player()->state(), State::paused);
+        EXPECT_EQ(player.player()->position(), 0) << "back at its start";
+    }
 }
 
 TEST(AudioBubbleTest, WaveformBars)

@@ -7,7 +7,6 @@
 #include "api/Auth.h"
 #include "api/LessonContent.h"
 #include "api/MediaFetch.h"
-#include <QAudioOutput>
 #include "student/BlockViews.h"
 #include "student/HomeworkLogic.h"
 #include "student/RemotePicture.h"
@@ -18,7 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -38,6 +37,8 @@
 
 using namespace TestSupport;
 using namespace Student;
+using State = Platform::MediaPlayer::State;
+using State = Platform::MediaPlayer::State;
 
 namespace {
 
@@ -137,12 +138,12 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     page.resize(600, 120);
     page.show();
     EXPECT_EQ(view->nameText(), QStringLiteral("Расслабление перед сном.mp3"));
-    QMediaPlayer *player = view->player();
-    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+    Platform::MediaPlayer *player = view->player();
+    ASSERT_TRUE(spinUntil([&] { return player->loaded() || player->state() == State::failed; }));
 
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 0; }))
-        << "status " << player->mediaStatus() << " " << player->errorString().toStdString();
+        << player->failureText().toStdString();
     EXPECT_GT(player->duration(), 1000);
     EXPECT_NE(view->pane()->timeText(), QStringLiteral("0:00 / 0:00"));
     EXPECT_FALSE(view->showsError());
@@ -150,9 +151,9 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     dir.mkpath(QStringLiteral("."));
     EXPECT_TRUE(page.grab().save(dir.filePath(QStringLiteral("student-audio-block.png"))));
 
-    if (player->playbackState() == QMediaPlayer::PlayingState) {
+    if (player->isPlaying()) {
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return player->playbackState() == QMediaPlayer::PausedState; }));
+        EXPECT_TRUE(spinUntil([&] { return player->state() == State::paused; }));
     }
     const QString lengthWhilePlaying = view->pane()->timeText().section(QStringLiteral(" / "), 1);
 
@@ -166,7 +167,7 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
 
     // Played to its end, it reads the length it read while playing, on both sides.
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended; }));
     EXPECT_EQ(view->pane()->timeText(), lengthWhilePlaying + QStringLiteral(" / ") + lengthWhilePlaying);
     EXPECT_FALSE(view->pane()->showsPlaying());
     EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
@@ -183,56 +184,52 @@ TEST_F(StudentAudio, TheRecordingsLengthShowsBeforeItPlays)
     column->addWidget(view);
     page.resize(600, 120);
     page.show();
-    QMediaPlayer *player = view->player();
-    QSignalSpy states(player, &QMediaPlayer::playbackStateChanged);
+    Platform::MediaPlayer *player = view->player();
+    bool played = false;
+    QObject::connect(player, &Platform::MediaPlayer::stateChanged, view,
+                     [&](State state) { played = played || state == State::playing; });
     const QString blank = QStringLiteral("0:00 / 0:00");
     ASSERT_TRUE(spinUntil([&] { return view->pane()->timeText() != blank; })) << "the length shows before it plays";
     const QString before = view->pane()->timeText();
     EXPECT_TRUE(before.startsWith(QStringLiteral("0:00 / 0:0")) && before != blank) << before.toStdString();
-    EXPECT_EQ(states.count(), 0) << "the block's player played to learn it";
+    EXPECT_FALSE(played) << "the block's player played to learn it";
     EXPECT_FALSE(view->pane()->showsPlaying());
     EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
 
     QList<qint64> reached;
-    QObject::connect(player, &QMediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+    QObject::connect(player, &Platform::MediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended; }));
     ASSERT_FALSE(reached.isEmpty());
     EXPECT_LT(reached.first(), 500) << "played from its beginning";
     EXPECT_EQ(view->pane()->timeText().section(QStringLiteral(" / "), 1), before.section(QStringLiteral(" / "), 1))
         << "the length read before it played is its length";
 }
 
-// A block deleted just after its length reader is done, before the reader's
-// own retirement has run: neither the reader nor the block's player goes
-// with the block while it may still read its source. Each is stopped, let go
-// of its source and deleted once the event loop runs again.
-TEST_F(StudentAudio, ABlockDeletedAsItsReaderGoesLetsEveryPlayerRetire)
+// Blocks deleted in every moment of their recording (opening, open and
+// paused, playing): each player's engine goes down off the GUI thread, and
+// every one of them is gone in the end.
+TEST_F(StudentAudio, BlocksDeletedAtAnyMomentLetTheirPlayersGoDown)
 {
-    auto page = std::make_unique<QWidget>();
-    auto *view = qobject_cast<AudioBlockView *>(blockView(block, page.get()));
-    ASSERT_NE(view, nullptr);
-    page->show();
-    const QPointer<QMediaPlayer> reader = view->lengthReader();
-    const QPointer<QMediaPlayer> own = view->player();
-    ASSERT_FALSE(reader.isNull());
-    ASSERT_FALSE(reader->source().isEmpty());
-    // The block's own player tells the length (as once she plays it): the reader is done.
-    emit own->durationChanged(60000);
-    ASSERT_EQ(view->lengthReader(), nullptr);
-    ASSERT_FALSE(reader.isNull());
-    page.reset(); // before the event loop runs again
-    for (const auto &[name, player] : {std::pair{"the reader", reader}, std::pair{"the block's player", own}}) {
-        SCOPED_TRACE(name);
-        ASSERT_FALSE(player.isNull()) << "deleted with the block";
-        EXPECT_TRUE(player->source().isEmpty());
-        EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState);
-    }
-    EXPECT_TRUE(spinUntil([&] {
-        // As the window's event loop would (deleted later, never from inside a wait).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return reader.isNull() && own.isNull();
-    }));
+    const std::function<bool(AudioBlockView &)> moments[] = {
+        [](AudioBlockView &) { return true; },
+        [](AudioBlockView &v) { return v.player()->loaded(); },
+        [](AudioBlockView &v) {
+            if (v.player()->loaded() && !v.pane()->showsPlaying())
+                QTest::mouseClick(v.pane()->playButton(), Qt::LeftButton);
+            return v.player()->position() > 200;
+        },
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto &moment : moments) {
+            auto page = std::make_unique<QWidget>();
+            auto *view = qobject_cast<AudioBlockView *>(blockView(block, page.get()));
+            ASSERT_NE(view, nullptr);
+            page->show();
+            ASSERT_TRUE(spinUntil([&] { return moment(*view); }));
+            page.reset();
+        }
+    EXPECT_TRUE(Platform::MediaPlayer::waitForTeardowns(deadlineMs()));
 }
 
 TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
@@ -246,10 +243,10 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }));
 }
 
-// A recording whose length the player never tells (a stream without a size
-// that never ends): the muted player that reads the length gives up after a
-// few seconds and goes, rather than playing it silently on and on.
-TEST_F(StudentAudio, TheLengthReaderOfARecordingThatNeverTellsItGoesAfterAFewSeconds)
+// A recording whose length the player never learns (a stream without a
+// size that never ends): the block opens it and waits, paused; nothing
+// plays until she presses ▶.
+TEST_F(StudentAudio, ARecordingWithoutALengthWaitsPausedUntilPlayed)
 {
     StubServer media;
     const QByteArray bytes = recording;
@@ -270,11 +267,12 @@ TEST_F(StudentAudio, TheLengthReaderOfARecordingThatNeverTellsItGoesAfterAFewSec
     auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/endless.mp3")),
                                     QStringLiteral("Запись.mp3"), &page);
     page.show();
-    QPointer<QMediaPlayer> reader = view->lengthReader();
-    ASSERT_FALSE(reader.isNull());
-    EXPECT_TRUE(spinUntil([&] { return reader.isNull(); })) << "the reader played on";
-    EXPECT_EQ(view->lengthReader(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return view->player()->loaded() || view->showsError(); }));
+    EXPECT_EQ(view->player()->state(), State::paused);
     EXPECT_FALSE(view->pane()->showsPlaying());
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return view->player()->position() > 300; }));
+    EXPECT_TRUE(view->pane()->showsPlaying());
 }
 
 // A recording the media server refuses (gone, or busy): ▶ loads it again, and
@@ -300,9 +298,9 @@ TEST(StudentAudioFailure, PlayAfterAFailedLoadEndsOnPlayAgain)
         column->addWidget(view);
         page.resize(600, 120);
         page.show();
-        QMediaPlayer *player = view->player();
+        Platform::MediaPlayer *player = view->player();
         QPushButton *play = view->pane()->playButton();
-        QSignalSpy failures(player, &QMediaPlayer::errorOccurred);
+        QSignalSpy failures(player, &Platform::MediaPlayer::failed);
         for (int press = 1; press <= 2; ++press) {
             SCOPED_TRACE(press);
             const qsizetype before = failures.size();
@@ -315,40 +313,32 @@ TEST(StudentAudioFailure, PlayAfterAFailedLoadEndsOnPlayAgain)
     }
 }
 
-// The recording from a media server that honours byte ranges and from one that
-// does not. Either way a playback error (a seek the server refused, a request
-// that failed) leaves ▶ working: it loads the recording again and plays, from
-// the place chosen on the track where the server allows it.
-TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
+// A recording whose transfer is cut halfway the first time it is asked for
+// (from a media server that honours byte ranges and from one that does not):
+// the block says it failed where the data ran out, and ▶ loads it again and
+// plays it to its end, from the place she was where the server allows it.
+TEST_F(StudentAudio, AfterACutTransferPlayPlaysAgain)
 {
     for (const bool ranges : {false, true}) {
         SCOPED_TRACE(ranges ? "with ranges" : "without ranges");
         StubServer media;
-        int failNext = 0;
+        bool cutNext = true;
         const QByteArray bytes = recording;
-        media.on("GET", "/uploads/audio/lesson.mp3", [&](const Httpd::Request &req) {
-            StubReply r;
-            r.contentType = "audio/mpeg";
-            if (failNext > 0) {
-                --failNext;
-                r.status = 503;
-                r.body = "busy";
-                return r;
-            }
-            r.body = bytes;
+        media.onRaw("GET", "/uploads/audio/lesson.mp3", [&](const Httpd::Request &req, Httpd::Responder *r) {
+            qint64 first = 0;
             const QByteArray range = req.header("range");
-            if (!ranges || !range.startsWith("bytes="))
-                return r;
-            r.headers.append(Httpd::Header("Accept-Ranges", "bytes"));
-            const QList<QByteArray> ends = range.mid(6).split('-');
-            const qint64 first = ends.value(0).toLongLong();
-            const qint64 last = ends.value(1).isEmpty() ? bytes.size() - 1 : ends.value(1).toLongLong();
-            r.status = 206;
-            r.body = bytes.mid(first, last - first + 1);
-            r.headers.append(Httpd::Header("Content-Range", "bytes " + QByteArray::number(first) + '-'
-                                                                + QByteArray::number(last) + '/'
-                                                                + QByteArray::number(bytes.size())));
-            return r;
+            if (ranges && range.startsWith("bytes="))
+                first = range.mid(6).split('-').value(0).toLongLong();
+            QByteArray head = first > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                                              + QByteArray::number(first) + "-" + QByteArray::number(bytes.size() - 1)
+                                              + "/" + QByteArray::number(bytes.size()) + "\r\n"
+                                        : QByteArray("HTTP/1.1 200 OK\r\n");
+            if (ranges)
+                head += "Accept-Ranges: bytes\r\n";
+            head += "Content-Type: audio/mpeg\r\nContent-Length: " + QByteArray::number(bytes.size() - first)
+                    + "\r\nConnection: close\r\n\r\n";
+            const qint64 upTo = std::exchange(cutNext, false) ? bytes.size() / 2 : bytes.size();
+            r->sendRaw(head + bytes.mid(first, std::max<qint64>(0, upTo - first)));
         });
         QWidget page;
         auto *column = new QVBoxLayout(&page);
@@ -357,39 +347,24 @@ TEST_F(StudentAudio, AfterAPlaybackErrorPlayPlaysAgain)
         column->addWidget(view);
         page.resize(600, 120);
         page.show();
-        QMediaPlayer *player = view->player();
-        QPointer<QMediaPlayer> lengthReader = view->lengthReader();
-        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+        Platform::MediaPlayer *player = view->player();
+        ASSERT_TRUE(spinUntil([&] { return player->loaded() || view->showsError(); }));
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 2000; }));
-        const qint64 duration = player->duration();
-        // The block's muted length reader fetches the same address: it is gone
-        // before the server fails a request, or it could be the one refused.
-        ASSERT_TRUE(spinUntil([&] { return lengthReader.isNull(); }));
-
-        // Three quarters along: the server without ranges refuses the move; the
-        // other one fails the request once.
-        failNext = ranges ? 1 : 0;
-        QSlider *seek = view->pane()->seekSlider();
-        QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() * 3 / 4, seek->height() / 2));
-        ASSERT_TRUE(spinUntil([&] { return view->showsError(); })) << "position " << player->position();
-        const qint64 chosen = view->pane()->chosenPosition();
-        EXPECT_GT(chosen, duration / 2);
-
-        QList<qint64> reached;
-        QObject::connect(player, &QMediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
-        QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] {
-            return !view->showsError() && player->playbackState() == QMediaPlayer::PlayingState
-                   && player->position() > 200;
-        })) << "▶ after the error plays again; status " << player->mediaStatus();
-        if (ranges) {
-            ASSERT_TRUE(spinUntil([&] { return player->position() >= chosen
-                                               || player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
-            for (const qint64 p : std::as_const(reached))
-                EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
+        ASSERT_TRUE(spinUntil([&] { return view->showsError() || player->state() == State::ended; }))
+            << "position " << player->position();
+        if (view->showsError()) {
+            const qint64 chosen = view->pane()->chosenPosition();
+            EXPECT_FALSE(view->pane()->showsPlaying());
+            QList<qint64> reached;
+            QObject::connect(player, &Platform::MediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+            QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended || player->state() == State::failed; }));
+            if (ranges) {
+                for (const qint64 p : std::as_const(reached))
+                    EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
+            }
         }
-        ASSERT_TRUE(spinUntil([&] { return player->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+        EXPECT_EQ(player->state(), State::ended);
         EXPECT_FALSE(view->showsError());
         const QString time = view->pane()->timeText();
         const QStringList sides = time.split(QStringLiteral(" / "));

@@ -1,14 +1,12 @@
-// The media framework starts with the first player, not with the program, and
-// every kind of player the program makes starts it with libcurl's http source
-// ranked first. Each case runs in a process of its own (the first player of a
-// process decides), with no player made before it.
+// The media engine (libmpv and the FFmpeg it brings) is mapped into the
+// process by the first player that loads something, not by the program's
+// start nor by a screen that could play: every kind of player maps it on its
+// first load. Each case runs in a process of its own, nothing played before.
 #include "inbox/AudioPlayer.h"
-#include "platform/MediaStreams.h"
+#include "platform/MediaPlayer.h"
 #include "student/BlockViews.h"
 #include "student/LessonPlayerModel.h"
-#include "student/PlayerLender.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -21,7 +19,8 @@ namespace {
 
 struct FirstPlayer {
     const char *name;
-    std::function<void()> make;
+    std::function<void()> make; // makes the thing that could play
+    std::function<void()> play; // has it load something
 };
 
 void PrintTo(const FirstPlayer &c, std::ostream *os)
@@ -29,27 +28,35 @@ void PrintTo(const FirstPlayer &c, std::ostream *os)
     *os << c.name;
 }
 
+// Whether libmpv is among the process's mappings.
+bool mpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv.so");
+}
+
 class FirstPlayerOfAProcess : public ::testing::TestWithParam<FirstPlayer> {};
 
-// In the child process: exits 0 when making the player ranked libcurl's
-// source first, else prints what was picked and exits 1.
-[[noreturn]] void makeAndReport(const std::function<void()> &make)
+// In the child process: exits 0 when nothing of the engine was mapped until
+// the first load, and it was then.
+[[noreturn]] void makeAndReport(const FirstPlayer &c)
 {
-    const QString before = Platform::mediaSourceFor(QStringLiteral("https"));
-    make();
-    const QString after = Platform::mediaSourceFor(QStringLiteral("https"));
-    const bool ok = before != QLatin1String("curlhttpsrc") && after == QLatin1String("curlhttpsrc");
+    const bool atStart = mpvMapped() || Platform::MediaPlayer::engineLoaded();
+    c.make();
+    const bool made = mpvMapped() || Platform::MediaPlayer::engineLoaded();
+    c.play();
+    const bool played = mpvMapped() && Platform::MediaPlayer::engineLoaded();
+    const bool ok = !atStart && !made && played;
     if (!ok)
-        std::fprintf(stderr, "https went through %s before the player and %s after it\n", qPrintable(before),
-                     qPrintable(after));
+        std::fprintf(stderr, "mapped at the start %d, once made %d, once it loaded %d\n", atStart, made, played);
     std::fflush(stderr);
     std::_Exit(ok ? 0 : 1);
 }
 
-TEST_P(FirstPlayerOfAProcess, RanksLibcurlsSourceFirst)
+TEST_P(FirstPlayerOfAProcess, MapsTheEngineOnlyWithItsFirstLoad)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(makeAndReport(GetParam().make), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(makeAndReport(GetParam()), ::testing::ExitedWithCode(0), "");
 }
 
 Models::ClientLesson aLesson()
@@ -60,25 +67,30 @@ Models::ClientLesson aLesson()
     return lesson;
 }
 
+QString aRecording()
+{
+    auto *dir = new QTemporaryDir();
+    const QString path = dir->filePath(QStringLiteral("voice.ogg"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("not a recording");
+    file.close();
+    return QUrl::fromLocalFile(path).toString();
+}
+
+Student::LessonPlayerModel *g_model = nullptr;
+Inbox::AudioPlayer *g_voice = nullptr;
+
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, FirstPlayerOfAProcess,
     ::testing::Values(
-        FirstPlayer{"the student window's lent player", [] { new Student::PlayerLender(); }},
-        FirstPlayer{"a lesson's own player",
-                    [] { new Student::LessonPlayerModel(aLesson(), QStringLiteral("t"), QStringLiteral("u")); }},
-        FirstPlayer{"a lesson's audio block",
+        FirstPlayer{"a lesson's video",
+                    [] { g_model = new Student::LessonPlayerModel(aLesson(), QStringLiteral("t"), QStringLiteral("u")); },
+                    [] { g_model->player()->load(QUrl::fromLocalFile(QStringLiteral("/nonexistent.mp4"))); }},
+        FirstPlayer{"a lesson's audio block", [] {},
                     [] { new Student::AudioBlockView(QUrl(QStringLiteral("https://127.0.0.1:9/a.mp3")), QStringLiteral("Запись")); }},
-        FirstPlayer{"a voice message in a chat",
-                    [] {
-                        auto *dir = new QTemporaryDir();
-                        const QString path = dir->filePath(QStringLiteral("voice.ogg"));
-                        QFile file(path);
-                        if (file.open(QIODevice::WriteOnly))
-                            file.write("not a recording");
-                        file.close();
-                        auto *player = new Inbox::AudioPlayer();
-                        player->toggle(QUrl::fromLocalFile(path).toString());
-                    }}),
-    [](const ::testing::TestParamInfo<FirstPlayer> &info) { return std::to_string(info.index); });
+        FirstPlayer{"a voice message in a chat", [] { g_voice = new Inbox::AudioPlayer(); },
+                    [] { g_voice->toggle(aRecording()); }}),
+    [](const ::testing::TestParamInfo<FirstPlayer> &info) { return "Case" + std::to_string(info.index); });
 
 } // namespace

@@ -32,12 +32,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
 #include <QSignalSpy>
 #include <QTest>
-#include <QVideoFrame>
 #include <QPainter>
-#include <QVideoSink>
 #include "student/VideoPane.h"
 #include <gtest/gtest.h>
 
@@ -111,23 +109,18 @@ protected:
                     return true;
         return false;
     }
-    // Frames with a picture that reach the sink within the time.
+    // Frames with a picture that the player renders within the time.
     static int decodedFrames(const QUrl &url, int wanted)
     {
-        QMediaPlayer player;
-        QVideoSink sink;
-        player.setVideoOutput(&sink);
-        int frames = 0;
-        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink, [&](const QVideoFrame &f) {
-            if (f.isValid() && f.width() > 0)
-                ++frames;
+        Platform::MediaPlayer player(Platform::MediaPlayer::Kind::video);
+        player.setFrameSize(QSize(320, 180));
+        player.load(url);
+        spinUntil([&] {
+            return int(player.framesRendered()) >= wanted || player.state() == Platform::MediaPlayer::State::failed
+                   || player.state() == Platform::MediaPlayer::State::ended;
         });
-        player.setSource(url);
-        player.play();
-        spinUntil([&] { return frames >= wanted || player.error() != QMediaPlayer::NoError; });
-        EXPECT_EQ(player.error(), QMediaPlayer::NoError) << player.errorString().toStdString();
-        player.stop();
-        return frames;
+        EXPECT_NE(player.state(), Platform::MediaPlayer::State::failed) << player.failureText().toStdString();
+        return int(player.framesRendered());
     }
 
     QDir dir{QStringLiteral(LUMERA_SCREENSHOT_DIR)};
@@ -188,20 +181,20 @@ TEST_F(StudentDemo, TheLessonVideoPlaysAndPausesWhenTheScreenGoes)
     QTest::mouseClick(withVideo, Qt::LeftButton);
     auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(player, nullptr);
-    QMediaPlayer *media = player->model()->player();
-    ASSERT_TRUE(spinUntil([&] { return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300; }))
+    Platform::MediaPlayer *media = player->model()->player();
+    ASSERT_TRUE(spinUntil([&] { return media->state() == Platform::MediaPlayer::State::playing && media->position() > 300; }))
         << player->errorText().toStdString();
     // The picture is painted inside the page: the window's own image shows the frame.
     waitUntilIdle();
     VideoPicture *video = player->videoPane()->picture();
-    ASSERT_TRUE(video->frame().isValid()) << "a decoded frame reached the lesson's picture";
+    ASSERT_TRUE(video->hasFrame()) << "a decoded frame reached the lesson's picture";
     const QPixmap shot = window.grab();
     EXPECT_TRUE(showsColour(shot, QRect(video->mapTo(&window, video->pictureRect().topLeft()), video->pictureRect().size())))
         << "the frame shows in the window";
     EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("student-lesson-player.png"))));
 
     stack->pop();
-    EXPECT_EQ(media->playbackState(), QMediaPlayer::PausedState) << "leaving the lesson pauses it";
+    EXPECT_EQ(media->state(), Platform::MediaPlayer::State::paused) << "leaving the lesson pauses it";
 }
 
 TEST_F(StudentDemo, AClosedScreenNeverStartsPlayback)
@@ -215,11 +208,11 @@ TEST_F(StudentDemo, AClosedScreenNeverStartsPlayback)
     if (model.video() != LessonPlayerModel::Video::ready)
         GTEST_SKIP() << "lesson without a playable video: " << model.videoError().toStdString();
     model.stop();
-    EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_NE(model.player()->state(), Platform::MediaPlayer::State::playing);
     model.retryVideo();
     ASSERT_TRUE(spinUntil([&] { return model.video() == LessonPlayerModel::Video::ready; }));
     waitUntilIdle();
-    EXPECT_NE(model.player()->playbackState(), QMediaPlayer::PlayingState) << "a retry after leaving does not play";
+    EXPECT_NE(model.player()->state(), Platform::MediaPlayer::State::playing) << "a retry after leaving does not play";
 }
 
 TEST_F(StudentDemo, AnotherStudentSeesNothingOfTheFirst)
@@ -352,15 +345,15 @@ TEST_F(StudentDemo, TheLessonAtTheLeastSizeKeepsThePicturesShape)
     stack->openLesson(withVideo->lesson(), *ts.session().token(), ts.session().userId());
     auto *player = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(player, nullptr);
-    QMediaPlayer *media = player->model()->player();
+    Platform::MediaPlayer *media = player->model()->player();
     VideoPicture *video = player->videoPane()->picture();
     ASSERT_TRUE(spinUntil([&] {
-        return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-               && video->frame().isValid();
+        return media->state() == Platform::MediaPlayer::State::playing && media->position() > 300
+               && video->hasFrame();
     })) << player->errorText().toStdString();
     waitUntilIdle();
 
-    const QSize picture = video->frame().size();
+    const QSize picture = media->videoSize();
     VideoPane *pane = player->videoPane();
     const int shapeHeight = video->width() * picture.height() / picture.width();
     EXPECT_NEAR(video->height(), shapeHeight, 3) << "the box is as tall as the picture at its width";
@@ -411,13 +404,13 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
         if (!first)
             first = video;
         EXPECT_EQ(video, first) << "a new picture was made for the lesson";
-        EXPECT_FALSE(video->frame().isValid()) << "the last lesson's frame shows in this one";
-        QMediaPlayer *media = player->model()->player();
+        EXPECT_FALSE(video->hasFrame()) << "the last lesson's frame shows in this one";
+        Platform::MediaPlayer *media = player->model()->player();
         ASSERT_TRUE(spinUntil([&] {
-            return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-                   && video->frame().isValid();
+            return media->state() == Platform::MediaPlayer::State::playing && media->position() > 300
+                   && video->hasFrame();
         })) << player->errorText().toStdString();
-        EXPECT_EQ(media->videoOutput(), video->videoSink());
+        EXPECT_EQ(video->player(), media) << "the picture shows this lesson's player";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.findChildren<VideoPicture *>().size(), 1);
     }
@@ -425,7 +418,7 @@ TEST_F(StudentDemo, EveryLessonShowsItsVideoInTheWindowsOnePicture)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChildren<VideoPicture *>().size(), 1) << "the picture stays with the window";
     EXPECT_FALSE(first->isVisible());
-    EXPECT_FALSE(first->frame().isValid()) << "the last frame is let go with its lesson";
+    EXPECT_FALSE(first->hasFrame()) << "the last frame is let go with its lesson";
 }
 
 // The lesson's video is drawn inside the page. A widget that holds a window
@@ -452,22 +445,23 @@ TEST_F(StudentDemo, ALessonsVideoIsDrawnInsideThePage)
     ASSERT_NE(player, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(nativeOnes().join(u',').toStdString(), "") << "as the lesson opens";
-    QMediaPlayer *media = player->model()->player();
+    Platform::MediaPlayer *media = player->model()->player();
     ASSERT_TRUE(spinUntil([&] {
-        return media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-               && player->videoPane()->picture()->frame().isValid();
+        return media->state() == Platform::MediaPlayer::State::playing && media->position() > 300
+               && player->videoPane()->picture()->hasFrame();
     })) << player->errorText().toStdString();
     waitUntilIdle();
     EXPECT_EQ(nativeOnes().join(u',').toStdString(), "") << "while it plays";
     EXPECT_FALSE(window.internalWinId() == 0) << "the window itself is one";
 }
 
-// Lessons opened one after another play on the window's one player. The
-// lesson before (still there until its deletion runs) loses the player the
-// moment the next one borrows it: nothing it does and nothing the player
-// still tells of its source reaches the next lesson.
-TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefore)
+// Lessons opened one after another each play on a player of their own. The
+// lesson before (still there until its deletion runs) keeps its own: nothing
+// it does and nothing its player still tells reaches the next lesson, whose
+// picture shows the next lesson's player alone.
+TEST_F(StudentDemo, TheNextLessonPlaysOnItsOwnPlayerUntouchedByTheOneBefore)
 {
+    using Platform::MediaPlayer;
     ClientView window(&ts.session());
     LessonsView *lessons = openPregnancyCourse(window, QSize(1024, 700));
     ASSERT_NE(lessons, nullptr);
@@ -475,8 +469,8 @@ TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefo
     const QList<Models::ClientLesson> withVideo = videoLessons(lessons);
     ASSERT_FALSE(withVideo.isEmpty());
     const auto plays = [](LessonPlayerView *view) {
-        QMediaPlayer *media = view->model()->player();
-        return media && media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
+        MediaPlayer *media = view->model()->player();
+        return media && media->state() == MediaPlayer::State::playing && media->position() > 300
                && view->videoPane()->showsPlaying();
     };
 
@@ -484,7 +478,7 @@ TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefo
     QPointer<LessonPlayerView> first = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(spinUntil([&] { return plays(first); })) << first->errorText().toStdString();
-    QMediaPlayer *media = first->model()->player();
+    QPointer<MediaPlayer> before = first->model()->player();
     first->videoPane()->muteButton()->click();
 
     // Back and straight into the next lesson, the first one not yet deleted.
@@ -493,32 +487,36 @@ TEST_F(StudentDemo, TheNextLessonPlaysOnTheWindowsOnePlayerUntouchedByTheOneBefo
     auto *next = qobject_cast<LessonPlayerView *>(stack->topPage());
     ASSERT_NE(next, nullptr);
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(next->model()->player(), media) << "a new player was made for the lesson";
-    EXPECT_EQ(first->model()->player(), nullptr) << "the lesson before keeps the player lent on";
+    MediaPlayer *media = next->model()->player();
+    EXPECT_NE(media, before.data()) << "the lesson has a player of its own";
+    EXPECT_EQ(before->state(), MediaPlayer::State::paused) << "the lesson before paused as it went";
     EXPECT_EQ(next->videoPane()->muteButton()->accessibleName(), QStringLiteral("Без звука"))
         << "the lesson before's mute carries over";
 
-    // Late news of the first lesson's source, as the player may still tell
-    // it after the next source was set: while the next lesson loads, and
-    // once it plays.
-    const auto lateNews = [media] {
-        emit media->errorOccurred(QMediaPlayer::ResourceError, QStringLiteral("поток прерван"));
-        emit media->mediaStatusChanged(QMediaPlayer::EndOfMedia);
-        emit media->positionChanged(0);
+    // The first lesson's player ends and fails while the next one loads,
+    // and once it plays.
+    const auto lateNews = [before] {
+        if (!before)
+            return;
+        emit before->stateChanged(MediaPlayer::State::ended);
+        emit before->failed(QStringLiteral("поток прерван"));
+        emit before->positionChanged(0);
     };
     lateNews();
     ASSERT_TRUE(spinUntil([&] { return plays(next); })) << next->errorText().toStdString();
     lateNews();
     EXPECT_TRUE(next->videoPane()->showsPlaying()) << "the end of the lesson before stopped this one's control";
     EXPECT_EQ(next->model()->video(), LessonPlayerModel::Video::ready);
+    EXPECT_EQ(next->videoPane()->picture()->player(), media);
 
     // The first lesson goes: the next one plays on, in the window's picture.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(before.isNull()) << "its player went with it";
     const qint64 at = media->position();
-    ASSERT_TRUE(spinUntil([&] { return media->position() > at + 200 || media->playbackState() != QMediaPlayer::PlayingState; }));
+    ASSERT_TRUE(spinUntil([&] { return media->position() > at + 200 || media->state() != MediaPlayer::State::playing; }));
     EXPECT_TRUE(plays(next)) << "the lesson before stopped this one as it went";
-    EXPECT_EQ(media->videoOutput(), next->videoPane()->picture()->videoSink());
+    EXPECT_EQ(next->videoPane()->picture()->player(), media);
     EXPECT_TRUE(next->videoPane()->showsPlaying());
 }
 
@@ -611,10 +609,10 @@ TEST_F(StudentDemo, ALessonPaintsOnlyLaidOutStates)
         ASSERT_NE(player, nullptr);
         probe.page = player;
         QSignalSpy finished(player->model(), &LessonPlayerModel::runFinished);
-        QMediaPlayer *media = player->model()->player();
+        Platform::MediaPlayer *media = player->model()->player();
         ASSERT_TRUE(spinUntil([&] {
             return finished.count() > 0 && player->assignments()->isLoaded()
-                   && media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300;
+                   && media->state() == Platform::MediaPlayer::State::playing && media->position() > 300;
         })) << player->errorText().toStdString();
         waitUntilIdle();
         qApp->removeEventFilter(&probe);

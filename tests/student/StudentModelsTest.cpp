@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QJsonObject>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
 #include <QSignalSpy>
 #include <QSettings>
 #include <gtest/gtest.h>

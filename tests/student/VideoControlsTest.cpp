@@ -4,9 +4,8 @@
 #include "student/VideoPane.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QImage>
-#include <QMediaPlayer>
+#include "platform/MediaPlayer.h"
 #include <QTest>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -15,8 +14,8 @@ using namespace Student;
 
 TEST(VideoControls, ThePlayIconShowsUnderThePointer)
 {
-    QMediaPlayer player;
-    VideoPane pane(&player, nullptr, true);
+    Platform::MediaPlayer player(Platform::MediaPlayer::Kind::video);
+    VideoPane pane(&player, true);
     pane.resize(640, 420);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, TestSupport::deadlineMs()));

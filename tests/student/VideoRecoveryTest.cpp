@@ -1,9 +1,7 @@
 // A lesson video whose stream failed to load decides nothing about the next
-// one. The lesson screens of a window share one player, which keeps the
-// failure it last told across new sources: after a playlist that failed
-// (cut in its transfer, refused with a 500, garbled), the next lessons' HLS
-// and MP4 videos still play, "Повторить" loads the stream again, and the
-// error box says what failed. The lessons are scripted on the stub; their
+// one: after a playlist that failed (cut in its transfer, refused with a 500,
+// garbled), the next lessons' HLS and MP4 videos still play, "Повторить"
+// loads the stream again, and the error box says what failed. The lessons are scripted on the stub; their
 // streams come from the demo school.
 #include "Await.h"
 #include "DemoProcess.h"
@@ -11,10 +9,9 @@
 
 #include "api/MediaFetch.h"
 #include "student/LessonPlayerView.h"
-#include "student/PlayerLender.h"
+#include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
 
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,17 +55,17 @@ protected:
     std::unique_ptr<LessonPlayerView> open(const Models::ClientLesson &l)
     {
         auto view = std::make_unique<LessonPlayerView>(l, QStringLiteral("tok"), QStringLiteral("u1"), nullptr,
-                                                       nullptr, &pictures, &players);
+                                                       nullptr, &pictures);
         view->resize(900, 700);
         view->show();
         return view;
     }
     static bool plays(LessonPlayerView &view)
     {
-        QMediaPlayer *media = view.model()->player();
+        Platform::MediaPlayer *media = view.model()->player();
         return view.model()->video() == LessonPlayerModel::Video::ready && media
-               && media->playbackState() == QMediaPlayer::PlayingState && media->position() > 300
-               && view.videoPane()->picture() && view.videoPane()->picture()->frame().isValid()
+               && media->state() == Platform::MediaPlayer::State::playing && media->position() > 300
+               && view.videoPane()->picture() && view.videoPane()->picture()->hasFrame()
                && view.videoPane()->showsPlaying();
     }
     static bool failed(LessonPlayerView &view)
@@ -81,7 +78,6 @@ protected:
     QString hls;
     QString mp4;
     QWidget window;
-    PlayerLender players;
     PictureLender pictures{&window};
 };
 

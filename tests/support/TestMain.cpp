@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Await.h"
 #include "api/Api.h"
 #include "api/WriteCheck.h"
+#include "platform/MediaPlayer.h"
+
+#include <clocale>
 
 namespace {
 // Each test starts with no writes of an earlier one in the write check's
@@ -31,6 +35,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
+    std::setlocale(LC_NUMERIC, "C"); // as the program does
+
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetWrites);
     const int result = RUN_ALL_TESTS();
@@ -39,6 +45,7 @@ int main(int argc, char **argv)
     for (QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
         reply->abort();
     Api::stopReceiving();
+    Platform::MediaPlayer::waitForTeardowns(TestSupport::deadlineMs());
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "WebServer.h"
 
+#include "platform/MediaPlayer.h"
+
 #include "Await.h"
 
 #include <QDir>
@@ -69,8 +71,10 @@ WebServer::~WebServer()
             m_process.waitForFinished(deadlineMs());
         }
     }
-    if (m_savedDefault)
+    if (m_savedDefault) {
         QSslConfiguration::setDefaultConfiguration(*m_savedDefault);
+        Platform::MediaPlayer::setCaFile(m_savedMediaCa);
+    }
 }
 
 bool WebServer::openssl(const QStringList &args)
@@ -245,10 +249,29 @@ QString WebServer::url(const QString &site) const
 void WebServer::trust()
 {
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    if (!m_savedDefault)
+    if (!m_savedDefault) {
         m_savedDefault = conf;
+        m_savedMediaCa = Platform::MediaPlayer::caFile();
+    }
     conf.addCaCertificates(QSslCertificate::fromPath(m_dir.filePath(QStringLiteral("ca.pem"))));
     QSslConfiguration::setDefaultConfiguration(conf);
+    // The media players read https themselves: they trust it too, beside
+    // what they trusted before (one file holds every authority).
+    QByteArray bundle;
+    if (!m_savedMediaCa.isEmpty()) {
+        QFile before(m_savedMediaCa);
+        if (before.open(QIODevice::ReadOnly))
+            bundle = before.readAll() + '\n';
+    }
+    QFile own(m_dir.filePath(QStringLiteral("ca.pem")));
+    if (own.open(QIODevice::ReadOnly))
+        bundle += own.readAll();
+    const QString bundlePath = m_dir.filePath(QStringLiteral("media-ca.pem"));
+    QFile out(bundlePath);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bundle);
+    out.close();
+    Platform::MediaPlayer::setCaFile(bundlePath);
 }
 
 int WebServer::countInErrorLog(const QString &needle) const

@@ -79,6 +79,7 @@ private:
     QMap<QString, quint16> m_ports;
     QString m_reason;
     std::optional<QSslConfiguration> m_savedDefault;
+    QString m_savedMediaCa;
 };
 
 } // namespace TestSupport
