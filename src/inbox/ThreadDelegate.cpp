@@ -65,7 +65,22 @@ QSizeF badgeSize(const QString &text, int padX)
 
 } // namespace
 
-ThreadDelegate::ThreadDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+ThreadDelegate::ThreadDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+{
+    view->installEventFilter(this);
+}
+
+bool ThreadDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The rows as drawn are a couple of screens of pixels: a hidden list (its
+    // section left) keeps none, and draws its rows afresh when shown. (The
+    // base filter is the editors' one: the view's keys are not for it.)
+    if (watched != m_view)
+        return QStyledItemDelegate::eventFilter(watched, event);
+    if (event->type() == QEvent::Hide)
+        m_rows.clear();
+    return false;
+}
 
 QString ThreadDelegate::dayText(const QDateTime &moment)
 {

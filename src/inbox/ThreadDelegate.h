@@ -5,7 +5,8 @@
 // Pictures come from the shared avatar cache; the initials show until then.
 // A live event repaints the whole list while most rows stay as they were:
 // each row's texts are laid out once and kept while its texts and width stay,
-// and each row as drawn is kept while it would draw the same.
+// and each row as drawn is kept while it would draw the same and the list is
+// shown (a hidden list paints nothing: its pictures go with the hide).
 
 #include "records/ChatThread.h"
 
@@ -36,6 +37,9 @@ public:
 
     // The day of a dialog's last message: day and short month, no time.
     static QString dayText(const QDateTime &moment);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // A row's texts as laid out for its width, with what they were made from.

@@ -53,22 +53,45 @@ QVBoxLayout *ForecastColumn::content() const
 
 void ForecastColumn::setExpanded(bool expanded)
 {
-    // Two effects need two widgets: the opacity on the column, the blur inside it.
+    m_expanded = expanded;
+    setDimmed(!expanded && isVisible());
     if (expanded) {
-        setGraphicsEffect(nullptr);
-        m_inner->setGraphicsEffect(nullptr);
         setToolTip(QStringLiteral("Прогноз по текущему темпу"));
         setCursor(Qt::ArrowCursor);
     } else {
-        auto *opacity = new QGraphicsOpacityEffect(this);
-        opacity->setOpacity(0.38);
-        setGraphicsEffect(opacity);
-        auto *blur = new QGraphicsBlurEffect(m_inner);
-        blur->setBlurRadius(3);
-        m_inner->setGraphicsEffect(blur);
         setToolTip(QStringLiteral("Нажмите, чтобы раскрыть прогноз"));
         setCursor(Qt::PointingHandCursor);
     }
+}
+
+void ForecastColumn::setDimmed(bool dimmed)
+{
+    // Two effects need two widgets: the opacity on the column, the blur inside it.
+    if (!dimmed) {
+        setGraphicsEffect(nullptr);
+        m_inner->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (graphicsEffect())
+        return;
+    auto *opacity = new QGraphicsOpacityEffect(this);
+    opacity->setOpacity(0.38);
+    setGraphicsEffect(opacity);
+    auto *blur = new QGraphicsBlurEffect(m_inner);
+    blur->setBlurRadius(3);
+    m_inner->setGraphicsEffect(blur);
+}
+
+void ForecastColumn::showEvent(QShowEvent *event)
+{
+    setDimmed(!m_expanded);
+    QWidget::showEvent(event);
+}
+
+void ForecastColumn::hideEvent(QHideEvent *event)
+{
+    setDimmed(false);
+    QWidget::hideEvent(event);
 }
 
 void ForecastColumn::mouseReleaseEvent(QMouseEvent *event)

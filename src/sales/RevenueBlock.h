@@ -31,6 +31,8 @@ class StatCard;
 QString toggledPayLayout(const QString &current);
 
 // The forecast column: dimmed and blurred while collapsed; a click expands.
+// The effects keep a picture of the column each; a hidden column (its section
+// left) drops them with its effects and takes them again when shown.
 class ForecastColumn : public QWidget {
     Q_OBJECT
 public:
@@ -42,9 +44,14 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void setDimmed(bool dimmed);
+
     QWidget *m_inner;
+    bool m_expanded = false;
 };
 
 class RevenueBlock : public QWidget {

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
 #include <QTableView>
 #include <QScrollArea>
 #include <QTest>
@@ -178,6 +180,47 @@ TEST_F(SalesWidgets, RevenueBlockSwitchesAndExpansion)
     EXPECT_EQ(block.foreignSwitch()->toolTip(), "Показаны только зарубежные (не Россия)");
     EXPECT_EQ(foreign, QList<bool>{true});
     EXPECT_EQ(block.todayCard()->comparisonText(), "-100%") << "the switch changes no figure";
+}
+
+// The folded forecast is dimmed and blurred whenever it is shown: a hidden
+// column gives its effects (and their pictures) up and takes them back when
+// shown again, folded or not as it is by then.
+TEST_F(SalesWidgets, ForecastDimmedWheneverShownFolded)
+{
+    Session session;
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *block = new RevenueBlock(session, &page);
+    column->addWidget(block);
+    ForecastColumn *forecast = block->forecastColumn();
+    const auto dimmed = [forecast] {
+        const QWidget *inner = forecast->content()->parentWidget();
+        const bool opacity = qobject_cast<QGraphicsOpacityEffect *>(forecast->graphicsEffect()) != nullptr;
+        const bool blur = qobject_cast<QGraphicsBlurEffect *>(inner->graphicsEffect()) != nullptr;
+        EXPECT_EQ(opacity, blur) << "the two effects go together";
+        return opacity && blur;
+    };
+    EXPECT_FALSE(block->isExpanded());
+    page.resize(1000, 600);
+    page.show();
+    EXPECT_TRUE(dimmed()) << "folded and shown";
+    page.hide();
+    EXPECT_FALSE(dimmed()) << "hidden: no effects kept";
+    page.show();
+    EXPECT_TRUE(dimmed()) << "shown again, still folded";
+
+    page.hide();
+    block->setExpanded(true);
+    page.show();
+    EXPECT_FALSE(dimmed()) << "expanded while hidden";
+    block->setExpanded(false);
+    EXPECT_TRUE(dimmed()) << "folded while shown";
+    page.hide();
+    block->setExpanded(true);
+    block->setExpanded(false);
+    EXPECT_FALSE(dimmed()) << "folded while hidden: dimmed only when shown";
+    page.show();
+    EXPECT_TRUE(dimmed());
 }
 
 TEST_F(SalesWidgets, FoldedBlockBuildsNoProductRows)
