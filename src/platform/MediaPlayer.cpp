@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <clocale>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -46,6 +47,8 @@ enum : uint64_t {
     dwidth,
     dheight,
     mute,
+    fileFormat,
+    cacheTime,
 };
 }
 
@@ -346,6 +349,10 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     m_cachePaused = false;
     m_seeking = false;
     m_seekAsked = false;
+    m_hls = false;
+    m_probing = false;
+    m_probeDelay = 2000;
+    m_cacheEnd = 0;
     m_fault = Fault::none;
     m_failure.clear();
     m_log.clear();
@@ -402,6 +409,13 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     // Longer than a stall may last before the player gives up on it: a
     // transfer that times out earlier would skip ahead.
     set("network-timeout", QByteArray::number(std::max(1, g_stallLimit / 1000) + 30));
+    // The transfers the demuxer opens itself (an HLS stream's segments):
+    // one cut short of its length or refused is asked for again, so the
+    // stream stalls there instead of skipping the part (FFmpeg's HLS
+    // demuxer passes over a segment it could not read). Whether the stall
+    // is a broken segment the program finds out itself (probeSegments).
+    set("demuxer-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,"
+                          "reconnect_on_http_error=[4xx,5xx]");
     set("cache", "yes");
     set("demuxer-max-bytes", m_kind == Kind::video ? kVideoCache : kAudioCache);
     set("demuxer-max-back-bytes", m_kind == Kind::video ? "16MiB" : "4MiB");
@@ -437,6 +451,8 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     mpv->observeProperty(handle, Prop::eofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv->observeProperty(handle, Prop::seeking, "seeking", MPV_FORMAT_FLAG);
     mpv->observeProperty(handle, Prop::mute, "mute", MPV_FORMAT_FLAG);
+    mpv->observeProperty(handle, Prop::fileFormat, "file-format", MPV_FORMAT_STRING);
+    mpv->observeProperty(handle, Prop::cacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     if (m_kind == Kind::video) {
         mpv->observeProperty(handle, Prop::dwidth, "dwidth", MPV_FORMAT_INT64);
         mpv->observeProperty(handle, Prop::dheight, "dheight", MPV_FORMAT_INT64);
@@ -601,6 +617,8 @@ Event copied(const mpv_event *e)
                 out.flag = *static_cast<const int *>(p->data) != 0;
             else if (p->format == MPV_FORMAT_INT64)
                 out.integer = *static_cast<const int64_t *>(p->data);
+            else if (p->format == MPV_FORMAT_STRING && *static_cast<char *const *>(p->data))
+                out.text = QString::fromUtf8(*static_cast<char *const *>(p->data));
         }
         break;
     }
@@ -688,6 +706,12 @@ void MediaPlayer::handleEvent(void *raw)
             return;
         case Prop::seeking:
             m_seeking = e.known && e.flag;
+            return;
+        case Prop::cacheTime:
+            m_cacheEnd = e.known ? toMs(e.number) : 0;
+            return;
+        case Prop::fileFormat:
+            m_hls = e.known && e.text.split(QLatin1Char(',')).contains(QLatin1String("hls"));
             return;
         case Prop::mute:
             if (e.known && e.flag != m_muted) {
@@ -789,6 +813,8 @@ void MediaPlayer::settle()
     const bool changed = state != m_state;
     m_state = state;
     armWatchdog();
+    if (changed && state == State::buffering && m_hls)
+        probeSegments();
     if (changed)
         emit stateChanged(state);
 }
@@ -885,6 +911,130 @@ void MediaPlayer::explained(quint64 generation, std::optional<QString> transfer,
     }
     const MediaFailure failure = describeMediaFailure(m_log, formatError, m_kind == Kind::video);
     fail(failure.fault, failure.text);
+}
+
+namespace {
+// What failed of the segments of the HLS stream at `url` from the one at
+// `at` ms on, fetched once by the program: none when they came whole or did
+// not answer (a stall is left to the watchdog).
+QCoro::Task<std::optional<QString>> segmentFailure(QUrl url, qint64 at)
+{
+    constexpr qint64 kPlaylistBytes = 4 << 20;
+    constexpr qint64 kSegmentBytes = 64 << 20;
+    const auto definite = [](const QString &text) -> std::optional<QString> {
+        if (text == Api::mediaTooLargeText() || faultOfTransferText(text) == MediaPlayer::Fault::timeout)
+            return std::nullopt;
+        return text;
+    };
+    for (int hop = 0; hop < 2; ++hop) {
+        QByteArray body;
+        try {
+            body = co_await Api::fetchMedia(url, std::nullopt, kPlaylistBytes);
+        } catch (const Api::ApiError &e) {
+            co_return definite(e.message());
+        } catch (const std::exception &e) {
+            co_return definite(Lumera::describe(e));
+        }
+        if (!body.startsWith("#EXTM3U"))
+            co_return std::nullopt;
+        const auto resolved = [&url](const QByteArray &entry) -> std::optional<QUrl> {
+            const QUrl next = url.resolved(QUrl::fromEncoded(entry, QUrl::StrictMode));
+            if (next.isValid() && (next.scheme() == QLatin1String("http") || next.scheme() == QLatin1String("https")))
+                return next;
+            return std::nullopt;
+        };
+        bool variants = false;
+        double start = 0;
+        double length = 0;
+        QList<QUrl> around;
+        for (const QByteArray &line : body.split('\n')) {
+            const QByteArray entry = line.trimmed();
+            if (entry.startsWith("#EXT-X-STREAM-INF"))
+                variants = true;
+            else if (entry.startsWith("#EXTINF:")) {
+                const QByteArray value = entry.mid(8, entry.indexOf(',') < 0 ? -1 : entry.indexOf(',') - 8);
+                bool ok = false;
+                const double seconds = value.toDouble(&ok); // C locale
+                length = ok && std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+            } else if (!entry.isEmpty() && !entry.startsWith('#')) {
+                if (variants) {
+                    // The first variant, as the engine plays it.
+                    const std::optional<QUrl> next = resolved(entry);
+                    if (!next)
+                        co_return std::nullopt;
+                    url = *next;
+                    break;
+                }
+                const double end = start + length;
+                if (end * 1000.0 > double(at) && around.size() < 16)
+                    if (const std::optional<QUrl> segment = resolved(entry))
+                        around << *segment;
+                start = end;
+                length = 0;
+            }
+        }
+        if (variants)
+            continue;
+        // The demuxer reads a little ahead of the data it handed over (a
+        // buffer of tens of KB): the segment it is stuck on is within the
+        // first MiB from where its data ends.
+        qint64 probed = 0;
+        for (int i = 0; i < around.size() && (i < 2 || probed < (1 << 20)); ++i) {
+            const QUrl &segment = around.at(i);
+            try {
+                probed += (co_await Api::fetchMedia(segment, std::nullopt, kSegmentBytes)).size();
+            } catch (const Api::ApiError &e) {
+                if (std::optional<QString> text = definite(e.message()))
+                    co_return text;
+            } catch (const std::exception &e) {
+                if (std::optional<QString> text = definite(Lumera::describe(e)))
+                    co_return text;
+            }
+        }
+        co_return std::nullopt;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> probeLater(QPointer<MediaPlayer> player, quint64 generation, QUrl url, qint64 at,
+                             std::function<void(MediaPlayer *, quint64, std::optional<QString>)> done)
+{
+    auto probe = segmentFailure(url, at);
+    std::optional<QString> failure = co_await std::move(probe);
+    if (player)
+        done(player.data(), generation, std::move(failure));
+}
+} // namespace
+
+void MediaPlayer::probeSegments()
+{
+    if (m_probing || !(m_source.scheme() == QLatin1String("http") || m_source.scheme() == QLatin1String("https")))
+        return;
+    m_probing = true;
+    // The demuxer stands where its cache ends, maybe well past the picture.
+    Lumera::launch(probeLater(QPointer<MediaPlayer>(this), m_generation, m_source, std::max(m_position, m_cacheEnd),
+                              [](MediaPlayer *p, quint64 g, std::optional<QString> t) { p->probed(g, std::move(t)); }),
+                   "media segments");
+}
+
+void MediaPlayer::probed(quint64 generation, std::optional<QString> transfer)
+{
+    if (generation != m_generation)
+        return;
+    m_probing = false;
+    if (m_state == State::failed || m_explaining || !m_engine)
+        return;
+    if (transfer && !transfer->isEmpty()) {
+        fail(faultOfTransferText(*transfer), *transfer);
+        return;
+    }
+    // Still stalled where the segments came whole: the engine may be waiting
+    // out a retry of one that broke meanwhile; it is looked at again later.
+    if (m_state == State::buffering)
+        QTimer::singleShot(std::exchange(m_probeDelay, std::min(m_probeDelay * 2, 30000)), this, [this, generation] {
+            if (generation == m_generation && m_state == State::buffering && m_hls)
+                probeSegments();
+        });
 }
 
 MediaPlayer::Fault faultOfTransferText(const QString &text)

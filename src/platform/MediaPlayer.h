@@ -15,7 +15,10 @@
 // (paused for its cache, resuming where it was), ended at the end (the last
 // frame kept: a seek shows the frame sought), failed with a Russian reason,
 // at any time. A stall of a playing stream that lasts stallLimit() fails
-// with "Видео не отвечает. Попробуйте ещё раз."; a stream that has not opened
+// with "Видео не отвечает. Попробуйте ещё раз."; an HLS segment that breaks
+// (cut, refused) is asked for again by the engine, never skipped, so it
+// stalls: the program then fetches the segments where it stalled itself,
+// and a failure of theirs is the reason shown at once. A stream that has not opened
 // after 20 s (or that failed) is asked for by the program's own transfer,
 // whose failure, in the program's words, is the reason shown.
 
@@ -124,6 +127,10 @@ private:
     // program's own transfer of the address tells it.
     void explain(bool formatError);
     void explained(quint64 generation, std::optional<QString> transfer, bool formatError);
+    // An HLS stream stalled: the segments where it stands, fetched by the
+    // program, tell whether one of them is broken (the engine only retries it).
+    void probeSegments();
+    void probed(quint64 generation, std::optional<QString> transfer);
     void settle();
     void endReached();
     void setPosition(qint64 position);
@@ -154,6 +161,10 @@ private:
     QStringList m_log; // the engine's warnings since the load (never shown: they hold addresses)
     quint64 m_generation = 0; // of the load, for an explanation that comes late
     bool m_explaining = false;
+    bool m_hls = false; // the stream is an HLS playlist
+    bool m_probing = false;
+    int m_probeDelay = 2000; // before the segments are looked at again (ms)
+    qint64 m_cacheEnd = 0; // where the demuxer's data ends (ms)
     QTimer m_watchdog;
 };
 

@@ -415,6 +415,49 @@ TEST_F(MediaPlayerTest, AStreamThatBreaksOncePlayingFailsWithItsText)
     }
 }
 
+// After playback began, an HLS segment that breaks (its transfer cut short
+// of its length every time, or refused with a status) fails the stream with
+// its own words: the engine must neither skip the part nor stop in silence.
+// The next HLS and MP4 streams then play at once.
+TEST_F(MediaPlayerTest, AnHlsSegmentThatBreaksOncePlayingFailsWithItsWords)
+{
+    const int broken = int(segments->size()) / 2;
+    const QByteArray segment = segments->at(broken);
+    StubReply refused = bytes("Internal Server Error", "text/plain");
+    refused.status = 500;
+    const struct {
+        const char *how;
+        StubReply reply;
+        QStringList texts;
+    } cases[] = {{"cut", cutReply("video/mp2t", segment.left(segment.size() / 2), int(segment.size())),
+                  {QStringLiteral("Сервер закрыл соединение"), QStringLiteral("Ответ сервера получен не полностью")}},
+                 {"500", refused, {QStringLiteral("Файл недоступен (500)")}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        serveHls();
+        stub.on("GET", segmentPath(broken), c.reply);
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        bool played = false;
+        QList<qint64> reached;
+        QObject::connect(&p, &MediaPlayer::stateChanged, [&](State s) { played = played || s == State::playing; });
+        QObject::connect(&p, &MediaPlayer::positionChanged, [&](qint64 at) { reached << at; });
+        p.load(stubUrl("/hls/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_TRUE(played) << "it played before the break";
+        EXPECT_EQ(p.state(), State::failed) << p.position() << " of " << p.duration();
+        EXPECT_TRUE(c.texts.contains(p.failureText())) << p.failureText().toStdString();
+        for (int i = 1; i < reached.size(); ++i)
+            EXPECT_LE(reached[i] - reached[i - 1], 1000) << "jumped from " << reached[i - 1] << " to " << reached[i];
+        for (const QString &next : {hls(demo->baseUrl()), mp4At(demo->baseUrl())}) {
+            MediaPlayer n(MediaPlayer::Kind::video);
+            n.load(QUrl(next));
+            ASSERT_TRUE(spinUntil([&] { return settled(n) && (n.state() != State::playing || n.position() > 300); }));
+            EXPECT_EQ(n.state(), State::playing) << next.toStdString() << ": " << n.failureText().toStdString();
+        }
+    }
+}
+
 // Certificates refused: the player never plays a stream it cannot trust,
 // and says why in the program's own words.
 TEST_F(MediaPlayerTest, TlsRefusalsSayWhy)
