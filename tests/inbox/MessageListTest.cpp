@@ -15,6 +15,7 @@
 #include "shell/Session.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +75,32 @@ void letTheLoopTurn(int turns)
     ASSERT_TRUE(spinUntil([&] { return left == 0; }));
 }
 
+// Ten seconds of silence as a WAV file: a voice message that plays on while
+// the test runs.
+void writeSilentWav(const QString &path)
+{
+    const quint32 rate = 8000, seconds = 10, bytes = rate * 2 * seconds;
+    QByteArray wav;
+    auto put32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
+    wav.append("RIFF");
+    put32(36 + bytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(1); // mono
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(bytes);
+    wav.append(QByteArray(int(bytes), '\0'));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wav);
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i) {
@@ -92,6 +119,7 @@ TEST(MessageListTest, ThreeUpdatesOfATwoMessageDialogLeaveTwoBubblesAndOnePlayer
     ThreadMessage voice = message(QStringLiteral("m1"), QString(), at);
     ThreadAttachment a;
     a.type = QStringLiteral("voice");
+    writeSilentWav(dir.path() + "/v.wav");
     a.url = QUrl::fromLocalFile(dir.path() + "/v.wav").toString();
     voice.attachments = {a};
     ThreadMessage reply = message(QStringLiteral("m2"), QStringLiteral("Ответ"), at.addSecs(60), true);
@@ -104,7 +132,8 @@ TEST(MessageListTest, ThreeUpdatesOfATwoMessageDialogLeaveTwoBubblesAndOnePlayer
     settle();
     ASSERT_EQ(list.findChildren<MessageBubble *>().size(), 2);
     // The voice message plays.
-    list.findChildren<AudioBubble *>().first()->player().toggle(a.url);
+    AudioBubble *playingBubble = list.findChildren<AudioBubble *>().first();
+    playingBubble->player().toggle(a.url);
 
     // A poll with the same list, the failed reply resent, and then sent.
     reply.status = ThreadMessage::Status::sending;
@@ -122,8 +151,9 @@ TEST(MessageListTest, ThreeUpdatesOfATwoMessageDialogLeaveTwoBubblesAndOnePlayer
     for (AudioPlayer *player : list.findChildren<AudioPlayer *>())
         playing += player->isPlaying() ? 1 : 0;
     EXPECT_LE(playing, 1);
-    EXPECT_EQ(list.findChildren<AudioBubble *>().size(), 1);
-    EXPECT_TRUE(list.findChildren<AudioBubble *>().first()->player().isPlaying()) << "the unchanged bubble plays on";
+    ASSERT_EQ(list.findChildren<AudioBubble *>().size(), 1);
+    EXPECT_EQ(list.findChildren<AudioBubble *>().first(), playingBubble) << "the unchanged bubble is kept";
+    EXPECT_TRUE(playingBubble->player().isPlaying()) << "the unchanged bubble plays on";
     EXPECT_TRUE(list.findChildren<QPushButton *>().isEmpty()) << "no failed twin with its retry stays";
     for (MessageBubble *b : bubbles) {
         if (b->message().id == QLatin1String("m2")) {
