@@ -93,6 +93,35 @@ TEST(CommentThread, RulesOfRowsAndSends)
 
 namespace {
 
+// The comments in a page that scrolls, below 900 px of lesson and above
+// `below` px more. The fixture owns the section: it leaves the page before
+// the page goes.
+struct ScrollingPage {
+    ScrollingPage(QWidget *section, int below, QSize size) : section(section)
+    {
+        page.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *above = new QWidget(content);
+        above->setFixedHeight(900); // the lesson above the comments
+        column->addWidget(above);
+        section->setParent(content);
+        column->addWidget(section);
+        if (below > 0) {
+            auto *rest = new QWidget(content);
+            rest->setFixedHeight(below);
+            column->addWidget(rest);
+        }
+        page.setWidget(content);
+        page.resize(size);
+        page.show();
+    }
+    ~ScrollingPage() { section->setParent(nullptr); }
+
+    QWidget *section;
+    QScrollArea page;
+};
+
 class ThreadScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -182,23 +211,8 @@ TEST_F(ThreadScreen, TheOrderChoiceIsKept)
 // and a comment sent in oldest-first order is scrolled to.
 TEST_F(ThreadScreen, ReplyAndNewCommentComeIntoView)
 {
-    QScrollArea page;
-    page.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *above = new QWidget(content);
-    above->setFixedHeight(900); // the lesson above the comments
-    column->addWidget(above);
-    section->setParent(content);
-    column->addWidget(section.get());
-    // The fixture owns the section: it leaves the page before the page goes.
-    struct Reclaim {
-        QWidget *w;
-        ~Reclaim() { w->setParent(nullptr); }
-    } reclaim{section.get()};
-    page.setWidget(content);
-    page.resize(600, 110);
-    page.show();
+    ScrollingPage scrolling(section.get(), 0, QSize(600, 110));
+    QScrollArea &page = scrolling.page;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, TestSupport::deadlineMs()));
     auto inView = [&](QWidget *w) {
         const QRect r(w->mapTo(page.viewport(), QPoint(0, 0)), w->size());
@@ -293,25 +307,8 @@ TEST_F(ThreadScreen, TheFieldGrowsToFiveLinesAndKeepsItsWidthWhileSending)
 // and the keyboard goes back to the field, not to a control further off).
 TEST_F(ThreadScreen, SendingAReplyLeavesThePageWhereItIs)
 {
-    QScrollArea page;
-    page.setWidgetResizable(true);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    auto *above = new QWidget(content);
-    above->setFixedHeight(900); // the lesson above the comments
-    column->addWidget(above);
-    section->setParent(content);
-    column->addWidget(section.get());
-    auto *below = new QWidget(content);
-    below->setFixedHeight(600);
-    column->addWidget(below);
-    struct Reclaim {
-        QWidget *w;
-        ~Reclaim() { w->setParent(nullptr); }
-    } reclaim{section.get()};
-    page.setWidget(content);
-    page.resize(600, 300);
-    page.show();
+    ScrollingPage scrolling(section.get(), 600, QSize(600, 300));
+    QScrollArea &page = scrolling.page;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, TestSupport::deadlineMs()));
 
     QPointer<Httpd::Responder> held;
