@@ -152,9 +152,8 @@ TlsRefusal refusalOf(const QList<QSslError> &errors)
 // opens no new connection while any stream of the old one is open (the
 // event stream never ends, so every later request waited for ever), and a
 // request started while the old connection still finishes its streams is
-// never sent at all. Over
-// HTTP/1.1 each request has a connection of its own, and a closed one is
-// simply replaced.
+// never sent at all. Over HTTP/1.1 each request has a connection of its own,
+// and a closed one is simply replaced.
 class ServiceNetwork final : public QNetworkAccessManager {
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override
