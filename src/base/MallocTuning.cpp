@@ -9,8 +9,6 @@ namespace Lumera {
 
 namespace {
 [[maybe_unused]] constexpr int kKeptTop = 64 * 1024 * 1024;
-[[maybe_unused]] bool g_tuned = false;
-[[maybe_unused]] int g_givingBack = 0; // live HeapTopGivenBack objects (GUI thread only)
 }
 
 void tuneMalloc()
@@ -18,13 +16,15 @@ void tuneMalloc()
 #if defined(__GLIBC__)
     // Measured with bench/memory.sh: every worker thread took an arena of
     // its own, which kept the records it mapped and its freed space apart
-    // (about 7 MB more at the peak). Two arenas cost no speed on the big
-    // loads.
-    // The GUI thread does wait on the shared arena's lock while workers map a
-    // big answer (a live event at 10,000 dialogs: about 12 waits, a few ms of
-    // its busy time); an arena per thread saves that but costs 12-23 MB more
-    // at five times the data, so the cap stays.
-    mallopt(M_ARENA_MAX, 2);
+    // (about 7 MB more at the peak; 12-23 MB at five times the data).
+    // With two arenas the GUI thread and the font list shared theirs with the
+    // six workers reading the disk caches at a start: the arena locks were
+    // waited on about 1,800 times, the font list took 36 ms instead of 10 and
+    // the first paint from the caches came 22-25 ms after a bare window's.
+    // Four arenas bring that to 11-16 ms (and a live event's GUI time down a
+    // little) for about 0.5 MB more at the peak (7 MB at five times the
+    // data); three were not enough.
+    mallopt(M_ARENA_MAX, 4);
     // Blocks of 256 KiB and more (answer bytes, long lists, images) are
     // mapped on their own and given back when freed. With glibc's sliding
     // threshold the first such free raised it to 32 MB, after which these
@@ -38,23 +38,6 @@ void tuneMalloc()
     // in again on the next load (a live inbox event took three times as
     // long). The top is kept instead.
     mallopt(M_TRIM_THRESHOLD, kKeptTop);
-    g_tuned = true;
-#endif
-}
-
-HeapTopGivenBack::HeapTopGivenBack()
-{
-#if defined(__GLIBC__)
-    if (g_givingBack++ == 0 && g_tuned)
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-#endif
-}
-
-HeapTopGivenBack::~HeapTopGivenBack()
-{
-#if defined(__GLIBC__)
-    if (--g_givingBack == 0 && g_tuned)
-        mallopt(M_TRIM_THRESHOLD, kKeptTop);
 #endif
 }
 

@@ -15,6 +15,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -49,10 +52,6 @@ LumeraApp::LumeraApp() : m_session(sessionWithFontsLoading()), m_window(std::mak
         dialog->activateWindow();
     };
     UpdateController::shared().setPresenter(std::make_shared<UpdateMessageBoxes>(m_window.get()));
-    m_menuBar = std::make_unique<CommentsMenuBarView>(*m_session, [window = QPointer<RootView>(m_window.get())] {
-        bringToFront(window);
-    });
-    m_menuBar->show();
     m_delegate = std::make_unique<AppDelegate>();
     m_delegate->applicationDidFinishLaunching();
 }
@@ -65,13 +64,54 @@ LumeraApp::~LumeraApp()
     Notifier::foregroundHandler = nullptr;
     AppDelegate::onBecomeActive = nullptr;
     UpdateController::shared().setPresenter(nullptr);
+    if (m_awaitingFirstPaint)
+        qApp->removeEventFilter(this);
     m_menuBar.reset();
     m_delegate.reset();
     m_window.reset();
 }
 
+CommentsMenuBarView &LumeraApp::menuBar()
+{
+    buildMenuBar();
+    return *m_menuBar;
+}
+
+void LumeraApp::buildMenuBar()
+{
+    if (m_menuBar)
+        return;
+    if (std::exchange(m_awaitingFirstPaint, false))
+        qApp->removeEventFilter(this);
+    m_menuBar = std::make_unique<CommentsMenuBarView>(*m_session, [window = QPointer<RootView>(m_window.get())] {
+        bringToFront(window);
+    });
+    m_menuBar->show();
+}
+
+bool LumeraApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tray item is not part of what the first frame shows: it is made
+    // right after that frame has begun.
+    if (m_awaitingFirstPaint && event->type() == QEvent::Paint) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == m_window.get()) {
+            m_awaitingFirstPaint = false;
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &LumeraApp::buildMenuBar, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void LumeraApp::show()
 {
+    if (!m_menuBar && !m_awaitingFirstPaint) {
+        m_awaitingFirstPaint = true;
+        qApp->installEventFilter(this);
+        // A window that is never drawn (on a hidden desktop) still gets it.
+        QTimer::singleShot(1000, this, &LumeraApp::buildMenuBar);
+    }
     m_window->show();
     if (m_started)
         return;

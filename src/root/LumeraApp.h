@@ -20,17 +20,25 @@ public:
     Session &session() { return *m_session; }
     RootView &mainWindow() { return *m_window; }
     AppDelegate &delegate() { return *m_delegate; }
-    CommentsMenuBarView &menuBar() { return *m_menuBar; }
+    // The comments item of the system tray (made once the window has begun
+    // its first paint, or here when asked for first).
+    CommentsMenuBarView &menuBar();
     // Shows the main window; the first time also runs the start-up task.
     void show();
 
     // Shows, raises and activates a window.
     static void bringToFront(QWidget *window);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildMenuBar();
+
     std::unique_ptr<Session> m_session;
     std::unique_ptr<RootView> m_window;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<CommentsMenuBarView> m_menuBar;
     bool m_started = false;
+    bool m_awaitingFirstPaint = false;
 };

@@ -50,12 +50,12 @@ int arenaCount()
 
 } // namespace
 
-TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
+TEST(MallocTuning, ThreadsAllocatingAtOnceShareFourArenas)
 {
     SKIP_WITHOUT_GLIBC_ALLOCATOR();
     Lumera::tuneMalloc();
     const int before = arenaCount();
-    constexpr int kThreads = 6;
+    constexpr int kThreads = 8;
     std::barrier allocated(kThreads + 1);
     std::barrier done(kThreads + 1);
     // Called through these the compiler keeps every call.
@@ -75,7 +75,8 @@ TEST(MallocTuning, ThreadsAllocatingAtOnceShareTwoArenas)
     done.arrive_and_wait();
     for (std::thread &t : threads)
         t.join();
-    EXPECT_LE(during, std::max(before, 2)) << before << " before";
+    EXPECT_LE(during, std::max(before, 4)) << before << " before";
+    EXPECT_GE(during, std::min(kThreads + 1, 4)) << "more than one shared heap";
 }
 
 TEST(MallocTuning, BigBlocksStayOutOfTheHeapAndItsTopIsKept)

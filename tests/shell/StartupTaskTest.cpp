@@ -12,6 +12,7 @@
 #include "shell/Session.h"
 #include "shell/StartupTask.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -236,12 +237,21 @@ TEST_F(Startup_, TheAppRunsTheTaskWhenItsWindowFirstShows)
 {
     restore(QStringLiteral("admin"));
     session.reset(); // the app owns its own
+    const auto trayMenus = [] {
+        int n = 0;
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == QStringLiteral("commentsMenu");
+        return n;
+    };
     LumeraApp app;
     EXPECT_FALSE(Notifier::openThreadHandler) << "nothing before the window shows";
+    EXPECT_EQ(trayMenus(), 0) << "the tray item waits for the window's first frame";
     app.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow(), TestSupport::deadlineMs()));
     ASSERT_TRUE(spinUntil([&] { return app.session().pollTask().has_value(); }));
     EXPECT_TRUE(asked(kPayments));
+    // Once the window has painted, the tray item is there without being asked for.
+    ASSERT_TRUE(spinUntil([&] { return trayMenus() == 1; }));
 
     // A tap raises the window and hands the thread to it.
     app.mainWindow().hide();
