@@ -18,12 +18,12 @@ void tuneMalloc()
     // its own, which kept the records it mapped and its freed space apart
     // (about 7 MB more at the peak; 12-23 MB at five times the data).
     // With two arenas the GUI thread and the font list shared theirs with the
-    // six workers reading the disk caches at a start: the arena locks were
-    // waited on about 1,800 times, the font list took 36 ms instead of 10 and
-    // the first paint from the caches came 22-25 ms after a bare window's.
-    // Four arenas bring that to 11-16 ms (and a live event's GUI time down a
-    // little) for about 0.5 MB more at the peak (7 MB at five times the
-    // data); three were not enough.
+    // six workers reading the disk caches at a start: the workers waited on
+    // the arena locks 1,000-1,300 times, the font list took 27-36 ms instead
+    // of 10 and the first paint from the caches came 23-27 ms after a bare
+    // window's. Four arenas halve the waits and bring that to 8-18 ms (and a
+    // live event's GUI time down a little) for about 1 MB more at the peak
+    // (3.5-7.6 MB at five times the data); three were not enough.
     mallopt(M_ARENA_MAX, 4);
     // Blocks of 256 KiB and more (answer bytes, long lists, images) are
     // mapped on their own and given back when freed. With glibc's sliding
