@@ -92,16 +92,23 @@ void LumeraApp::buildMenuBar()
 bool LumeraApp::eventFilter(QObject *watched, QEvent *event)
 {
     // The tray item is not part of what the first frame shows: it is made
-    // right after that frame has begun.
+    // right after that frame has begun, behind what the window itself posts
+    // then (its shown section).
     if (m_awaitingFirstPaint && event->type() == QEvent::Paint) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == m_window.get()) {
             m_awaitingFirstPaint = false;
             qApp->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, &LumeraApp::buildMenuBar, Qt::QueuedConnection);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void LumeraApp::customEvent(QEvent *event)
+{
+    if (event->type() == QEvent::User)
+        buildMenuBar();
 }
 
 void LumeraApp::show()
