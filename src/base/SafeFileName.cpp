@@ -38,6 +38,11 @@ QString cutToBytes(const QString &text, qsizetype bytes)
     qsizetype used = 0;
     while (finder.toNextBoundary() > 0) {
         const qsizetype end = finder.position();
+        // Qt's finder can put a boundary inside a surrogate pair (seen with
+        // unassigned characters of the higher planes); each half alone would
+        // count as one byte of UTF-8 instead of the pair's four.
+        if (end < text.size() && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
+            continue;
         used += utf8Size(text.mid(fits, end - fits));
         if (used > bytes)
             break;

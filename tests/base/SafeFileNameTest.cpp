@@ -73,6 +73,17 @@ TEST(SafeFileName, LongNamesKeepTheirExtension)
     EXPECT_EQ(longExt.toUtf8().size(), 200);
     EXPECT_TRUE(longExt.startsWith(QStringLiteral("a.b")));
 
+    // A name the fuzzer found: Qt's boundary finder splits the pair of
+    // U+C0000 (unassigned) among U+1000 and replacement characters, and the
+    // halves counted one byte each; the cut came out at 201 bytes.
+    const QString found = QString::fromUtf8(QByteArray::fromBase64(
+        "4SzhAOHhgICAgICAgICAgICAgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACAgPOAgICAgICAgICAgICAgPPz8/Pz8/"
+        "Pz8/Pz8/Pz8/Pz8/Pz8/Pz8wAAAC/z8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/Pz8/"
+        "Pz8/Pz8/Pz8/PzAAAAAD8AAAAAAAAAAAAAAAAA4eEAA+EAQAMA"));
+    const QString cutFound = safeFileName(found, fb);
+    EXPECT_LE(cutFound.toUtf8().size(), 200);
+    EXPECT_TRUE(cutFound.contains(QString::fromUcs4(U"\U000C0000", 1))) << "the pair is kept whole";
+
     // Exactly 200 bytes stays as it is.
     const QString exact = QString(196, QLatin1Char('x')) + QStringLiteral(".pdf");
     EXPECT_EQ(safeFileName(exact, fb), exact);
