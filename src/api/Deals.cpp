@@ -77,10 +77,13 @@ DealListItem listItem(const QJsonObject &o)
             continue;
         // An amount is in its payment's currency: only roubles add up here.
         const QString currency = Read::textOr(payment, "currency").trimmed();
+        const double amount = Read::number(payment, "amount");
         if (currency.isEmpty() || currency.compare(QLatin1String("RUB"), Qt::CaseInsensitive) == 0)
-            d.paidAmount += Read::number(payment, "amount");
+            d.paidAmount += amount;
         else
             d.paidInOtherCurrency = true;
+        d.paidMark += Read::textOr(payment, "id") + QLatin1Char('|') + QString::number(amount, 'g', 17)
+            + QLatin1Char('|') + currency + QLatin1Char(';');
     }
     return d;
 }

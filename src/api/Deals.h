@@ -23,6 +23,9 @@ struct DealListItem {
     // figure for it, so the deal's paid part is the deal's own (its page's
     // "Оплачено", `DealDetail::paid`) once read; unknown until then.
     bool paidInOtherCurrency = false;
+    // The paid payments as listed (id, amount and currency of each): a row
+    // whose payments changed tells so even when its rouble sum did not.
+    QString paidMark;
 
     friend bool operator==(const DealListItem &, const DealListItem &) = default;
 };

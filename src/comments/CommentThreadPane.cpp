@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimeZone>
 
@@ -167,6 +168,7 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     tl->addWidget(Ui::makeDivider(thread));
 
     auto *scroll = new QScrollArea(thread);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *conversation = new QWidget(scroll);
@@ -177,6 +179,13 @@ CommentThreadPane::CommentThreadPane(QWidget *parent) : QWidget(parent)
     scroll->setWidget(conversation);
     // The conversation keeps a readable height however low the pane gets.
     scroll->setMinimumHeight(160);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int most) {
+        if (m_followEnd)
+            bar->setValue(most);
+    });
+    // Scrolled by hand (wheel, keys, the bar): the conversation stays there.
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_followEnd = false; });
     tl->addWidget(scroll, 1);
     tl->addWidget(Ui::makeDivider(thread));
 
@@ -225,8 +234,17 @@ bool CommentThreadPane::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CommentThreadPane::scrollToEnd()
+{
+    m_followEnd = m_comment.has_value();
+    if (m_followEnd)
+        m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+}
+
 void CommentThreadPane::setComment(const std::optional<Api::ECComment> &comment)
 {
+    if (!comment || !m_comment || comment->id != m_comment->id)
+        m_followEnd = false;
     m_comment = comment;
     if (!comment) {
         m_stack->setCurrentIndex(0);

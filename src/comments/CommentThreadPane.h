@@ -14,6 +14,7 @@ namespace Ui {
 class ElidedLabel;
 }
 class QPlainTextEdit;
+class QScrollArea;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -30,6 +31,10 @@ public:
     void setDraft(const QString &draft);
     QString draft() const;
     void setSending(bool sending);
+    // After a reply went: the end of the conversation (the new bubble) comes
+    // into view and stays there while the bubbles take their heights, until
+    // the conversation is scrolled or another comment shows.
+    void scrollToEnd();
 
     QPlainTextEdit *composer() const { return m_composer; }
     QPushButton *sendButton() const { return m_send; }
@@ -56,6 +61,8 @@ private:
     Ui::ElidedLabel *m_subtitle;
     QPushButton *m_read;
     QVBoxLayout *m_bubbles;
+    QScrollArea *m_scroll;
+    bool m_followEnd = false;
     QPlainTextEdit *m_composer;
     QPushButton *m_send;
 };

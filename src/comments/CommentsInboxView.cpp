@@ -289,6 +289,9 @@ QCoro::Task<void> CommentsInboxView::send()
     m_sending = false;
     m_thread->setSending(false);
     refreshThread();
+    // The reply stands at the end of its conversation.
+    if (!failure && selected() && selected()->id == id)
+        m_thread->scrollToEnd();
 }
 
 bool CommentsInboxView::eventFilter(QObject *watched, QEvent *event)

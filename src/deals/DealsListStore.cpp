@@ -15,8 +15,22 @@ DealsListStore::DealsListStore(QString token, QObject *parent) : QObject(parent)
 {
     // A deal changed on its page: the list reloads the chosen status's page,
     // where the deal may now be, or no longer be.
-    connect(&DealEvents::shared(), &DealEvents::dealChanged, this,
-            [this] { Lumera::launch(reloadKeepingList(), "deals list reload"); });
+    connect(&DealEvents::shared(), &DealEvents::dealChanged, this, [this](const QString &dealId) {
+        // Its paid figure may have changed with it.
+        m_paidFigures.remove(dealId);
+        ++m_changes[dealId];
+        Lumera::launch(reloadKeepingList(), "deals list reload");
+    });
+}
+
+void DealsListStore::setToken(const QString &token)
+{
+    if (token == m_token)
+        return;
+    m_token = token;
+    // Figures read for another account are not this one's.
+    m_paidFigures.clear();
+    m_waiting.clear();
 }
 
 QList<Api::DealListItem> DealsListStore::filtered() const
@@ -63,11 +77,27 @@ QCoro::Task<void> DealsListStore::loadPage(bool keepList)
         Api::DealsPage page = co_await Api::deals(status, 1, kPageSize, m_token);
         if (!self || generation != m_generation)
             co_return;
-        m_items = std::move(page.items);
+        m_listed = std::move(page.items);
+        m_items = m_listed;
         m_total = page.total;
-        for (const Api::DealListItem &item : std::as_const(m_items))
-            if (item.paidInOtherCurrency)
-                Lumera::launch(readPaidInRoubles(generation, item.id), "deal paid in roubles");
+        // A figure kept for the deal as it lists now is shown at once; the
+        // others are read (those not on their way already).
+        m_waiting.clear();
+        for (qsizetype i = 0; i < m_listed.size(); ++i) {
+            const Api::DealListItem &row = m_listed.at(i);
+            if (!row.paidInOtherCurrency)
+                continue;
+            const auto kept = m_paidFigures.constFind(row.id);
+            if (kept != m_paidFigures.constEnd() && kept->listed == row) {
+                m_items[i].paidAmount = kept->paid;
+                m_items[i].paidInOtherCurrency = false;
+                continue;
+            }
+            const auto reading = m_reading.constFind(row.id);
+            if (reading == m_reading.constEnd() || !(*reading == row))
+                m_waiting.append(row);
+        }
+        startPaidReads();
     } catch (const std::exception &e) {
         if (!self || generation != m_generation)
             co_return;
@@ -82,25 +112,55 @@ QCoro::Task<void> DealsListStore::loadPage(bool keepList)
     emit changed();
 }
 
-QCoro::Task<void> DealsListStore::readPaidInRoubles(quint64 generation, QString dealId)
+void DealsListStore::startPaidReads()
+{
+    for (qsizetype i = 0; i < m_waiting.size() && m_reading.size() < kMostPaidReads;) {
+        // One read of a deal at a time: a row listed anew waits for the
+        // read of its old listing to end.
+        if (m_reading.contains(m_waiting.at(i).id)) {
+            ++i;
+            continue;
+        }
+        const Api::DealListItem row = m_waiting.takeAt(i);
+        m_reading.insert(row.id, row);
+        Lumera::launch(readPaidInRoubles(row, m_changes.value(row.id)), "deal paid in roubles");
+    }
+}
+
+bool DealsListStore::applyPaid(const Api::DealListItem &listed, double paid)
+{
+    bool applied = false;
+    for (qsizetype i = 0; i < m_listed.size() && i < m_items.size(); ++i)
+        if (m_listed.at(i) == listed && m_items.at(i).paidInOtherCurrency) {
+            m_items[i].paidAmount = paid;
+            m_items[i].paidInOtherCurrency = false;
+            applied = true;
+        }
+    return applied;
+}
+
+QCoro::Task<void> DealsListStore::readPaidInRoubles(Api::DealListItem listed, quint64 changes)
 {
     QPointer<DealsListStore> self(this);
+    const QString token = m_token;
     // Unknown when it does not read: the row then shows no paid part, never
-    // a sum of other currencies' amounts as roubles.
+    // a sum of other currencies' amounts as roubles. It is read again with
+    // the next list.
     std::optional<double> paid;
     try {
-        const Api::DealDetail deal = co_await Api::deal(dealId, m_token);
+        const Api::DealDetail deal = co_await Api::deal(listed.id, token);
         paid = deal.paid;
     } catch (const std::exception &) {
     }
-    if (!self || generation != m_generation || !paid)
+    if (!self)
         co_return;
-    for (Api::DealListItem &item : m_items)
-        if (item.id == dealId && item.paidInOtherCurrency) {
-            item.paidAmount = *paid;
-            item.paidInOtherCurrency = false;
+    m_reading.remove(listed.id);
+    if (paid && token == m_token && m_changes.value(listed.id) == changes) {
+        m_paidFigures.insert(listed.id, PaidFigure{listed, *paid});
+        if (applyPaid(listed, *paid))
             emit changed();
-        }
+    }
+    startPaidReads();
 }
 
 } // namespace Deals

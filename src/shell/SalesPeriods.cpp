@@ -70,6 +70,34 @@ DayRange periodRange(SalesPeriod period, const QDateTime &now)
     return {today, today};
 }
 
+bool coversDays(const DayRange &outer, const DayRange &inner)
+{
+    return outer.from && outer.to && inner.from && inner.to && *outer.to == *inner.to && *outer.from <= *inner.from;
+}
+
+QList<Models::AdminPayment> paymentsWithin(const QList<Models::AdminPayment> &list, const DayRange &days)
+{
+    const auto day = [](const std::optional<QString> &text) {
+        return QDate::fromString(text.value_or(QString()), QStringLiteral("yyyy-MM-dd"));
+    };
+    const QDate first = day(days.from);
+    const QDate last = day(days.to);
+    if (!first.isValid() || !last.isValid())
+        return {};
+    // From the first day's 00:00 up to the 00:00 after the last, Moscow time.
+    const QDateTime start = Msk::startOf(first);
+    const QDateTime end = Msk::startOf(last.addDays(1));
+    const auto within = [&](const Models::AdminPayment &p) { return p.createdAt >= start && p.createdAt < end; };
+    // The whole list when every row is inside: it is shared, not copied.
+    if (std::all_of(list.cbegin(), list.cend(), within))
+        return list;
+    QList<Models::AdminPayment> out;
+    for (const Models::AdminPayment &p : list)
+        if (within(p))
+            out.append(p);
+    return out;
+}
+
 QString paymentsCacheKey(const DayRange &range)
 {
     return range.from.value_or(QStringLiteral("-")) + QLatin1Char('|') + range.to.value_or(QStringLiteral("-"));

@@ -38,6 +38,13 @@ struct DayRange {
 
 DayRange periodRange(SalesPeriod period, const QDateTime &now);
 
+// The feed is newest first and capped at its last page: a list read for
+// `outer` holds the whole list of `inner` when both end on the same day and
+// `outer` starts no later (its first rows are the newest of both).
+bool coversDays(const DayRange &outer, const DayRange &inner);
+// The payments of `list` paid on the Moscow days of `days`, in order.
+QList<Models::AdminPayment> paymentsWithin(const QList<Models::AdminPayment> &list, const DayRange &days);
+
 // The payments cache: one entry per (from, to) pair of days, so periods with
 // the same days share an entry; an entry younger than 30 seconds is used
 // without asking the service (unless the reload is forced).

@@ -290,6 +290,7 @@ void Session::logout()
     ++m_bonusGeneration;
     setFunnel(std::nullopt);
     m_paymentsCache.clear();
+    m_statsCover.reset();
     m_recordPool = std::make_shared<Records::RecordPool>();
     setPaymentsLoading(false);
     setSalesRefreshFailed(false);

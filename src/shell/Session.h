@@ -123,6 +123,8 @@ public:
     enum class LoadEnd { succeeded, failed, superseded };
     QCoro::Task<LoadEnd> reloadPaymentsEnding(bool force);
     // Caches today, 7, 30 and 90 days (those not cached yet), one at a time.
+    // A period whose days the last statistics load covered (it reads from 90
+    // days back to today) takes its list from that load's rows, unasked.
     QCoro::Task<void> preloadPopularPeriods();
     // "from|to" of the selected period's Moscow days.
     QString currentPaymentsKey() const;
@@ -488,6 +490,14 @@ private:
     QHash<QString, QDateTime> m_seenThreadStamps;
     bool m_didSeedThreads = false;
     QList<Models::AdminPayment> m_statsPayments;
+    // The feed as the last statistics load received it (every status), its
+    // days and when it came: the periods inside those days are served from it.
+    struct FeedCover {
+        DayRange days;
+        QList<Models::AdminPayment> payments;
+        QDateTime fetchedAt;
+    };
+    std::optional<FeedCover> m_statsCover;
     bool m_statsLoaded = false;
     bool m_statsFailed = false;
     bool m_paymentsFailed = false;

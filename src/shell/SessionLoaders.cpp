@@ -137,6 +137,13 @@ QCoro::Task<void> Session::preloadPopularPeriods()
         const QString key = paymentsCacheKey(range);
         if (m_paymentsCache.contains(key))
             continue;
+        // The statistics have just read these days (and one more): their
+        // rows are the period's list, the feed's order and cap included.
+        if (m_statsCover && coversDays(m_statsCover->days, range)) {
+            m_paymentsCache.insert(key, PaymentsCacheEntry{paymentsWithin(m_statsCover->payments, range),
+                                                           m_statsCover->fetchedAt});
+            continue;
+        }
         QList<Models::AdminPayment> list;
         try {
             auto loading = Api::payments(token, range.from, range.to, Api::Cancellation(), m_recordPool);
@@ -578,6 +585,7 @@ QCoro::Task<bool> Session::loadStatsArrived()
         auto loading = Api::payments(*m_token, days.from, days.to, Api::Cancellation(), m_recordPool);
         const QList<Models::AdminPayment> list = co_await loading;
         if (self && sameAccount(account) && m_statsLoads.isNewest(ticket)) {
+            m_statsCover = FeedCover{days, list, Lumera::now()};
             setStatsPayments(SalesStats::successful(list));
             arrived = true;
         }

@@ -17,9 +17,9 @@ class Outbox;
 class NavStack : public QStackedWidget {
     Q_OBJECT
 public:
-    // `outbox`: where the lessons' comments on their way live; lessons play
-    // their video in the player borrowed from `players` and show it in the
-    // picture borrowed from `pictures` when given.
+    // `outbox`: where the lessons' comments on their way live; a lesson
+    // plays its video in a player of its own and shows it in the picture
+    // borrowed from `pictures` when given.
     NavStack(Session &session, QWidget *root, Outbox *outbox = nullptr, QWidget *parent = nullptr,
              PictureLender *pictures = nullptr);
 

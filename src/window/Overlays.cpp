@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -299,12 +300,21 @@ void SheetHost::place()
     // At its own width a sheet needs the height its wrapped lines take there.
     if (own && m_content->hasHeightForWidth())
         content.setHeight(std::max(content.height(), m_content->heightForWidth(m_preferred.width())));
-    const QSize hint =
+    QSize hint =
         own ? QSize(m_preferred.width(), std::clamp(content.height(), m_preferred.height(), m_content->maximumHeight()))
                   .grownBy(m_card->contentsMargins()) // the card's face is the sheet
             : content.expandedTo(m_preferred).grownBy(m).expandedTo(QSize(480, 240));
-    // In a window smaller than the sheet the sheet fits the window.
-    const QSize s(std::min(hint.width(), width() - 40), std::min(hint.height(), height() - 40));
+    // In a window smaller than the sheet the sheet fits the window: its card
+    // 20 px inside each edge (a sheet of its own width counts its face, its
+    // shadow may reach into those 20 px).
+    const QMargins shadow = own ? m_card->contentsMargins() : QMargins();
+    const int widest = width() - 40 + shadow.left() + shadow.right();
+    const int tall = std::min(hint.height(), height() - 40);
+    // A sheet of its own width that scrolls up and down keeps that width
+    // beside the scroll bar, where the window has the room.
+    if (own && tall < hint.height())
+        hint.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
+    const QSize s(std::min(hint.width(), widest), tall);
     m_card->setGeometry(QRect(QPoint((width() - s.width()) / 2, std::max(20, (height() - s.height()) / 3)), s));
 }
 

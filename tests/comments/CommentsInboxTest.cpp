@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -122,6 +124,56 @@ TEST_F(Inbox, OneKeyPressSendsOneReplyAndReturnAloneNothing)
     EXPECT_EQ(body.value("text").toString(), QStringLiteral("Спасибо"));
     EXPECT_EQ(composer->toPlainText(), QString());
     EXPECT_EQ(ts.session().ecItems()[0].replies.last().authorName, QStringLiteral("Вы"));
+}
+
+// A reply sent stands whole at the end of its conversation, wherever the
+// conversation was scrolled: not only its first line at the pane's foot.
+TEST_F(Inbox, ASentReplyShowsWholeAtTheEndOfItsConversation)
+{
+    ts.stub().on("POST", "/api/threads/th-a/comments", StubReply::json("{}"));
+    ts.stub().on("POST", "/api/lms/education-center/comments/a/mark-read", StubReply::json("{}"));
+    QList<Api::ECComment> items = ts.session().ecItems();
+    for (int n = 0; n < 10; ++n) {
+        Api::ECReply r;
+        r.id = QStringLiteral("r%1").arg(n);
+        r.authorName = QStringLiteral("Куратор");
+        r.authorRole = QStringLiteral("teacher");
+        r.body = QStringLiteral("Ответ %1\nещё строка\nи ещё").arg(n);
+        r.createdAt = QDateTime(QDate(2026, 12, 1), QTime(10, n), Qt::UTC);
+        r.depth = 1;
+        items[0].replies.append(r);
+    }
+    ts.session().setEcItems(items);
+    view->setSelectedId(QStringLiteral("a"));
+    CommentThreadPane *pane = view->threadPane();
+    auto *conversation = pane->findChild<QScrollArea *>();
+    ASSERT_TRUE(conversation);
+    QScrollBar *bar = conversation->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0; })) << "the conversation fits the pane";
+
+    for (const bool atEnd : {true, false}) {
+        SCOPED_TRACE(atEnd ? "read to its end" : "scrolled up");
+        waitUntilIdle();
+        bar->setValue(atEnd ? bar->maximum() : 0);
+        QPlainTextEdit *composer = pane->composer();
+        composer->setFocus();
+        composer->setPlainText(QStringLiteral("Первая строка\nвторая\nтретья\nчетвёртая\nпятая"));
+        const qsizetype replies = ts.session().ecItems()[0].replies.size();
+        QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return !view->sending() && ts.session().ecItems()[0].replies.size() > replies; }));
+        waitUntilIdle();
+        const QList<QWidget *> rows = conversation->widget()->findChildren<QWidget *>(QStringLiteral("bubbleRow"),
+                                                                                      Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(rows.isEmpty());
+        QWidget *last = rows.last();
+        for (QWidget *row : rows)
+            if (row->y() > last->y())
+                last = row;
+        const QRect shown(last->mapTo(conversation->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(conversation->viewport()->rect().contains(shown))
+            << "the new reply stands at " << shown.top() << "–" << shown.bottom() << " in a conversation "
+            << conversation->viewport()->height() << " high";
+    }
 }
 
 TEST_F(Inbox, RefusedReplyKeepsTheDraftAndDraftsStayWithTheirComment)

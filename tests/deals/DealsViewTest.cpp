@@ -420,9 +420,10 @@ TEST(DealsListPaid, EveryPaidPartIsInRoublesAsTheDealPageCountsIt)
     }
 
     // While the deal's own figure has not come, or when it does not read,
-    // the row shows no paid part (never the other currency's amount).
+    // the row shows no paid part (never the other currency's amount): here
+    // the deal changed on its page, and its page no longer reads.
     stub.on("GET", "/api/deals/usdPart", StubReply::json("{}", 500));
-    ASSERT_TRUE(await(store.load()).ok());
+    emit DealEvents::shared().dealChanged(QStringLiteral("usdPart"));
     waitUntilIdle();
     EXPECT_EQ(paidPartText(store.items()[3]), std::nullopt);
 }

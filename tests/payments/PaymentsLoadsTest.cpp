@@ -210,10 +210,12 @@ TEST_F(PaymentsLoads, ReloadsDuringTheSignInLoadAskAgainAndAVisitAsksNothing)
     };
     const Expected expected[] = {
         {"the statistics (91 days): the load, the notifications, the activation", kDeals, "2024-12-15", today, 5},
-        {"preload: today", kDeals, today, today, 1},
-        {"preload: 7 days", kDeals, "2025-03-09", today, 1},
-        {"preload: 30 days", kDeals, "2025-02-14", today, 1},
-        {"preload: 90 days", kDeals, "2024-12-16", today, 1},
+        // The preloaded periods lie inside the statistics' days: they take
+        // those rows and ask for nothing.
+        {"preload: today", kDeals, today, today, 0},
+        {"preload: 7 days", kDeals, "2025-03-09", today, 0},
+        {"preload: 30 days", kDeals, "2025-02-14", today, 0},
+        {"preload: 90 days", kDeals, "2024-12-16", today, 0},
         {"bonus: today", kBonus, today, today, 5},
         {"bonus: the month", kBonus, "2025-03-01", today, 5},
     };

@@ -219,3 +219,71 @@ TEST_F(PaymentsCache, PreloadFillsTheFourPopularPeriodsOnceEach)
     EXPECT_TRUE(session->payments().isEmpty());
     EXPECT_FALSE(session->paymentsLoading());
 }
+
+// The statistics read the feed from 90 days back to today; the preload's
+// four periods (today, 7, 30 and 90 days) lie inside those days. After a
+// statistics load their lists are its rows of their days, exactly as the
+// service lists them, and the preload asks for none of them; without that
+// load each is asked for as before.
+TEST_F(PaymentsCache, PreloadTakesThePeriodsInsideTheStatisticsDaysFromThatLoad)
+{
+    // Newest first, on the edges of the periods' days (Moscow time).
+    const QList<std::pair<const char *, QDateTime>> feed = {
+        {"today-late", moscow(2025, 3, 15, 11, 0)},   {"today-first", moscow(2025, 3, 15, 0, 0)},
+        {"yesterday-last", moscow(2025, 3, 14, 23, 59, 59)}, {"7-first", moscow(2025, 3, 9, 0, 0)},
+        {"8-last", moscow(2025, 3, 8, 23, 59, 59)},    {"30-first", moscow(2025, 2, 14, 0, 0)},
+        {"31-last", moscow(2025, 2, 13, 23, 59, 59)}, {"90-first", moscow(2024, 12, 16, 0, 0)},
+        {"91-only", moscow(2024, 12, 15, 0, 30)},
+    };
+    // The service lists a payment by its Moscow day of payment.
+    const auto listed = [&](const QString &from, const QString &to) {
+        QStringList ids;
+        for (const auto &[id, at] : feed) {
+            const QString day = Lumera::Msk::dayString(at);
+            if (day >= from && day <= to)
+                ids << QString::fromLatin1(id);
+        }
+        return ids;
+    };
+    bool statsFail = false;
+    stub.on("GET", "/api/admin/sales/deals", [&](const Httpd::Request &r) {
+        const QString from = r.queryValue("dateFrom");
+        if (statsFail && from == "2024-12-15")
+            return StubReply::json("{}", 500);
+        QJsonArray items;
+        for (const auto &[id, at] : feed)
+            if (listed(from, r.queryValue("dateTo")).contains(QString::fromLatin1(id)))
+                items.append(paymentJson(QString::fromLatin1(id), 100, at));
+        return StubReply::json(itemsBody(items));
+    });
+    stub.on("GET", "/api/admin/sales/bonus-stats", StubReply::json("{}"));
+    const QStringList periods = {"2025-03-15|2025-03-15", "2025-03-09|2025-03-15", "2025-02-14|2025-03-15",
+                                 "2024-12-16|2025-03-15"};
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the statistics failed" : "the statistics came");
+        statsFail = fails;
+        stub.clear();
+        auto session = signedIn();
+        const QDateTime statsAt = now;
+        ASSERT_TRUE(await(session->loadStats()).ok());
+        now = now.addSecs(5);
+        ASSERT_TRUE(await(session->preloadPopularPeriods()).ok());
+
+        QStringList asked;
+        for (const auto &r : stub.requestsTo("/api/admin/sales/deals"))
+            asked << r.queryValue("dateFrom");
+        EXPECT_EQ(asked, fails ? QStringList({"2024-12-15", "2025-03-15", "2025-03-09", "2025-02-14", "2024-12-16"})
+                               : QStringList({"2024-12-15"}));
+        for (const QString &key : periods) {
+            SCOPED_TRACE(key.toStdString());
+            ASSERT_TRUE(session->paymentsCache().contains(key));
+            const Session::PaymentsCacheEntry entry = session->paymentsCache().value(key);
+            EXPECT_EQ(idsOf(entry.payments), listed(key.section('|', 0, 0), key.section('|', 1, 1)))
+                << "the period's list as the service gives it";
+            EXPECT_EQ(entry.fetchedAt, fails ? now : statsAt) << "stamped when its rows came";
+        }
+        EXPECT_TRUE(session->payments().isEmpty());
+        now = statsAt;
+    }
+}

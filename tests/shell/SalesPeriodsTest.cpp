@@ -246,3 +246,41 @@ TEST(SalesStatsList, SuccessfulKeepsTheFeedsListWhenAllArePaidAndFiltersOtherwis
     ASSERT_EQ(filtered.size(), 1);
     EXPECT_EQ(filtered.first().amount, 100);
 }
+
+// A list read for the statistics' days holds the list of every window that
+// ends on its last day and starts no earlier; a window's payments are those
+// of its Moscow days, on a machine west of Moscow too.
+TEST_F(WestOfMoscow, TheStatisticsDaysHoldThePeriodsEndingTheSameDay)
+{
+    const auto days = [](const char *from, const char *to) {
+        return DayRange{QString::fromLatin1(from), QString::fromLatin1(to)};
+    };
+    struct Case {
+        DayRange inner;
+        bool held;
+    };
+    const DayRange stats = days("2024-12-15", "2025-03-15");
+    const Case cases[] = {
+        {days("2024-12-16", "2025-03-15"), true},  // 90 days
+        {days("2024-12-15", "2025-03-15"), true},  // the same days
+        {days("2025-03-15", "2025-03-15"), true},  // today
+        {days("2024-12-14", "2025-03-15"), false}, // starts earlier
+        {days("2025-03-14", "2025-03-14"), false}, // yesterday: ends earlier
+        {DayRange{std::nullopt, QStringLiteral("2025-03-15")}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(coversDays(stats, c.inner), c.held) << c.inner.from.value_or("-").toStdString();
+    EXPECT_FALSE(coversDays(DayRange{}, days("2025-03-15", "2025-03-15")));
+
+    const QList<Models::AdminPayment> feed = {
+        paidAt(moscow(2025, 3, 16, 0, 0), 1),        // after the last day
+        paidAt(moscow(2025, 3, 15, 23, 59, 59), 2),
+        paidAt(moscow(2025, 3, 9, 0, 0), 3),
+        paidAt(moscow(2025, 3, 8, 23, 59, 59), 4),   // before the first day
+    };
+    QList<double> within;
+    for (const Models::AdminPayment &p : paymentsWithin(feed, days("2025-03-09", "2025-03-15")))
+        within << p.amount;
+    EXPECT_EQ(within, (QList<double>{2, 3}));
+    EXPECT_TRUE(paymentsWithin(feed, DayRange{}).isEmpty());
+}

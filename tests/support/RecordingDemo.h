@@ -19,6 +19,7 @@ public:
         : m_school(1, [this](const Httpd::Request &r) {
               const QMutexLocker lock(&m_mutex);
               m_requests.append(r.method + ' ' + r.path);
+              m_targets.append(r.method + ' ' + r.target);
           })
     {
     }
@@ -37,6 +38,12 @@ public:
     {
         const QMutexLocker lock(&m_mutex);
         return m_requests;
+    }
+    // The same with their queries, as "METHOD /path?query".
+    QList<QByteArray> targets() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_targets;
     }
     // The requests that change something (all but GET and HEAD) from the
     // `from`th request on.
@@ -58,6 +65,7 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<QByteArray> m_requests;
+    QList<QByteArray> m_targets;
     Demo::SchoolThread m_school; // last: it goes first, and no request then reaches the record
 };
 

@@ -12,6 +12,9 @@
 #include "homework/AssignmentsView.h"
 #include "payments/PaymentsView.h"
 #include "robot/RobotStore.h"
+#include "root/LoginView.h"
+#include "root/PasswordResetView.h"
+#include "shell/LoginModel.h"
 #include "robot/RobotView.h"
 #include "shell/Session.h"
 #include "student/AssignmentSheet.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -144,6 +148,45 @@ QStringList checkScreen(QWidget *screen, const QDir &dir, const QString &name,
     for (const QString &fault : find(screen))
         faults << QStringLiteral("%1 at %2×%3: %4").arg(name).arg(size.width()).arg(size.height()).arg(fault);
     return faults;
+}
+
+// ---- The sign-in screen --------------------------------------------------------
+
+void walkSignInScreen(LoginView &view, const QString &email, const std::function<void(QWidget *, const QString &)> &at)
+{
+    at(&view, QStringLiteral("sign-in"));
+    view.openReset();
+    PasswordResetView *sheet = view.resetSheet();
+    ASSERT_TRUE(sheet) << "the reset sheet does not open";
+    waitUntilIdle();
+    at(view.sheetHost(), QStringLiteral("sign-in-reset"));
+
+    const auto field = [sheet](const char *name) { return sheet->findChild<QLineEdit *>(QLatin1String(name)); };
+    auto *emailField = field("resetEmailField");
+    auto *send = sheet->findChild<QPushButton *>(QStringLiteral("sendButton"));
+    ASSERT_TRUE(emailField && send);
+    emailField->clear();
+    QTest::keyClicks(emailField, email);
+    ASSERT_TRUE(send->isEnabled()) << "no code can be asked for " << email.toStdString();
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([sheet] { return sheet->model()->sent() && !sheet->model()->busy(); }))
+        << "no code was sent to " << email.toStdString();
+    waitUntilIdle();
+    at(view.sheetHost(), QStringLiteral("sign-in-reset-code"));
+
+    // Passwords that differ: the sheet says so above its buttons.
+    QTest::keyClicks(field("codeField"), QStringLiteral("123456"));
+    QTest::keyClicks(field("newPasswordField"), QStringLiteral("secret1"));
+    QTest::keyClicks(field("confirmPasswordField"), QStringLiteral("secret2"));
+    QTest::keyClick(field("confirmPasswordField"), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([sheet] { return sheet->model()->error().has_value() && !sheet->model()->busy(); }))
+        << "the sheet shows no failure";
+    waitUntilIdle();
+    at(view.sheetHost(), QStringLiteral("sign-in-reset-failed"));
+
+    sheet->reject();
+    waitUntilIdle();
+    EXPECT_FALSE(view.resetSheet()) << "the reset sheet stays open";
 }
 
 // ---- The student window ------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <source_location>
 #include <utility>
 
+class LoginView;
 class QWidget;
 class Session;
 
@@ -98,6 +99,17 @@ void savePicture(const QWidget *screen, const QDir &dir, const QString &file);
 QStringList checkScreen(QWidget *screen, const QDir &dir, const QString &name,
                         const std::function<QStringList(QWidget *)> &find,
                         std::source_location where = std::source_location::current());
+
+// ---- The sign-in screen --------------------------------------------------------
+
+// The screen, then its reset sheet: asking for a code, taking the code and the
+// new password (the code asked of the current service for `email`), and that
+// step with its failure shown. `at` gets each stop's name ("sign-in",
+// "sign-in-reset", "sign-in-reset-code", "sign-in-reset-failed") with the
+// widget that shows it (the screen, or its sheet host); the sheet is closed
+// again at the end. Fails the test (fatally) when a step cannot be reached.
+void walkSignInScreen(LoginView &view, const QString &email,
+                      const std::function<void(QWidget *, const QString &)> &at);
 
 // ---- The student window ------------------------------------------------------
 

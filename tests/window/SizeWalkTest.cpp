@@ -472,15 +472,28 @@ TEST_F(SizeWalk, TheWindowsLeastSizeIsItsContentMinimum)
     EXPECT_EQ(view.size(), QSize(480, 360));
 }
 
-TEST_F(SizeWalk, TheSignInScreenAtTheLeastSizeAndFullHd)
+// The screen and each step of its reset sheet, whose card lies inside the
+// screen with the sheet whole in it.
+TEST_F(SizeWalk, TheSignInScreenAndItsResetSheetAtTheLeastSizeAndFullHd)
 {
-    for (const QSize size : {leastSize(), kFullHd}) {
+    kitLooks = true;
+    for (const QSize size : {leastSize(), QSize(900, 600), kFullHd}) {
         LoginView view(&ts.session());
         view.resize(size);
         view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestSupport::deadlineMs()));
         walked = &view;
         walkSize = size;
-        check(&view, QStringLiteral("sign-in"));
+        ASSERT_NO_FATAL_FAILURE(walkSignInScreen(view, QStringLiteral("admin@lumera.demo"), [&](QWidget *screen,
+                                                                                              const QString &name) {
+            if (auto *host = qobject_cast<Window::SheetHost *>(screen)) {
+                auto *card = host->findChild<Ui::CardFrame *>();
+                ASSERT_TRUE(card) << name.toStdString();
+                EXPECT_TRUE(view.rect().contains(card->geometry()))
+                    << name.toStdString() << " at " << size.width() << "×" << size.height();
+            }
+            check(screen, name);
+        }));
     }
     walked = nullptr;
     expectNoFaults();
