@@ -264,8 +264,8 @@ void ClientChatPane::takeBack()
     // deleted) leaves it for the next.
     if (!isVisible())
         return;
-    if (const std::optional<QString> text = m_model->takeReturnedText())
-        giveBack(*text);
+    if (const std::optional<ChatPaneModel::Returned> returned = m_model->takeReturned())
+        giveBack(returned->text, returned->note);
 }
 
 void ClientChatPane::renderNote()
@@ -280,11 +280,11 @@ void ClientChatPane::renderNote()
     }
 }
 
-void ClientChatPane::giveBack(const QString &text)
+void ClientChatPane::giveBack(const QString &text, const QString &note)
 {
     const QString typed = m_draft->toPlainText();
     m_draft->setPlainText(typed.isEmpty() ? text : text + QLatin1Char('\n') + typed);
-    m_error->setText(kNotSentText);
+    m_error->setText(note);
     m_error->show();
 }
 

@@ -66,7 +66,7 @@ private:
     void jumpToEnd();
     // A message of this chat came back not stored: its text goes back into
     // the composer, ahead of anything typed since, with the failure.
-    void giveBack(const QString &text);
+    void giveBack(const QString &text, const QString &note);
 
     ChatPaneModel *m_model;
     QStackedWidget *m_area;

@@ -162,7 +162,7 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     if (!self)
         co_return result.sent;
     if (!result.sent)
-        m_failure = QStringLiteral("Не удалось отправить комментарий: ") + result.error;
+        m_failure = result.failureText(QStringLiteral("Не удалось отправить комментарий: "));
     refreshSendNote();
     co_return result.sent;
 }
