@@ -138,6 +138,12 @@ std::optional<ChatPaneModel::Returned> ChatPaneModel::takeReturned()
     return Returned{returned->text, returned->tooLarge ? returned->error : kNotSentText};
 }
 
+void ChatPaneModel::keepUnsent(const QString &text)
+{
+    if (m_outbox)
+        m_outbox->keepUnsentMessage(m_chatId, text);
+}
+
 void ChatPaneModel::outboxChanged(const QString &chatId)
 {
     if (chatId != m_chatId)

@@ -86,6 +86,9 @@ public:
         QString note;
     };
     std::optional<Returned> takeReturned();
+    // The pane goes with a sign-out while its composer holds `text`, a send's
+    // text that came back: it waits for her next sign-in (see Outbox).
+    void keepUnsent(const QString &text);
 
     void load();
     // False when nothing went (empty text, a send under way) or the service

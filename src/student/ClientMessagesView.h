@@ -35,6 +35,7 @@ public:
     // `outbox`: where her sends live beyond this pane (the student window's).
     ClientChatPane(const QString &chatId, const QString &token, const QString &userId, Outbox *outbox = nullptr,
                    QWidget *parent = nullptr);
+    ~ClientChatPane() override;
 
     ChatPaneModel *model() const { return m_model; }
     QPlainTextEdit *composer() const { return m_draft; }
@@ -84,6 +85,7 @@ private:
     // Kept at the end while the bubbles take their real heights (and the
     // view its size), until she scrolls.
     bool m_atEnd = false;
+    bool m_holdsUnsent = false; // the composer holds a send's text that came back
 };
 
 class ClientMessagesView : public QWidget {

@@ -88,6 +88,12 @@ std::optional<LessonPlayerModel::ReturnedComment> LessonPlayerModel::takeReturne
     return ReturnedComment{returned->text, returned->parentId};
 }
 
+void LessonPlayerModel::keepUnsent(std::optional<QString> text, std::optional<QString> parentId)
+{
+    m_unsentText = std::move(text);
+    m_unsentParent = std::move(parentId);
+}
+
 void LessonPlayerModel::outboxChanged(const QString &lessonId)
 {
     if (lessonId != m_lesson.id)
@@ -122,6 +128,11 @@ void LessonPlayerModel::showComments()
             m_pendingShown << c.id;
         }
     emit commentsChanged();
+}
+
+bool LessonPlayerModel::awaitsCheck() const
+{
+    return m_outbox && m_outbox->checkingLesson(m_lesson.id);
 }
 
 void LessonPlayerModel::refreshSendNote()
@@ -192,7 +203,14 @@ void LessonPlayerModel::setSendNote(std::optional<QString> note)
     emit sendNoteChanged();
 }
 
-LessonPlayerModel::~LessonPlayerModel() = default; // the player's engine goes down off this thread
+LessonPlayerModel::~LessonPlayerModel()
+{
+    // Going with a sign-out, her comment that did not go stays hers (the
+    // outbox keeps it only then). The player's engine goes down off this
+    // thread.
+    if (m_unsentText && m_outbox)
+        m_outbox->keepUnsentComment(m_lesson.id, *m_unsentText, m_unsentParent);
+}
 
 bool LessonPlayerModel::keepsVideoPlace() const
 {

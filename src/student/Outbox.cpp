@@ -166,6 +166,23 @@ void Outbox::stopChecks()
     Api::recheckWrites();
 }
 
+bool Outbox::waitsForSignIn() const
+{
+    return m_session && !m_signedIn;
+}
+
+void Outbox::keepUnsentMessage(const QString &chatId, const QString &text)
+{
+    if (waitsForSignIn() && !text.trimmed().isEmpty())
+        keepReturned(m_returnedMessages, chatId, {text, std::nullopt, QString(), false});
+}
+
+void Outbox::keepUnsentComment(const QString &lessonId, const QString &text, const std::optional<QString> &parentId)
+{
+    if (waitsForSignIn() && !text.trimmed().isEmpty())
+        keepReturned(m_returnedComments, lessonId, {text, parentId, QString(), false});
+}
+
 Outbox::PendingMessage *Outbox::pendingMessage(const QString &id)
 {
     for (PendingMessage &p : m_messages)

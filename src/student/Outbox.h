@@ -62,6 +62,14 @@ public:
         bool tooLarge = false;             // refused for its size (413)
     };
 
+    // Her account is signed out (an outbox kept for it, see of()): a text
+    // that came back unsent and still waits in a composer that goes now is
+    // given to keepUnsent*(), and comes back to that composer after the same
+    // account signs in again.
+    bool waitsForSignIn() const;
+    void keepUnsentMessage(const QString &chatId, const QString &text);
+    void keepUnsentComment(const QString &lessonId, const QString &text, const std::optional<QString> &parentId);
+
     // --- chat messages (keyed by chat id)
     // Her messages of the chat still on their way, in the order sent.
     QList<Api::ClientMessage> pendingMessages(const QString &chatId) const;

@@ -89,6 +89,11 @@ public:
             ++writes;
             const QString text =
                 QJsonDocument::fromJson(r.body).object().value(m_kind == Kind::chat ? "content" : "text").toString();
+            if (writes == 1 && refusesWrite) {
+                refusing = true;
+                responder->send(401, R"({"message":"Unauthorized"})", {}, "application/json");
+                return;
+            }
             if (writes == 1) {
                 if (stores)
                     stored << text;
@@ -101,6 +106,7 @@ public:
     }
 
     bool stores = true;
+    bool refusesWrite = false; // the first write itself is refused with 401
     bool refusing = false;
     bool holding = false;
     int writes = 0;
@@ -301,8 +307,51 @@ TEST_P(SignedOutSend, ACheckRefusedWithA401KeepsTheSendForTheSameAccount)
     }
 }
 
+// The write itself is refused with 401: not stored, and the session ends
+// with her text in the composer. Another account does not get it; her own,
+// signed in again, finds it in the composer of that chat or lesson.
+class RefusedSend : public SignedOutSend {};
+
+TEST_P(RefusedSend, AWriteRefusedWithA401GivesItsTextBackAfterSigningInAgain)
+{
+    const Case c = GetParam();
+    Service service(ts.stub(), c.kind);
+    service.refusesWrite = true;
+    const QString first = c.kind == Kind::chat ? QStringLiteral("Здравствуйте") : QStringLiteral("Привет");
+    ASSERT_NO_FATAL_FAILURE(open(c.kind));
+    composer(c.kind)->setPlainText(QStringLiteral("Вопрос"));
+    if (c.kind == Kind::chat)
+        pane()->send();
+    else
+        lesson()->comments()->send();
+    ASSERT_TRUE(spinUntil([&] { return !ts.session().isSignedIn() && root->findChild<LoginView *>() && !student(); }));
+    waitUntilIdle();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("b@x.ru")));
+    ASSERT_NO_FATAL_FAILURE(open(c.kind));
+    EXPECT_TRUE(composer(c.kind)->toPlainText().isEmpty()) << "another account gets nothing of it";
+    ts.session().logout();
+    ASSERT_TRUE(spinUntil([&] { return student() == nullptr; }));
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("a@x.ru")));
+    ASSERT_NO_FATAL_FAILURE(open(c.kind));
+    ASSERT_TRUE(spinUntil([&] { return composer(c.kind)->toPlainText() == QStringLiteral("Вопрос"); }))
+        << composer(c.kind)->toPlainText().toStdString();
+    EXPECT_EQ(texts(c.kind), QStringList{first});
+    EXPECT_EQ(shownMarks(thread(c.kind)), 0);
+    if (c.kind == Kind::chat) {
+        EXPECT_EQ(pane()->errorLabel()->text(), kNotSentText);
+    }
+    EXPECT_EQ(service.writes, 1);
+    EXPECT_TRUE(service.stored.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EverySend, SignedOutSend,
     ::testing::Values(Case{"chatStored", Kind::chat, true}, Case{"chatNotStored", Kind::chat, false},
                       Case{"commentStored", Kind::comment, true}, Case{"commentNotStored", Kind::comment, false}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, RefusedSend,
+                         ::testing::Values(Case{"chat", Kind::chat, false}, Case{"comment", Kind::comment, false}),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
