@@ -155,8 +155,9 @@ private:
     std::function<QCoro::Task<bool>()> messageCheck(const PendingMessage &p, const QString &token);
     std::function<QCoro::Task<bool>()> commentCheck(const PendingComment &p, const QString &token);
     std::function<void()> markingUnconfirmed(const QString &id, bool chat, const QString &key);
-    // After the send or its check: what the result says of the send `id`.
-    // False when the outcome is still unknown (the send waits).
+    // After the send or its check: true when the send `id` is sent; else it
+    // is gone as not sent (its text waits for its screen) or, its outcome
+    // still unknown, waits marked for a check.
     bool settleMessage(const QString &id, const Api::WriteResult &result);
     bool settleComment(const QString &id, const Api::WriteResult &result);
     PendingMessage *pendingMessage(const QString &id);
