@@ -312,7 +312,7 @@ void throwIfNotTheServicesAnswer(const Response &resp)
     if (isGatewayStatus(resp.status))
         throw Lumera::TransportError::gateway(resp.status, messageIn(resp.body));
     if (resp.status == 413 && !messageIn(resp.body))
-        throw ApiError(QStringLiteral("Сообщение или файл слишком велики для сервера"));
+        throw ApiError(kTooLargeText, 413);
 }
 
 } // namespace
@@ -623,6 +623,7 @@ bool refusesSignIn(const std::exception &failure)
     const auto *refused = dynamic_cast<const ApiError *>(&failure);
     return refused && refused->status() == 401;
 }
+
 
 QCoro::Task<void> postJSON(QString path, QJsonObject body, QString token)
 {

@@ -312,6 +312,12 @@ int recheckDelayMs(int attempt)
     return cap > 0 ? std::min(ms, cap) : ms;
 }
 
+bool tooLarge(const std::exception &failure)
+{
+    const auto *refused = dynamic_cast<const ApiError *>(&failure);
+    return refused && refused->status() == 413;
+}
+
 bool outcomeUnknown(const std::exception &failure)
 {
     // A write reads its answer only after a status of success: the service
@@ -342,6 +348,73 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
     return confirmWrite(context, std::move(write), WriteCopy(), std::move(verify), std::move(checking));
 }
 
+namespace {
+
+// A list read meanwhile showed the write's copy: the service has it,
+// whatever its failure said.
+void takeAsListed(WriteCopyUse &use, WriteResult &result)
+{
+    use.settle(true);
+    result.sent = true;
+    result.listed = true;
+    result.error.clear();
+}
+
+// The check of a write whose outcome is unknown, until the service answers
+// it, a try is refused with a 401, or `alive` goes.
+QCoro::Task<void> checkUntilAnswered(QPointer<QObject> alive, WriteCopyUse *use, WriteCopy copy,
+                                     std::function<QCoro::Task<bool>()> verify, std::function<void()> checking,
+                                     WriteResult *result)
+{
+    use->checking();
+    if (checking)
+        checking();
+    result->checked = true;
+    for (int attempt = 1;; ++attempt) {
+        if (!alive) {
+            result->unknown = true;
+            co_return;
+        }
+        if (copy.listed()) {
+            takeAsListed(*use, *result);
+            result->foundByCheck = true;
+            co_return;
+        }
+        std::optional<bool> found;
+        const quint64 rejectedBefore = TokenRejections::instance().reported();
+        try {
+            auto checkingNow = verify();
+            found = co_await std::move(checkingNow);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &) {
+            // No answer from the server: the outcome is still unknown.
+        }
+        if (found && *found) {
+            use->settle(true);
+            result->sent = true;
+            result->foundByCheck = true;
+            result->listed = true;
+            result->error.clear();
+            co_return;
+        }
+        // The service turned the sign-in away while the check read: no later
+        // try can read anything, and a read refused so proves nothing.
+        if (TokenRejections::instance().reported() != rejectedBefore) {
+            result->unknown = true;
+            result->signedOut = true;
+            result->error = kSignedOutCheckText;
+            co_return;
+        }
+        if (found)
+            co_return;
+        auto waiting = waitBeforeRecheck(attempt);
+        co_await std::move(waiting);
+    }
+}
+
+} // namespace
+
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write, WriteCopy copy,
                                       std::function<QCoro::Task<bool>()> verify, std::function<void()> checking)
 {
@@ -359,19 +432,13 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         throw;
     } catch (const std::exception &e) {
         result.error = Lumera::describe(e);
+        result.writeFailure = result.error;
         result.signedOut = refusesSignIn(e);
+        result.tooLarge = tooLarge(e);
         unknown = outcomeUnknown(e);
     }
-    // A list read meanwhile showed the write's copy: the service has it,
-    // whatever this failure says.
-    const auto listedMeanwhile = [&] {
-        use.settle(true);
-        result.sent = true;
-        result.listed = true;
-        result.error.clear();
-    };
     if (copy.listed()) {
-        listedMeanwhile();
+        takeAsListed(use, result);
         co_return result;
     }
     if (!unknown)
@@ -380,51 +447,26 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
         result.unknown = true;
         co_return result;
     }
-    use.checking();
-    if (checking)
-        checking();
-    result.checked = true;
-    for (int attempt = 1;; ++attempt) {
-        if (!alive) {
-            result.unknown = true;
-            co_return result;
-        }
-        if (copy.listed()) {
-            listedMeanwhile();
-            result.foundByCheck = true;
-            co_return result;
-        }
-        std::optional<bool> found;
-        const quint64 rejectedBefore = TokenRejections::instance().reported();
-        try {
-            auto checkingNow = verify();
-            found = co_await std::move(checkingNow);
-        } catch (const Cancelled &) {
-            throw;
-        } catch (const std::exception &) {
-            // No answer from the server: the outcome is still unknown.
-        }
-        if (found && *found) {
-            use.settle(true);
-            result.sent = true;
-            result.foundByCheck = true;
-            result.listed = true;
-            result.error.clear();
-            co_return result;
-        }
-        // The service turned the sign-in away while the check read: no later
-        // try can read anything, and a read refused so proves nothing.
-        if (TokenRejections::instance().reported() != rejectedBefore) {
-            result.unknown = true;
-            result.signedOut = true;
-            result.error = kSignedOutCheckText;
-            co_return result;
-        }
-        if (found)
-            co_return result;
-        auto waiting = waitBeforeRecheck(attempt);
-        co_await std::move(waiting);
+    auto checkingTask = checkUntilAnswered(alive, &use, copy, std::move(verify), std::move(checking), &result);
+    co_await std::move(checkingTask);
+    co_return result;
+}
+
+QCoro::Task<WriteResult> recheckWrite(QObject *context, WriteCopy copy, QString error,
+                                      std::function<QCoro::Task<bool>()> verify, std::function<void()> checking)
+{
+    QPointer<QObject> alive(context);
+    WriteCopyUse use(copy);
+    WriteResult result;
+    result.error = std::move(error);
+    result.writeFailure = result.error;
+    if (!alive || !verify) {
+        result.unknown = true;
+        co_return result;
     }
+    auto checkingTask = checkUntilAnswered(alive, &use, copy, std::move(verify), std::move(checking), &result);
+    co_await std::move(checkingTask);
+    co_return result;
 }
 
 bool matchesRecentText(const QString &written, const QDateTime &startedAt, const QString &candidate,

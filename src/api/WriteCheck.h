@@ -45,6 +45,11 @@ inline const QString kSignedOutCheckText = QStringLiteral(
     "Выйдите и войдите снова, затем посмотрите, есть ли это изменение там, где оно должно появиться, "
     "прежде чем повторять.");
 
+// A write refused for its size (413): by a web server's body limit in front
+// of the service (these words), or by the service in its own words.
+inline const QString kTooLargeText = QStringLiteral("Сообщение или файл слишком велики для сервера");
+bool tooLarge(const std::exception &failure);
+
 // The failure leaves the outcome of a write unknown: a time-out, the
 // connection closed or cut short after the request was sent, a status of
 // success whose body cannot be read, or a gateway's status (502, 503, 504,
@@ -116,6 +121,13 @@ struct WriteResult {
     bool signedOut = false;       // the service turned the sign-in away (401): the write's own answer (not
                                   // sent, `error` its words) or the check's read (`unknown`, `error` is
                                   // kSignedOutCheckText)
+    bool tooLarge = false;        // not sent: refused for its size (413), `error` says so
+    QString writeFailure;         // the write's own failure, also where `error` says more (a check refused)
+
+    // The text a screen shows for a write that did not go through, where it
+    // puts `prefix` ("Не удалось отправить …: ") in front of a failure: an
+    // unknown outcome is no failure and carries only its own words.
+    QString failureText(const QString &prefix) const { return unknown ? error : prefix + error; }
 };
 
 // Awaits `write`. A failure with an unknown outcome calls `checking` (the UI
@@ -135,6 +147,13 @@ QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write,
 // The same for a write that adds `copy`: while the write is under way and
 // after it is settled, the copy's list knows of it (see WriteCopy).
 QCoro::Task<WriteResult> confirmWrite(QObject *context, QCoro::Task<void> write, WriteCopy copy,
+                                      std::function<QCoro::Task<bool>()> verify,
+                                      std::function<void()> checking = {});
+// Checks again a write of `copy` whose outcome was left unknown (its check
+// was refused with a 401, or its context went), e.g. once the same account
+// has signed in again: as confirmWrite() from its check on, `error` being
+// the write's own failure for when the check finds it not stored.
+QCoro::Task<WriteResult> recheckWrite(QObject *context, WriteCopy copy, QString error,
                                       std::function<QCoro::Task<bool>()> verify,
                                       std::function<void()> checking = {});
 

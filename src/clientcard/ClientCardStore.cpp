@@ -416,8 +416,9 @@ QCoro::Task<Api::WriteResult> ClientCardStore::confirmSend(Sender sender, QStrin
     const Api::WriteResult result = co_await std::move(confirming);
     if (!self)
         co_return result;
-    // A check the service refused says what to look at after signing in.
-    if (result.signedOut)
+    // A check the service refused says what to look at after signing in; a
+    // write too large for the server says so (it would be refused again).
+    if (result.signedOut || result.tooLarge)
         this->*slot.note = result.error;
     else
         (this->*slot.note).reset();

@@ -189,6 +189,14 @@ QCoro::Task<void> Outbox::runReply(QString threadId, QString replyId, QString te
     const Api::WriteResult result = co_await std::move(sending);
     if (!self || self->m_generation != generation)
         co_return;
+    if (result.unknown) {
+        // Neither sent nor lost (its check was refused): the bubble keeps its
+        // text and its marker, and nothing offers to send it again while the
+        // service may have it; the pane says what to look at.
+        setStatus(threadId, replyId, ThreadMessage::Status::unconfirmed);
+        keepReturned(threadId, {QString(), result.error});
+        co_return;
+    }
     if (!result.sent) {
         // The failed bubble keeps the text (with a retry) until it is sent.
         setStatus(threadId, replyId, ThreadMessage::Status::failed);

@@ -271,7 +271,7 @@ QCoro::Task<void> AIReviewCardModel::saveToCard()
         co_return;
     m_saveNote.reset();
     if (!result.sent) {
-        m_errorText = kSavePrefix + result.error;
+        m_errorText = result.failureText(kSavePrefix);
         ticket.release();
         emit changed();
         co_return;

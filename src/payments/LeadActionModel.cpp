@@ -105,7 +105,7 @@ QCoro::Task<void> LeadActionModel::save(Models::AdminUnpaidItem item, LeadAction
         co_return;
     }
     if (!result.sent) {
-        setError(QStringLiteral("Не сохранилось: ") + result.error);
+        setError(result.failureText(QStringLiteral("Не сохранилось: ")));
         setSaving(false);
         co_return;
     }

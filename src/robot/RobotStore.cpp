@@ -274,7 +274,7 @@ QCoro::Task<void> RobotStore::decideLateDraft(QString draftId, bool approve)
     if (result.foundByCheck)
         setDecisionNote(std::nullopt);
     else if (!result.sent)
-        setDecisionNote(QStringLiteral("Решение не отправлено: ") + result.error);
+        setDecisionNote(result.failureText(QStringLiteral("Решение не отправлено: ")));
     if (!result.checked) { // a check has just reloaded
         co_await reloadAll();
         if (!self)

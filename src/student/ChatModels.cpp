@@ -121,12 +121,27 @@ bool ChatPaneModel::isUnconfirmed(const QString &messageId) const
 
 std::optional<QString> ChatPaneModel::takeReturnedText()
 {
+    const std::optional<Returned> returned = takeReturned();
+    if (!returned)
+        return std::nullopt;
+    return returned->text;
+}
+
+std::optional<ChatPaneModel::Returned> ChatPaneModel::takeReturned()
+{
     if (!m_outbox)
         return std::nullopt;
     const std::optional<Outbox::Returned> returned = m_outbox->takeReturnedMessage(m_chatId);
     if (!returned)
         return std::nullopt;
-    return returned->text;
+    // A send too large is refused however often it goes: that is said.
+    return Returned{returned->text, returned->tooLarge ? returned->error : kNotSentText};
+}
+
+void ChatPaneModel::keepUnsent(const QString &text)
+{
+    if (m_outbox)
+        m_outbox->keepUnsentMessage(m_chatId, text);
 }
 
 void ChatPaneModel::outboxChanged(const QString &chatId)

@@ -79,6 +79,16 @@ public:
     // A message of this chat that was not sent: its text, once (for the
     // composer of the pane that shows the chat).
     std::optional<QString> takeReturnedText();
+    // The same with what the pane says of it: kNotSentText, or why the
+    // service refused it where that is its size.
+    struct Returned {
+        QString text;
+        QString note;
+    };
+    std::optional<Returned> takeReturned();
+    // The pane goes with a sign-out while its composer holds `text`, a send's
+    // text that came back: it waits for her next sign-in (see Outbox).
+    void keepUnsent(const QString &text);
 
     void load();
     // False when nothing went (empty text, a send under way) or the service

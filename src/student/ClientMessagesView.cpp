@@ -251,6 +251,13 @@ ClientChatPane::ClientChatPane(const QString &chatId, const QString &token, cons
     m_model->load();
 }
 
+ClientChatPane::~ClientChatPane()
+{
+    // Going with a sign-out, her text that came back unsent stays hers.
+    if (m_holdsUnsent)
+        m_model->keepUnsent(m_draft->toPlainText());
+}
+
 void ClientChatPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -264,8 +271,8 @@ void ClientChatPane::takeBack()
     // deleted) leaves it for the next.
     if (!isVisible())
         return;
-    if (const std::optional<QString> text = m_model->takeReturnedText())
-        giveBack(*text);
+    if (const std::optional<ChatPaneModel::Returned> returned = m_model->takeReturned())
+        giveBack(returned->text, returned->note);
 }
 
 void ClientChatPane::renderNote()
@@ -280,11 +287,12 @@ void ClientChatPane::renderNote()
     }
 }
 
-void ClientChatPane::giveBack(const QString &text)
+void ClientChatPane::giveBack(const QString &text, const QString &note)
 {
     const QString typed = m_draft->toPlainText();
     m_draft->setPlainText(typed.isEmpty() ? text : text + QLatin1Char('\n') + typed);
-    m_error->setText(kNotSentText);
+    m_holdsUnsent = true;
+    m_error->setText(note);
     m_error->show();
 }
 
@@ -325,6 +333,7 @@ void ClientChatPane::send()
         return;
     }
     m_draft->clear();
+    m_holdsUnsent = false;
     m_error->hide();
     // Not sent, the text comes back through the model (textReturned), to
     // whichever pane shows the chat by then.

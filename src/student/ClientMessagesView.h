@@ -35,6 +35,7 @@ public:
     // `outbox`: where her sends live beyond this pane (the student window's).
     ClientChatPane(const QString &chatId, const QString &token, const QString &userId, Outbox *outbox = nullptr,
                    QWidget *parent = nullptr);
+    ~ClientChatPane() override;
 
     ChatPaneModel *model() const { return m_model; }
     QPlainTextEdit *composer() const { return m_draft; }
@@ -66,7 +67,7 @@ private:
     void jumpToEnd();
     // A message of this chat came back not stored: its text goes back into
     // the composer, ahead of anything typed since, with the failure.
-    void giveBack(const QString &text);
+    void giveBack(const QString &text, const QString &note);
 
     ChatPaneModel *m_model;
     QStackedWidget *m_area;
@@ -84,6 +85,7 @@ private:
     // Kept at the end while the bubbles take their real heights (and the
     // view its size), until she scrolls.
     bool m_atEnd = false;
+    bool m_holdsUnsent = false; // the composer holds a send's text that came back
 };
 
 class ClientMessagesView : public QWidget {

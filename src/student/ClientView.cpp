@@ -27,10 +27,15 @@
 namespace Student {
 
 ClientView::ClientView(Session *session, QWidget *parent)
-    : QWidget(parent), m_session(*session), m_outbox(new Outbox(this)), m_pictures(new PictureLender(this))
+    : QWidget(parent), m_session(*session), m_outbox(Outbox::of(*session)), m_pictures(new PictureLender(this))
 {
-    m_outbox->setAuthorName(m_session.userName());
-    connect(&m_session, &Session::userNameChanged, m_outbox, [this] { m_outbox->setAuthorName(m_session.userName()); });
+    if (!m_outbox) {
+        // Nobody to keep her sends for: they go with this window.
+        m_outbox = new Outbox(this);
+        m_outbox->setAuthorName(m_session.userName());
+        connect(&m_session, &Session::userNameChanged, m_outbox,
+                [outbox = m_outbox, session = &m_session] { outbox->setAuthorName(session->userName()); });
+    }
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -35,7 +35,8 @@ public:
     QListWidget *sidebar() const { return m_sidebar; }
     QAbstractButton *signOutButton() const { return m_signOut; }
     // Her chat messages and lesson comments on their way, kept across the
-    // pages she opens and leaves.
+    // pages she opens and leaves, and across a sign-out of her account (see
+    // Outbox::of()).
     Outbox *outbox() const { return m_outbox; }
 
 protected:

@@ -201,6 +201,7 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
         const QString typed = m_draft->toPlainText();
         if (!typed.contains(returned->text))
             m_draft->setPlainText(typed.isEmpty() ? returned->text : returned->text + QLatin1Char('\n') + typed);
+        holdUnsent(true);
         if (returned->parentId)
             for (const Api::LessonComment &c : m_model->comments())
                 if (c.id == *returned->parentId) {
@@ -208,8 +209,21 @@ CommentsSection::CommentsSection(LessonPlayerModel *model, QWidget *parent) : QW
                     break;
                 }
     });
+    connect(m_draft, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_holdsUnsent)
+            holdUnsent(true);
+    });
     setReplyTo(std::nullopt);
     render();
+}
+
+void CommentsSection::holdUnsent(bool holds)
+{
+    // The model keeps it for her next sign-in should the screen go with a
+    // sign-out (see LessonPlayerModel::keepUnsent()).
+    m_holdsUnsent = holds;
+    m_model->keepUnsent(holds ? std::optional<QString>(m_draft->toPlainText()) : std::nullopt,
+                        m_replyTo ? std::optional<QString>(m_replyTo->id) : std::nullopt);
 }
 
 void CommentsSection::setReplyTo(const std::optional<Api::LessonComment> &comment)
@@ -270,6 +284,10 @@ void CommentsSection::send()
         if (!ok) {
             self->m_sending.reset();
             self->m_revealNew = false;
+            // One whose outcome is unknown waits in the thread, marked: its
+            // text is not the composer's to keep.
+            if (!self->m_model->awaitsCheck())
+                self->holdUnsent(true);
             return;
         }
         self->letGo();
@@ -283,6 +301,7 @@ void CommentsSection::letGo()
     m_sending.reset();
     m_draft->setPlainText(draftAfterSend(m_draft->toPlainText(), sent));
     setReplyTo(std::nullopt);
+    holdUnsent(false);
 }
 
 void CommentsSection::renderComposer()

@@ -75,6 +75,8 @@ private:
     std::optional<Api::LessonComment> m_replyTo;
     // The field's text when the send under way from it started.
     std::optional<QString> m_sending;
+    bool m_holdsUnsent = false; // the composer holds a comment's text that did not go
+    void holdUnsent(bool holds);
     quint64 m_sendNo = 0;
 };
 

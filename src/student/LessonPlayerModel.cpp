@@ -88,6 +88,12 @@ std::optional<LessonPlayerModel::ReturnedComment> LessonPlayerModel::takeReturne
     return ReturnedComment{returned->text, returned->parentId};
 }
 
+void LessonPlayerModel::keepUnsent(std::optional<QString> text, std::optional<QString> parentId)
+{
+    m_unsentText = std::move(text);
+    m_unsentParent = std::move(parentId);
+}
+
 void LessonPlayerModel::outboxChanged(const QString &lessonId)
 {
     if (lessonId != m_lesson.id)
@@ -122,6 +128,11 @@ void LessonPlayerModel::showComments()
             m_pendingShown << c.id;
         }
     emit commentsChanged();
+}
+
+bool LessonPlayerModel::awaitsCheck() const
+{
+    return m_outbox && m_outbox->checkingLesson(m_lesson.id);
 }
 
 void LessonPlayerModel::refreshSendNote()
@@ -162,7 +173,7 @@ QCoro::Task<bool> LessonPlayerModel::sendComment(QString text, std::optional<QSt
     if (!self)
         co_return result.sent;
     if (!result.sent)
-        m_failure = QStringLiteral("Не удалось отправить комментарий: ") + result.error;
+        m_failure = result.failureText(QStringLiteral("Не удалось отправить комментарий: "));
     refreshSendNote();
     co_return result.sent;
 }
@@ -192,7 +203,14 @@ void LessonPlayerModel::setSendNote(std::optional<QString> note)
     emit sendNoteChanged();
 }
 
-LessonPlayerModel::~LessonPlayerModel() = default; // the player's engine goes down off this thread
+LessonPlayerModel::~LessonPlayerModel()
+{
+    // Going with a sign-out, her comment that did not go stays hers (the
+    // outbox keeps it only then). The player's engine goes down off this
+    // thread.
+    if (m_unsentText && m_outbox)
+        m_outbox->keepUnsentComment(m_lesson.id, *m_unsentText, m_unsentParent);
+}
 
 bool LessonPlayerModel::keepsVideoPlace() const
 {

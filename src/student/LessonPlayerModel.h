@@ -78,6 +78,10 @@ public:
         std::optional<QString> parentId;
     };
     std::optional<ReturnedComment> takeReturnedComment();
+    // The composer holds a comment's text that did not go (`text`; none:
+    // no more). Should the screen go with a sign-out meanwhile, the text
+    // waits for her next sign-in (see Outbox).
+    void keepUnsent(std::optional<QString> text, std::optional<QString> parentId);
     // The last fetch of the thread failed (the comments shown are from before it).
     bool commentsFailed() const { return m_commentsFailed; }
     // Fetches the thread again ("Повторить" after a failed fetch).
@@ -86,6 +90,8 @@ public:
     // Stores the order (shared by every lesson screen) and re-sorts at once.
     void setNewestFirst(bool newestFirst);
     bool sending() const;
+    // A comment of hers here has an unknown outcome: it waits for its check.
+    bool awaitsCheck() const;
     // What the composer says about the last send: checking an unanswered
     // send, or why it failed; absent after a send went through.
     const std::optional<QString> &sendNote() const { return m_sendNote; }
@@ -146,6 +152,8 @@ private:
     QStringList m_pendingShown;   // ids of her unconfirmed comments shown
     bool m_listing = false;       // the outbox is told of a thread just read
     QPointer<Outbox> m_outbox;
+    std::optional<QString> m_unsentText;   // see keepUnsent()
+    std::optional<QString> m_unsentParent;
     Platform::MediaPlayer *m_player;
     bool m_active = false;
     quint64 m_run = 0;

@@ -2,7 +2,9 @@
 
 #include "api/Api.h"
 #include "base/Clock.h"
+#include "base/Launch.h"
 #include "base/PercentEncoding.h"
+#include "shell/Session.h"
 #include "student/ChatModels.h"
 #include "student/CommentThread.h"
 
@@ -94,9 +96,133 @@ void keepReturned(QHash<QString, Outbox::Returned> &returned, const QString &key
 
 } // namespace
 
-Outbox::Outbox(QObject *parent) : QObject(parent) {}
+Outbox::Outbox(QObject *parent) : QObject(parent), m_checks(new QObject(this)) {}
+
+Outbox::Outbox(Session &session, QString account)
+    : QObject(&session), m_session(&session), m_account(std::move(account)), m_checks(new QObject(this))
+{
+    setObjectName(QStringLiteral("studentOutbox"));
+    m_authorName = session.userName();
+    connect(&session, &Session::userNameChanged, this, [this] {
+        if (m_signedIn)
+            m_authorName = m_session->userName();
+    });
+    // Sign-in sets the token, the role and the user id one after another.
+    connect(&session, &Session::tokenChanged, this, &Outbox::followSession);
+    connect(&session, &Session::roleChanged, this, &Outbox::followSession);
+    connect(&session, &Session::userIdChanged, this, &Outbox::followSession);
+}
 
 Outbox::~Outbox() = default;
+
+Outbox *Outbox::of(Session &session)
+{
+    if (!session.isSignedIn() || session.isStaff())
+        return nullptr;
+    const QString account = session.cacheOwner();
+    if (account.isEmpty())
+        return nullptr;
+    for (Outbox *outbox : session.findChildren<Outbox *>(QStringLiteral("studentOutbox"), Qt::FindDirectChildrenOnly))
+        if (outbox->m_account == account)
+            return outbox;
+    return new Outbox(session, account);
+}
+
+void Outbox::followSession()
+{
+    if (!m_session)
+        return;
+    const bool ours = m_session->isSignedIn() && !m_session->isStaff() && m_session->cacheOwner() == m_account;
+    if (ours == m_signedIn)
+        return;
+    m_signedIn = ours;
+    if (!ours) {
+        stopChecks();
+        return;
+    }
+    // Signed in again: each send left unknown is checked with the new sign-in.
+    m_authorName = m_session->userName();
+    const QString token = m_session->token().value_or(QString());
+    QStringList messages, comments;
+    for (PendingMessage &p : m_messages)
+        if (std::exchange(p.waiting, false))
+            messages << p.message.id;
+    for (PendingComment &p : m_comments)
+        if (std::exchange(p.waiting, false))
+            comments << p.comment.id;
+    for (const QString &id : std::as_const(messages))
+        Lumera::launch(recheckMessage(id, token), "student chat message check");
+    for (const QString &id : std::as_const(comments))
+        Lumera::launch(recheckComment(id, token), "student lesson comment check");
+}
+
+void Outbox::stopChecks()
+{
+    // The checks under way end at their next turn, their outcome still
+    // unknown (those waiting to be tried again are woken for it); no read
+    // goes out with a sign-in that has gone.
+    delete m_checks;
+    m_checks = new QObject(this);
+    Api::recheckWrites();
+}
+
+bool Outbox::waitsForSignIn() const
+{
+    return m_session && !m_signedIn;
+}
+
+void Outbox::keepUnsentMessage(const QString &chatId, const QString &text)
+{
+    if (waitsForSignIn() && !text.trimmed().isEmpty())
+        keepReturned(m_returnedMessages, chatId, {text, std::nullopt, QString(), false});
+}
+
+void Outbox::keepUnsentComment(const QString &lessonId, const QString &text, const std::optional<QString> &parentId)
+{
+    if (waitsForSignIn() && !text.trimmed().isEmpty())
+        keepReturned(m_returnedComments, lessonId, {text, parentId, QString(), false});
+}
+
+Outbox::PendingMessage *Outbox::pendingMessage(const QString &id)
+{
+    for (PendingMessage &p : m_messages)
+        if (p.message.id == id)
+            return &p;
+    return nullptr;
+}
+
+Outbox::PendingComment *Outbox::pendingComment(const QString &id)
+{
+    for (PendingComment &p : m_comments)
+        if (p.comment.id == id)
+            return &p;
+    return nullptr;
+}
+
+std::function<void()> Outbox::markingUnconfirmed(const QString &id, bool chat, const QString &key)
+{
+    return [self = QPointer<Outbox>(this), id, chat, key] {
+        if (self)
+            self->markUnconfirmed(id, chat, key);
+    };
+}
+
+std::function<QCoro::Task<bool>()> Outbox::messageCheck(const PendingMessage &p, const QString &token)
+{
+    return [self = QPointer<Outbox>(this), chatId = p.chatId, token, userId = p.message.senderId.value_or(QString()),
+            text = p.message.content, copy = p.copy, startedAt = p.message.createdAt, id = p.message.id] {
+        return findMessage(self, chatId, token, userId, text, copy, startedAt, id);
+    };
+}
+
+std::function<QCoro::Task<bool>()> Outbox::commentCheck(const PendingComment &p, const QString &token)
+{
+    return [self = QPointer<Outbox>(this), lessonId = p.lessonId, threadId = p.threadId, token,
+            text = p.comment.body, parentId = p.comment.parentId, copy = p.copy, startedAt = p.comment.createdAt,
+            id = p.comment.id] {
+        return findComment(self, lessonId, threadId, token, text, parentId, copy, startedAt, id);
+    };
+}
 
 QString Outbox::authorName() const
 {
@@ -264,29 +390,16 @@ QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, 
     // The messages shown before, and those of this session's earlier sends,
     // are never this one's copy.
     const Api::WriteCopy copy(QStringLiteral("student-chat:") + chatId, trimmed, known);
-    m_messages.append({chatId, pending, copy});
+    m_messages.append({chatId, pending, copy, {}, false});
+    auto check = messageCheck(m_messages.last(), token);
     BusyMark busy(this, m_busyChats, chatId, pending.id, true);
     // Started, then awaited (see Api::confirmWrite).
-    auto confirming = Api::confirmWrite(
-        this, Api::sendClientMessage(chatId, trimmed, token), copy,
-        [self, chatId, token, userId, trimmed, copy, startedAt = pending.createdAt, id = pending.id] {
-            return findMessage(self, chatId, token, userId, trimmed, copy, startedAt, id);
-        },
-        [self, id = pending.id, chatId] {
-            if (self)
-                self->markUnconfirmed(id, true, chatId);
-        });
+    auto confirming = Api::confirmWrite(m_checks, Api::sendClientMessage(chatId, trimmed, token), copy,
+                                        std::move(check), markingUnconfirmed(pending.id, true, chatId));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self)
+    if (!self || !settleMessage(pending.id, result))
         co_return result;
-    if (!result.sent) {
-        dropMessage(pending.id);
-        keepReturned(m_returnedMessages, chatId, {trimmed, std::nullopt, result.error});
-        emit messageReturned(chatId);
-        emit chatChanged(chatId);
-        co_return result;
-    }
-    if (!result.foundByCheck) {
+    if (result.sent && !result.foundByCheck) {
         // Sent: the chat is read again, also when a list read before the
         // answer showed her copy (the school may have written since). The
         // bubble stays until the reload shows the service's own copy; a
@@ -303,6 +416,51 @@ QCoro::Task<Api::WriteResult> Outbox::sendMessage(QString chatId, QString text, 
     dropMessage(pending.id);
     emit chatChanged(chatId);
     co_return result;
+}
+
+bool Outbox::settleMessage(const QString &id, const Api::WriteResult &result)
+{
+    if (result.sent)
+        return true; // (a check that found it has dropped its bubble already)
+    PendingMessage *p = pendingMessage(id);
+    if (!p)
+        return false;
+    const QString chatId = p->chatId;
+    if (result.unknown) {
+        // Neither sent nor lost: it stays, marked, with its text, until a
+        // check with a sign-in of this account settles it (the check ended
+        // on a refused sign-in, or stopped at a sign-out).
+        p->failure = result.writeFailure;
+        p->waiting = true;
+        m_unconfirmed.insert(id);
+        emit chatChanged(chatId);
+        return false;
+    }
+    const QString text = p->message.content;
+    dropMessage(id);
+    keepReturned(m_returnedMessages, chatId, {text, std::nullopt, result.error, result.tooLarge});
+    emit messageReturned(chatId);
+    emit chatChanged(chatId);
+    return false;
+}
+
+QCoro::Task<void> Outbox::recheckMessage(QString id, QString token)
+{
+    QPointer<Outbox> self(this);
+    const PendingMessage *p = pendingMessage(id);
+    if (!p)
+        co_return;
+    const QString chatId = p->chatId;
+    // Started, then awaited (see Api::confirmWrite).
+    auto checking = Api::recheckWrite(m_checks, p->copy, p->failure, messageCheck(*p, token),
+                                      markingUnconfirmed(id, true, chatId));
+    BusyMark busy(this, m_busyChats, chatId, id, true);
+    const Api::WriteResult result = co_await std::move(checking);
+    if (!self || !settleMessage(id, result))
+        co_return;
+    // Found: the check has just shown the chat as read.
+    dropMessage(id);
+    emit chatChanged(chatId);
 }
 
 QCoro::Task<bool> Outbox::findMessage(QPointer<Outbox> self, QString chatId, QString token, QString userId,
@@ -347,31 +505,18 @@ QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString thre
     // are never this one's copy.
     const Api::WriteCopy copy(QStringLiteral("thread:") + threadId + QLatin1Char('/') + parentId.value_or(QString()),
                               trimmed, known);
-    m_comments.append({lessonId, pending, copy, answers});
+    m_comments.append({lessonId, threadId, pending, copy, answers, {}, false});
+    auto check = commentCheck(m_comments.last(), token);
     BusyMark busy(this, m_busyLessons, lessonId, pending.id, false);
     // Started, then awaited (see Api::confirmWrite).
     auto confirming = Api::confirmWrite(
-        this,
+        m_checks,
         Api::postJSON(QStringLiteral("/api/threads/") + Lumera::encodePathSegment(threadId) + QStringLiteral("/comments"),
                       commentBody(trimmed, parentId), token),
-        copy,
-        [self, lessonId, threadId, token, trimmed, parentId, copy, startedAt = pending.createdAt, id = pending.id] {
-            return findComment(self, lessonId, threadId, token, trimmed, parentId, copy, startedAt, id);
-        },
-        [self, id = pending.id, lessonId] {
-            if (self)
-                self->markUnconfirmed(id, false, lessonId);
-        });
+        copy, std::move(check), markingUnconfirmed(pending.id, false, lessonId));
     const Api::WriteResult result = co_await std::move(confirming);
-    if (!self)
+    if (!self || !settleComment(pending.id, result))
         co_return result;
-    dropComment(pending.id);
-    if (!result.sent) {
-        keepReturned(m_returnedComments, lessonId, {trimmed, parentId, result.error});
-        emit commentReturned(lessonId);
-        emit lessonChanged(lessonId);
-        co_return result;
-    }
     if (!result.foundByCheck) {
         // Read with the order as it is now, also when a thread read before
         // the answer showed her comment (others may have written since).
@@ -384,6 +529,50 @@ QCoro::Task<Api::WriteResult> Outbox::sendComment(QString lessonId, QString thre
     }
     emit lessonChanged(lessonId);
     co_return result;
+}
+
+bool Outbox::settleComment(const QString &id, const Api::WriteResult &result)
+{
+    if (result.sent) {
+        dropComment(id);
+        return true;
+    }
+    PendingComment *p = pendingComment(id);
+    if (!p)
+        return false;
+    const QString lessonId = p->lessonId;
+    if (result.unknown) {
+        // As settleMessage(): it stays, marked, until a check settles it.
+        p->failure = result.writeFailure;
+        p->waiting = true;
+        m_unconfirmed.insert(id);
+        emit lessonChanged(lessonId);
+        return false;
+    }
+    const QString text = p->comment.body;
+    const std::optional<QString> parentId = p->comment.parentId;
+    dropComment(id);
+    keepReturned(m_returnedComments, lessonId, {text, parentId, result.error, result.tooLarge});
+    emit commentReturned(lessonId);
+    emit lessonChanged(lessonId);
+    return false;
+}
+
+QCoro::Task<void> Outbox::recheckComment(QString id, QString token)
+{
+    QPointer<Outbox> self(this);
+    const PendingComment *p = pendingComment(id);
+    if (!p)
+        co_return;
+    const QString lessonId = p->lessonId;
+    // Started, then awaited (see Api::confirmWrite).
+    auto checking = Api::recheckWrite(m_checks, p->copy, p->failure, commentCheck(*p, token),
+                                      markingUnconfirmed(id, false, lessonId));
+    BusyMark busy(this, m_busyLessons, lessonId, id, false);
+    const Api::WriteResult result = co_await std::move(checking);
+    if (!self || !settleComment(id, result))
+        co_return;
+    emit lessonChanged(lessonId);
 }
 
 QCoro::Task<bool> Outbox::findComment(QPointer<Outbox> self, QString lessonId, QString threadId, QString token,

@@ -9,6 +9,13 @@
 // turns out not stored gives its text back to the screen that shows its
 // chat or lesson (at once, or the next time one is opened).
 //
+// The outbox of an account outlives her window: the session keeps it (see
+// of()), so a sign-out, by her or by a refused sign-in, loses nothing of it.
+// Its checks stop while she is signed out and a send of unknown outcome
+// waits, with its marker; when the same account signs in again its check
+// runs again with the new sign-in, and what came back not sent waits for its
+// chat or lesson. Another account never sees it.
+//
 // One send at a time per chat and per lesson: a press while one is under
 // way sends nothing (while its outcome is unknown, it runs the check now).
 
@@ -23,15 +30,24 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class Session;
 
 namespace Student {
 
 class Outbox : public QObject {
     Q_OBJECT
 public:
+    // An outbox of its own, kept by `parent` alone (no sign-in to follow).
     explicit Outbox(QObject *parent = nullptr);
     ~Outbox() override;
+
+    // The outbox of the account signed in on `session` (the service, the
+    // school and her user id): made the first time, then kept by the session
+    // for as long as it lives. Null while no student is signed in.
+    static Outbox *of(Session &session);
 
     // The name her own comments carry while they wait ("Вы" when unknown).
     void setAuthorName(const QString &name) { m_authorName = name; }
@@ -43,7 +59,16 @@ public:
         QString text;
         std::optional<QString> parentId;   // comments: the comment it answered
         QString error;                     // the send's own failure
+        bool tooLarge = false;             // refused for its size (413)
     };
+
+    // Her account is signed out (an outbox kept for it, see of()): a text
+    // that came back unsent and still waits in a composer that goes now is
+    // given to keepUnsent*(), and comes back to that composer after the same
+    // account signs in again.
+    bool waitsForSignIn() const;
+    void keepUnsentMessage(const QString &chatId, const QString &text);
+    void keepUnsentComment(const QString &lessonId, const QString &text, const std::optional<QString> &parentId);
 
     // --- chat messages (keyed by chat id)
     // Her messages of the chat still on their way, in the order sent.
@@ -108,13 +133,35 @@ private:
         QString chatId;
         Api::ClientMessage message;
         Api::WriteCopy copy;
+        QString failure; // the send's own failure, while its outcome is unknown
+        bool waiting = false; // unknown, and no check runs (she is signed out)
     };
     struct PendingComment {
         QString lessonId;
+        QString threadId;
         Api::LessonComment comment;
         Api::WriteCopy copy;
         QString answers;
+        QString failure;
+        bool waiting = false;
     };
+    Outbox(Session &session, QString account);
+    // Stops the checks while the account is not signed in, runs the waiting
+    // ones again when it is.
+    void followSession();
+    void stopChecks();
+    QCoro::Task<void> recheckMessage(QString id, QString token);
+    QCoro::Task<void> recheckComment(QString id, QString token);
+    std::function<QCoro::Task<bool>()> messageCheck(const PendingMessage &p, const QString &token);
+    std::function<QCoro::Task<bool>()> commentCheck(const PendingComment &p, const QString &token);
+    std::function<void()> markingUnconfirmed(const QString &id, bool chat, const QString &key);
+    // After the send or its check: true when the send `id` is sent; else it
+    // is gone as not sent (its text waits for its screen) or, its outcome
+    // still unknown, waits marked for a check.
+    bool settleMessage(const QString &id, const Api::WriteResult &result);
+    bool settleComment(const QString &id, const Api::WriteResult &result);
+    PendingMessage *pendingMessage(const QString &id);
+    PendingComment *pendingComment(const QString &id);
     static QCoro::Task<bool> findMessage(QPointer<Outbox> self, QString chatId, QString token, QString userId,
                                          QString text, Api::WriteCopy copy, QDateTime startedAt, QString pendingId);
     static QCoro::Task<bool> findComment(QPointer<Outbox> self, QString lessonId, QString threadId, QString token,
@@ -126,6 +173,10 @@ private:
     // Leave the busy mark of `key`, when `id`'s send holds it.
     static void freeBusy(QHash<QString, QString> &busy, const QString &key, const QString &id);
 
+    QPointer<Session> m_session;           // the account it follows (none: an outbox of its own)
+    QString m_account;
+    bool m_signedIn = true;                // its account is signed in: checks run
+    QObject *m_checks;                     // the checks' context: goes when they stop
     QString m_authorName;
     QList<PendingMessage> m_messages;
     QList<PendingComment> m_comments;      // only while their outcome is unknown

@@ -459,6 +459,8 @@ TEST_F(WriteCheckStub, AGatewaysStatusLeavesAWritesOutcomeUnknown)
             std::rethrow_exception(out.error);
         } catch (const std::exception &e) {
             EXPECT_EQ(Api::outcomeUnknown(e), c.unknown);
+            // Refused for its size: by the web server, or by the service in its words.
+            EXPECT_EQ(Api::tooLarge(e), c.status == 413 && !c.signIn && c.method != "GET");
         }
     }
 }

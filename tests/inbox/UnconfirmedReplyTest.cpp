@@ -236,6 +236,39 @@ TEST_F(UnconfirmedReply, AReplyNotStoredFailsWithARetry)
     EXPECT_EQ(shown(QStringLiteral("Ответ")), 1);
 }
 
+// The reply's answer never comes and its check's read is refused with 401:
+// the outcome is unknown. The bubble is neither failed nor offered a retry
+// (the service may have it): it stays with its text and its unconfirmed
+// marker, and the pane says only what to look at after signing in again; a
+// press on it sends nothing.
+TEST_F(UnconfirmedReply, AReplyWhoseCheckIsRefusedIsNeitherFailedNorSentAgain)
+{
+    Api::holdRechecksForTests(true);
+    bool refusing = false;
+    hangAfterStoring(stub, "POST", base + "/reply", [&](const Httpd::Request &) { refusing = true; });
+    stub.on("GET", base + "/messages", [&](const Httpd::Request &) {
+        return refusing ? StubReply::json(R"({"message":"Unauthorized"})", 401) : messagesReply();
+    });
+    QStringList failedShown;
+    QObject::connect(pane.get(), &ChatPaneModel::messagesChanged, pane.get(), [&] {
+        for (const ThreadMessage &m : pane->messages())
+            if (m.status == ThreadMessage::Status::failed)
+                failedShown << m.text;
+    });
+    pane->setDraft(QStringLiteral("Ответ"));
+    pane->send();
+    ASSERT_TRUE(spinUntil([&] { return pane->sendError() == Api::kSignedOutCheckText; }));
+    waitUntilIdle();
+    EXPECT_TRUE(failedShown.isEmpty()) << "never shown as not sent";
+    ASSERT_FALSE(pane->messages().isEmpty());
+    EXPECT_EQ(pane->messages().last().text, QStringLiteral("Ответ"));
+    EXPECT_EQ(pane->messages().last().status, ThreadMessage::Status::unconfirmed);
+    pane->retry(pane->messages().last().id);
+    waitUntilIdle();
+    EXPECT_EQ(posts("/reply"), 1) << "nothing sent again";
+    Api::holdRechecksForTests(false);
+}
+
 TEST_F(UnconfirmedReply, AStoredFileShowsAsSentOnce)
 {
     QTemporaryDir dir;

@@ -449,3 +449,24 @@ TEST_F(ReviewCard, HistoryListsTenOfTwentyAndCutsSummariesAtNinety)
         claims += l->text().startsWith(QStringLiteral("Факт "));
     EXPECT_EQ(claims, 15);
 }
+
+// A save whose answer is lost, and whose check's read of the card is then
+// refused with 401: the outcome is unknown and the card says only that,
+// never that the review was not saved.
+TEST_F(ReviewCard, ASaveWhoseCheckIsRefusedSaysOnlyThatItsOutcomeIsUnknown)
+{
+    bool refusing = false;
+    stub().onRaw("POST", kComments, [&](const Httpd::Request &, Httpd::Responder *responder) {
+        refusing = true;
+        cutAnswer(responder, Cut::closedBeforeAByte, "{}");
+    });
+    stub().on("GET", kBundle, [&](const Httpd::Request &) {
+        return refusing ? StubReply::json(R"({"message":"Unauthorized"})", 401)
+                        : StubReply::json(R"({"firstName":"Анна"})");
+    });
+    auto m = model();
+    ASSERT_TRUE(await(m->run()).ok());
+    ASSERT_TRUE(await(m->saveToCard()).ok());
+    EXPECT_EQ(m->errorText(), Api::kSignedOutCheckText);
+    EXPECT_FALSE(m->commentState());
+}

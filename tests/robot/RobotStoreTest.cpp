@@ -340,3 +340,22 @@ TEST_F(RobotStoreTest, DecisionsWhoseCheckGetsNoAnswerKeepCheckingAndPressesSend
         EXPECT_FALSE(store.isDeciding("d1"));
     }
 }
+
+// A decision whose answer never came, and whose check's read is then refused
+// with 401: the outcome is unknown, and the note says only that, never that
+// the decision was not sent.
+TEST_F(RobotStoreTest, ADecisionWhoseCheckIsRefusedSaysOnlyThatItsOutcomeIsUnknown)
+{
+    ShortTimeouts shortTimeouts(300);
+    ts.stub().on("GET", kDrafts, StubReply::json(R"([{"id":"d1"}])"));
+    ASSERT_TRUE(await(store.reloadAll()).ok());
+    const QByteArray path = "/api/crm/lead-follow-up/late-drafts/d1/approve";
+    auto refusing = std::make_shared<bool>(false);
+    hangAfterStoring(ts.stub(), "POST", path, [refusing](const Httpd::Request &) { *refusing = true; });
+    ts.stub().on("GET", kDrafts, [refusing](const Httpd::Request &) {
+        return *refusing ? StubReply::json(R"({"message":"Unauthorized"})", 401) : StubReply::json(R"([{"id":"d1"}])");
+    });
+    ASSERT_TRUE(await(store.decideLateDraft("d1", true)).ok());
+    EXPECT_EQ(store.decisionNote(), Api::kSignedOutCheckText);
+    EXPECT_EQ(ts.stub().requestsTo(path).size(), 1);
+}
