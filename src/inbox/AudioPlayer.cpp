@@ -3,6 +3,7 @@
 #include "inbox/MediaFiles.h"
 #include "platform/MediaPlayer.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace Inbox {
@@ -19,6 +20,14 @@ void AudioPlayer::setPlaying(bool on)
     emit playingChanged(on);
 }
 
+void AudioPlayer::setFailure(const QString &text)
+{
+    if (m_failure == text)
+        return;
+    m_failure = text;
+    emit failureChanged(text);
+}
+
 void AudioPlayer::toggle(const QString &address)
 {
     using Platform::MediaPlayer;
@@ -28,29 +37,36 @@ void AudioPlayer::toggle(const QString &address)
         setPlaying(false);
         return;
     }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!isWebUrl(url) && !url.isLocalFile())
+        return;
+    setFailure(QString());
     if (!m_currentUrl || *m_currentUrl != address) {
-        const QUrl url(address, QUrl::StrictMode);
-        if (!isWebUrl(url) && !url.isLocalFile())
-            return;
         // The old player and its end watch go together; the new one gets exactly one.
         m_player = std::make_unique<MediaPlayer>(MediaPlayer::Kind::audio);
         connect(m_player.get(), &MediaPlayer::stateChanged, this, [this](MediaPlayer::State state) {
-            // At the end, or failed: it stops and goes back to the start.
+            // At the end it stops, and its engine goes: the next ▶ opens it
+            // again from the start. A failure stops it too.
             if (state == MediaPlayer::State::ended) {
                 setPlaying(false);
-                m_player->pause();
-                m_player->seek(0);
+                QTimer::singleShot(0, this, [this] {
+                    if (m_player && m_player->state() == MediaPlayer::State::ended)
+                        m_player->unload();
+                });
             } else if (state == MediaPlayer::State::failed) {
                 setPlaying(false);
+                setFailure(m_player->failureText());
             }
         });
         m_player->load(url);
         m_currentUrl = address;
     } else if (m_player->state() == MediaPlayer::State::failed) {
         m_player->reload();
+    } else if (m_player->state() == MediaPlayer::State::idle || m_player->state() == MediaPlayer::State::ended) {
+        m_player->load(url);
     }
     m_player->play();
-    setPlaying(true);
+    setPlaying(m_player->state() != MediaPlayer::State::failed);
 }
 
 } // namespace Inbox

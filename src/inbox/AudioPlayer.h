@@ -1,7 +1,8 @@
 #pragma once
 
 // One voice message's player: play, pause, resume; at the end it stops and
-// goes back to the start. Each bubble has its own, so several can play.
+// goes back to the start, its engine let go. Each bubble has its own, so
+// several can play.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     ~AudioPlayer() override;
 
     bool isPlaying() const { return m_playing; }
+    // Why the last ▶ could not play (in Russian); empty while it plays or
+    // after it played.
+    const QString &failureText() const { return m_failure; }
     const std::optional<QString> &currentUrl() const { return m_currentUrl; }
     // Pauses while playing (whatever the address); otherwise plays `url`,
     // resuming the same address where it paused. An address that is not
@@ -30,13 +34,16 @@ public:
 
 signals:
     void playingChanged(bool playing);
+    void failureChanged(const QString &text);
 
 private:
     void setPlaying(bool on);
+    void setFailure(const QString &text);
 
     std::unique_ptr<Platform::MediaPlayer> m_player;
     std::optional<QString> m_currentUrl;
     bool m_playing = false;
+    QString m_failure;
 };
 
 } // namespace Inbox

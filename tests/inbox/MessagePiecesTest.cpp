@@ -7,11 +7,15 @@
 #include "inbox/AudioPlayer.h"
 #include "inbox/MessageText.h"
 
+#include <QDir>
 #include <QFile>
 #include "platform/MediaPlayer.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace Inbox;
 
@@ -78,8 +82,8 @@ TEST(AudioPlayerTest, PlayPauseResumeAndAddresses)
     EXPECT_EQ(player.currentUrl(), QStringLiteral("https://other.example/a.wav"));
 }
 
-// A voice message from the demo school plays to its end, then stops and goes
-// back to its start; ▶ plays it again from there.
+// A voice message from the demo school plays to its end, then stops and lets
+// its engine go; ▶ plays it again from its start.
 TEST(AudioPlayerTest, AVoiceMessagePlaysToItsEndAndGoesBackToTheStart)
 {
     using State = Platform::MediaPlayer::State;
@@ -93,12 +97,50 @@ TEST(AudioPlayerTest, AVoiceMessagePlaysToItsEndAndGoesBackToTheStart)
         SCOPED_TRACE(round);
         player.toggle(url);
         EXPECT_TRUE(player.isPlaying());
+        QList<qint64> reached;
+        QObject::connect(player.player(), &Platform::MediaPlayer::positionChanged, &player,
+                         [&](qint64 p) { reached << p; });
         ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->position() > 300 || !player.isPlaying(); }));
         EXPECT_EQ(player.player()->state(), State::playing) << player.player()->failureText().toStdString();
+        EXPECT_LT(reached.value(0, 0), 500) << "from its start";
         ASSERT_TRUE(TestSupport::spinUntil([&] { return !player.isPlaying(); }));
-        EXPECT_EQ(player.player()->state(), State::paused);
-        EXPECT_EQ(player.player()->position(), 0) << "back at its start";
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->state() == State::idle; }))
+            << "its engine goes at the end";
+        QObject::disconnect(player.player(), &Platform::MediaPlayer::positionChanged, &player, nullptr);
     }
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Twenty voice messages played to their end hold no engine: their threads
+// are gone.
+TEST(AudioPlayerTest, EndedVoiceMessagesHoldNoEngine)
+{
+    using State = Platform::MediaPlayer::State;
+    TestSupport::DemoProcess demo;
+    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+    const auto warm = TestSupport::await(
+        Api::fetchMedia(QUrl(demo.baseUrl() + QStringLiteral("/uploads/audio/warm.mp3")), std::nullopt, 1 << 24));
+    ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+    const int threadsBefore = threadCount();
+    std::vector<std::unique_ptr<AudioPlayer>> players;
+    for (int i = 0; i < 20; ++i) {
+        players.push_back(std::make_unique<AudioPlayer>());
+        players.back()->toggle(demo.baseUrl() + QStringLiteral("/uploads/audio/voice-%1.mp3").arg(i));
+        EXPECT_TRUE(players.back()->isPlaying());
+    }
+    ASSERT_TRUE(TestSupport::spinUntil([&] {
+        return std::none_of(players.begin(), players.end(), [](const auto &p) { return p->isPlaying(); });
+    }));
+    ASSERT_TRUE(TestSupport::spinUntil([&] {
+        return std::all_of(players.begin(), players.end(),
+                           [](const auto &p) { return p->player()->state() == State::idle; });
+    }));
+    ASSERT_TRUE(Platform::MediaPlayer::waitForTeardowns(TestSupport::deadlineMs()));
+    EXPECT_LE(threadCount(), threadsBefore + 12);
 }
 
 TEST(AudioBubbleTest, WaveformBars)
@@ -108,3 +150,4 @@ TEST(AudioBubbleTest, WaveformBars)
         heights << AudioBubble::barHeight(i);
     EXPECT_EQ(heights, (QList<int>{4, 11, 6, 13, 8, 15, 10, 5, 12, 7, 14, 9, 4, 11, 6, 13, 8, 15}));
 }
+
