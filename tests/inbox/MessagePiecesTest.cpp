@@ -6,11 +6,15 @@
 #include "inbox/AudioBubble.h"
 #include "inbox/AudioPlayer.h"
 #include "inbox/MessageText.h"
+#include "StubServer.h"
+#include "ui/Buttons.h"
 
 #include <QDir>
 #include <QFile>
 #include "platform/MediaPlayer.h"
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -151,3 +155,87 @@ TEST(AudioBubbleTest, WaveformBars)
     EXPECT_EQ(heights, (QList<int>{4, 11, 6, 13, 8, 15, 10, 5, 12, 7, 14, 9, 4, 11, 6, 13, 8, 15}));
 }
 
+// ▶ on a voice message shows that it plays, or says why it cannot: on a
+// machine without a sound device (no sound server, no ALSA device) it plays
+// silently, ⏸ shown, and ends on ▶; one whose file the server refuses, or
+// whose server is not there, says why under its waveform, with ▶ offered.
+TEST(AudioBubbleTest, PlayShowsThatItPlaysOrSaysWhyItCannot)
+{
+    TestSupport::DemoProcess demo;
+    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+    QTemporaryDir dir;
+    const QString noDevices = dir.filePath(QStringLiteral("asound.conf"));
+    QFile empty(noDevices);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QList<QPair<QByteArray, QByteArray>> soundless = {
+        {"ALSA_CONFIG_PATH", noDevices.toLocal8Bit()},
+        {"PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("no-pulse")).toLocal8Bit()},
+        {"PIPEWIRE_REMOTE", dir.filePath(QStringLiteral("no-pipewire")).toLocal8Bit()},
+    };
+    QList<QPair<QByteArray, std::optional<QByteArray>>> saved;
+    for (const auto &[name, value] : soundless) {
+        saved.append({name, qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                                        : std::nullopt});
+        qputenv(name.constData(), value);
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] : saved)
+            value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
+    });
+    TestSupport::StubServer refusing;
+    TestSupport::StubReply gone;
+    gone.status = 404;
+    gone.body = "not found";
+    gone.contentType = "text/plain";
+    refusing.on("GET", "/voice.wav", gone);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/voice.wav").arg(closed.serverPort());
+    closed.close();
+
+    const auto bubbleFor = [](const QString &url) {
+        Models::ThreadAttachment att;
+        att.type = QStringLiteral("voice");
+        att.url = url;
+        att.durationSec = 3;
+        return std::make_unique<AudioBubble>(att, true);
+    };
+    {
+        SCOPED_TRACE("no sound device");
+        auto bubble = bubbleFor(demo.baseUrl() + QStringLiteral("/uploads/voice/soundless-v.wav"));
+        bubble->show();
+        bubble->button()->click();
+        EXPECT_EQ(bubble->button()->symbol(), QStringLiteral("pause.circle.fill"));
+        Platform::MediaPlayer *player = bubble->player().player();
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return player->position() > 300 || !bubble->player().isPlaying(); }));
+        EXPECT_EQ(player->state(), Platform::MediaPlayer::State::playing) << player->failureText().toStdString();
+        EXPECT_EQ(bubble->button()->symbol(), QStringLiteral("pause.circle.fill"));
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return !bubble->player().isPlaying(); }));
+        EXPECT_EQ(bubble->button()->symbol(), QStringLiteral("play.circle.fill"));
+        EXPECT_EQ(bubble->statusText(), QStringLiteral("0:03"));
+    }
+    const struct {
+        QString url;
+        QString text;
+    } refused[] = {
+        {refusing.baseUrl() + QStringLiteral("/voice.wav"), QStringLiteral("Файл недоступен (404)")},
+        {nobody, QString()},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.url.toStdString());
+        auto bubble = bubbleFor(c.url);
+        bubble->show();
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press);
+            bubble->button()->click();
+            ASSERT_TRUE(TestSupport::spinUntil([&] { return !bubble->player().isPlaying(); }));
+            EXPECT_EQ(bubble->button()->symbol(), QStringLiteral("play.circle.fill"));
+            EXPECT_FALSE(bubble->player().failureText().isEmpty());
+            EXPECT_EQ(bubble->statusText(), bubble->player().failureText());
+            if (!c.text.isEmpty()) {
+                EXPECT_EQ(bubble->statusText(), c.text);
+            }
+        }
+    }
+}
