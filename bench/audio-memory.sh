@@ -6,8 +6,12 @@
 #   a lesson page with 30 audio blocks                        (beside a lesson without)
 #   25 lessons with 10 audio blocks opened one after another, and with 30
 #   (the growth per lesson from the sixth on)
-# Goal: the first three at most 12 threads and 30 MB over their floor; the
-# lessons opened in turn grow at most 1 MB a lesson after the fifth.
+# Each beside its floor: the same window without the players, bare and with
+# the media engine's libraries mapped (one player opened a recording and went
+# down: what any player pays once per process, about 40 MB of libmpv's and
+# FFmpeg's pages). Goal: the first three at most 12 threads and 30 MB over
+# their floor; the lessons opened in turn grow at most 1 MB a lesson after
+# the fifth.
 #
 # Usage: bench/audio-memory.sh [build dir]
 #   AUDIO_MEMORY_PROBE=<path> runs another build's probe (its figures beside these).
@@ -33,10 +37,11 @@ run() {
 for spec in "column 30" "voices 20" "lesson 30" "lesson 10"; do
   # shellcheck disable=SC2086
   out="$(run $spec)"
+  t0="$(field "$out" threadsBare)"; r0="$(field "$out" residentBareKiB)"
   tb="$(field "$out" threadsBefore)"; ta="$(field "$out" threadsAfter)"
   rb="$(field "$out" residentBeforeKiB)"; ra="$(field "$out" residentAfterKiB)"
-  printf '%-10s threads %4d -> %4d (+%d)   resident %7d -> %7d KiB (+%d MB)\n' "$spec" "$tb" "$ta" \
-    $(( ta - tb )) "$rb" "$ra" $(( (ra - rb) / 1024 ))
+  printf '%-10s threads %4d, engine mapped %4d -> %4d (+%d)   resident %7d, engine mapped %7d -> %7d KiB (+%d MB; +%d MB over bare)\n' \
+    "$spec" "$t0" "$tb" "$ta" $(( ta - tb )) "$r0" "$rb" "$ra" $(( (ra - rb) / 1024 )) $(( (ra - r0) / 1024 ))
 done
 for blocks in 10 30; do
   out="$(run lessons "$blocks" 25)"

@@ -15,8 +15,11 @@
 //            figure after each opening, and the growth per opening from the
 //            sixth on (least squares)
 // "Before" is the same window without the players (for `lesson`, a lesson
-// page with the paragraph alone). The lessons come from a small lesson server
-// inside the probe; the recordings from the demo school.
+// page with the paragraph alone), once with nothing of the media engine in
+// the process ("bare") and once with its libraries mapped by one player that
+// opened a recording and went down ("before": what any player pays once).
+// The lessons come from a small lesson server inside the probe; the
+// recordings from the demo school.
 #include "ProbeSupport.h"
 
 #include "HttpServer.h"
@@ -32,13 +35,18 @@
 #include "ui/Buttons.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,14 +65,58 @@ Figures settled(int ms = 1500)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Platform::MediaPlayer::waitForTeardowns(10000);
     spin([] { return false; }, 300);
+    if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
+        Bench::printResidentParts("settled");
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (comm.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "  thread %s", comm.readAll().constData());
+        }
+        // The files resident most, summed over their mappings.
+        QFile smaps(QStringLiteral("/proc/self/smaps"));
+        if (smaps.open(QIODevice::ReadOnly)) {
+            QHash<QByteArray, qint64> byFile;
+            QByteArray file;
+            for (const QByteArray &line : smaps.readAll().split('\n')) {
+                if (!line.isEmpty() && !(line.at(0) >= 'A' && line.at(0) <= 'Z')) {
+                    const QList<QByteArray> parts = line.simplified().split(' ');
+                    file = parts.size() >= 6 ? parts.at(5) : QByteArray("[anonymous]");
+                } else if (line.startsWith("Rss:")) {
+                    byFile[file] += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                }
+            }
+            QList<QPair<qint64, QByteArray>> top;
+            for (auto it = byFile.cbegin(); it != byFile.cend(); ++it)
+                top.append({it.value(), it.key()});
+            std::sort(top.begin(), top.end(), std::greater<>());
+            for (int i = 0; i < std::min<int>(20, int(top.size())); ++i)
+                std::fprintf(stderr, "  %8lld KiB %s\n", static_cast<long long>(top.at(i).first), top.at(i).second.constData());
+        }
+    }
     return {Bench::statusKiB("Threads:"), Bench::statusKiB("VmRSS:")};
 }
 
-void print(const char *scenario, int count, const Figures &before, const Figures &after)
+// The figures with the media engine's libraries mapped (what any player
+// pays once per process: libmpv and FFmpeg's pages): one player opens a
+// recording and goes down again.
+Figures withEngineMapped(const QString &demo, Figures &bare)
 {
-    std::printf("{\"scenario\":\"%s\",\"count\":%d,\"threadsBefore\":%lld,\"threadsAfter\":%lld,"
+    bare = settled();
+    Platform::MediaPlayer player(Platform::MediaPlayer::Kind::audio);
+    player.pause();
+    player.load(QUrl(demo + QStringLiteral("/uploads/audio/floor.mp3")));
+    spin([&] { return player.loaded() || player.state() == Platform::MediaPlayer::State::failed; }, 60000);
+    player.unload();
+    return settled();
+}
+
+void print(const char *scenario, int count, const Figures &bare, const Figures &before, const Figures &after)
+{
+    std::printf("{\"scenario\":\"%s\",\"count\":%d,\"threadsBare\":%lld,\"residentBareKiB\":%lld,"
+                "\"threadsBefore\":%lld,\"threadsAfter\":%lld,"
                 "\"residentBeforeKiB\":%lld,\"residentAfterKiB\":%lld}\n",
-                scenario, count, static_cast<long long>(before.threads), static_cast<long long>(after.threads),
+                scenario, count, static_cast<long long>(bare.threads), static_cast<long long>(bare.resident),
+                static_cast<long long>(before.threads), static_cast<long long>(after.threads),
                 static_cast<long long>(before.resident), static_cast<long long>(after.resident));
 }
 
@@ -90,7 +142,8 @@ int column(const QString &demo, int count)
     window.setWidgetResizable(true);
     window.resize(900, 800);
     window.show();
-    const Figures before = settled();
+    Figures bare;
+    const Figures before = withEngineMapped(demo, bare);
     QList<Student::AudioBlockView *> blocks;
     for (int i = 0; i < count; ++i) {
         auto *block = new Student::AudioBlockView(QUrl(recording(demo, QStringLiteral("column-%1").arg(i))),
@@ -100,7 +153,7 @@ int column(const QString &demo, int count)
     }
     if (!spin([&] { return showsLength(blocks); }, 60000))
         std::fprintf(stderr, "audio_memory_probe: not every block showed its length\n");
-    print("column", count, before, settled());
+    print("column", count, bare, before, settled());
     return 0;
 }
 
@@ -113,7 +166,8 @@ int voices(const QString &demo, int count)
     window.setWidgetResizable(true);
     window.resize(600, 800);
     window.show();
-    const Figures before = settled();
+    Figures bare;
+    const Figures before = withEngineMapped(demo, bare);
     QList<Inbox::AudioBubble *> bubbles;
     for (int i = 0; i < count; ++i) {
         Models::ThreadAttachment att;
@@ -142,7 +196,7 @@ int voices(const QString &demo, int count)
     if (!ended || started != count)
         std::fprintf(stderr, "audio_memory_probe: %d of %d started, %s\n", started, count,
                      ended ? "all stopped" : "not all stopped");
-    print("voices", count, before, settled());
+    print("voices", count, bare, before, settled());
     return 0;
 }
 
@@ -215,11 +269,12 @@ int lessons(const QString &demo, int blocks, int openings, bool one)
     window.resize(1280, 800);
     window.show();
     if (one) {
-        auto bare = openLesson(window, QStringLiteral("l-audio-0-0"), 0);
-        const Figures before = settled();
-        bare.reset();
+        auto without = openLesson(window, QStringLiteral("l-audio-0-0"), 0);
+        Figures bare;
+        const Figures before = withEngineMapped(demo, bare);
+        without.reset();
         auto full = openLesson(window, QStringLiteral("l-audio-%1-1").arg(blocks), blocks);
-        print("lesson", blocks, before, settled());
+        print("lesson", blocks, bare, before, settled());
         return 0;
     }
     QList<qint64> resident;
