@@ -8,7 +8,27 @@
 
 namespace Inbox {
 
-AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent) {}
+namespace {
+// How long a paused voice message keeps its engine (ms).
+int g_pausedHold = 30000;
+} // namespace
+
+AudioPlayer::AudioPlayer(QObject *parent) : QObject(parent)
+{
+    // Paused a while, the engine goes; ▶ opens it again where it paused.
+    m_letGo.setSingleShot(true);
+    connect(&m_letGo, &QTimer::timeout, this, [this] {
+        if (!m_player || m_playing || m_player->state() != Platform::MediaPlayer::State::paused)
+            return;
+        m_resumeAt = m_player->position();
+        m_player->unload();
+    });
+}
+
+void AudioPlayer::setPausedHold(int ms)
+{
+    g_pausedHold = std::max(0, ms);
+}
 
 AudioPlayer::~AudioPlayer() = default; // the player's engine goes down off this thread
 
@@ -35,8 +55,10 @@ void AudioPlayer::toggle(const QString &address)
         if (m_player)
             m_player->pause();
         setPlaying(false);
+        m_letGo.start(g_pausedHold);
         return;
     }
+    m_letGo.stop();
     const QUrl url(address, QUrl::StrictMode);
     if (!isWebUrl(url) && !url.isLocalFile())
         return;
@@ -49,6 +71,7 @@ void AudioPlayer::toggle(const QString &address)
             // again from the start. A failure stops it too.
             if (state == MediaPlayer::State::ended) {
                 setPlaying(false);
+                m_resumeAt = 0;
                 QTimer::singleShot(0, this, [this] {
                     if (m_player && m_player->state() == MediaPlayer::State::ended)
                         m_player->unload();
@@ -63,7 +86,7 @@ void AudioPlayer::toggle(const QString &address)
     } else if (m_player->state() == MediaPlayer::State::failed) {
         m_player->reload();
     } else if (m_player->state() == MediaPlayer::State::idle || m_player->state() == MediaPlayer::State::ended) {
-        m_player->load(url);
+        m_player->load(url, std::exchange(m_resumeAt, 0));
     }
     m_player->play();
     setPlaying(m_player->state() != MediaPlayer::State::failed);

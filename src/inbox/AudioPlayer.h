@@ -1,11 +1,12 @@
 #pragma once
 
 // One voice message's player: play, pause, resume; at the end it stops and
-// goes back to the start, its engine let go. Each bubble has its own, so
-// several can play.
+// goes back to the start, its engine let go (and after a while paused too:
+// it resumes where it paused). Each bubble has its own, so several can play.
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,8 @@ public:
     // http(s) or a local file plays nothing.
     void toggle(const QString &url);
     Platform::MediaPlayer *player() const { return m_player.get(); } // tests
+    // How long a paused message keeps its engine: 30 s; tests make it shorter.
+    static void setPausedHold(int ms);
 
 signals:
     void playingChanged(bool playing);
@@ -44,6 +47,8 @@ private:
     std::optional<QString> m_currentUrl;
     bool m_playing = false;
     QString m_failure;
+    QTimer m_letGo;
+    qint64 m_resumeAt = 0; // where a message let go while paused goes on from
 };
 
 } // namespace Inbox

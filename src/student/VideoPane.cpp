@@ -22,6 +22,11 @@
 namespace Student {
 
 namespace {
+// How long a recording's pane keeps its engine while paused (ms).
+int g_pausedHold = 30000;
+} // namespace
+
+namespace {
 // The seek bar: a thin rounded track, the part played filled, a round knob.
 // A click on the track moves the knob there (and keeps it for a drag), as a
 // seek bar should; a plain slider only steps a page towards the click. It
@@ -373,17 +378,34 @@ void VideoPane::openOnPlay(const QUrl &source)
     m_source = source;
     if (!m_player)
         return;
-    // Played to its end, the engine goes (once the end has been shown).
-    connect(m_player, &Platform::MediaPlayer::stateChanged, this, [this](Platform::MediaPlayer::State state) {
-        if (state != Platform::MediaPlayer::State::ended)
+    using State = Platform::MediaPlayer::State;
+    // Paused a while, the engine goes too; ▶ opens it again where she paused.
+    m_letGo = new QTimer(this);
+    m_letGo->setSingleShot(true);
+    connect(m_letGo, &QTimer::timeout, this, [this] {
+        if (m_player && m_player->state() == State::paused)
+            m_player->unload();
+    });
+    connect(m_player, &Platform::MediaPlayer::stateChanged, this, [this](State state) {
+        if (state == State::paused)
+            m_letGo->start(g_pausedHold);
+        else
+            m_letGo->stop();
+        if (state != State::ended)
             return;
+        // Played to its end, the engine goes (once the end has been shown).
         QTimer::singleShot(0, this, [this] {
-            if (!m_player || m_player->state() != Platform::MediaPlayer::State::ended)
+            if (!m_player || m_player->state() != State::ended)
                 return;
             m_atEnd = true;
             m_player->unload();
         });
     });
+}
+
+void VideoPane::setPausedHold(int ms)
+{
+    g_pausedHold = std::max(0, ms);
 }
 
 bool VideoPane::opensOnPlay() const

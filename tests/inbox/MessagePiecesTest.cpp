@@ -114,6 +114,35 @@ TEST(AudioPlayerTest, AVoiceMessagePlaysToItsEndAndGoesBackToTheStart)
     }
 }
 
+// A voice message paused a while lets its engine go; ▶ goes on from where
+// it paused.
+TEST(AudioPlayerTest, APausedVoiceMessageLetsItsEngineGoAndResumesWhereItPaused)
+{
+    using State = Platform::MediaPlayer::State;
+    TestSupport::DemoProcess demo;
+    ASSERT_TRUE(demo.start()) << demo.log().toStdString();
+    const QString url = demo.baseUrl() + QStringLiteral("/uploads/audio/paused-1.mp3");
+    const auto warm = TestSupport::await(Api::fetchMedia(QUrl(url), std::nullopt, 1 << 24));
+    ASSERT_TRUE(warm.ok()) << warm.errorText.toStdString();
+    AudioPlayer::setPausedHold(200);
+    const auto restore = qScopeGuard([] { AudioPlayer::setPausedHold(30000); });
+    AudioPlayer player;
+    player.toggle(url);
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->position() > 1000 || !player.isPlaying(); }));
+    player.toggle(url);
+    EXPECT_FALSE(player.isPlaying());
+    const qint64 paused = player.player()->position();
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->state() == State::idle; }));
+    QList<qint64> reached;
+    QObject::connect(player.player(), &Platform::MediaPlayer::positionChanged, &player, [&](qint64 p) { reached << p; });
+    player.toggle(url);
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return player.player()->position() > paused + 300 || !player.isPlaying(); }));
+    ASSERT_FALSE(reached.isEmpty());
+    for (const qint64 p : std::as_const(reached))
+        EXPECT_GE(p, paused - 500) << "went on from where it paused";
+}
+
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

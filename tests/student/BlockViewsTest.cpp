@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -346,6 +347,23 @@ TEST_F(StudentAudio, BlocksHoldAnEngineOnlyWhileTheyPlay)
     ASSERT_TRUE(spinUntil([&] { return player->position() > 300 || player->state() == State::failed; }));
     ASSERT_FALSE(reached.isEmpty());
     EXPECT_LT(reached.first(), 500) << "from its start";
+
+    // Paused a while, its engine goes; ▶ goes on from where she paused.
+    VideoPane::setPausedHold(200);
+    const auto restore = qScopeGuard([] { VideoPane::setPausedHold(30000); });
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 1000 || player->state() == State::failed; }));
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->state() == State::idle; }));
+    const qint64 paused = second->pane()->chosenPosition();
+    EXPECT_GT(paused, 900);
+    EXPECT_FALSE(second->pane()->showsPlaying());
+    EXPECT_FALSE(second->pane()->timeText().startsWith(QStringLiteral("0:00 /"))) << "it shows where she paused";
+    reached.clear();
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->position() > paused + 300 || player->state() == State::failed; }));
+    for (const qint64 p : std::as_const(reached))
+        EXPECT_GE(p, paused - 500) << "went on from where she paused";
+    EXPECT_TRUE(second->pane()->showsPlaying());
 }
 
 // A recording whose length is never learnt (a stream without a size that
