@@ -41,7 +41,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -309,6 +311,31 @@ int lessons(const QString &demo, int blocks, int openings, bool one)
 
 } // namespace
 
+// With LUMERA_MEMORY_VERBOSE: the GUI thread's longest wait between two
+// turns of a 1 ms timer over the whole run, printed at its end.
+struct LoopGaps {
+    LoopGaps()
+    {
+        if (!qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+            return;
+        clock.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longest = std::max(longest, clock.nsecsElapsed() - last);
+            last = clock.nsecsElapsed();
+        });
+        timer.start(1);
+    }
+    ~LoopGaps()
+    {
+        if (clock.isValid())
+            std::fprintf(stderr, "longest GUI loop gap: %.1f ms\n", double(longest) / 1e6);
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
 int main(int argc, char **argv)
 {
     Bench::FreshHome home;
@@ -320,6 +347,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: audio_memory_probe <demo url> column|voices|lesson|lessons <count> [openings]\n");
         return 2;
     }
+    LoopGaps gaps;
     const QString demo = args.at(1);
     const QString scenario = args.at(2);
     const int count = args.at(3).toInt();

@@ -32,6 +32,10 @@ constexpr int kAfterOpenMs = 1000;
 constexpr int kKept = 2000;
 std::atomic<int> g_readLimit{15000};
 
+// Readings running or waiting (set on the GUI thread): the heaps are trimmed
+// once the last of a run of them went, not after each.
+std::atomic<int> g_busy{0};
+
 std::mutex g_teardownLock;
 std::condition_variable g_teardownDone;
 int g_teardowns = 0;
@@ -83,7 +87,7 @@ void tearDown(std::shared_ptr<Engine> engine)
             std::lock_guard guard(g_teardownLock);
             last = --g_teardowns == 0;
         }
-        if (last)
+        if (last && g_busy == 0)
             Lumera::giveBackFreedMemory();
         g_teardownDone.notify_all();
     }).detach();
@@ -137,6 +141,7 @@ public:
             return;
         m_askers.erase(found);
         m_queue.removeAll(key);
+        g_busy = int(m_reads.size() + m_queue.size());
         // A reading nobody waits for stops.
         for (const auto &read : m_reads)
             if (read->key == key) {
@@ -166,6 +171,7 @@ private:
             if (!start(key)) // told later: the asker may still be being made
                 QMetaObject::invokeMethod(this, [this, key] { tellAll(key, 0, false); }, Qt::QueuedConnection);
         }
+        g_busy = int(m_reads.size() + m_queue.size());
     }
 
     bool start(const QString &key)
@@ -256,6 +262,7 @@ private:
         std::unique_ptr<Read> done = std::move(*at);
         m_reads.erase(at);
         done->bound.stop();
+        g_busy = int(m_reads.size() + m_queue.size());
         tearDown(std::move(done->engine));
         if (tell) {
             if (length > 0) {
