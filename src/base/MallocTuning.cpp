@@ -41,4 +41,11 @@ void tuneMalloc()
 #endif
 }
 
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace Lumera

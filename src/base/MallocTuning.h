@@ -10,4 +10,10 @@ namespace Lumera {
 // nothing outside glibc.
 void tuneMalloc();
 
+// Gives the pages of the heaps' free space back to the system (the kept top
+// included). Walks every heap under its lock: call it off the GUI thread,
+// after a large owner of memory went (a media engine). Does nothing outside
+// glibc.
+void giveBackFreedMemory();
+
 } // namespace Lumera

@@ -52,21 +52,32 @@ AudioBubble::AudioBubble(const Models::ThreadAttachment &att, bool outbound, QWi
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(new Waveform(accent, this));
-    auto *duration = new QLabel(durationText(att.durationSec), this);
-    duration->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
-    QPalette pal = duration->palette();
+    m_status = new QLabel(durationText(att.durationSec), this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->setFont(Ui::Theme::font(Ui::TextStyle::caption2));
+    QPalette pal = m_status->palette();
     pal.setColor(QPalette::WindowText, outbound ? Ui::Theme::withAlpha(Qt::white, 0.8) : Ui::Theme::secondaryText());
-    duration->setPalette(pal);
-    column->addWidget(duration);
+    m_status->setPalette(pal);
+    column->addWidget(m_status);
     row->addLayout(column);
     row->addStretch();
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_player.toggle(m_att.url); });
     connect(&m_player, &AudioPlayer::playingChanged, this, &AudioBubble::refresh);
+    connect(&m_player, &AudioPlayer::failureChanged, this, &AudioBubble::refresh);
+}
+
+QString AudioBubble::statusText() const
+{
+    return m_status->text();
 }
 
 void AudioBubble::refresh()
 {
     m_button->setSymbol(m_player.isPlaying() ? QStringLiteral("pause.circle.fill") : QStringLiteral("play.circle.fill"));
+    // Under the waveform: the length, or why it could not be played.
+    const QString &failure = m_player.failureText();
+    m_status->setText(failure.isEmpty() ? durationText(m_att.durationSec) : failure);
 }
 
 } // namespace Inbox

@@ -1,11 +1,13 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/MpvLibrary.h"
+#include "platform/RecordingLength.h"
 
 #include "api/Api.h"
 #include "api/MediaFetch.h"
 #include "base/Error.h"
 #include "base/Launch.h"
+#include "base/MallocTuning.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -240,10 +242,14 @@ void tearDown(std::shared_ptr<Instance> engine)
         engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
         engine->mpv->terminateDestroy(engine->handle);
         engine->handle = nullptr;
+        bool last = false;
         {
             std::lock_guard guard(g_teardownLock);
-            --g_teardowns;
+            last = --g_teardowns == 0;
         }
+        // The heaps keep what an engine freed unless told to give it back.
+        if (last)
+            Lumera::giveBackFreedMemory();
         g_teardownDone.notify_all();
     }).detach();
 }
@@ -297,13 +303,19 @@ QString MediaPlayer::caFile()
 int MediaPlayer::pendingTeardowns()
 {
     std::lock_guard guard(g_teardownLock);
-    return g_teardowns;
+    return g_teardowns + RecordingLength::pendingTeardowns();
 }
 
 bool MediaPlayer::waitForTeardowns(int ms)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock held(g_teardownLock);
-    return g_teardownDone.wait_for(held, std::chrono::milliseconds(ms), [] { return g_teardowns == 0; });
+    if (!g_teardownDone.wait_until(held, until, [] { return g_teardowns == 0; }))
+        return false;
+    held.unlock();
+    // The engines that read recordings' lengths too.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return RecordingLength::waitForTeardowns(int(std::max<qint64>(0, left.count())));
 }
 
 bool MediaPlayer::engineLoaded()

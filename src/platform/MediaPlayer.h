@@ -97,7 +97,7 @@ public:
     // A certificate authority trusted beside the system's (tests trust their own).
     static void setCaFile(const QString &path);
     static QString caFile();
-    // Engines still going down; waits at most `ms` for them (at exit).
+    // Engines still going down (a length reader's too); waits at most `ms` for them (at exit).
     static int pendingTeardowns();
     static bool waitForTeardowns(int ms);
     // Whether any player was made in this process (libmpv mapped).

@@ -2,6 +2,7 @@
 
 #include "platform/ExternalUrl.h"
 #include "platform/MediaPlayer.h"
+#include "platform/RecordingLength.h"
 #include "student/RemotePicture.h"
 #include "student/StudentLogic.h"
 #include "student/VideoPane.h"
@@ -89,9 +90,16 @@ AudioBlockView::AudioBlockView(const QUrl &url, const QString &name, QWidget *pa
         else if (state != MediaPlayer::State::idle && state != MediaPlayer::State::loading)
             m_error->hide();
     });
-    // Opened paused: the recording tells its length as soon as it is open.
-    m_player->pause();
-    m_player->load(url);
+    // Its engine is made when she presses ▶; the length is read before, by
+    // an engine of its own that goes as soon as it knows it.
+    m_pane->openOnPlay(url);
+    m_length = new Platform::RecordingLength(url, this);
+    connect(m_length, &Platform::RecordingLength::finished, this, [this](qint64 length) {
+        m_pane->setKnownLength(length);
+        // A recording that cannot be opened says so before it is played.
+        if (m_length->unreadable() && m_player->state() == Platform::MediaPlayer::State::idle)
+            m_error->show();
+    });
 }
 
 AudioBlockView::~AudioBlockView() = default; // the player's engine goes down off this thread

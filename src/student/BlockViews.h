@@ -12,6 +12,7 @@
 
 namespace Platform {
 class MediaPlayer;
+class RecordingLength;
 }
 class QPushButton;
 class QTimer;
@@ -27,8 +28,8 @@ class VideoPane;
 
 // An audio block: the recording's name, then play and pause, the seek bar
 // with its progress and the time; a line under it when it cannot be played.
-// Its player opens the recording paused at once, so the length shows before
-// it plays; it plays sound alone.
+// Its player holds an engine only from a press of ▶ to the end; the length
+// shows before it plays, read without it. It plays sound alone.
 class AudioBlockView : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     ~AudioBlockView() override;
     Platform::MediaPlayer *player() const { return m_player; }
     VideoPane *pane() const { return m_pane; }
+    Platform::RecordingLength *length() const { return m_length; }
     QString nameText() const;
     bool showsError() const;
 
@@ -44,6 +46,7 @@ private:
     Platform::MediaPlayer *m_player;
     VideoPane *m_pane;
     QLabel *m_error;
+    Platform::RecordingLength *m_length;
 };
 
 // A file or pdf block: its icon, its name and "Скачать", which hands an

@@ -14,11 +14,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace Student {
+
+namespace {
+// How long a recording's pane keeps its engine while paused (ms).
+int g_pausedHold = 30000;
+} // namespace
 
 namespace {
 // The seek bar: a thin rounded track, the part played filled, a round knob.
@@ -367,6 +373,46 @@ void VideoPane::setMaximumPictureHeight(int height)
         m_video->setMaximumShapeHeight(std::max(0, height - m_bar->sizeHint().height()));
 }
 
+void VideoPane::openOnPlay(const QUrl &source)
+{
+    m_source = source;
+    if (!m_player)
+        return;
+    using State = Platform::MediaPlayer::State;
+    // Paused a while, the engine goes too; ▶ opens it again where she paused.
+    m_letGo = new QTimer(this);
+    m_letGo->setSingleShot(true);
+    connect(m_letGo, &QTimer::timeout, this, [this] {
+        if (m_player && m_player->state() == State::paused)
+            m_player->unload();
+    });
+    connect(m_player, &Platform::MediaPlayer::stateChanged, this, [this](State state) {
+        if (state == State::paused)
+            m_letGo->start(g_pausedHold);
+        else
+            m_letGo->stop();
+        if (state != State::ended)
+            return;
+        // Played to its end, the engine goes (once the end has been shown).
+        QTimer::singleShot(0, this, [this] {
+            if (!m_player || m_player->state() != State::ended)
+                return;
+            m_atEnd = true;
+            m_player->unload();
+        });
+    });
+}
+
+void VideoPane::setPausedHold(int ms)
+{
+    g_pausedHold = std::max(0, ms);
+}
+
+bool VideoPane::opensOnPlay() const
+{
+    return !m_source.isEmpty() && m_player && m_player->state() == Platform::MediaPlayer::State::idle;
+}
+
 void VideoPane::setKnownLength(qint64 length)
 {
     m_knownLength = std::max<qint64>(0, length);
@@ -388,7 +434,8 @@ void VideoPane::seekTo(qint64 position)
     if (!m_player)
         return;
     m_chosen = position;
-    if (!failed())
+    m_atEnd = false;
+    if (!failed() && !opensOnPlay())
         m_player->seek(position);
     renderPosition();
 }
@@ -403,6 +450,13 @@ void VideoPane::togglePlay()
 {
     if (!m_player)
         return;
+    if (opensOnPlay()) {
+        if (std::exchange(m_atEnd, false))
+            m_chosen = 0;
+        m_player->load(m_source, m_chosen);
+        m_player->play();
+        return;
+    }
     if (failed()) {
         // A stream that failed (a dropped connection, a server that refused)
         // is loaded afresh and goes on from where she was.
@@ -448,9 +502,12 @@ void VideoPane::renderPosition()
         return;
     qint64 position = std::max<qint64>(0, m_player->position());
     const qint64 reported = m_player->duration() > 0 ? m_player->duration() : m_knownLength;
+    // Without its engine, a recording stands where she put it, or at its end.
+    if (opensOnPlay())
+        position = m_atEnd ? std::max(position, reported) : m_chosen;
     const qint64 duration = std::max<qint64>(reported, position);
     const auto state = m_player->state();
-    if (state == Platform::MediaPlayer::State::ended)
+    if (state == Platform::MediaPlayer::State::ended || (opensOnPlay() && m_atEnd))
         position = duration;
     else if (state == Platform::MediaPlayer::State::failed)
         position = std::min(m_chosen, duration > 0 ? duration : m_chosen);

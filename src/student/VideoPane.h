@@ -8,11 +8,13 @@
 
 #include <QPointer>
 #include <QImage>
+#include <QUrl>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 namespace Ui {
 class Spinner;
@@ -134,6 +136,15 @@ public:
     // itself tells none.
     void setKnownLength(qint64 length);
 
+    // A recording's pane: its player holds no engine until she presses ▶,
+    // which opens `source` from the place chosen on the track (a seek before
+    // that only moves the place); at the end the engine goes, and ▶ plays
+    // the recording again from its start. Paused for pausedHold, the engine
+    // goes too, and ▶ opens it again where she paused.
+    void openOnPlay(const QUrl &source);
+    // 30 s; tests make it shorter.
+    static void setPausedHold(int ms);
+
     // Where playback goes on from: the last place chosen on the track, or reached.
     qint64 chosenPosition() const { return m_chosen; }
 
@@ -143,6 +154,8 @@ signals:
 
 private:
     bool failed() const;
+    // A recording's pane whose player holds no engine now.
+    bool opensOnPlay() const;
     void seekTo(qint64 position);
     void togglePlay();
     void toggleMute();
@@ -162,6 +175,9 @@ private:
     QWidget *m_bar = nullptr;
     qint64 m_chosen = 0;
     qint64 m_knownLength = 0;
+    QUrl m_source;      // opened on ▶ (a recording's pane)
+    QTimer *m_letGo = nullptr;
+    bool m_atEnd = false; // the recording was played to its end and let go
 };
 
 } // namespace Student

@@ -18,10 +18,13 @@
 #include <QImage>
 #include <QLabel>
 #include "platform/MediaPlayer.h"
+#include "platform/RecordingLength.h"
+#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -128,6 +131,29 @@ protected:
     QByteArray recording;
 };
 
+// Whether a player reached its end since it was watched (the end is brief:
+// the block lets the engine go right after).
+struct EndWatch {
+    explicit EndWatch(Platform::MediaPlayer *player)
+    {
+        QObject::connect(player, &Platform::MediaPlayer::stateChanged, player, [this](State state) {
+            ended = ended || state == State::ended;
+        });
+    }
+    bool ended = false;
+};
+
+// Whether a block shows its recording's length (its reading is over).
+bool lengthRead(const AudioBlockView &view)
+{
+    return view.length()->done();
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
 {
     QWidget page;
@@ -139,7 +165,8 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
     page.show();
     EXPECT_EQ(view->nameText(), QStringLiteral("Расслабление перед сном.mp3"));
     Platform::MediaPlayer *player = view->player();
-    ASSERT_TRUE(spinUntil([&] { return player->loaded() || player->state() == State::failed; }));
+    EndWatch watch(player);
+    ASSERT_TRUE(spinUntil([&] { return lengthRead(*view); }));
 
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return player->position() > 300 && player->duration() > 0; }))
@@ -165,9 +192,10 @@ TEST_F(StudentAudio, TheLessonRecordingPlaysPausesAndSeeksByAClick)
         << player->position() << " of " << player->duration();
     EXPECT_GT(seek->value(), seek->maximum() / 2);
 
-    // Played to its end, it reads the length it read while playing, on both sides.
+    // Played to its end, it reads the length it read while playing, on both
+    // sides, and its engine goes.
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended; }));
+    ASSERT_TRUE(spinUntil([&] { return watch.ended && player->state() == State::idle; }));
     EXPECT_EQ(view->pane()->timeText(), lengthWhilePlaying + QStringLiteral(" / ") + lengthWhilePlaying);
     EXPECT_FALSE(view->pane()->showsPlaying());
     EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
@@ -196,10 +224,14 @@ TEST_F(StudentAudio, TheRecordingsLengthShowsBeforeItPlays)
     EXPECT_FALSE(view->pane()->showsPlaying());
     EXPECT_EQ(view->pane()->playButton()->accessibleName(), QStringLiteral("Воспроизвести"));
 
+    EXPECT_EQ(player->state(), State::idle) << "no engine until she presses ▶";
+    EXPECT_EQ(Platform::RecordingLength::reading(), 0);
+
     QList<qint64> reached;
     QObject::connect(player, &Platform::MediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
+    EndWatch watch(player);
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended; }));
+    ASSERT_TRUE(spinUntil([&] { return watch.ended; }));
     ASSERT_FALSE(reached.isEmpty());
     EXPECT_LT(reached.first(), 500) << "played from its beginning";
     EXPECT_EQ(view->pane()->timeText().section(QStringLiteral(" / "), 1), before.section(QStringLiteral(" / "), 1))
@@ -213,9 +245,13 @@ TEST_F(StudentAudio, BlocksDeletedAtAnyMomentLetTheirPlayersGoDown)
 {
     const std::function<bool(AudioBlockView &)> moments[] = {
         [](AudioBlockView &) { return true; },
-        [](AudioBlockView &v) { return v.player()->loaded(); },
+        [](AudioBlockView &v) { return lengthRead(v); },
         [](AudioBlockView &v) {
-            if (v.player()->loaded() && !v.pane()->showsPlaying())
+            QTest::mouseClick(v.pane()->playButton(), Qt::LeftButton);
+            return v.player()->state() == State::loading;
+        },
+        [](AudioBlockView &v) {
+            if (lengthRead(v) && !v.pane()->showsPlaying() && v.player()->state() == State::idle)
                 QTest::mouseClick(v.pane()->playButton(), Qt::LeftButton);
             return v.player()->position() > 200;
         },
@@ -239,14 +275,101 @@ TEST_F(StudentAudio, ARecordingThatCannotPlaySaysSo)
     auto *view = qobject_cast<AudioBlockView *>(blockView(block, &page));
     ASSERT_NE(view, nullptr);
     page.show();
-    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    // It says so before it is played (its length could not be read), and after ▶.
     EXPECT_TRUE(spinUntil([&] { return view->showsError(); }));
+    QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return view->player()->state() == State::failed; }));
+    EXPECT_TRUE(view->showsError());
+    EXPECT_FALSE(view->pane()->showsPlaying());
 }
 
-// A recording whose length the player never learns (a stream without a
-// size that never ends): the block opens it and waits, paused; nothing
-// plays until she presses ▶.
-TEST_F(StudentAudio, ARecordingWithoutALengthWaitsPausedUntilPlayed)
+// Thirty blocks on a page hold no engine while nothing plays: each shows its
+// recording's length, read by an engine that went as soon as it knew it. An
+// engine is made on ▶ and goes at the end; a seek on a block that does not
+// play only moves its place, from where ▶ plays it.
+TEST_F(StudentAudio, BlocksHoldAnEngineOnlyWhileTheyPlay)
+{
+    using Platform::MediaPlayer;
+    const int threadsBefore = threadCount();
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    QList<AudioBlockView *> views;
+    for (int i = 0; i < 30; ++i) {
+        auto *view = new AudioBlockView(QUrl(demo.baseUrl() + QStringLiteral("/uploads/audio/rule-%1.mp3").arg(i)),
+                                        QStringLiteral("Запись %1.mp3").arg(i + 1), &page);
+        column->addWidget(view);
+        views << view;
+    }
+    page.resize(600, 2400);
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return std::all_of(views.begin(), views.end(), [](auto *v) { return lengthRead(*v); }); }));
+    for (AudioBlockView *v : std::as_const(views)) {
+        EXPECT_EQ(v->player()->state(), State::idle);
+        EXPECT_TRUE(v->pane()->timeText().startsWith(QStringLiteral("0:00 / 0:0"))
+                    && v->pane()->timeText() != QStringLiteral("0:00 / 0:00"))
+            << v->pane()->timeText().toStdString();
+    }
+    EXPECT_EQ(Platform::RecordingLength::reading(), 0);
+    ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+    EXPECT_LE(threadCount(), threadsBefore + 12) << "the engines that read the lengths left no thread";
+
+    AudioBlockView *second = views.at(1);
+    MediaPlayer *player = second->player();
+    QSlider *seek = second->pane()->seekSlider();
+    QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(seek->width() / 2, seek->height() / 2));
+    const qint64 chosen = second->pane()->chosenPosition();
+    EXPECT_GT(chosen, 1000);
+    EXPECT_EQ(player->state(), State::idle) << "a seek alone makes no engine";
+    EXPECT_FALSE(second->pane()->timeText().startsWith(QStringLiteral("0:00 /"))) << "it shows the place chosen";
+
+    QList<qint64> reached;
+    QObject::connect(player, &MediaPlayer::positionChanged, second, [&](qint64 p) { reached << p; });
+    EndWatch watch(player);
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->position() > chosen + 300 || player->state() == State::failed; }));
+    EXPECT_TRUE(second->pane()->showsPlaying());
+    for (const qint64 p : std::as_const(reached))
+        EXPECT_GE(p, chosen - 500) << "played from the place chosen";
+    for (AudioBlockView *v : std::as_const(views)) {
+        if (v != second) {
+            EXPECT_EQ(v->player()->state(), State::idle);
+        }
+    }
+
+    // At its end the engine goes; the end stays shown, and ▶ plays it from its start.
+    ASSERT_TRUE(spinUntil([&] { return watch.ended && player->state() == State::idle; }));
+    const QStringList sides = second->pane()->timeText().split(QStringLiteral(" / "));
+    ASSERT_EQ(sides.size(), 2);
+    EXPECT_EQ(sides[0], sides[1]);
+    EXPECT_FALSE(second->pane()->showsPlaying());
+    reached.clear();
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 300 || player->state() == State::failed; }));
+    ASSERT_FALSE(reached.isEmpty());
+    EXPECT_LT(reached.first(), 500) << "from its start";
+
+    // Paused a while, its engine goes; ▶ goes on from where she paused.
+    VideoPane::setPausedHold(200);
+    const auto restore = qScopeGuard([] { VideoPane::setPausedHold(30000); });
+    ASSERT_TRUE(spinUntil([&] { return player->position() > 1000 || player->state() == State::failed; }));
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->state() == State::idle; }));
+    const qint64 paused = second->pane()->chosenPosition();
+    EXPECT_GT(paused, 900);
+    EXPECT_FALSE(second->pane()->showsPlaying());
+    EXPECT_FALSE(second->pane()->timeText().startsWith(QStringLiteral("0:00 /"))) << "it shows where she paused";
+    reached.clear();
+    QTest::mouseClick(second->pane()->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return player->position() > paused + 300 || player->state() == State::failed; }));
+    for (const qint64 p : std::as_const(reached))
+        EXPECT_GE(p, paused - 500) << "went on from where she paused";
+    EXPECT_TRUE(second->pane()->showsPlaying());
+}
+
+// A recording whose length is never learnt (a stream without a size that
+// never ends): the block waits, with no engine; nothing plays until she
+// presses ▶.
+TEST_F(StudentAudio, ARecordingWithoutALengthWaitsUntilPlayed)
 {
     StubServer media;
     const QByteArray bytes = recording;
@@ -267,8 +390,9 @@ TEST_F(StudentAudio, ARecordingWithoutALengthWaitsPausedUntilPlayed)
     auto *view = new AudioBlockView(QUrl(media.baseUrl() + QStringLiteral("/uploads/audio/endless.mp3")),
                                     QStringLiteral("Запись.mp3"), &page);
     page.show();
-    ASSERT_TRUE(spinUntil([&] { return view->player()->loaded() || view->showsError(); }));
-    EXPECT_EQ(view->player()->state(), State::paused);
+    ASSERT_TRUE(spinUntil([&] { return lengthRead(*view); }));
+    EXPECT_EQ(view->player()->state(), State::idle);
+    EXPECT_FALSE(view->showsError());
     EXPECT_FALSE(view->pane()->showsPlaying());
     QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return view->player()->position() > 300; }));
@@ -348,23 +472,24 @@ TEST_F(StudentAudio, AfterACutTransferPlayPlaysAgain)
         page.resize(600, 120);
         page.show();
         Platform::MediaPlayer *player = view->player();
-        ASSERT_TRUE(spinUntil([&] { return player->loaded() || view->showsError(); }));
+        EndWatch watch(player);
+        ASSERT_TRUE(spinUntil([&] { return lengthRead(*view); }));
         QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return view->showsError() || player->state() == State::ended; }))
-            << "position " << player->position();
+        ASSERT_TRUE(spinUntil([&] { return view->showsError() || watch.ended; })) << "position " << player->position();
         if (view->showsError()) {
             const qint64 chosen = view->pane()->chosenPosition();
             EXPECT_FALSE(view->pane()->showsPlaying());
             QList<qint64> reached;
             QObject::connect(player, &Platform::MediaPlayer::positionChanged, view, [&](qint64 p) { reached << p; });
             QTest::mouseClick(view->pane()->playButton(), Qt::LeftButton);
-            ASSERT_TRUE(spinUntil([&] { return player->state() == State::ended || player->state() == State::failed; }));
+            ASSERT_TRUE(spinUntil([&] { return watch.ended || player->state() == State::failed; }));
             if (ranges) {
                 for (const qint64 p : std::as_const(reached))
                     EXPECT_FALSE(p > 800 && p < chosen - 800) << "played from the start, passing " << p;
             }
         }
-        EXPECT_EQ(player->state(), State::ended);
+        EXPECT_TRUE(watch.ended);
+        ASSERT_TRUE(spinUntil([&] { return player->state() == State::idle; }));
         EXPECT_FALSE(view->showsError());
         const QString time = view->pane()->timeText();
         const QStringList sides = time.split(QStringLiteral(" / "));
