@@ -8,6 +8,7 @@
 #include "platform/MediaPlayer.h"
 #include "root/LumeraApp.h"
 #include "shell/DiskCache.h"
+#include "shell/MediaLook.h"
 #include "shell/PrivateFiles.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     Lumera::removeLeftoverTemporaries(DiskCache::dir());
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
+    Shell::installMediaLook(); // what a failed stream is told by
 
     int code = 0;
     {

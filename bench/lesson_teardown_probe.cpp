@@ -22,6 +22,7 @@
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
+#include "shell/MediaLook.h"
 #include "base/MallocTuning.h"
 #include "platform/MediaPlayer.h"
 #include "root/RootView.h"
@@ -279,6 +280,7 @@ int main(int argc, char **argv)
     Bench::FreshHome home;
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    Shell::installMediaLook(); // as the program does
     QStringList args = app.arguments();
     quint32 seed = QRandomGenerator::global()->generate();
     for (const QString &a : args) {

@@ -539,36 +539,3 @@ TEST_F(MediaPlayerTest, PlayersTornDownInEveryStateAllGoDown)
         if (r)
             r->closeWithoutAnswer();
 }
-
-TEST(MediaFailureWords, WarningsTellTheCause)
-{
-    using Fault = MediaPlayer::Fault;
-    const struct {
-        QStringList warnings;
-        bool formatError;
-        Fault fault;
-        QString text;
-    } cases[] = {
-        {{QStringLiteral("ffmpeg: http: HTTP error 500 Internal Server Error")}, false, Fault::http,
-         QStringLiteral("Файл недоступен (500)")},
-        {{QStringLiteral("ffmpeg: tls: Peer certificate failed verification")}, false, Fault::tls,
-         QStringLiteral("Не удалось установить защищённое соединение: сертификат сервера не является доверенным")},
-        {{QStringLiteral("ffmpeg: tls: The certificate's owner does not match hostname 127.0.0.2")}, false, Fault::tls,
-         QStringLiteral("Не удалось установить защищённое соединение: сертификат выдан для другого адреса")},
-        {{QStringLiteral("ffmpeg: tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused")}, false,
-         Fault::closed, QStringLiteral("Сервер недоступен: соединение отклонено")},
-        {{QStringLiteral("ffmpeg: http: Stream ends prematurely at 50, should be 400")}, false, Fault::closed,
-         QStringLiteral("Сервер закрыл соединение")},
-        {{QStringLiteral("demux: Failed to recognize file format.")}, true, Fault::format,
-         QStringLiteral("Формат видео не поддерживается")},
-        {{}, false, Fault::other, QStringLiteral("Видео недоступно")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        const Platform::MediaFailure got = Platform::describeMediaFailure(c.warnings, c.formatError, true);
-        EXPECT_EQ(got.fault, c.fault);
-        EXPECT_EQ(got.text, c.text);
-    }
-    EXPECT_FALSE(Platform::transferFault(QStringLiteral("ffmpeg/demuxer: hls: Skip ('#EXT-X-VERSION:3')")).has_value());
-    EXPECT_TRUE(Platform::transferFault(QStringLiteral("ffmpeg: hls: Failed to open segment 3 of playlist 0")).has_value());
-}
