@@ -192,6 +192,11 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
         return;
     }
     settle();
+    // A playlist's entries are looked at beside the engine's own start: one
+    // it may not open, or a playlist that names itself (which the engine
+    // would ask for without end), fails the stream before it goes far.
+    if (web && url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
+        ask(Moment::loaded, false);
 }
 
 void MediaPlayer::play()
