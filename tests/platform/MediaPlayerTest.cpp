@@ -577,7 +577,8 @@ void cutOnce(StubServer &stub, const QByteArray &path, const QByteArray &segment
 // recording stays as it was, and plays.
 TEST_F(MediaPlayerTest, OnePlayersFaultsNeverFailAnother)
 {
-    const int broken = 1;
+    // The last segment is read ahead after the stream opened.
+    const int broken = int(segments->size()) - 1;
     const struct {
         const char *how;
         bool refused;
@@ -624,7 +625,8 @@ TEST_F(MediaPlayerTest, ASegmentCutOnceAndFetchedAgainFailsNothing)
     front.trust();
     for (const bool behindNginx : {false, true}) {
         SCOPED_TRACE(behindNginx ? "behind nginx" : "direct");
-        for (int cut = 1; cut < 3; ++cut) {
+        // Read ahead once the stream opened.
+        for (int cut = int(segments->size()) - 2; cut < int(segments->size()); ++cut) {
             SCOPED_TRACE(cut);
             serveHls();
             auto asked = std::make_shared<int>(0);
