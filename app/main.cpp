@@ -43,8 +43,10 @@ int main(int argc, char **argv)
         lumera.show();
         code = QApplication::exec();
     }
-    // The loads still receiving end while the application object lives.
+    // The loads still receiving end while the application object lives,
+    // then every other transfer, and the threads they ran on.
     Api::stopReceiving();
+    Api::stopNetwork();
     // Media players still going down (each on a worker of its own) end
     // before the process does; a stuck one is not waited for long.
     Platform::MediaPlayer::waitForTeardowns(3000);

@@ -47,6 +47,7 @@ int main(int argc, char **argv)
     for (QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
         reply->abort();
     Api::stopReceiving();
+    Api::stopNetwork();
     Platform::MediaPlayer::waitForTeardowns(TestSupport::deadlineMs());
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
