@@ -174,11 +174,15 @@ if [ "$quits" != 0 ]; then
     echo "$i $code" >>"$q/codes.txt"
     [ "$code" != 0 ] || rm -f "$q/$i.log"
   }
+  batch=()
   for i in $(seq "$quits"); do
     run_quit "$i" &
-    if (( i % processes == 0 )); then wait; fi
+    batch+=($!)
+    if (( ${#batch[@]} == processes )) || (( i == quits )); then
+      for p in "${batch[@]}"; do wait "$p" || true; done
+      batch=()
+    fi
   done
-  wait
   awk '{ if ($2 == 0) ok++; else if ($2 == 137) hung++; else if ($2 > 128) died++; else failed++ }
        END { printf "%d quits during sign-ins: %d ended well, %d died of a signal, %d hung, %d failed\n",
              NR, ok, died, hung, failed }' "$q/codes.txt"
