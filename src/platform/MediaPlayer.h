@@ -192,7 +192,8 @@ struct MediaFailure {
 struct MediaQuestion {
     enum class Moment {
         open,   // the stream did not open (ended, or not within the open limit)
-        loaded, // it opened: are the entries of its playlist all allowed?
+        loaded, // it opens (a playlist's address) or opened (an HLS stream):
+                // are its playlist's entries all allowed, and does it not name itself?
         stall,  // it waits for its data
         end,    // its data ended short of its length
     };
