@@ -229,7 +229,7 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
 }
 
 QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadlineTimer deadline,
-                                 Cancellation cancel)
+                                 Cancellation cancel, std::shared_ptr<qint64> received)
 {
     cancel.check();
     if (!isWeb(url))
@@ -272,6 +272,13 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         cancel.removeHook(hook);
         if (reply)
             reply->deleteLater();
+        if (reply && !*enough) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || isSuccess(status.toInt()))
+                *got += reply->read(maxBytes - got->size());
+        }
+        if (received)
+            *received += got->size();
         if (cancel.isCancelled())
             throw Cancelled();
         if (!reply)
@@ -302,7 +309,6 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         }
         if (!isSuccess(status))
             throw ApiError(QStringLiteral("Файл недоступен (%1)").arg(status));
-        *got += reply->read(maxBytes - got->size());
         if (isIncomplete(*reply, status, got->size()))
             throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
                                                       QStringLiteral("body shorter than its Content-Length"));

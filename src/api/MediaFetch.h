@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace Api {
@@ -66,8 +67,9 @@ struct MediaPeek {
 // No token, no cookie; redirects followed within http(s), never from https
 // to http. Throws as fetchMedia does (a status outside 200..299, a refused
 // address or redirect, a transfer cut short of what was asked or of the
-// answer's end), the deadline as the transfer's time-out.
+// answer's end), the deadline as the transfer's time-out. `received`, when
+// given, counts the body bytes that came, also those of a transfer that failed.
 QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadlineTimer deadline,
-                                 Cancellation cancel);
+                                 Cancellation cancel, std::shared_ptr<qint64> received = nullptr);
 
 } // namespace Api

@@ -34,7 +34,7 @@ struct OutOfBudget {};
 struct LookState {
     Api::Cancellation cancel;
     std::function<void(MediaAnswer)> answer; // cleared when the look is dropped
-    qint64 read = 0;
+    std::shared_ptr<qint64> read = std::make_shared<qint64>(0); // also what failed transfers brought
     qint64 budget = 0;
     QDeadlineTimer deadline;
 };
@@ -57,13 +57,11 @@ QString unavailable(bool video)
 
 QCoro::Task<Api::MediaPeek> peek(std::shared_ptr<LookState> st, QUrl url, qint64 from, qint64 want)
 {
-    const qint64 left = st->budget - st->read;
+    const qint64 left = st->budget - *st->read;
     if (left <= 0)
         throw OutOfBudget();
-    auto task = Api::peekMedia(url, from, std::min(want, left), st->deadline, st->cancel);
-    Api::MediaPeek got = co_await std::move(task);
-    st->read += got.bytes.size();
-    co_return got;
+    auto task = Api::peekMedia(url, from, std::min(want, left), st->deadline, st->cancel, st->read);
+    co_return co_await std::move(task);
 }
 
 // A scheme a raw entry names, also FFmpeg's "subfile," form; empty for a path.
@@ -171,7 +169,7 @@ QCoro::Task<void> run(std::shared_ptr<LookState> st, MediaQuestion q)
             answer.timedOut = answer.failure.fault == Fault::timeout;
         }
     }
-    answer.bytesRead = st->read;
+    answer.bytesRead = *st->read;
     if (st->answer)
         std::exchange(st->answer, nullptr)(answer);
 }
