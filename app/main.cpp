@@ -8,6 +8,7 @@
 #include "platform/MediaPlayer.h"
 #include "root/LumeraApp.h"
 #include "shell/DiskCache.h"
+#include "shell/MediaLook.h"
 #include "shell/PrivateFiles.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     Lumera::removeLeftoverTemporaries(DiskCache::dir());
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
+    Shell::installMediaLook(); // what a failed stream is told by
 
     int code = 0;
     {
@@ -41,8 +43,10 @@ int main(int argc, char **argv)
         lumera.show();
         code = QApplication::exec();
     }
-    // The loads still receiving end while the application object lives.
+    // The loads still receiving end while the application object lives,
+    // then every other transfer, and the threads they ran on.
     Api::stopReceiving();
+    Api::stopNetwork();
     // Media players still going down (each on a worker of its own) end
     // before the process does; a stuck one is not waited for long.
     Platform::MediaPlayer::waitForTeardowns(3000);

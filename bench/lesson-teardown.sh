@@ -16,6 +16,11 @@
 # (gdb on its core, kept in <out dir>/<n>/), and for every probe silent for
 # 60 s (a hang) the stacks of all its threads, taken before it is killed
 # (<out dir>/<n>/hang-stacks.txt). Exits non-zero when any probe did not end well.
+# LUMERA_TEARDOWN_QUITS=<n> then runs <n> more probes (as many side by side
+# as [processes]), each quitting while one to four sign-ins are in flight
+# (over https with LUMERA_TEARDOWN_TLS=1: in their TLS handshakes), and
+# prints how many ended well, died of a signal (with the crashing thread's
+# stack) or hung (killed after 60 s).
 # LUMERA_TEARDOWN_TLS=1 puts nginx (TLS, HTTP/2) in front of the school, with
 # a certificate authority made for the run and trusted by the probes alone,
 # as a real school is served.
@@ -156,6 +161,41 @@ for i in "${!pids[@]}"; do
   done
 done
 for w in "${watchers[@]}"; do wait "$w" 2>/dev/null || true; done
+
+quits="${LUMERA_TEARDOWN_QUITS:-0}"
+if [ "$quits" != 0 ]; then
+  q="$out/quits"
+  mkdir -p "$q"
+  rm -f "$q"/core* "$q"/codes.txt "$q"/quits.txt
+  run_quit() {
+    local i="$1" code=0
+    (cd "$q" && exec timeout -s KILL 60 "$build/bench/lesson_teardown_probe" "$url" 0 --quit-during-call \
+       --seed="$i" "${probe_args[@]}" >>"$q/quits.txt" 2>"$q/$i.log") || code=$?
+    echo "$i $code" >>"$q/codes.txt"
+    [ "$code" != 0 ] || rm -f "$q/$i.log"
+  }
+  batch=()
+  for i in $(seq "$quits"); do
+    run_quit "$i" &
+    batch+=($!)
+    if (( ${#batch[@]} == processes )) || (( i == quits )); then
+      for p in "${batch[@]}"; do wait "$p" || true; done
+      batch=()
+    fi
+  done
+  awk '{ if ($2 == 0) ok++; else if ($2 == 137) hung++; else if ($2 > 128) died++; else failed++ }
+       END { printf "%d quits during sign-ins: %d ended well, %d died of a signal, %d hung, %d failed\n",
+             NR, ok, died, hung, failed }' "$q/codes.txt"
+  if awk '$2 != 0 { bad = 1 } END { exit !bad }' "$q/codes.txt"; then
+    bad=1
+    for core in "$q"/core*; do
+      [ -e "$core" ] || continue
+      echo "  a quit's crashing thread ($core):"
+      gdb -q -batch -ex 'bt 25' "$build/bench/lesson_teardown_probe" "$core" 2>/dev/null | grep '^#' | sed 's/^/    /'
+      break
+    done
+  fi
+fi
 [ -z "$stress_pid" ] || { kill "$stress_pid" 2>/dev/null || true; wait "$stress_pid" 2>/dev/null || true; }
 stress_pid=
 cat "$out"/*/openings.txt | awk '

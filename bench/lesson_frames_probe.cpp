@@ -11,6 +11,7 @@
 #include "ProbeSupport.h"
 
 #include "base/MallocTuning.h"
+#include "shell/MediaLook.h"
 #include "shell/Session.h"
 #include "student/ClientView.h"
 #include "student/LessonPlayerView.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     Bench::FreshHome home;
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    Shell::installMediaLook(); // as the program does
     Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-frames"));
     const QStringList args = app.arguments();
     const QStringList size = args.value(3).split(u'x');

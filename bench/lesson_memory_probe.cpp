@@ -11,6 +11,7 @@
 #include "ProbeSupport.h"
 
 #include "base/Config.h"
+#include "shell/MediaLook.h"
 #include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
     Bench::FreshHome home;
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    Shell::installMediaLook(); // as the program does
     Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-memory"));
     const QStringList args = app.arguments();
     if (args.size() < 2) {

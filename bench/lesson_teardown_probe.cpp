@@ -16,12 +16,19 @@
 //   signout  "Выйти", then signed in again.
 // The last opening, a video lesson, is left playing and the program ends, as
 // a quit does.
+// With --quit-during-call it opens nothing: it sends sign-ins that fail (a
+// wrong password), one to four at once, and quits 0–60 ms later, while they
+// are in flight (over https: in their TLS handshakes), by the exit path of
+// app/main.cpp; it prints "quit <calls>".
 // Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|failed|none")
 // and a last line of JSON with the counts. --ca=<pem> trusts that authority too (a web server in front of the school
 // with a certificate of its own), as the machine's store would.
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
+#include "api/Auth.h"
+#include "base/Launch.h"
+#include "shell/MediaLook.h"
 #include "base/MallocTuning.h"
 #include "platform/MediaPlayer.h"
 #include "root/RootView.h"
@@ -42,6 +49,7 @@
 #include <QSslConfiguration>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -272,6 +280,16 @@ private:
     QMap<QString, QMap<QString, int>> m_counts;
 };
 
+// A sign-in the school refuses; its failure is expected.
+QCoro::Task<void> quietLogin()
+{
+    try {
+        auto call = Api::login(QStringLiteral("student@lumera.demo"), QStringLiteral("not-her-password"));
+        co_await std::move(call);
+    } catch (const std::exception &) {
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -279,6 +297,7 @@ int main(int argc, char **argv)
     Bench::FreshHome home;
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
+    Shell::installMediaLook(); // as the program does
     QStringList args = app.arguments();
     quint32 seed = QRandomGenerator::global()->generate();
     for (const QString &a : args) {
@@ -306,7 +325,16 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "lesson_teardown_probe: seed %u\n", seed);
     Bench::useDemoSchool(args.at(1));
     int code = 0;
-    {
+    if (app.arguments().contains(QStringLiteral("--quit-during-call"))) {
+        QRandomGenerator random(seed);
+        const int calls = 1 + int(random.bounded(4));
+        for (int i = 0; i < calls; ++i)
+            Lumera::launch(quietLogin(), "sign-in");
+        QTimer::singleShot(int(random.bounded(61)), &app, &QCoreApplication::quit);
+        QApplication::exec();
+        std::printf("quit %d\n", calls);
+        std::fflush(stdout);
+    } else {
         Probe probe(seed);
         code = probe.run(args.at(2).toInt());
     }
@@ -315,6 +343,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "lesson_teardown_probe: %d players going down at quit\n",
                  Platform::MediaPlayer::pendingTeardowns());
     Api::stopReceiving();
+    Api::stopNetwork();
     if (!Platform::MediaPlayer::waitForTeardowns(3000))
         std::fprintf(stderr, "lesson_teardown_probe: a player did not go down within 3 s\n");
     return code;

@@ -6,6 +6,7 @@
 // own; from the file, over http and over https.
 #include "GstPipeline.h"
 #include "base/MallocTuning.h"
+#include "shell/MediaLook.h"
 #include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
 
@@ -552,6 +553,7 @@ int main(int argc, char **argv)
         return runParent(args);
     }
     QApplication app(argc, argv);
+    Shell::installMediaLook(); // as the program does
     std::setlocale(LC_NUMERIC, "C"); // as app/main.cpp does
     Platform::MediaPlayer::setCaFile(option(args, QStringLiteral("--ca")));
     const QStringList window = option(args, QStringLiteral("--window")).split(u'x');

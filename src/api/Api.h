@@ -134,6 +134,10 @@ bool sameOrigin(const QUrl &a, const QUrl &b);
 // The process-wide network manager (created on first use, on the GUI thread);
 // on the network thread of receive(), that thread's own.
 QNetworkAccessManager &network();
+// At exit, after stopReceiving() and while the application object lives:
+// every transfer of the GUI thread's manager is aborted and the manager goes
+// with its connection thread (none is left in a TLS handshake at exit).
+void stopNetwork();
 
 inline bool isSuccess(int status) { return status >= 200 && status <= 299; }
 

@@ -228,4 +228,92 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
     }
 }
 
+QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadlineTimer deadline,
+                                 Cancellation cancel, std::shared_ptr<qint64> received)
+{
+    cancel.check();
+    if (!isWeb(url))
+        throw ApiError(kRefused);
+    QUrl current = url;
+    bool sentAgain = false;
+    maxBytes = std::max<qint64>(1, maxBytes);
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest nr(current);
+        nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        nr.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        nr.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        nr.setTransferTimeout(int(std::clamp<qint64>(deadline.remainingTime(), 1, kMediaTimeoutMs)));
+        nr.setRawHeader("Range", "bytes=" + QByteArray::number(std::max<qint64>(0, from)) + "-"
+                                     + QByteArray::number(std::max<qint64>(0, from) + maxBytes - 1));
+        QNetworkReply *const started = startOnce(network(), nr, "GET");
+        QPointer<QNetworkReply> reply = started;
+        // What came is kept as it comes; past what was asked the transfer ends.
+        auto got = std::make_shared<QByteArray>();
+        auto enough = std::make_shared<bool>(false);
+        QObject::connect(started, &QIODevice::readyRead, started, [guard = QPointer<QNetworkReply>(started), got, enough, maxBytes] {
+            if (!guard || *enough)
+                return;
+            const QVariant status = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && !isSuccess(status.toInt()))
+                return; // an error page: read at the end, not kept
+            *got += guard->read(maxBytes - got->size());
+            if (got->size() >= maxBytes) {
+                *enough = true;
+                abortIfRunning(guard);
+            }
+        });
+        const std::shared_ptr<const ReplyLimits> limits =
+            limitReply(started, deadline, std::numeric_limits<qint64>::max());
+        const quint64 hook = cancel.onCancel([guard = QPointer<QNetworkReply>(started)] {
+            if (guard)
+                QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
+        });
+        co_await reply.data();
+        cancel.removeHook(hook);
+        if (reply)
+            reply->deleteLater();
+        if (reply && !*enough) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || isSuccess(status.toInt()))
+                *got += reply->read(maxBytes - got->size());
+        }
+        if (received)
+            *received += got->size();
+        if (cancel.isCancelled())
+            throw Cancelled();
+        if (!reply)
+            throw Lumera::TransportError::fromNetwork(QNetworkReply::OperationCanceledError,
+                                                      QStringLiteral("reply destroyed"));
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusAttr.isValid() ? statusAttr.toInt() : -1;
+        if (*enough)
+            co_return MediaPeek{status, *got, false};
+        throwIfLimitPassed(*limits);
+        if (isReadToSendAgain(*reply) && !sentAgain) {
+            sentAgain = true;
+            --hop;
+            continue;
+        }
+        if (isTransportFailure(*reply))
+            throw transportFailure(*reply);
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (redirect) {
+            const QByteArray location = reply->rawHeader("Location");
+            const QUrl next = current.resolved(QUrl::fromEncoded(location));
+            // As a browser refuses mixed content: what began on https stays there.
+            if (location.isEmpty() || hop >= kMaxMediaRedirects || !isWeb(next)
+                || (current.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")))
+                throw ApiError(QStringLiteral("Файл недоступен: недопустимая переадресация"));
+            current = next;
+            continue;
+        }
+        if (!isSuccess(status))
+            throw ApiError(QStringLiteral("Файл недоступен (%1)").arg(status));
+        if (isIncomplete(*reply, status, got->size()))
+            throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
+                                                      QStringLiteral("body shorter than its Content-Length"));
+        co_return MediaPeek{status, *got, true};
+    }
+}
+
 } // namespace Api

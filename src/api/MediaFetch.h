@@ -11,9 +11,11 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace Api {
@@ -53,5 +55,21 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
 // The same for a server-given address text (see mediaFetchURL).
 QCoro::Task<QByteArray> fetchMediaAddress(QString address, std::optional<QString> token, qint64 maxBytes,
                                           Cancellation cancel = {});
+
+// The first bytes of a media address, as a look at a stream takes them.
+struct MediaPeek {
+    int status = 0;
+    QByteArray bytes; // at most the bytes asked for
+    bool whole = false; // the answer ended within them
+};
+// Up to `maxBytes` of `url` from byte `from` on (a range request; a server
+// that ignores the range answers from the start), all by one `deadline`.
+// No token, no cookie; redirects followed within http(s), never from https
+// to http. Throws as fetchMedia does (a status outside 200..299, a refused
+// address or redirect, a transfer cut short of what was asked or of the
+// answer's end), the deadline as the transfer's time-out. `received`, when
+// given, counts the body bytes that came, also those of a transfer that failed.
+QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadlineTimer deadline,
+                                 Cancellation cancel, std::shared_ptr<qint64> received = nullptr);
 
 } // namespace Api

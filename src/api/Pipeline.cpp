@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -185,12 +186,37 @@ void setThreadNetwork(QNetworkAccessManager *manager)
     t_threadNetwork = manager;
 }
 
+namespace {
+QNetworkAccessManager *g_guiNetwork = nullptr;
+}
+
 QNetworkAccessManager &network()
 {
     if (t_threadNetwork)
         return *t_threadNetwork;
-    static QNetworkAccessManager *manager = newNetworkManager();
-    return *manager;
+    if (!g_guiNetwork)
+        g_guiNetwork = newNetworkManager();
+    return *g_guiNetwork;
+}
+
+void stopNetwork()
+{
+    if (!g_guiNetwork)
+        return;
+    // Each transfer ends now (its call resumes with the abort, and may start
+    // another, which ends the same way), then the manager goes, and with it
+    // the thread Qt runs its connections on: no TLS handshake is left
+    // running while the process exits.
+    for (int round = 0; round < 4; ++round) {
+        const QList<QNetworkReply *> replies = g_guiNetwork->findChildren<QNetworkReply *>();
+        if (replies.isEmpty())
+            break;
+        for (const QPointer<QNetworkReply> &reply : QList<QPointer<QNetworkReply>>(replies.begin(), replies.end()))
+            if (reply)
+                abortIfRunning(reply);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    delete std::exchange(g_guiNetwork, nullptr);
 }
 
 bool sameOrigin(const QUrl &a, const QUrl &b)

@@ -2,25 +2,20 @@
 
 // One player of a recording or a video, on libmpv: it reads http and https
 // itself (certificates verified), buffers, decodes and plays the sound. Each
-// load gets an engine of its own; the one before goes down on a worker
-// thread, so neither a load nor a teardown ever waits on a transfer, and
-// nothing the old engine still reports reaches the player.
-//
-// Its events come through a wakeup callback posted to the GUI thread, read
-// there without waiting. A video player's frames are rendered by a worker
-// thread at the size they are drawn (setFrameSize) and handed over as
-// images; the GUI thread only draws the newest.
+// load gets an engine of its own (MediaEngine); the one before goes down on a
+// worker thread, so neither a load nor a teardown ever waits on a transfer,
+// and nothing the old engine still reports reaches the player.
 //
 // States: loading until the stream opened, then playing, paused or buffering
 // (paused for its cache, resuming where it was), ended at the end (the last
 // frame kept: a seek shows the frame sought), failed with a Russian reason,
-// at any time. A stall of a playing stream that lasts stallLimit() fails
-// with "Видео не отвечает. Попробуйте ещё раз."; an HLS segment that breaks
-// (cut, refused) is asked for again by the engine, never skipped, so it
-// stalls: the program then fetches the segments where it stalled itself,
-// and a failure of theirs is the reason shown at once. A stream that has not opened
-// after 20 s (or that failed) is asked for by the program's own transfer,
-// whose failure, in the program's words, is the reason shown.
+// at any time. A player fails only for its own stream: its own engine's
+// events (the end of its file with an error, an end short of its length, no
+// data within stallLimit()), never for a line of FFmpeg's log, which goes to
+// one engine of the process whichever stream it is about; a fault the
+// engine recovered from (a transfer cut once and fetched again) is none.
+// What a failure was about is told by a look at the stream from above
+// (setLooker): small, bounded in bytes and time, and cancelled with the load.
 
 #include <QImage>
 #include <QObject>
@@ -29,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +33,9 @@ namespace Platform {
 namespace MediaEngine {
 struct Instance;
 }
+struct MediaQuestion;
+struct MediaAnswer;
+class MediaLook;
 
 class MediaPlayer : public QObject {
     Q_OBJECT
@@ -103,6 +102,14 @@ public:
     // Whether any player was made in this process (libmpv mapped).
     static bool engineLoaded();
 
+    // Who looks at a stream that stopped short, to tell why (set from above
+    // the platform layer, once, before the first player). Without one a
+    // failure is told in the engine's own terms.
+    using Looker = std::function<std::unique_ptr<MediaLook>(const MediaQuestion &, std::function<void(MediaAnswer)>)>;
+    static void setLooker(Looker looker);
+    // What a load may read in its looks, in all (bytes).
+    static constexpr qint64 kLookBudget = 1 << 20;
+
 signals:
     void stateChanged(Platform::MediaPlayer::State state);
     void positionChanged(qint64 position);
@@ -117,20 +124,17 @@ signals:
     void seekDone();
 
 private:
-    friend struct MediaEngine::Instance;
+    enum class Moment { open, loaded, stall, end };
     void drain(MediaEngine::Instance *from);
     void takeFrame(MediaEngine::Instance *from);
     void handleEvent(void *event);
     void fail(Fault fault, const QString &text);
-    // The engine failed the stream without saying why (it tells the cause
-    // only in FFmpeg's log, which goes to one engine of the process): the
-    // program's own transfer of the address tells it.
-    void explain(bool formatError);
-    void explained(quint64 generation, std::optional<QString> transfer, bool formatError);
-    // An HLS stream stalled: the segments where it stands, fetched by the
-    // program, tell whether one of them is broken (the engine only retries it).
-    void probeSegments();
-    void probed(quint64 generation, std::optional<QString> transfer);
+    // Asks the looker about the stream (one look at a time). At the open
+    // and the end the engine goes and the player waits for the answer.
+    // `ended`: the engine ended the stream (not the open limit).
+    void ask(Moment moment, bool unreadable, bool ended = true);
+    void answered(quint64 generation, const MediaAnswer &answer);
+    void lookLater();
     void settle();
     void endReached();
     void setPosition(qint64 position);
@@ -147,6 +151,9 @@ private:
     bool m_loaded = false;
     bool m_pause = false;
     bool m_cachePaused = false;
+    bool m_frozen = false; // playing, its position standing still
+    qint64 m_reached = -1; // the furthest position since the load or the seek
+    QTimer m_progress;
     bool m_eof = false;
     bool m_seeking = false;
     bool m_seekAsked = false;
@@ -158,26 +165,59 @@ private:
     QSize m_frameSize;
     QImage m_frame;
     quint64 m_frames = 0;
-    QStringList m_log; // the engine's warnings since the load (never shown: they hold addresses)
-    quint64 m_generation = 0; // of the load, for an explanation that comes late
-    bool m_explaining = false;
-    bool m_hls = false; // the stream is an HLS playlist
-    bool m_probing = false;
-    int m_probeDelay = 2000; // before the segments are looked at again (ms)
-    qint64 m_cacheEnd = 0; // where the demuxer's data ends (ms)
+    quint64 m_generation = 0; // of the load, for an answer that comes late
+    bool m_hls = false;       // the stream is an HLS playlist
+    bool m_checked = false;   // its playlist's entries were looked at
+    qint64 m_fileSize = -1;
+    qint64 m_cacheEnd = 0;    // where the demuxer's data ends (ms)
+    // The look under way, and the moment it is about.
+    std::unique_ptr<MediaLook> m_look;
+    Moment m_lookMoment = Moment::open;
+    bool m_lookUnreadable = false;
+    bool m_lookEnded = false;
+    bool m_explaining = false; // the stream stopped; the player waits for the look
+    qint64 m_budget = kLookBudget;
+    int m_lookDelay = 2000; // before a stall is looked at again (ms)
+    QTimer m_lookTimer;
     QTimer m_watchdog;
 };
 
-// What a failed stream's warnings tell, in the words shown (pure: tested alone).
+// A failure, in the words shown.
 struct MediaFailure {
     MediaPlayer::Fault fault = MediaPlayer::Fault::none;
     QString text;
 };
-// `formatError`: the engine said it knows no such format.
-MediaFailure describeMediaFailure(const QStringList &warnings, bool formatError, bool video);
-// A warning that says a transfer broke while it played (a cut, a segment refused).
-std::optional<MediaFailure> transferFault(const QString &warning);
-// The fault a transfer's failure text (the program's own words) names.
-MediaPlayer::Fault faultOfTransferText(const QString &text);
+
+// What a player asks a look about.
+struct MediaQuestion {
+    enum class Moment {
+        open,   // the stream did not open (ended, or not within the open limit)
+        loaded, // it opens (a playlist's address) or opened (an HLS stream):
+                // are its playlist's entries all allowed, and does it not name itself?
+        stall,  // it waits for its data
+        end,    // its data ended short of its length
+    };
+    QUrl url;
+    Moment moment = Moment::open;
+    bool video = true;
+    bool unreadable = false; // the engine could not read what it got
+    qint64 at = 0;           // where its data ends (ms)
+    qint64 duration = 0;     // ms, 0 unknown
+    qint64 fileSize = -1;    // bytes, for a stream that is one file
+    qint64 budget = 0;       // bytes the look may read
+    int deadlineMs = 10000;  // for the whole look
+};
+
+struct MediaAnswer {
+    MediaFailure failure;    // none: every part looked at answered
+    bool timedOut = false;   // a part did not answer within the deadline
+    qint64 bytesRead = 0;
+};
+
+// A look under way; destroying it cancels it, and it answers no more.
+class MediaLook {
+public:
+    virtual ~MediaLook() = default;
+};
 
 } // namespace Platform

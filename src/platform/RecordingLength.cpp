@@ -1,5 +1,6 @@
 #include "platform/RecordingLength.h"
 
+#include "platform/MediaEngine.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MpvLibrary.h"
 
@@ -204,7 +205,11 @@ private:
             set("tls-ca-file", ca.toLocal8Bit());
         set("network-timeout", QByteArray::number(std::max(1, g_readLimit / 1000)));
         set("load-unsafe-playlists", "no");
-        set("demuxer-lavf-o", "protocol_whitelist=[http,https,tls,tcp,crypto,data]");
+        // The players' own whitelist: the web's protocols (an https recording
+        // never falls back to plain http), nothing local.
+        const QByteArray whitelist = "protocol_whitelist=[" + MediaEngine::protocolWhitelist(url) + "]";
+        set("stream-lavf-o", whitelist);
+        set("demuxer-lavf-o", whitelist);
         set("demuxer-lavf-propagate-opts", "yes");
         // Opened paused, nothing decoded for the screen or the speakers, and
         // no more read than opening it takes.

@@ -67,6 +67,11 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_videoLayout = new QStackedLayout(m_videoArea);
     m_videoLayout->setContentsMargins(0, 0, 0, 0);
     m_videoWait = new QWidget(m_videoArea);
+    // From the first moment of the load the place says it is loading.
+    auto *waitLayout = new QVBoxLayout(m_videoWait);
+    waitLayout->setContentsMargins(40, 40, 40, 40);
+    m_videoSpinner = new Ui::Spinner(32, m_videoWait);
+    waitLayout->addWidget(m_videoSpinner, 0, Qt::AlignCenter);
     m_videoLayout->addWidget(m_videoWait);
     auto *videoLayout = m_videoLayout;
     // The player at its own height at the top of the place (which an error
@@ -120,7 +125,15 @@ LessonPlayerView::LessonPlayerView(const Models::ClientLesson &lesson, const QSt
     m_comments = new CommentsSection(m_model, m_body);
     body->addWidget(m_comments);
 
-    connect(m_retry, &QPushButton::clicked, m_model, &LessonPlayerModel::retryVideo);
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        // The button goes with the error box: a focus left on it would move
+        // to the next field down the page, and the page would scroll there.
+        if (m_retry->hasFocus()) {
+            m_retry->clearFocus();
+            m_focusToVideo = true;
+        }
+        m_model->retryVideo();
+    });
     connect(m_model, &LessonPlayerModel::contentChanged, this, &LessonPlayerView::renderContent);
     connect(m_model, &LessonPlayerModel::videoChanged, this, &LessonPlayerView::renderVideo);
     // The comment thread and the homework block render first (connected
@@ -141,6 +154,11 @@ LessonPlayerView::~LessonPlayerView()
 bool LessonPlayerView::showsSpinner() const
 {
     return !m_spinnerBox->isHidden() && m_spinner->isRunning();
+}
+
+bool LessonPlayerView::showsVideoSpinner() const
+{
+    return m_videoArea->isVisible() && m_videoLayout->currentWidget() == m_videoWait && m_videoSpinner->isRunning();
 }
 
 QString LessonPlayerView::errorText() const
@@ -195,6 +213,11 @@ void LessonPlayerView::renderVideo()
     m_videoLayout->setCurrentWidget(state == Video::ready    ? m_paneHolder
                                     : state == Video::failed ? m_errorBox
                                                              : m_videoWait);
+    m_videoSpinner->setRunning(state != Video::ready && state != Video::failed);
+    if (state == Video::ready && std::exchange(m_focusToVideo, false))
+        m_videoPane->playButton()->setFocus(Qt::OtherFocusReason);
+    else if (state == Video::failed && std::exchange(m_focusToVideo, false))
+        m_retry->setFocus(Qt::OtherFocusReason);
     m_errorText->setText(m_model->videoError());
     m_videoArea->setVisible(m_model->keepsVideoPlace());
     m_emptyNote->setVisible(m_model->showsEmptyNote());

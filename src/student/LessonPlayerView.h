@@ -37,6 +37,8 @@ public:
     LessonPlayerModel *model() const { return m_model; }
     QString headerText() const { return m_header->text(); }
     bool showsSpinner() const;
+    // The spinner in the video's place while the video is being decided.
+    bool showsVideoSpinner() const;
     VideoPane *videoPane() const { return m_videoPane; }
     QWidget *errorBox() const { return m_errorBox; }
     QString errorText() const;
@@ -66,6 +68,8 @@ private:
     QWidget *m_videoArea;
     QStackedLayout *m_videoLayout;
     QWidget *m_videoWait; // the place kept while the video is being decided
+    Ui::Spinner *m_videoSpinner;
+    bool m_focusToVideo = false; // "Повторить" had the focus: the player takes it
     QWidget *m_paneHolder;
     VideoPane *m_videoPane;
     QWidget *m_errorBox;

@@ -142,7 +142,10 @@ void VideoPicture::takeFrame()
 
 void VideoPicture::renderWaiting()
 {
-    const bool waiting = m_player && m_player->state() == Platform::MediaPlayer::State::buffering;
+    // From the first moment of a load, and while the stream waits for its data.
+    const bool waiting = m_player
+                         && (m_player->state() == Platform::MediaPlayer::State::buffering
+                             || m_player->state() == Platform::MediaPlayer::State::loading);
     m_spinner->setVisible(waiting);
     m_spinner->setRunning(waiting);
     if (waiting) {

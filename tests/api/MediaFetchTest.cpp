@@ -4,9 +4,13 @@
 #include "StubApiTest.h"
 #include "api/Api.h"
 #include "api/MediaFetch.h"
+#include "base/Error.h"
+#include "base/Launch.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -203,4 +207,48 @@ TEST(MediaFetchPictures, DecodedSmallerOnlyWhenAskedAndNeverEnlarged)
         EXPECT_EQ(image.size(), c.held) << c.size.width() << "x" << c.size.height() << " at " << c.coverSide;
     }
     EXPECT_TRUE(Api::decodePicture("<html>no picture</html>", 44).isNull());
+}
+
+namespace {
+QCoro::Task<void> fetchInto(QUrl url, std::shared_ptr<QString> failure, std::shared_ptr<bool> done)
+{
+    try {
+        auto call = Api::fetchMedia(url, std::nullopt, 1000);
+        co_await std::move(call);
+    } catch (const std::exception &e) {
+        *failure = Lumera::describe(e);
+    }
+    *done = true;
+}
+} // namespace
+
+// At exit every transfer ends before the process does: the call in flight
+// resumes with its abort, the manager goes with the thread its connections
+// ran on, and nothing is left open at the server. A later call gets a new one.
+TEST_F(MediaFetch, AtExitEveryTransferEndsAndTheManagerGoes)
+{
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/slow.bin", [&held](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    auto failure = std::make_shared<QString>();
+    auto done = std::make_shared<bool>(false);
+    Lumera::launch(fetchInto(QUrl(stub.baseUrl() + QStringLiteral("/slow.bin")), failure, done), "test fetch");
+    ASSERT_TRUE(spinUntil([&] { return !held.isEmpty(); }));
+    QPointer<QNetworkAccessManager> manager(&Api::network());
+    Api::stopNetwork();
+    EXPECT_FALSE(manager) << "the manager went";
+    ASSERT_TRUE(spinUntil([&] { return *done; }));
+    EXPECT_FALSE(failure->isEmpty());
+    ASSERT_TRUE(spinUntil([&] {
+        for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+            if (r && r->isOpen())
+                return false;
+        return true;
+    }));
+    StubReply ok;
+    ok.body = "done";
+    ok.contentType = "application/octet-stream";
+    stub.on("GET", "/ok.bin", ok);
+    const auto got = await(Api::fetchMedia(QUrl(stub.baseUrl() + QStringLiteral("/ok.bin")), std::nullopt, 1000));
+    ASSERT_TRUE(got.ok()) << got.errorText.toStdString();
+    EXPECT_EQ(*got.value, "done");
 }

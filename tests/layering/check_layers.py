@@ -25,6 +25,11 @@ def rank(folder):
     return SECTION_RANK
 
 
+# The media engine layer knows nothing of the service client: what it needs
+# from above (the look at a failed stream) is handed to it.
+ENGINE_FILES = re.compile(r"^platform/(MediaEngine|MediaPlayer|MpvLibrary)\.(h|cpp)$")
+ENGINE_FORBIDDEN = ("api", "shell")
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -56,6 +61,8 @@ def main():
                     target_folder = target.split("/")[0]
                     if not os.path.isdir(os.path.join(src, target_folder)):
                         continue
+                    if ENGINE_FILES.match(rel.replace(os.sep, "/")) and target_folder in ENGINE_FORBIDDEN:
+                        faults.append(f"{where}: the media engine includes {target} from the service side")
                     if rank(target_folder) > rank(folder):
                         faults.append(f"{where}: {folder} includes {target} from the higher folder {target_folder}")
                     if in_core and target in widget_headers and target not in core_headers:

@@ -11,6 +11,8 @@
 #include "platform/MediaPlayer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTimer>
 #include <QPointer>
@@ -18,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 using Platform::MediaPlayer;
@@ -540,35 +546,265 @@ TEST_F(MediaPlayerTest, PlayersTornDownInEveryStateAllGoDown)
             r->closeWithoutAnswer();
 }
 
-TEST(MediaFailureWords, WarningsTellTheCause)
+namespace {
+// A segment whose first transfer is cut at half its length; the engine's
+// range request for the rest (and any later request) gets it whole.
+void cutOnce(StubServer &stub, const QByteArray &path, const QByteArray &segment, std::shared_ptr<int> asked)
 {
-    using Fault = MediaPlayer::Fault;
+    stub.onRaw("GET", path, [segment, asked](const Httpd::Request &req, Httpd::Responder *r) {
+        static const QRegularExpression range(QStringLiteral(R"(^bytes=(\d+)-)"));
+        const QRegularExpressionMatch m = range.match(QString::fromLatin1(req.header("range")));
+        const qint64 start = m.hasMatch() ? std::min<qint64>(m.captured(1).toLongLong(), segment.size()) : 0;
+        if (++*asked == 1) {
+            r->sendRaw("HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nAccept-Ranges: bytes\r\nContent-Length: "
+                       + QByteArray::number(segment.size()) + "\r\nConnection: close\r\n\r\n"
+                       + segment.left(segment.size() / 2));
+            return;
+        }
+        r->sendRaw("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp2t\r\nAccept-Ranges: bytes\r\n"
+                   "Content-Range: bytes " + QByteArray::number(start) + "-" + QByteArray::number(segment.size() - 1)
+                   + "/" + QByteArray::number(segment.size()) + "\r\nContent-Length: "
+                   + QByteArray::number(segment.size() - start) + "\r\nConnection: close\r\n\r\n" + segment.mid(start));
+    });
+}
+} // namespace
+
+// Two players in one process, as a lesson page makes them: a recording
+// opened paused first, then the video. What goes wrong with the video's
+// segments (FFmpeg says so in the log of the process's first engine, the
+// recording's) is the video's alone: a segment refused fails the video with
+// its words, a segment cut once and fetched again fails nothing; the
+// recording stays as it was, and plays.
+TEST_F(MediaPlayerTest, OnePlayersFaultsNeverFailAnother)
+{
+    // The last segment is read ahead after the stream opened.
+    const int broken = int(segments->size()) - 1;
     const struct {
-        QStringList warnings;
-        bool formatError;
-        Fault fault;
+        const char *how;
+        bool refused;
+    } cases[] = {{"segment 404", true}, {"segment cut once", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        serveHls();
+        auto asked = std::make_shared<int>(0);
+        if (c.refused)
+            stub.on("GET", segmentPath(broken), StubReply::json(R"({"message":"нет"})", 404));
+        else
+            cutOnce(stub, segmentPath(broken), segments->at(broken), asked);
+        MediaPlayer recording(MediaPlayer::Kind::audio);
+        recording.pause();
+        recording.load(QUrl(demo->baseUrl() + QStringLiteral("/uploads/audio/lesson-intro.mp3")));
+        ASSERT_TRUE(spinUntil([&] { return settled(recording) && (recording.state() == State::failed || recording.duration() > 0); }));
+        ASSERT_EQ(recording.state(), State::paused) << recording.failureText().toStdString();
+        MediaPlayer video(MediaPlayer::Kind::video);
+        video.setFrameSize(QSize(160, 90));
+        video.load(stubUrl("/hls/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return video.state() == State::failed || video.state() == State::ended; }));
+        if (c.refused) {
+            EXPECT_EQ(video.state(), State::failed);
+            EXPECT_EQ(video.failureText(), QStringLiteral("Файл недоступен (404)"));
+        } else {
+            EXPECT_EQ(video.state(), State::ended) << video.failureText().toStdString();
+            EXPECT_GE(*asked, 2) << "the engine asked for the rest";
+        }
+        EXPECT_EQ(recording.state(), State::paused) << recording.failureText().toStdString();
+        EXPECT_EQ(recording.fault(), MediaPlayer::Fault::none);
+        recording.play();
+        ASSERT_TRUE(spinUntil([&] { return recording.state() != State::paused && recording.state() != State::loading; }));
+        EXPECT_EQ(recording.state(), State::playing) << recording.failureText().toStdString();
+    }
+}
+
+// A segment cut once during the read-ahead, which the engine's reconnect
+// then fetches whole (a range request for the rest), is no failure: the
+// video plays to its end, directly and behind nginx over TLS.
+TEST_F(MediaPlayerTest, ASegmentCutOnceAndFetchedAgainFailsNothing)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    for (const bool behindNginx : {false, true}) {
+        SCOPED_TRACE(behindNginx ? "behind nginx" : "direct");
+        // Read ahead once the stream opened.
+        for (int cut = int(segments->size()) - 2; cut < int(segments->size()); ++cut) {
+            SCOPED_TRACE(cut);
+            serveHls();
+            auto asked = std::make_shared<int>(0);
+            cutOnce(stub, segmentPath(cut), segments->at(cut), asked);
+            MediaPlayer p(MediaPlayer::Kind::video);
+            p.setFrameSize(QSize(160, 90));
+            const QString base = behindNginx ? front.url(QStringLiteral("stub")) : stub.baseUrl();
+            p.load(QUrl(base + QStringLiteral("/hls/index.m3u8")));
+            ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+            EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+            EXPECT_GE(*asked, 2);
+        }
+    }
+}
+
+// A stream that does not open says what is true: a second segment that
+// never answers is a server that does not answer (the format is fine).
+TEST_F(MediaPlayerTest, ASecondSegmentThatNeverAnswersIsAServerThatDoesNot)
+{
+    MediaPlayer::setStallLimit(5000);
+    serveHls();
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", segmentPath(1), [&held](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    {
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        p.load(stubUrl("/hls/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.fault(), MediaPlayer::Fault::timeout);
+        EXPECT_EQ(p.failureText(), QStringLiteral("Сервер не отвечает"));
+    }
+    for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+        if (r)
+            r->closeWithoutAnswer();
+}
+
+// A playlist that names itself as its own variant: the engine's requests
+// stay few, and the player says what happened.
+TEST_F(MediaPlayerTest, APlaylistThatNamesItselfSaysSo)
+{
+    MediaPlayer::setStallLimit(5000);
+    stub.on("GET", "/loop/index.m3u8",
+            bytes("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\nindex.m3u8\n", "application/vnd.apple.mpegurl"));
+    MediaPlayer p(MediaPlayer::Kind::video);
+    p.load(stubUrl("/loop/index.m3u8"));
+    ASSERT_TRUE(spinUntil([&] { return settled(p); }));
+    EXPECT_EQ(p.state(), State::failed);
+    EXPECT_EQ(p.failureText(), QStringLiteral("Видео недоступно: список частей ссылается сам на себя"));
+    EXPECT_LE(stub.count("GET", "/loop/index.m3u8"), 40);
+}
+
+// A server that sends a byte every second keeps no spinner up: the look at
+// the stream has one deadline and fails it; a look under way ends with its
+// player (its transfers are closed), never outliving the lesson.
+TEST_F(MediaPlayerTest, ADrippingServerFailsByTheDeadlineAndItsLookEndsWithThePlayer)
+{
+    MediaPlayer::setStallLimit(4000);
+    QList<QPointer<Httpd::Responder>> open;
+    stub.onRaw("GET", "/drip/index.m3u8", [&open](const Httpd::Request &, Httpd::Responder *r) {
+        open << r;
+        r->writeRaw("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Length: 100000\r\n\r\n#");
+        auto *drip = new QTimer(r);
+        QObject::connect(drip, &QTimer::timeout, r, [r] {
+            if (r->isOpen())
+                r->writeRaw("E");
+        });
+        drip->start(1000);
+    });
+    const auto stillOpen = [&open] {
+        int n = 0;
+        for (const QPointer<Httpd::Responder> &r : std::as_const(open))
+            n += r && r->isOpen() ? 1 : 0;
+        return n;
+    };
+    {
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.load(stubUrl("/drip/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return settled(p); }));
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.failureText(), QStringLiteral("Сервер не отвечает"));
+    }
+    ASSERT_TRUE(spinUntil([&] { return stillOpen() == 0; })) << "every transfer of the stream ended";
+    // Dropped while it looks: its look's transfer ends with it.
+    open.clear();
+    auto p = std::make_unique<MediaPlayer>(MediaPlayer::Kind::video);
+    p->load(stubUrl("/drip/index.m3u8"));
+    ASSERT_TRUE(spinUntil([&] { return stub.count("GET", "/drip/index.m3u8") >= 4; })) << "the look asked too";
+    EXPECT_EQ(p->state(), State::loading);
+    p.reset();
+    ASSERT_TRUE(spinUntil([&] { return stillOpen() == 0; }));
+}
+
+namespace {
+// Whether a process holds `fifo` open for reading (a writer can then open it).
+bool readerOpened(const QByteArray &fifo)
+{
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+} // namespace
+
+// A hostile school server's playlists: no entry opens a local file or any
+// protocol but the web's, and an entry the player may not open fails the
+// stream with its words (never a part skipped in silence); an https address
+// that redirects to plain http is refused, as browsers refuse mixed content.
+TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
+{
+    MediaPlayer::setStallLimit(5000);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("secret.ts")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString refused = QStringLiteral("Видео недоступно: сервер указал недопустимый адрес");
+    const QByteArray stubBase = stub.baseUrl().toUtf8();
+    const struct {
+        const char *how;
+        QByteArray entry;  // in place of the second segment
+        QByteArray before; // a line before it
         QString text;
     } cases[] = {
-        {{QStringLiteral("ffmpeg: http: HTTP error 500 Internal Server Error")}, false, Fault::http,
-         QStringLiteral("Файл недоступен (500)")},
-        {{QStringLiteral("ffmpeg: tls: Peer certificate failed verification")}, false, Fault::tls,
-         QStringLiteral("Не удалось установить защищённое соединение: сертификат сервера не является доверенным")},
-        {{QStringLiteral("ffmpeg: tls: The certificate's owner does not match hostname 127.0.0.2")}, false, Fault::tls,
-         QStringLiteral("Не удалось установить защищённое соединение: сертификат выдан для другого адреса")},
-        {{QStringLiteral("ffmpeg: tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused")}, false,
-         Fault::closed, QStringLiteral("Сервер недоступен: соединение отклонено")},
-        {{QStringLiteral("ffmpeg: http: Stream ends prematurely at 50, should be 400")}, false, Fault::closed,
-         QStringLiteral("Сервер закрыл соединение")},
-        {{QStringLiteral("demux: Failed to recognize file format.")}, true, Fault::format,
-         QStringLiteral("Формат видео не поддерживается")},
-        {{}, false, Fault::other, QStringLiteral("Видео недоступно")},
+        {"file segment", "file://" + fifo, {}, refused},
+        // A path is the school server's own: asked for there.
+        {"local path", fifo, {}, QStringLiteral("Файл недоступен (404)")},
+        {"concat", "concat:" + stubBase + "/hls/seg00000.ts|file://" + fifo, {}, refused},
+        {"subfile", "subfile,,start,0,end,100,,:" + fifo, {}, refused},
+        {"lavfi", "lavfi:testsrc", {}, refused},
+        {"edl", "edl://" + fifo, {}, refused},
+        {"av", "av://lavfi:testsrc", {}, refused},
+        {"file key", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"file://" + fifo + "\"", refused},
+        {"key that does not open", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/none.key\"",
+         QStringLiteral("Файл недоступен (404)")},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        const Platform::MediaFailure got = Platform::describeMediaFailure(c.warnings, c.formatError, true);
-        EXPECT_EQ(got.fault, c.fault);
-        EXPECT_EQ(got.text, c.text);
+        SCOPED_TRACE(c.how);
+        serveHls();
+        QByteArray list;
+        for (const QByteArray &line : playlist->split('\n')) {
+            if (line == "seg00001.ts") {
+                if (!c.before.isEmpty())
+                    list += c.before + "\n";
+                list += c.entry + "\n";
+            } else {
+                list += line + "\n";
+            }
+        }
+        stub.on("GET", "/hls/hostile.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        bool opened = false;
+        p.load(stubUrl("/hls/hostile.m3u8"));
+        ASSERT_TRUE(spinUntil([&] {
+            opened = opened || readerOpened(fifo);
+            return p.state() == State::failed || p.state() == State::ended;
+        }));
+        EXPECT_FALSE(opened) << "the local file was opened";
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.failureText(), c.text);
     }
-    EXPECT_FALSE(Platform::transferFault(QStringLiteral("ffmpeg/demuxer: hls: Skip ('#EXT-X-VERSION:3')")).has_value());
-    EXPECT_TRUE(Platform::transferFault(QStringLiteral("ffmpeg: hls: Failed to open segment 3 of playlist 0")).has_value());
+    // https that goes on in plain http: the address, and a segment.
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    serveHls();
+    const QByteArray clear = "http://localhost:" + QByteArray::number(stub.port());
+    StubReply away;
+    away.status = 302;
+    away.body = {};
+    away.headers = {{"Location", clear + "/hls/index.m3u8"}};
+    stub.on("GET", "/away/index.m3u8", away);
+    MediaPlayer p(MediaPlayer::Kind::video);
+    p.setFrameSize(QSize(160, 90));
+    p.load(QUrl(front.url(QStringLiteral("stub")) + QStringLiteral("/away/index.m3u8")));
+    ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+    EXPECT_EQ(p.state(), State::failed);
+    EXPECT_EQ(p.failureText(), QStringLiteral("Файл недоступен: недопустимая переадресация"));
+    EXPECT_EQ(stub.count("GET", "/hls/index.m3u8"), 0) << "nothing was asked for in plain http";
 }

@@ -11,8 +11,12 @@
 #include "student/LessonPlayerView.h"
 #include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
+#include "ui/Spinner.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -243,4 +247,58 @@ TEST_F(VideoRecovery, TheTextBelowTheVideoStaysWhereItIsWhenTheVideoComes)
         EXPECT_TRUE((c.ends == LessonPlayerModel::Video::ready ? view->videoPane() : view->errorBox())
                         ->isVisibleTo(view.get()));
     }
+}
+
+// While a video is on its way (its address asked for, its stream opening)
+// its place shows a spinner from the first moment, not an empty box.
+TEST_F(VideoRecovery, TheVideosPlaceShowsASpinnerFromTheFirstMomentOfItsLoad)
+{
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/media/slow/master.m3u8", [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    auto view = open(lesson(QStringLiteral("l-slow"), stubStream("/media/slow/master.m3u8")));
+    const auto spinning = [&] {
+        for (Ui::Spinner *s : view->findChildren<Ui::Spinner *>())
+            if (s->isVisibleTo(view.get()) && s->isRunning())
+                return true;
+        return false;
+    };
+    QList<LessonPlayerModel::Video> without;
+    QObject::connect(view->model(), &LessonPlayerModel::videoChanged, view.get(), [&] {
+        if (view->model()->video() != LessonPlayerModel::Video::failed && !spinning())
+            without << view->model()->video();
+    });
+    ASSERT_TRUE(spinUntil([&] { return !held.isEmpty(); })) << "the stream was asked for";
+    EXPECT_TRUE(spinning());
+    EXPECT_TRUE(without.isEmpty()) << "a moment of the load showed no spinner";
+    for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+        if (r)
+            r->closeWithoutAnswer();
+}
+
+// "Повторить" pressed on a page scrolled to its video: the page stays where
+// it is (the focus the button had moves to nothing further down the page).
+TEST_F(VideoRecovery, RetryLeavesThePageStill)
+{
+    stub.on("GET", "/media/500/master.m3u8", refusedPlaylist());
+    auto view = open(lesson(QStringLiteral("l-still"), stubStream("/media/500/master.m3u8")));
+    view->resize(700, 420);
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(spinUntil([&] { return failed(*view) || plays(*view); }));
+    ASSERT_TRUE(failed(*view));
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    const QPoint box = placeIn(view->errorBox(), view.get());
+    const int at = scroll->verticalScrollBar()->value();
+    QList<int> seen;
+    QObject::connect(view->model(), &LessonPlayerModel::videoChanged, view.get(), [&] {
+        placeIn(view->errorBox(), view.get());
+        seen << scroll->verticalScrollBar()->value();
+    });
+    QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return failed(*view); }));
+    placeIn(view->errorBox(), view.get());
+    seen << scroll->verticalScrollBar()->value();
+    for (const int value : std::as_const(seen))
+        EXPECT_EQ(value, at) << "the page moved by " << value - at << " px";
+    EXPECT_EQ(placeIn(view->errorBox(), view.get()), box);
 }

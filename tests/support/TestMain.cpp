@@ -12,6 +12,7 @@
 #include "api/Api.h"
 #include "api/WriteCheck.h"
 #include "platform/MediaPlayer.h"
+#include "shell/MediaLook.h"
 
 #include <clocale>
 
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
     std::setlocale(LC_NUMERIC, "C"); // as the program does
+    Shell::installMediaLook(); // as the program does
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetWrites);
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     for (QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
         reply->abort();
     Api::stopReceiving();
+    Api::stopNetwork();
     Platform::MediaPlayer::waitForTeardowns(TestSupport::deadlineMs());
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

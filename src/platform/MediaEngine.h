@@ -1,0 +1,110 @@
+#pragma once
+
+// One libmpv engine of a player: its handle, its options, and for a video its
+// render worker, which renders the frames at the size they are drawn and
+// hands them over as images. What the engine reports is posted to the GUI
+// thread, to the object that made it, while that object is still its owner;
+// the engine goes down on a worker thread of its own, so neither a load nor
+// a teardown ever waits on a transfer. It knows nothing of the service.
+
+#include "platform/MpvLibrary.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Platform::MediaEngine {
+
+// The property ids the engine reports changes under.
+namespace Prop {
+enum : uint64_t {
+    timePos = 1,
+    duration,
+    pause,
+    pausedForCache,
+    eofReached,
+    seeking,
+    dwidth,
+    dheight,
+    mute,
+    fileFormat,
+    cacheTime,
+    fileSize,
+};
+}
+
+// What an engine is made with.
+struct Settings {
+    bool video = true;
+    QUrl url;
+    qint64 from = 0; // ms
+    bool pause = false;
+    bool muted = false;
+    double volume = 1.0; // 0..1
+    QSize box;           // the size frames are drawn at
+    QSize shape;         // the video's shape, when known
+    int stallLimitMs = 60000;
+};
+
+struct Instance {
+    const Mpv::Functions *mpv = nullptr;
+    mpv_handle *handle = nullptr;
+    bool video = false;
+
+    std::mutex lock;
+    // Cleared (under lock) before the engine goes: nothing is posted after.
+    QObject *target = nullptr;
+    std::function<void(Instance *)> onEvents; // run on target's thread
+    std::function<void(Instance *)> onFrame;
+    bool wakePosted = false;
+    // The render worker's side.
+    std::thread worker;
+    std::condition_variable wake;
+    bool quit = false;
+    bool renderWanted = false;
+    bool resized = false;
+    QSize box;
+    QSize shape;
+    QImage pending;
+    bool framePosted = false;
+    QByteArray url;
+    QByteArray start;
+
+    static void onWakeup(void *data);
+    static void onRenderUpdate(void *data);
+    void issueLoad();
+    void renderLoop();
+    // Tells the render worker the drawn size or the video's shape changed.
+    void reshape(QSize newBox, QSize newShape);
+    // The newest frame rendered (taken: the next one is posted again).
+    QImage takeFrame();
+};
+
+// A new engine opening `settings.url`, reporting to `target` through the two
+// callbacks; null with `failure` set when libmpv cannot be started.
+std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std::function<void(Instance *)> onEvents,
+                                 std::function<void(Instance *)> onFrame, QString *failure);
+// Tears `engine` down on a worker of its own: nothing of it reaches its
+// target any more.
+void tearDown(std::shared_ptr<Instance> engine);
+int pendingTeardowns();
+bool waitForTeardowns(int ms);
+
+// A certificate authority trusted beside the system's.
+void setCaFile(const QString &path);
+QString caFile();
+
+// The protocols an engine may open for a stream at `url`: the web's, and
+// what HLS wraps them in; an https stream never falls back to plain http.
+QByteArray protocolWhitelist(const QUrl &url);
+
+} // namespace Platform::MediaEngine
