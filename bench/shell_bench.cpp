@@ -510,11 +510,17 @@ int main(int argc, char **argv)
     auto keychain = std::make_shared<Platform::MemorySecretStore>();
     keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("bench-token"));
     AuthTokenStore::setStore(keychain);
-    QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-    QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
-    QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
+    // A cold start finds them in the home its parent wrote them to: written
+    // again there, each one's file was synced to disk twice inside the timed
+    // start (and the floor's), 30 ms or more, and far longer while the disk
+    // was busy.
     if (!coldWhat.isEmpty())
         return coldStart(coldWhat, coldScale);
+    QSettings settings;
+    settings.setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+    settings.setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
+    settings.setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
+    settings.sync();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

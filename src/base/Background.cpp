@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <vector>
 
@@ -22,6 +23,10 @@ QPointer<QThreadPool> pool;
 // The lists waiting for the GUI thread's next wait (GUI thread only).
 std::vector<std::shared_ptr<void>> waitingHeld;
 QPointer<QAbstractEventDispatcher> armedOn; // the dispatcher whose next wait frees them
+QMetaObject::Connection idleConnection;
+// A loop that never waits (one spun by hand, or one kept busy) frees them
+// this long after the first was handed over.
+constexpr int kLatestMs = 100;
 std::atomic<int> waitingCount{0};
 
 void startRelease(std::vector<std::shared_ptr<void>> held)
@@ -36,6 +41,7 @@ void startRelease(std::vector<std::shared_ptr<void>> held)
 
 void flushWaiting()
 {
+    QObject::disconnect(idleConnection);
     armedOn = nullptr;
     if (!waitingHeld.empty())
         startRelease(std::exchange(waitingHeld, {}));
@@ -88,8 +94,12 @@ void releaseWhenIdle(std::shared_ptr<void> held)
     if (armedOn == dispatcher)
         return;
     armedOn = dispatcher;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &flushWaiting,
-                     Qt::SingleShotConnection);
+    idleConnection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &flushWaiting,
+                                      Qt::SingleShotConnection);
+    QTimer::singleShot(kLatestMs, dispatcher, [dispatcher] {
+        if (armedOn == dispatcher)
+            flushWaiting();
+    });
 }
 
 int releasesWaiting()

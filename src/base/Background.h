@@ -40,8 +40,9 @@ auto runInBackground(F work)
 }
 
 // Frees what `held` holds on a background worker once the calling (GUI)
-// thread's event loop is about to wait; at once on a worker when called off
-// a thread with an event loop, or when none runs.
+// thread's event loop is about to wait, or 100 ms after the first one
+// waiting was handed over when the loop has not waited by then; at once on a
+// worker when called off the GUI thread, or when no event loop runs.
 void releaseWhenIdle(std::shared_ptr<void> held);
 
 // Lists handed to releaseWhenIdle() and not freed yet (for tests and benchmarks).
