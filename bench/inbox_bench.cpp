@@ -48,6 +48,10 @@
 #include "SampleSchool.h"
 #include "School.h"
 #include "SchoolThread.h"
+#if __has_include("base/Background.h")
+#include "base/Background.h"
+#define LUMERA_HAS_WORKER_POOL 1
+#endif
 #include "base/Launch.h"
 #include "base/Config.h"
 #include "base/MallocTuning.h"
@@ -94,6 +98,8 @@
 #include "api/OffThread.h"
 #include <QCoroFuture>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <cstring>
 #include <QThread>
 #include <QTimer>
@@ -248,45 +254,87 @@ QByteArray inboxBody(int count, int moved, int n)
 }
 
 // The GUI thread's busy time: the event dispatcher says when it wakes and
-// when it is about to sleep.
+// when it is about to sleep. Beside it, what of that time the thread ran
+// (its own CPU clock) and how often it stopped inside it: waiting for a lock
+// or a page (voluntary) or put off a core by another runnable thread
+// (involuntary). Busy time less its running time is what it waited.
 class BusyMeter {
 public:
     BusyMeter()
     {
         auto *d = QAbstractEventDispatcher::instance();
         QObject::connect(d, &QAbstractEventDispatcher::awake, &m_context, [this] {
-            if (m_on && !m_busy) {
-                m_busy = true;
-                m_since.start();
-            }
+            if (m_on && !m_busy)
+                begin();
         });
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, &m_context, [this] {
-            if (m_on && m_busy) {
-                m_total += m_since.nsecsElapsed();
-                m_busy = false;
-            }
+            if (m_on && m_busy)
+                end();
         });
     }
     void start()
     {
         m_total = 0;
+        m_cpu = 0;
+        m_voluntary = 0;
+        m_involuntary = 0;
         m_on = true;
-        m_busy = true;
-        m_since.start();
+        begin();
     }
     double stopSeconds()
     {
         if (m_busy)
-            m_total += m_since.nsecsElapsed();
+            end();
         m_on = false;
-        m_busy = false;
         return double(m_total) / 1e9;
     }
+    // Of the busy time measured last: the thread's own running time, and its
+    // stops inside it.
+    double cpuSeconds() const { return double(m_cpu) / 1e9; }
+    long voluntarySwitches() const { return m_voluntary; }
+    long involuntarySwitches() const { return m_involuntary; }
 
 private:
+    struct Sample {
+        qint64 cpuNs = 0;
+        long voluntary = 0;
+        long involuntary = 0;
+    };
+    static Sample sample()
+    {
+        Sample s;
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        s.cpuNs = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        s.voluntary = usage.ru_nvcsw;
+        s.involuntary = usage.ru_nivcsw;
+        return s;
+    }
+    void begin()
+    {
+        m_busy = true;
+        m_at = sample();
+        m_since.start();
+    }
+    void end()
+    {
+        m_total += m_since.nsecsElapsed();
+        const Sample now = sample();
+        m_cpu += now.cpuNs - m_at.cpuNs;
+        m_voluntary += now.voluntary - m_at.voluntary;
+        m_involuntary += now.involuntary - m_at.involuntary;
+        m_busy = false;
+    }
+
     QObject m_context;
     QElapsedTimer m_since;
+    Sample m_at;
     qint64 m_total = 0;
+    qint64 m_cpu = 0;
+    long m_voluntary = 0;
+    long m_involuntary = 0;
     bool m_on = false;
     bool m_busy = false;
 };
@@ -446,6 +494,9 @@ void settle()
     while (quiet < 3 && t.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         bool busy = Api::receivesUnderWay() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0;
+#ifdef LUMERA_HAS_WORKER_POOL
+        busy = busy || Lumera::workerPool()->activeThreadCount() > 0;
+#endif
         for (const QNetworkReply *reply : Api::network().findChildren<QNetworkReply *>())
             busy = busy || (reply->isRunning() && reply->request().rawHeader("Accept") != "text/event-stream");
         if (busy) {
@@ -606,6 +657,8 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, Time
 
     BusyMeter meter;
     QString leading;
+    double workSeconds = 0, waitSeconds = 0;
+    long voluntary = 0, involuntary = 0;
     for (auto _ : state) {
         const int n = ++rig.events;
         bool applied = false;
@@ -661,6 +714,10 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, Time
         loop.exec();
         QObject::disconnect(idle);
         const double busy = meter.stopSeconds();
+        workSeconds += meter.cpuSeconds();
+        waitSeconds += std::max(0.0, busy - meter.cpuSeconds());
+        voluntary += meter.voluntarySwitches();
+        involuntary += meter.involuntarySwitches();
         const double elapsed = double(timed == Timed::shown ? listPaint.paintedNs : wall.nsecsElapsed()) / 1e9;
         listPaint.clock = nullptr;
 #ifdef LUMERA_HAS_CACHE_WRITER
@@ -673,6 +730,14 @@ void liveEventThroughSession(benchmark::State &state, LiveRig<School> &rig, Time
             settle(); // the rest of the event's work (comments, cache) before the next
     }
     listPaint.wanted = nullptr; // it reads this frame; the window may outlive it
+    // Per event: the GUI thread's running time and its waits inside its busy
+    // time (ms), its stops there (waits for a lock, a page or a reply; put
+    // off a core).
+    const double events = std::max<double>(1, double(state.iterations()));
+    state.counters["work_ms"] = workSeconds * 1000 / events;
+    state.counters["wait_ms"] = waitSeconds * 1000 / events;
+    state.counters["waits"] = double(voluntary) / events;
+    state.counters["preempted"] = double(involuntary) / events;
     state.counters["dialogs"] = double(session.threads().size());
     state.counters["payments"] = double(session.payments().size());
     state.counters["comments"] = double(session.ecItems().size());

@@ -18,6 +18,7 @@
 #include "api/Api.h"
 #include "base/Config.h"
 #include "base/MallocTuning.h"
+#include "ArenaOverride.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 #include "root/DashboardView.h"
@@ -230,8 +231,10 @@ int main(int argc, char **argv)
     Bench::FreshHome home;
     // The client starts as the app's main() does; the bare window stays a plain Qt application.
     const bool asClient = argc > 1 && qstrcmp(argv[1], "client") == 0;
-    if (asClient)
+    if (asClient) {
         Lumera::tuneMalloc();
+        Bench::overrideArenas();
+    }
     QApplication app(argc, argv);
     if (asClient)
         Bench::startAsTheApp(app, QStringLiteral("lumera-memory"));

@@ -11,6 +11,8 @@
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <benchmark/benchmark.h>
@@ -42,6 +44,30 @@ QList<Models::AdminPayment> makePayments(int count)
     }
     return out;
 }
+
+// The floor: a plain scan over the four texts lowered once beforehand.
+struct LoweredTexts {
+    explicit LoweredTexts(const QList<Models::AdminPayment> &payments)
+    {
+        texts.reserve(payments.size() * 4);
+        for (const auto &p : payments) {
+            texts << p.clientName.toLower() << p.clientPhone.value_or(QString())
+                  << p.clientEmail.value_or(QString()).toLower() << p.courseTitle.value_or(QString()).toLower();
+        }
+    }
+    QList<int> scan(const QString &q) const
+    {
+        QList<int> hits;
+        for (qsizetype i = 0; i < texts.size() / 4; ++i)
+            for (int f = 0; f < 4; ++f)
+                if (texts.at(i * 4 + f).contains(q)) {
+                    hits.append(int(i));
+                    break;
+                }
+        return hits;
+    }
+    QStringList texts;
+};
 
 struct Fixture {
     Fixture()
@@ -155,17 +181,28 @@ Sized &sized(int count)
 void BM_KeystrokePainted(benchmark::State &state)
 {
     Sized &f = sized(int(state.range(0)));
+    const LoweredTexts lowered(f.session.payments());
     bool flip = false;
+    double floorSeconds = 0;
     for (auto _ : state) {
-        f.view->setQuery(flip ? QStringLiteral("ан") : QStringLiteral("анн"));
+        const QString q = flip ? QStringLiteral("ан") : QStringLiteral("анн");
+        f.view->setQuery(q);
         flip = !flip;
         f.view->repaint();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The floor beside each keystroke, untimed: the plain scan of the
+        // same list for the same text (BM_PlainScanLowered).
+        state.PauseTiming();
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lowered.scan(q));
+        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.ResumeTiming();
     }
     f.view->setQuery(QString());
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, double(state.iterations()));
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -184,28 +221,14 @@ void BM_KeystrokeFilter(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeFilter)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The floor: a plain scan over the four texts lowered once beforehand.
 void BM_PlainScanLowered(benchmark::State &state)
 {
-    const auto payments = makePayments(int(state.range(0)));
-    QStringList lowered;
-    lowered.reserve(payments.size() * 4);
-    for (const auto &p : payments) {
-        lowered << p.clientName.toLower() << p.clientPhone.value_or(QString())
-                << p.clientEmail.value_or(QString()).toLower() << p.courseTitle.value_or(QString()).toLower();
-    }
+    const LoweredTexts lowered(makePayments(int(state.range(0))));
     bool flip = false;
     for (auto _ : state) {
         const QString q = flip ? QStringLiteral("ан") : QStringLiteral("анн");
         flip = !flip;
-        QList<int> hits;
-        for (qsizetype i = 0; i < payments.size(); ++i)
-            for (int f = 0; f < 4; ++f)
-                if (lowered.at(i * 4 + f).contains(q)) {
-                    hits.append(int(i));
-                    break;
-                }
-        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(lowered.scan(q));
     }
 }
 BENCHMARK(BM_PlainScanLowered)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -10,9 +10,14 @@
 //   BM_ColdFirstPaintFloor/N  the same fresh process reading and raw-parsing
 //                         the two caches and painting a bare window.
 //                         Goal: within 20 ms of the floor at 1x, 60 ms at 5x.
+//                         BM_ColdFirstPaint/N runs one floor start after
+//                         each of its own (untimed) and reports the floor's
+//                         median (floor_ms) and the pairs' median gap
+//                         (gap_ms) beside its time.
 //   BM_FirstPaint/N       the same start repeated in one warm process, beside
 //                         BM_FirstPaintFloor/N.
 #include "base/MallocTuning.h"
+#include "ArenaOverride.h"
 #include "platform/SecretStore.h"
 #include "records/ChatThread.h"
 #include "records/Client.h"
@@ -36,7 +41,9 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -397,34 +404,67 @@ int coldStart(const QString &what, int scale)
     std::_Exit(paintedAt >= 0 ? 0 : 1);
 }
 
+// One start of `what` in a fresh process: the nanoseconds from the spawn to
+// the end of its paint, or -1.
+qint64 coldStartOnce(const QString &program, const char *what, int scale)
+{
+    QProcess start;
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 spawnedAt = steadyNs();
+    start.start(program, {QStringLiteral("%1%2:%3").arg(QLatin1String(kColdStart), QLatin1String(what)).arg(scale)});
+    if (!start.waitForFinished(60000) || start.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 paintedAt = start.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok && paintedAt >= spawnedAt ? paintedAt - spawnedAt : -1;
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Spawns this program for one start per iteration and times it from the
-// spawn to the end of its paint.
-void coldStarts(benchmark::State &state, const char *what)
+// spawn to the end of its paint. With `floorBeside`, each start is followed
+// by one of the floor (not timed): the counters give the floor's median and
+// the median gap of the pairs (ms), the machine's load the same for both.
+void coldStarts(benchmark::State &state, const char *what, bool floorBeside = false)
 {
     const int scale = cachesAt(state);
     const QString program = QCoreApplication::applicationFilePath();
+    std::vector<double> floors, gaps;
     for (auto _ : state) {
-        QProcess start;
-        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 spawnedAt = steadyNs();
-        start.start(program, {QStringLiteral("%1%2:%3").arg(QLatin1String(kColdStart), QLatin1String(what)).arg(scale)});
-        if (!start.waitForFinished(60000) || start.exitCode() != 0) {
-            state.SkipWithError("the start did not paint");
+        const qint64 ns = coldStartOnce(program, what, scale);
+        if (ns < 0) {
+            state.SkipWithError("the start did not paint or report its paint");
             break;
         }
-        bool ok = false;
-        const qint64 paintedAt = start.readAllStandardOutput().trimmed().toLongLong(&ok);
-        if (!ok || paintedAt < spawnedAt) {
-            state.SkipWithError("the start did not report its paint");
-            break;
+        state.SetIterationTime(double(ns) / 1e9);
+        if (floorBeside) {
+            state.PauseTiming();
+            const qint64 floor = coldStartOnce(program, "floor", scale);
+            state.ResumeTiming();
+            if (floor < 0) {
+                state.SkipWithError("the floor's start did not paint");
+                break;
+            }
+            floors.push_back(double(floor) / 1e6);
+            gaps.push_back(double(ns - floor) / 1e6);
         }
-        state.SetIterationTime(double(paintedAt - spawnedAt) / 1e9);
+    }
+    if (floorBeside) {
+        state.counters["floor_ms"] = medianOf(floors);
+        state.counters["gap_ms"] = medianOf(gaps);
     }
 }
 
 void BM_ColdFirstPaint(benchmark::State &state)
 {
-    coldStarts(state, "app");
+    coldStarts(state, "app", true);
 }
 BENCHMARK(BM_ColdFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -439,6 +479,7 @@ BENCHMARK(BM_ColdFirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchma
 int main(int argc, char **argv)
 {
     Lumera::tuneMalloc(); // the allocator as the app sets it up
+    Bench::overrideArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A cold start runs in the home its parent made and set up.
@@ -469,11 +510,17 @@ int main(int argc, char **argv)
     auto keychain = std::make_shared<Platform::MemorySecretStore>();
     keychain->items.insert(QStringLiteral("mac_token"), QStringLiteral("bench-token"));
     AuthTokenStore::setStore(keychain);
-    QSettings().setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
-    QSettings().setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
-    QSettings().setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
+    // A cold start finds them in the home its parent wrote them to: written
+    // again there, each one's file was synced to disk twice inside the timed
+    // start (and the floor's), 30 ms or more, and far longer while the disk
+    // was busy.
     if (!coldWhat.isEmpty())
         return coldStart(coldWhat, coldScale);
+    QSettings settings;
+    settings.setValue(QStringLiteral("mac_role"), QStringLiteral("admin"));
+    settings.setValue(QStringLiteral("mac_userName"), QStringLiteral("Анна Петрова"));
+    settings.setValue(QStringLiteral("mac_userId"), QStringLiteral("bench-user"));
+    settings.sync();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

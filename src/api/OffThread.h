@@ -6,11 +6,11 @@
 // rethrown in the awaiting coroutine, as if it had run there.
 
 #include "api/Api.h"
+#include "base/Background.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <optional>
 
@@ -24,11 +24,12 @@ struct Outcome {
     std::exception_ptr failure;
 };
 
-// Starts `map` on a worker; what it returns or throws is kept for the waiter.
+// Starts `map` on a background worker (Lumera::runInBackground); what it
+// returns or throws is kept for the waiter.
 template<typename R, typename F>
 QFuture<Outcome<R>> startMapping(F map)
 {
-    return QtConcurrent::run([map = std::move(map)] {
+    return Lumera::runInBackground([map = std::move(map)] {
         Outcome<R> outcome;
         try {
             outcome.value.emplace(map());

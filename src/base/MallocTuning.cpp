@@ -22,8 +22,12 @@ void tuneMalloc()
     // the arena locks 1,000-1,300 times, the font list took 27-36 ms instead
     // of 10 and the first paint from the caches came 23-27 ms after a bare
     // window's. Four arenas halve the waits and bring that to 8-18 ms (and a
-    // live event's GUI time down a little) for about 1 MB more at the peak
-    // (3.5-7.6 MB at five times the data); three were not enough.
+    // live event's GUI time down a little) for about 1 MB more at the peak.
+    // Measured again taking turns (five rounds each, the same build): at
+    // five times the data the peak's median is 97.5 MB with four arenas,
+    // 93.8 MB with three and 93.0 MB with two (4-4.5 MB more for four), and
+    // the cold first paint's median gap over its floor 17.5 ms with four,
+    // 23 ms with three and 28 ms with two: only four keep it within 20 ms.
     mallopt(M_ARENA_MAX, 4);
     // Blocks of 256 KiB and more (answer bytes, long lists, images) are
     // mapped on their own and given back when freed. With glibc's sliding

@@ -2,10 +2,14 @@
 
 // Frees a large list on a worker thread. Dropping the last handle of a list
 // of thousands of records frees every text they hold, which costs the GUI
-// thread milliseconds; handing the handle to a worker moves that cost off it.
+// thread milliseconds; handing the handle to a worker moves that cost off it,
+// and it is freed once the GUI thread has nothing left to do (see
+// Lumera::releaseWhenIdle), never while it paints.
+
+#include "base/Background.h"
 
 #include <QList>
-#include <QThreadPool>
+#include <memory>
 #include <utility>
 
 namespace Lumera {
@@ -16,7 +20,7 @@ void releaseLater(QList<T> list)
     // Still shared elsewhere (or empty): dropping this handle frees nothing.
     if (list.size() < 256 || !list.isDetached())
         return;
-    QThreadPool::globalInstance()->start([held = std::move(list)]() mutable { held = QList<T>(); });
+    releaseWhenIdle(std::make_shared<QList<T>>(std::move(list)));
 }
 
 } // namespace Lumera

@@ -2,6 +2,7 @@
 
 #include "base/DialogFolds.h"
 
+#include "base/Background.h"
 #include "base/ReleaseLater.h"
 #include "inbox/InboxLogic.h"
 
@@ -28,13 +29,13 @@ struct ThreadListModel::Prepared {
 namespace {
 
 // Dropping the last handle of thousands of records frees every text they
-// hold: that happens on a worker.
+// hold: that happens on a worker, once the GUI thread is idle.
 template<typename T>
 void dropOnWorker(T held, qsizetype rows)
 {
     if (rows < 256)
         return;
-    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(held))]() mutable { held.reset(); });
+    Lumera::releaseWhenIdle(std::make_shared<T>(std::move(held)));
 }
 
 // The chip of each dialog of a list. Without a chip of its own it follows
@@ -255,11 +256,12 @@ void ThreadListModel::prepareThreads(const QList<AdminChatThread> &threads)
     }
     auto *watcher = new QFutureWatcher<std::shared_ptr<Prepared>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        std::shared_ptr<Prepared> p = watcher->result();
+        // Taken out of the future: the watcher goes without the last handle.
+        std::shared_ptr<Prepared> p = watcher->future().takeResult();
         watcher->deleteLater();
         onPrepared(generation, std::move(p));
     });
-    watcher->setFuture(QtConcurrent::run(
+    watcher->setFuture(Lumera::runInBackground(
         [previous = m_t, shown = m_shown, chip = m_chip, needle = m_needle, threads,
          tablesVersion = m_tablesVersion, shownVersion = m_shownVersion] {
             auto p = prepare(previous, shown, chip, needle, threads);
@@ -301,6 +303,10 @@ void ThreadListModel::applyPrepared()
     else
         refilter(true); // the filter changed meanwhile
     emit threadsChanged();
+    // Its row lists of a long list are blocks of their own: given back to
+    // the kernel off the GUI thread.
+    const qsizetype rows = ready->next.size();
+    dropOnWorker(std::move(ready), rows);
 }
 
 void ThreadListModel::swapTables(Tables next)

@@ -1,11 +1,16 @@
 #include "shell/CacheWriter.h"
 
+#include "base/Background.h"
+
 #include <QMutexLocker>
 
 CacheWriter::CacheWriter(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("cache writer"));
+    // A batch thread, kept (see Lumera::markBackgroundThread): making the
+    // text of a long list never preempts the GUI thread that handed it over.
+    m_pool.setExpiryTimeout(-1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CacheWriter::startDue);
 }
@@ -34,7 +39,10 @@ void CacheWriter::startDue()
 {
     const QHash<QString, Job> due = std::exchange(m_pending, {});
     for (const Job &job : due) {
-        m_pool.start([shared = m_shared, job] { write(shared, job); });
+        m_pool.start([shared = m_shared, job] {
+            Lumera::markBackgroundThread();
+            write(shared, job);
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "platform/LauncherBadge.h"
 #include "shell/CacheWriter.h"
+#include "base/Background.h"
 #include "base/Launch.h"
 #include "base/ReleaseLater.h"
 #include "shell/NotifSettings.h"
@@ -235,7 +236,7 @@ QCoro::Task<void> Session::loadThreads()
         // every record), the short one here.
         int unread = -1;
         if (list.size() >= kOffThreadCountRows) {
-            QFuture<int> counting = QtConcurrent::run(&NewItems::unreadDialogs, list);
+            QFuture<int> counting = Lumera::runInBackground([list] { return NewItems::unreadDialogs(list); });
             unread = co_await std::move(counting);
         }
         if (!call.goesOn([this] { setLoading(false); }))

@@ -3,6 +3,7 @@
 #include "Await.h"
 #include "base/DialogFolds.h"
 #include "inbox/ThreadListModel.h"
+#include "base/Background.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -182,7 +183,7 @@ TEST(ThreadListModelTest, LongListsArePreparedOffTheGuiThreadAndAppliedById)
     model.prepareThreads(base);
     model.setThreads(next);
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    Lumera::workerPool()->waitForDone();
     QCoreApplication::processEvents();
     model.applyPrepared();
     EXPECT_FALSE(model.hasPrepared());

@@ -1,6 +1,7 @@
 #include "Await.h"
 
 #include "api/Api.h"
+#include "base/Background.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -37,7 +38,8 @@ void waitUntilIdle(std::source_location where)
             return;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        const bool quiet = !requestsInFlight() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        const bool quiet = !requestsInFlight() && QThreadPool::globalInstance()->activeThreadCount() == 0
+                           && Lumera::workerPool()->activeThreadCount() == 0;
         if (quiet) {
             ++quietPasses;
         } else {
