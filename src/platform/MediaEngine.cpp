@@ -305,6 +305,26 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
     return engine;
 }
 
+void tearDownOnWorker(std::function<void()> destroy, std::function<bool()> mayTrim)
+{
+    {
+        std::lock_guard guard(g_teardownLock);
+        ++g_teardowns;
+    }
+    std::thread([destroy = std::move(destroy), mayTrim = std::move(mayTrim)] {
+        destroy();
+        bool last = false;
+        {
+            std::lock_guard guard(g_teardownLock);
+            last = --g_teardowns == 0;
+        }
+        // The heaps keep what an engine freed unless told to give it back.
+        if (last && (!mayTrim || mayTrim()))
+            Lumera::giveBackFreedMemory();
+        g_teardownDone.notify_all();
+    }).detach();
+}
+
 // The stream stopped, the render worker joined and its context freed, the
 // callback cleared, then the core destroyed.
 void tearDown(std::shared_ptr<Instance> engine)
@@ -313,11 +333,7 @@ void tearDown(std::shared_ptr<Instance> engine)
         std::lock_guard guard(engine->lock);
         engine->target = nullptr;
     }
-    {
-        std::lock_guard guard(g_teardownLock);
-        ++g_teardowns;
-    }
-    std::thread([engine = std::move(engine)] {
+    tearDownOnWorker([engine = std::move(engine)] {
         const char *stop[] = {"stop", nullptr};
         engine->mpv->command(engine->handle, stop);
         {
@@ -330,16 +346,7 @@ void tearDown(std::shared_ptr<Instance> engine)
         engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
         engine->mpv->terminateDestroy(engine->handle);
         engine->handle = nullptr;
-        bool last = false;
-        {
-            std::lock_guard guard(g_teardownLock);
-            last = --g_teardowns == 0;
-        }
-        // The heaps keep what an engine freed unless told to give it back.
-        if (last)
-            Lumera::giveBackFreedMemory();
-        g_teardownDone.notify_all();
-    }).detach();
+    });
 }
 
 int pendingTeardowns()

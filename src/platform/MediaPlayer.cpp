@@ -2,14 +2,12 @@
 
 #include "platform/MediaEngine.h"
 #include "platform/MpvLibrary.h"
-#include "platform/RecordingLength.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 
 namespace Platform {
@@ -96,17 +94,12 @@ QString MediaPlayer::caFile()
 
 int MediaPlayer::pendingTeardowns()
 {
-    return MediaEngine::pendingTeardowns() + RecordingLength::pendingTeardowns();
+    return MediaEngine::pendingTeardowns();
 }
 
 bool MediaPlayer::waitForTeardowns(int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    if (!MediaEngine::waitForTeardowns(ms))
-        return false;
-    // The engines that read recordings' lengths too.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    return RecordingLength::waitForTeardowns(int(std::max<qint64>(0, left.count())));
+    return MediaEngine::waitForTeardowns(ms);
 }
 
 bool MediaPlayer::engineLoaded()

@@ -37,9 +37,6 @@ std::atomic<int> g_readLimit{15000};
 // once the last of a run of them went, not after each.
 std::atomic<int> g_busy{0};
 
-std::mutex g_teardownLock;
-std::condition_variable g_teardownDone;
-int g_teardowns = 0;
 
 enum : uint64_t { kDuration = 1 };
 
@@ -75,23 +72,13 @@ void tearDown(std::shared_ptr<Engine> engine)
         std::lock_guard guard(engine->lock);
         engine->target = nullptr;
     }
-    {
-        std::lock_guard guard(g_teardownLock);
-        ++g_teardowns;
-    }
-    std::thread([engine = std::move(engine)] {
-        engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
-        engine->mpv->terminateDestroy(engine->handle);
-        engine->handle = nullptr;
-        bool last = false;
-        {
-            std::lock_guard guard(g_teardownLock);
-            last = --g_teardowns == 0;
-        }
-        if (last && g_busy == 0)
-            Lumera::giveBackFreedMemory();
-        g_teardownDone.notify_all();
-    }).detach();
+    MediaEngine::tearDownOnWorker(
+        [engine = std::move(engine)] {
+            engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
+            engine->mpv->terminateDestroy(engine->handle);
+            engine->handle = nullptr;
+        },
+        [] { return g_busy == 0; });
 }
 
 qint64 toMs(double seconds)
@@ -367,18 +354,6 @@ int RecordingLength::reading()
 int RecordingLength::waiting()
 {
     return LengthReaders::instance().waiting();
-}
-
-int RecordingLength::pendingTeardowns()
-{
-    std::lock_guard guard(g_teardownLock);
-    return g_teardowns;
-}
-
-bool RecordingLength::waitForTeardowns(int ms)
-{
-    std::unique_lock held(g_teardownLock);
-    return g_teardownDone.wait_for(held, std::chrono::milliseconds(ms), [] { return g_teardowns == 0; });
 }
 
 void RecordingLength::setReadLimit(int ms)

@@ -33,9 +33,6 @@ public:
     // Engines reading now (at most two), and asks waiting for one.
     static int reading();
     static int waiting();
-    // Engines going down; waits at most `ms` for them (at exit).
-    static int pendingTeardowns();
-    static bool waitForTeardowns(int ms);
     // How long one reading may take before it gives up (ms; tests make it shorter).
     static void setReadLimit(int ms);
 
