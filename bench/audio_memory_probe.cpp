@@ -29,6 +29,8 @@
 #include "platform/MediaPlayer.h"
 #include "records/Student.h"
 #include "records/ThreadMessage.h"
+#include "shell/MediaLook.h"
+#include "shell/RecordingPeek.h"
 #include "student/BlockViews.h"
 #include "student/LessonPlayerView.h"
 #include "student/VideoPane.h"
@@ -342,6 +344,8 @@ int main(int argc, char **argv)
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
     Bench::startAsTheApp(app, QStringLiteral("lumera-audio-memory"));
+    Shell::installMediaLook(); // as the program does
+    Shell::installRecordingPeek();
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: audio_memory_probe <demo url> column|voices|lesson|lessons <count> [openings]\n");
