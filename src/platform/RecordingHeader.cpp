@@ -143,12 +143,14 @@ Reading framesLength(quint32 frames, const Frame &f)
 
 Reading mp3(const Windows &ws, qint64 total)
 {
+    // A head shorter than was asked for is the whole recording: nothing more to read.
+    const bool headFull = ws.head.bytes.size() >= kHeadBytes;
     // The ID3v2 tags before the first frame.
     qint64 pos = 0;
     for (int tags = 0;; ++tags) {
         const Window *w = ws.holding(pos, 10);
         if (!w) {
-            if ((total >= 0 && pos + 10 > total) || ws.later.at >= 0 || tags == 0)
+            if ((total >= 0 && pos + 10 > total) || ws.later.at >= 0 || !headFull)
                 return engine();
             return more(pos);
         }
@@ -171,7 +173,7 @@ Reading mp3(const Windows &ws, qint64 total)
     const qint64 need = total >= 0 ? std::min<qint64>(64, total - pos) : 64;
     const Window *w = ws.holding(pos, need);
     if (!w)
-        return ws.later.at >= 0 ? engine() : more(pos);
+        return ws.later.at >= 0 || !headFull ? engine() : more(pos);
     const std::optional<Frame> first = frameAt(*w, pos);
     if (!first)
         return engine();
