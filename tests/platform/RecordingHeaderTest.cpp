@@ -114,7 +114,8 @@ qint64 engineLength(const QUrl &url)
     MediaPlayer player(MediaPlayer::Kind::audio);
     player.pause();
     player.load(url);
-    spinUntil([&] { return player.duration() > 0 || player.state() == MediaPlayer::State::failed || player.loaded(); });
+    // (Every file here either tells its length or fails.)
+    spinUntil([&] { return player.duration() > 0 || player.state() == MediaPlayer::State::failed; });
     const qint64 length = player.duration();
     player.unload();
     return length;
