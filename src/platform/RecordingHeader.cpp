@@ -243,6 +243,76 @@ Reading wav(const Window &w, qint64 total)
     return engine();
 }
 
+// An MP4 (M4A) file's length is its movie header's (mvhd), read in its
+// movie box wherever it stands: before the media or, past them, by a second read.
+Reading mp4(const Windows &ws, qint64 total)
+{
+    const bool headFull = ws.head.bytes.size() >= kHeadBytes;
+    qint64 pos = 0;
+    for (int n = 0; n < kChunksRead; ++n) {
+        const Window *w = ws.holding(pos, 16);
+        if (!w && (total < 0 || total - pos >= 8))
+            w = ws.holding(pos, 8);
+        if (!w) {
+            if (total >= 0 && pos + 8 > total)
+                return engine();
+            return ws.later.at >= 0 || !headFull ? engine() : more(pos);
+        }
+        qint64 size = w->be32(pos);
+        qint64 header = 8;
+        if (size == 1) {
+            if (!w->has(pos, 16))
+                return engine();
+            const quint64 large = quint64(w->be32(pos + 8)) << 32 | w->be32(pos + 12);
+            if (large > quint64(kLongest))
+                return engine();
+            size = qint64(large);
+            header = 16;
+        }
+        if (size < header || (total >= 0 && pos + size > total))
+            return engine(); // a box to the end of the file, or past it
+        if (n == 0 && !w->is(pos + 4, "ftyp"))
+            return engine();
+        if (w->is(pos + 4, "moov")) {
+            // Its children as far as they were read: the movie header, and no
+            // fragments (their length is the fragments', which an engine adds up).
+            const qint64 end = pos + size;
+            std::optional<qint64> ms;
+            for (qint64 at = pos + header; at < end && w->has(at, 8);) {
+                const qint64 child = w->be32(at);
+                if (child < 8 || at + child > end)
+                    return engine();
+                if (w->is(at + 4, "mvex"))
+                    return engine();
+                if (w->is(at + 4, "mvhd") && !ms) {
+                    if (!w->has(at + 8, 32))
+                        return engine();
+                    const int version = w->u8(at + 8);
+                    qint64 scale = 0, duration = 0;
+                    if (version == 1) {
+                        scale = w->be32(at + 8 + 20);
+                        duration = qint64(quint64(w->be32(at + 8 + 24)) << 32 | w->be32(at + 8 + 28));
+                    } else if (version == 0) {
+                        scale = w->be32(at + 8 + 12);
+                        duration = w->be32(at + 8 + 16);
+                        if (duration == 0xFFFFFFFFLL)
+                            return engine(); // not known
+                    } else {
+                        return engine();
+                    }
+                    if (scale <= 0 || duration <= 0 || duration > kLongest)
+                        return engine();
+                    ms = (duration * 1000 + scale / 2) / scale;
+                }
+                at += child;
+            }
+            return ms ? length(*ms) : engine();
+        }
+        pos += size;
+    }
+    return engine();
+}
+
 } // namespace
 
 Reading lengthOf(QByteArrayView head, qint64 total, QByteArrayView later, qint64 laterAt)
@@ -250,6 +320,8 @@ Reading lengthOf(QByteArrayView head, qint64 total, QByteArrayView later, qint64
     Windows ws{{head, 0}, {later, later.isEmpty() ? -1 : laterAt}};
     if (ws.head.is(0, "RIFF"))
         return ws.head.is(8, "WAVE") ? wav(ws.head, total) : engine();
+    if (ws.head.is(4, "ftyp"))
+        return mp4(ws, total);
     return mp3(ws, total);
 }
 

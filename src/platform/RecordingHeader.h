@@ -2,7 +2,8 @@
 
 // A recording's length as its first bytes tell it, read as the engine reads
 // it: an MP3's frame count (a Xing, Info or VBRI header) or, for one of
-// constant bit rate, its size; a PCM WAV file's data size. Anything else, or
+// constant bit rate, its size; a PCM WAV file's data size; an MP4 (M4A)
+// file's movie header, before or after its media. Anything else, or
 // a header that does not add up, is left to an engine. The bytes come from
 // outside: every read is bounded by what was read, no declared size is taken
 // on trust.

@@ -1,5 +1,5 @@
 // Recordings' lengths read from their headers: real files made here by the
-// encoders the demo school uses (and WAV files written by hand), served with
+// encoders the demo school uses (MP3, WAV, M4A; WAV files written by hand too), served with
 // and without byte ranges; each length is the one an engine opened on the
 // same file tells, and none of them starts an engine. A header that does not
 // add up falls back to an engine or shows no length, never more.
@@ -154,6 +154,10 @@ protected:
             {"mono22.mp3", "audiotestsrc num-buffers=50 ! audio/x-raw,rate=22050,channels=1 ! audioconvert ! lamemp3enc "
                            "target=bitrate bitrate=32 cbr=true ! filesink location=" + at + "mono22.mp3"},
             {"encoded.wav", tone + " ! wavenc ! filesink location=" + at + "encoded.wav"},
+            // M4A with its movie box before the media, and after them.
+            {"front.m4a", tone + " ! voaacenc ! mp4mux faststart=true ! filesink location=" + at + "front.m4a"},
+            {"tail.m4a", "audiotestsrc num-buffers=100 ! audio/x-raw,rate=48000,channels=1 ! audioconvert ! voaacenc "
+                         "! mp4mux ! filesink location=" + at + "tail.m4a"},
         };
         for (const auto &m : made) {
             ASSERT_TRUE(encode(m.pipeline)) << m.name;
@@ -194,7 +198,8 @@ TEST_F(RecordingHeaderTest, LengthsFromHeadersAreTheEnginesAndStartNoEngine)
             SCOPED_TRACE(name.toStdString() + (ranges ? " with ranges" : " without ranges"));
             const QUrl url(server.baseUrl() + QLatin1Char('/') + QString::fromLatin1(name));
             const Reading read = readLength(url);
-            EXPECT_EQ(read.engines, 0) << "the header told it";
+            // A movie box past the media is read by a range; without one, an engine reads it.
+            EXPECT_EQ(read.engines, !ranges && name == "tail.m4a" ? 1 : 0) << "the header told it";
             EXPECT_FALSE(read.unreadable);
             const qint64 engine = engineLength(url);
             ASSERT_GT(engine, 0);
@@ -238,6 +243,13 @@ TEST_F(RecordingHeaderTest, BadOrCutHeadersFallBackOrShowNoLength)
     bigTag[7] = char((art >> 14) & 0x7f);
     bigTag[8] = char((art >> 7) & 0x7f);
     bigTag[9] = char(art & 0x7f);
+    // An M4A whose movie box says it is made of fragments (an "mvex" in place of its first track).
+    const QByteArray front = files.at(6).second;
+    ASSERT_EQ(front.mid(36, 4), "moov");
+    QByteArray fragmented = front;
+    const qsizetype trak = fragmented.indexOf("trak");
+    ASSERT_GT(trak, 0);
+    fragmented.replace(trak, 4, "mvex");
     const struct {
         const char *name;
         QByteArray bytes;
@@ -251,6 +263,9 @@ TEST_F(RecordingHeaderTest, BadOrCutHeadersFallBackOrShowNoLength)
         {"wav-data-past-end.wav", wavFile(8000, 1, 16, 8000, 1 << 30), true},
         {"wav-no-size.wav", wavFile(8000, 1, 16, 8000, 0), true},
         {"text.mp3", QByteArray(4000, 'a'), true},
+        {"moov-past-end.m4a", front.left(32) + QByteArray("\x7f\xff\xff\xff" "moov", 8) + front.mid(40), true},
+        {"fragmented.m4a", fragmented, true},
+        {"cut.m4a", front.left(600), true},
     };
     StubServer server;
     for (const auto &c : cases)
