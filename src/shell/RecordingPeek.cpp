@@ -12,7 +12,7 @@ namespace Shell {
 using Platform::RecordingBytes;
 
 namespace {
-// The whole look, both its reads.
+// Each read of a look, from its start to its end (ms).
 constexpr int kDeadlineMs = 10000;
 
 struct PeekState {
