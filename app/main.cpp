@@ -10,6 +10,7 @@
 #include "shell/DiskCache.h"
 #include "shell/MediaLook.h"
 #include "shell/PrivateFiles.h"
+#include "shell/RecordingPeek.h"
 
 #include <QApplication>
 
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     Lumera::Config::instance(); // deployment settings, read once
     Lumera::installQtTranslations(app); // Qt's own dialogs and menus in Russian
     Shell::installMediaLook(); // what a failed stream is told by
+    Shell::installRecordingPeek(); // recordings' lengths from their headers
 
     int code = 0;
     {

@@ -28,6 +28,9 @@ for _ in $(seq 600); do
   sleep 0.2
 done
 
+# The blocks come into a process that never started the engine (a probe of
+# an older build ignores this and maps it first: its "over bare" is the figure).
+export LUMERA_AUDIO_BARE_FLOOR=1
 field() { sed -n "s/.*\"$2\":\([0-9.-]*\).*/\1/p" <<<"$1"; }
 run() {
   local out

@@ -3,6 +3,7 @@
 //   audio_memory_probe <demo url> voices <messages>
 //   audio_memory_probe <demo url> lesson <blocks>
 //   audio_memory_probe <demo url> lessons <blocks> <openings>
+//   audio_memory_probe <demo url> first <folder>
 // Each prints one line of JSON with the process's threads and resident size
 // (VmRSS, KiB) before and after:
 //   column   a window with a column of audio blocks (each its own recording
@@ -29,6 +30,8 @@
 #include "platform/MediaPlayer.h"
 #include "records/Student.h"
 #include "records/ThreadMessage.h"
+#include "shell/MediaLook.h"
+#include "shell/RecordingPeek.h"
 #include "student/BlockViews.h"
 #include "student/LessonPlayerView.h"
 #include "student/VideoPane.h"
@@ -104,6 +107,10 @@ Figures settled(int ms = 1500)
 Figures withEngineMapped(const QString &demo, Figures &bare)
 {
     bare = settled();
+    // LUMERA_AUDIO_BARE_FLOOR: the players come into a process that never
+    // started the engine (what a page that plays nothing costs).
+    if (qEnvironmentVariableIsSet("LUMERA_AUDIO_BARE_FLOOR"))
+        return bare;
     Platform::MediaPlayer player(Platform::MediaPlayer::Kind::audio);
     player.pause();
     player.load(QUrl(demo + QStringLiteral("/uploads/audio/floor.mp3")));
@@ -309,6 +316,42 @@ int lessons(const QString &demo, int blocks, int openings, bool one)
     return 0;
 }
 
+// What the first engine of the process leaves: /proc/self/smaps copied to
+// <dir>/<stage>.smaps at each stage (bench/smaps_parts.py reads them):
+//   bare     nothing of the engine
+//   open     one player opened a recording (paused)
+//   gone     it went down, its teardown waited for and the heaps trimmed
+int first(const QString &demo, const QString &dir)
+{
+    const auto dump = [&](const char *stage) {
+        settled();
+        QFile in(QStringLiteral("/proc/self/smaps"));
+        QFile out(dir + QLatin1Char('/') + QLatin1String(stage) + QStringLiteral(".smaps"));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+        std::printf("{\"stage\":\"%s\",\"threads\":%lld,\"residentKiB\":%lld}\n", stage,
+                    static_cast<long long>(Bench::statusKiB("Threads:")), static_cast<long long>(Bench::statusKiB("VmRSS:")));
+        std::fflush(stdout);
+    };
+    dump("bare");
+    {
+        Platform::MediaPlayer player(Platform::MediaPlayer::Kind::audio);
+        player.pause();
+        player.load(QUrl(recording(demo, QStringLiteral("first"))));
+        spin([&] { return player.loaded() || player.state() == Platform::MediaPlayer::State::failed; }, 60000);
+        spin([] { return false; }, 500);
+        QFile in(QStringLiteral("/proc/self/smaps"));
+        QFile out(dir + QStringLiteral("/open.smaps"));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+        std::printf("{\"stage\":\"open\",\"threads\":%lld,\"residentKiB\":%lld}\n",
+                    static_cast<long long>(Bench::statusKiB("Threads:")), static_cast<long long>(Bench::statusKiB("VmRSS:")));
+        player.unload();
+    }
+    dump("gone");
+    return 0;
+}
+
 } // namespace
 
 // With LUMERA_MEMORY_VERBOSE: the GUI thread's longest wait between two
@@ -342,6 +385,8 @@ int main(int argc, char **argv)
     Lumera::tuneMalloc();
     QApplication app(argc, argv);
     Bench::startAsTheApp(app, QStringLiteral("lumera-audio-memory"));
+    Shell::installMediaLook(); // as the program does
+    Shell::installRecordingPeek();
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: audio_memory_probe <demo url> column|voices|lesson|lessons <count> [openings]\n");
@@ -358,6 +403,8 @@ int main(int argc, char **argv)
         code = voices(demo, count);
     else if (scenario == QLatin1String("lesson"))
         code = lessons(demo, count, 1, true);
+    else if (scenario == QLatin1String("first"))
+        code = first(demo, args.at(3));
     else if (scenario == QLatin1String("lessons"))
         code = lessons(demo, count, args.value(4, QStringLiteral("25")).toInt(), false);
     Platform::MediaPlayer::waitForTeardowns(3000);

@@ -228,6 +228,25 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
     }
 }
 
+namespace {
+// The whole file's size an answer tells: "Content-Range: bytes a-b/size", or
+// the length of a whole answer sent as it is stored.
+qint64 toldSize(const QNetworkReply &reply, int status)
+{
+    bool ok = false;
+    qint64 size = -1;
+    if (status == 206) {
+        const QByteArray range = reply.rawHeader("Content-Range").trimmed();
+        const qsizetype slash = range.lastIndexOf('/');
+        if (range.startsWith("bytes ") && slash > 0)
+            size = range.mid(slash + 1).toLongLong(&ok);
+    } else if (status == 200 && reply.rawHeader("Content-Encoding").isEmpty()) {
+        size = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    }
+    return ok && size >= 0 ? size : -1;
+}
+} // namespace
+
 QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadlineTimer deadline,
                                  Cancellation cancel, std::shared_ptr<qint64> received)
 {
@@ -272,7 +291,7 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         cancel.removeHook(hook);
         if (reply)
             reply->deleteLater();
-        if (reply && !*enough) {
+        if (reply && !*enough && reply->isOpen()) {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid() || isSuccess(status.toInt()))
                 *got += reply->read(maxBytes - got->size());
@@ -287,7 +306,7 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.isValid() ? statusAttr.toInt() : -1;
         if (*enough)
-            co_return MediaPeek{status, *got, false};
+            co_return MediaPeek{status, *got, false, toldSize(*reply, status)};
         throwIfLimitPassed(*limits);
         if (isReadToSendAgain(*reply) && !sentAgain) {
             sentAgain = true;
@@ -312,7 +331,7 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         if (isIncomplete(*reply, status, got->size()))
             throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
                                                       QStringLiteral("body shorter than its Content-Length"));
-        co_return MediaPeek{status, *got, true};
+        co_return MediaPeek{status, *got, true, toldSize(*reply, status)};
     }
 }
 

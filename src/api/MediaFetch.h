@@ -61,6 +61,8 @@ struct MediaPeek {
     int status = 0;
     QByteArray bytes; // at most the bytes asked for
     bool whole = false; // the answer ended within them
+    qint64 total = -1;  // the whole file's size as the answer tells it (its range's, or its
+                        // length when sent whole and unencoded); -1 when it tells none
 };
 // Up to `maxBytes` of `url` from byte `from` on (a range request; a server
 // that ignores the range answers from the start), all by one `deadline`.

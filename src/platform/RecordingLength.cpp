@@ -3,10 +3,12 @@
 #include "platform/MediaEngine.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MpvLibrary.h"
+#include "platform/RecordingHeader.h"
 
 #include "base/MallocTuning.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -36,6 +38,12 @@ std::atomic<int> g_readLimit{15000};
 // Readings running or waiting (set on the GUI thread): the heaps are trimmed
 // once the last of a run of them went, not after each.
 std::atomic<int> g_busy{0};
+int g_enginesStarted = 0;
+RecordingLength::Peeker &peeker()
+{
+    static RecordingLength::Peeker p;
+    return p;
+}
 
 
 enum : uint64_t { kDuration = 1 };
@@ -114,8 +122,7 @@ public:
         QList<RecordingLength *> &askers = m_askers[key];
         askers << asker;
         if (askers.size() == 1)
-            m_queue << key;
-        pump();
+            readHeader(key);
     }
 
     void forget(RecordingLength *asker)
@@ -129,6 +136,7 @@ public:
             return;
         m_askers.erase(found);
         m_queue.removeAll(key);
+        m_peeks.remove(key); // its look is cancelled
         g_busy = int(m_reads.size() + m_queue.size());
         // A reading nobody waits for stops.
         for (const auto &read : m_reads)
@@ -145,6 +153,114 @@ public:
     void drain(Engine *engine);
 
 private:
+    // A look at a recording's header under way.
+    struct Peek {
+        std::unique_ptr<RecordingPeek> look;
+        quint64 serial = 0;
+        QByteArray head;
+        qint64 total = -1;
+        qint64 laterAt = -1; // where the second read begins (-1: the head is read)
+    };
+
+    void readHeader(const QString &key)
+    {
+        const QUrl url(key, QUrl::StrictMode);
+        const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+        if (url.isLocalFile()) {
+            QFile file(url.toLocalFile());
+            if (file.open(QIODevice::ReadOnly)) {
+                const qint64 total = file.size();
+                const QByteArray head = file.read(RecordingHeader::kHeadBytes);
+                RecordingHeader::Reading r = RecordingHeader::lengthOf(head, total);
+                if (r.kind == RecordingHeader::Reading::Kind::more && file.seek(r.from))
+                    r = RecordingHeader::lengthOf(head, total, file.read(r.bytes), r.from);
+                if (r.kind == RecordingHeader::Reading::Kind::length) {
+                    told(key, r.ms);
+                    return;
+                }
+            }
+        } else if (web && peeker()) {
+            auto peek = std::make_shared<Peek>();
+            m_peeks.insert(key, peek);
+            lookAt(key, peek, 0, RecordingHeader::kHeadBytes);
+            return;
+        }
+        toEngine(key);
+    }
+
+    void lookAt(const QString &key, const std::shared_ptr<Peek> &peek, qint64 from, qint64 bytes)
+    {
+        const quint64 serial = ++m_serial;
+        peek->serial = serial;
+        peek->laterAt = peek->head.isNull() ? -1 : from;
+        // Told on a later turn of the loop, also when the look answers at once.
+        peek->look = peeker()(QUrl(key, QUrl::StrictMode), from, bytes, [this, key, serial](RecordingBytes got) {
+            QMetaObject::invokeMethod(
+                this, [this, key, serial, got = std::move(got)] { looked(key, serial, got); }, Qt::QueuedConnection);
+        });
+    }
+
+    void looked(const QString &key, quint64 serial, const RecordingBytes &got)
+    {
+        const std::shared_ptr<Peek> peek = m_peeks.value(key);
+        if (!peek || peek->serial != serial)
+            return; // taken back, or another look's
+        using Kind = RecordingHeader::Reading::Kind;
+        switch (got.outcome) {
+        case RecordingBytes::Outcome::refused:
+            m_peeks.remove(key);
+            tellAll(key, 0, true);
+            return;
+        case RecordingBytes::Outcome::failed:
+            m_peeks.remove(key);
+            toEngine(key);
+            return;
+        case RecordingBytes::Outcome::bytes: break;
+        }
+        RecordingHeader::Reading r;
+        if (peek->laterAt < 0) {
+            peek->head = got.bytes;
+            peek->total = got.total;
+            r = RecordingHeader::lengthOf(peek->head, peek->total);
+        } else {
+            r = RecordingHeader::lengthOf(peek->head, peek->total, got.bytes, peek->laterAt);
+        }
+        if (r.kind == Kind::more && peek->laterAt < 0) {
+            lookAt(key, peek, r.from, r.bytes);
+            return;
+        }
+        m_peeks.remove(key);
+        if (r.kind == Kind::length)
+            told(key, r.ms);
+        else
+            toEngine(key);
+    }
+
+    // The header told the length.
+    void told(const QString &key, qint64 length)
+    {
+        remember(key, length);
+        // Told later: the asker may still be being made.
+        QMetaObject::invokeMethod(this, [this, key, length] { tellAll(key, length, false); }, Qt::QueuedConnection);
+    }
+
+    void remember(const QString &key, qint64 length)
+    {
+        if (length <= 0)
+            return;
+        if (m_known.size() >= kKept)
+            m_known.clear();
+        m_known.insert(key, length);
+    }
+
+    void toEngine(const QString &key)
+    {
+        if (!m_askers.contains(key))
+            return;
+        m_queue << key;
+        pump();
+    }
+
     struct Read {
         QString key;
         std::shared_ptr<Engine> engine;
@@ -213,6 +329,7 @@ private:
         set("hwdec", "no");
         set("sub-auto", "no");
         set("audio-file-auto", "no");
+        ++g_enginesStarted;
         if (mpv->initialize(handle) < 0) {
             mpv->terminateDestroy(handle);
             return false;
@@ -257,11 +374,7 @@ private:
         g_busy = int(m_reads.size() + m_queue.size());
         tearDown(std::move(done->engine));
         if (tell) {
-            if (length > 0) {
-                if (m_known.size() >= kKept)
-                    m_known.clear();
-                m_known.insert(done->key, length);
-            }
+            remember(done->key, length);
             tellAll(done->key, length, unreadable);
         }
         pump();
@@ -275,6 +388,8 @@ private:
     }
 
     QHash<QString, qint64> m_known;
+    QHash<QString, std::shared_ptr<Peek>> m_peeks;
+    quint64 m_serial = 0;
     QHash<QString, QList<RecordingLength *>> m_askers;
     QStringList m_queue;
     std::vector<std::unique_ptr<Read>> m_reads;
@@ -354,6 +469,16 @@ int RecordingLength::reading()
 int RecordingLength::waiting()
 {
     return LengthReaders::instance().waiting();
+}
+
+int RecordingLength::enginesStarted()
+{
+    return g_enginesStarted;
+}
+
+void RecordingLength::setPeeker(Peeker p)
+{
+    peeker() = std::move(p);
 }
 
 void RecordingLength::setReadLimit(int ms)

@@ -9,8 +9,10 @@
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
 #include "platform/RecordingLength.h"
+#include "shell/RecordingPeek.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -142,6 +144,9 @@ TEST_F(RecordingLengthTest, WhatTellsNoLengthEndsTheReading)
 // more, and in the end no engine is left.
 TEST_F(RecordingLengthTest, ManyAsksAreReadTwoAtATimeAndTakenBackAsksStop)
 {
+    // The engines' queue itself: no header is looked at.
+    RecordingLength::setPeeker(nullptr);
+    const auto restore = qScopeGuard([] { Shell::installRecordingPeek(); });
     std::vector<std::unique_ptr<RecordingLength>> asks;
     for (int i = 0; i < 30; ++i)
         asks.push_back(std::make_unique<RecordingLength>(QUrl(recording(demo->baseUrl(), QStringLiteral("many-%1").arg(i)))));

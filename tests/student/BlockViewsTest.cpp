@@ -291,6 +291,7 @@ TEST_F(StudentAudio, BlocksHoldAnEngineOnlyWhileTheyPlay)
 {
     using Platform::MediaPlayer;
     const int threadsBefore = threadCount();
+    const int enginesBefore = Platform::RecordingLength::enginesStarted();
     QWidget page;
     auto *column = new QVBoxLayout(&page);
     QList<AudioBlockView *> views;
@@ -310,6 +311,7 @@ TEST_F(StudentAudio, BlocksHoldAnEngineOnlyWhileTheyPlay)
             << v->pane()->timeText().toStdString();
     }
     EXPECT_EQ(Platform::RecordingLength::reading(), 0);
+    EXPECT_EQ(Platform::RecordingLength::enginesStarted(), enginesBefore) << "their headers told the lengths";
     ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
     EXPECT_LE(threadCount(), threadsBefore + 12) << "the engines that read the lengths left no thread";
 

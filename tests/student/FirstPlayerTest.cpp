@@ -6,8 +6,12 @@
 #include "platform/MediaPlayer.h"
 #include "student/BlockViews.h"
 #include "student/LessonPlayerModel.h"
+#include "platform/RecordingLength.h"
+#include "student/VideoPane.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
@@ -78,7 +82,30 @@ QString aRecording()
     return QUrl::fromLocalFile(path).toString();
 }
 
+// A second of silence in a PCM WAV file.
+QUrl aWav()
+{
+    auto *dir = new QTemporaryDir();
+    const QString path = dir->filePath(QStringLiteral("block.wav"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char((v >> (8 * i)) & 0xff);
+            return b;
+        };
+        const QByteArray data(16000, '\0');
+        const QByteArray fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
+        const QByteArray body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(quint32(data.size()), 4) + data;
+        file.write("RIFF" + le(quint32(body.size()), 4) + body);
+    }
+    file.close();
+    return QUrl::fromLocalFile(path);
+}
+
 Student::LessonPlayerModel *g_model = nullptr;
+Student::AudioBlockView *g_block = nullptr;
 Inbox::AudioPlayer *g_voice = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,8 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         FirstPlayer{"a lesson's video",
                     [] { g_model = new Student::LessonPlayerModel(aLesson(), QStringLiteral("t"), QStringLiteral("u")); },
                     [] { g_model->player()->load(QUrl::fromLocalFile(QStringLiteral("/nonexistent.mp4"))); }},
-        FirstPlayer{"a lesson's audio block", [] {},
-                    [] { new Student::AudioBlockView(QUrl(QStringLiteral("https://127.0.0.1:9/a.mp3")), QStringLiteral("Запись")); }},
+        // Its length shows before anything plays, read from the header alone.
+        FirstPlayer{"a lesson's audio block",
+                    [] {
+                        g_block = new Student::AudioBlockView(aWav(), QStringLiteral("Запись"));
+                        while (!g_block->length()->done())
+                            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    },
+                    [] { g_block->pane()->playButton()->click(); }},
         FirstPlayer{"a voice message in a chat", [] { g_voice = new Inbox::AudioPlayer(); },
                     [] { g_voice->toggle(aRecording()); }}),
     [](const ::testing::TestParamInfo<FirstPlayer> &info) { return "Case" + std::to_string(info.index); });

@@ -13,6 +13,7 @@
 #include "api/WriteCheck.h"
 #include "platform/MediaPlayer.h"
 #include "shell/MediaLook.h"
+#include "shell/RecordingPeek.h"
 
 #include <clocale>
 
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
     std::setlocale(LC_NUMERIC, "C"); // as the program does
     Shell::installMediaLook(); // as the program does
+    Shell::installRecordingPeek();
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetWrites);
