@@ -39,6 +39,7 @@ enum : uint64_t {
     fileFormat,
     cacheTime,
     fileSize,
+    fps,
 };
 }
 

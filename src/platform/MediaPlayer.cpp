@@ -28,6 +28,9 @@ constexpr int kLookMs = 10000;
 constexpr qint64 kShortEndMs = 1500;
 // How long a playing stream's position may stand still before it counts as waiting.
 constexpr int kFrozenMs = 3000;
+// A step of the engine's position at least this long (and ten frames) is a
+// stretch of the stream it played over, not its frames coming one by one.
+constexpr qint64 kHoleMs = 900;
 
 QString timeoutText()
 {
@@ -154,6 +157,9 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     m_cachePaused = false;
     m_frozen = false;
     m_reached = -1;
+    m_engineAt = -1;
+    m_fps = 0;
+    m_hole.reset();
     m_seeking = false;
     m_seekAsked = false;
     m_hls = false;
@@ -241,6 +247,8 @@ void MediaPlayer::seek(qint64 position)
     m_engine->mpv->commandAsync(m_engine->handle, 0, args);
     m_seekAsked = true;
     m_reached = -1;
+    m_engineAt = -1;
+    m_hole.reset();
     m_eof = false;
     setPosition(position);
     settle();
@@ -395,6 +403,12 @@ void MediaPlayer::handleEvent(void *raw)
             // where the stream still was.
             if (e.known && !m_seekAsked)
                 setPosition(toMs(e.number));
+            if (e.known && !m_seekAsked) {
+                const qint64 at = toMs(e.number);
+                const qint64 before = std::exchange(m_engineAt, at);
+                if (before >= 0 && at > before)
+                    jumped(before, at);
+            }
             // Only a position past the furthest reached is progress: an
             // engine that gets the same part again and again plays its
             // last moments over.
@@ -440,6 +454,9 @@ void MediaPlayer::handleEvent(void *raw)
         case Prop::fileSize:
             m_fileSize = e.known ? e.integer : -1;
             return;
+        case Prop::fps:
+            m_fps = e.known && std::isfinite(e.number) && e.number > 0 ? e.number : 0;
+            return;
         case Prop::mute:
             if (e.known && e.flag != m_muted) {
                 m_muted = e.flag;
@@ -482,6 +499,21 @@ void MediaPlayer::endReached()
     if (m_duration > 0)
         setPosition(std::max(m_position, m_duration));
     settle();
+}
+
+void MediaPlayer::jumped(qint64 from, qint64 to)
+{
+    // Frames come a frame's length apart, the sound's position moves on
+    // smoothly: a step of many frames at once, while it plays, is a part the
+    // engine passed over (one it could not open is skipped without a word).
+    // Only then is the stream looked at, about that stretch alone; a healthy
+    // stream never pays for it.
+    const qint64 frames = m_kind == Kind::video && m_fps > 0 ? qint64(10000.0 / m_fps) : 0;
+    if (to - from < std::max(kHoleMs, frames) || m_state != State::playing)
+        return;
+    m_hole = {from, to};
+    if (!m_look)
+        ask(Moment::hole, false);
 }
 
 void MediaPlayer::setPosition(qint64 position)
@@ -583,6 +615,9 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     }
     m_lookMoment = moment;
     m_lookUnreadable = unreadable;
+    std::optional<std::pair<qint64, qint64>> hole;
+    if (moment == Moment::hole)
+        hole = std::exchange(m_hole, std::nullopt);
     if (moment == Moment::loaded)
         m_checked = true;
     Looker &l = looker();
@@ -596,11 +631,16 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     q.moment = moment == Moment::open     ? MediaQuestion::Moment::open
                : moment == Moment::loaded ? MediaQuestion::Moment::loaded
                : moment == Moment::stall  ? MediaQuestion::Moment::stall
+               : moment == Moment::hole   ? MediaQuestion::Moment::hole
                                           : MediaQuestion::Moment::end;
     q.video = m_kind == Kind::video;
     q.unreadable = unreadable;
     // The demuxer stands where its cache ends, maybe well past the picture.
     q.at = std::max(m_position, m_cacheEnd);
+    if (hole) {
+        q.at = hole->first;
+        q.to = hole->second;
+    }
     q.duration = m_duration;
     q.fileSize = m_fileSize;
     q.budget = m_budget;
@@ -622,6 +662,14 @@ void MediaPlayer::answered(quint64 generation, const MediaAnswer &answer)
         return;
     m_look.reset();
     m_budget -= answer.bytesRead;
+    told(answer);
+    // A hole met while another look was under way is looked at now.
+    if (m_hole && !m_look && !m_explaining && m_state != State::failed)
+        ask(Moment::hole, false);
+}
+
+void MediaPlayer::told(const MediaAnswer &answer)
+{
     const bool video = m_kind == Kind::video;
     const MediaFailure &found = answer.failure;
     switch (m_lookMoment) {
@@ -630,6 +678,12 @@ void MediaPlayer::answered(quint64 generation, const MediaAnswer &answer)
             fail(found.fault, found.text);
         else if (m_state == State::buffering)
             lookLater();
+        return;
+    case Moment::hole:
+        // A part there that is refused or fails fails the stream; one that
+        // answers was a jump in the stream's own time, and it plays on.
+        if (found.fault != Fault::none && !answer.timedOut)
+            fail(found.fault, found.text);
         return;
     case Moment::stall:
         // A part that fails (a status, a cut, a refusal) fails the stream at

@@ -762,21 +762,36 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
         {"file key", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"file://" + fifo + "\"", refused},
         {"key that does not open", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/none.key\"",
          QStringLiteral("Файл недоступен (404)")},
+        // Refused where they lead, not by their own address: the engine
+        // waits on the first, and passes over the second without a word.
+        {"segment redirected to a file", "elsewhere.ts", {}, refused},
+        {"segment redirected without end", "loop.ts", {}, refused},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.how);
-        serveHls();
+    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
         QByteArray list;
         for (const QByteArray &line : playlist->split('\n')) {
             if (line == "seg00001.ts") {
-                if (!c.before.isEmpty())
-                    list += c.before + "\n";
-                list += c.entry + "\n";
+                if (!before.isEmpty())
+                    list += before + "\n";
+                list += entry + "\n";
             } else {
                 list += line + "\n";
             }
         }
-        stub.on("GET", "/hls/hostile.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+        return list;
+    };
+    StubReply toFile;
+    toFile.status = 302;
+    toFile.body = {};
+    toFile.headers = {{"Location", "file://" + fifo}};
+    StubReply toItself = toFile;
+    toItself.headers = {{"Location", stubBase + "/hls/loop.ts"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        serveHls();
+        stub.on("GET", "/hls/elsewhere.ts", toFile);
+        stub.on("GET", "/hls/loop.ts", toItself);
+        stub.on("GET", "/hls/hostile.m3u8", bytes(withSecond(c.entry, c.before), "application/vnd.apple.mpegurl"));
         MediaPlayer p(MediaPlayer::Kind::video);
         p.setFrameSize(QSize(160, 90));
         bool opened = false;
@@ -807,4 +822,49 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
     EXPECT_EQ(p.state(), State::failed);
     EXPECT_EQ(p.failureText(), QStringLiteral("Файл недоступен: недопустимая переадресация"));
     EXPECT_EQ(stub.count("GET", "/hls/index.m3u8"), 0) << "nothing was asked for in plain http";
+}
+
+// A part the engine passed over shows as a jump in the stream's own time; a
+// healthy stream never pays a request for it, nor for a seek ahead, and a
+// stream whose timestamps jump by themselves (a discontinuity) is looked at
+// there only and plays to its end.
+TEST_F(MediaPlayerTest, AJumpInTheStreamsTimeIsLookedAtAloneAndAHealthyStreamPlaysOn)
+{
+    const auto holeLooks = [this] {
+        int n = 0;
+        for (const Httpd::Request &r : stub.requests())
+            n += r.header("range") == "bytes=0-0" ? 1 : 0;
+        return n;
+    };
+    serveHls();
+    {
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        p.load(stubUrl("/hls/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || (p.state() == State::playing && p.position() > 300); }));
+        p.seek(2500);
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+        EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+        EXPECT_EQ(holeLooks(), 0) << "a healthy stream and a seek ahead cost no request";
+    }
+    // The first part, then the last: its own time jumps ahead by two seconds.
+    QByteArray list;
+    for (const QByteArray &line : playlist->split('\n')) {
+        if (line == "seg00001.ts" || line == "seg00002.ts") {
+            list.chop(list.size() - list.lastIndexOf("#EXTINF"));
+            continue;
+        }
+        if (line == "seg00003.ts")
+            list.insert(list.lastIndexOf("#EXTINF"), "#EXT-X-DISCONTINUITY\n");
+        list += line + "\n";
+    }
+    ASSERT_TRUE(list.contains("#EXT-X-DISCONTINUITY\n#EXTINF")) << list.toStdString();
+    stub.on("GET", "/hls/jump.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+    MediaPlayer p(MediaPlayer::Kind::video);
+    p.setFrameSize(QSize(160, 90));
+    p.load(stubUrl("/hls/jump.m3u8"));
+    ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+    EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+    EXPECT_GE(holeLooks(), 1) << "the jump was looked at";
+    EXPECT_LE(holeLooks(), 3) << "the parts around it alone";
 }
