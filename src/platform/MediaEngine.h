@@ -40,6 +40,7 @@ enum : uint64_t {
     cacheTime,
     fileSize,
     fps,
+    videoTrack,
 };
 }
 

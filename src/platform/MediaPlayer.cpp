@@ -28,6 +28,8 @@ constexpr int kLookMs = 10000;
 constexpr qint64 kShortEndMs = 1500;
 // How long a playing stream's position may stand still before it counts as waiting.
 constexpr int kFrozenMs = 3000;
+// How far a video may play (its sound) without a single picture.
+constexpr qint64 kNoPictureMs = 1500;
 // A step of the engine's position at least this long (and ten frames) is a
 // stretch of the stream it played over, not its frames coming one by one.
 constexpr qint64 kHoleMs = 900;
@@ -160,6 +162,8 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     m_engineAt = -1;
     m_fps = 0;
     m_hole.reset();
+    m_videoTrack = false;
+    m_endHeld = false;
     m_seeking = false;
     m_seekAsked = false;
     m_hls = false;
@@ -306,12 +310,18 @@ void MediaPlayer::drain(Instance *from)
     }
     // Each event is handled whole before the next is read; a handler that
     // replaced or dropped the engine ends the reading.
+    m_drained = false;
     while (m_engine && m_engine.get() == from) {
         mpv_event *event = from->mpv->waitEvent(from->handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(event);
     }
+    m_drained = true;
+    // An end held until the engine told all it had: its picture's size comes
+    // in the same batch as the end of a stream of one frame.
+    if (m_engine.get() == from && std::exchange(m_endHeld, false))
+        endReached();
 }
 
 namespace {
@@ -403,6 +413,12 @@ void MediaPlayer::handleEvent(void *raw)
             // where the stream still was.
             if (e.known && !m_seekAsked)
                 setPosition(toMs(e.number));
+            if (e.known && !m_seekAsked && m_state == State::playing && toMs(e.number) > kNoPictureMs
+                && pictureless()) {
+                // Its sound plays on, its pictures never come.
+                fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
+                return;
+            }
             if (e.known && !m_seekAsked) {
                 const qint64 at = toMs(e.number);
                 const qint64 before = std::exchange(m_engineAt, at);
@@ -454,6 +470,11 @@ void MediaPlayer::handleEvent(void *raw)
         case Prop::fileSize:
             m_fileSize = e.known ? e.integer : -1;
             return;
+        case Prop::videoTrack: {
+            bool number = false;
+            m_videoTrack = e.known && e.text.toInt(&number) > 0 && number;
+            return;
+        }
         case Prop::fps:
             m_fps = e.known && std::isfinite(e.number) && e.number > 0 ? e.number : 0;
             return;
@@ -495,10 +516,25 @@ void MediaPlayer::endReached()
         ask(Moment::end, false);
         return;
     }
+    // Read to its end, and its video never gave a picture: the pictures
+    // came whole and cannot be decoded (too large, or not what they say).
+    if (pictureless()) {
+        if (!m_drained) {
+            m_endHeld = true;
+            return;
+        }
+        fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
+        return;
+    }
     m_eof = true;
     if (m_duration > 0)
         setPosition(std::max(m_position, m_duration));
     settle();
+}
+
+bool MediaPlayer::pictureless() const
+{
+    return m_kind == Kind::video && m_videoTrack && m_videoSize.isEmpty() && m_frames == 0;
 }
 
 void MediaPlayer::jumped(qint64 from, qint64 to)

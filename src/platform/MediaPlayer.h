@@ -141,6 +141,8 @@ private:
     void lookLater();
     void settle();
     void endReached();
+    // A video whose track never gave a picture (none decoded, no size).
+    bool pictureless() const;
     void setPosition(qint64 position);
     void setDuration(qint64 duration);
     void armWatchdog();
@@ -159,6 +161,9 @@ private:
     qint64 m_reached = -1; // the furthest position since the load or the seek
     qint64 m_engineAt = -1; // the engine's last position, since the load or the seek
     double m_fps = 0;       // the video's frame rate, as its container says
+    bool m_videoTrack = false; // the stream has a video track, and it is played
+    bool m_drained = true;  // the engine's events are all read
+    bool m_endHeld = false; // an end waits for them
     // A jump ahead in the stream's own time that the engine played over (a
     // part it passed over), waiting for the look under way to end.
     std::optional<std::pair<qint64, qint64>> m_hole;
