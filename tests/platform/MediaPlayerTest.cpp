@@ -999,6 +999,17 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
         EXPECT_EQ(p.state(), State::failed);
         EXPECT_EQ(p.failureText(), c.text);
     }
+    // Sound alone passes over the part too: its own time jumps the same way.
+    {
+        serveHls();
+        stub.on("GET", "/hls/loop.ts", toItself);
+        stub.on("GET", "/hls/hostile.m3u8", bytes(withSecond("loop.ts", {}), "application/vnd.apple.mpegurl"));
+        MediaPlayer sound(MediaPlayer::Kind::audio);
+        sound.load(stubUrl("/hls/hostile.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return sound.state() == State::failed || sound.state() == State::ended; }));
+        EXPECT_EQ(sound.state(), State::failed);
+        EXPECT_EQ(sound.failureText(), QStringLiteral("Запись недоступна: сервер указал недопустимый адрес"));
+    }
     // https that goes on in plain http: the address, and a segment.
     WebServer front;
     ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
