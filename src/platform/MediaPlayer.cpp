@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Platform {
 
@@ -339,6 +340,31 @@ struct Event {
     QString text;
 };
 
+// Whether a track list names a video track that is not a recording's cover.
+bool hasPictures(const mpv_node &list)
+{
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list)
+        return false;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &track = list.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP || !track.u.list)
+            continue;
+        bool video = false;
+        bool cover = false;
+        for (int k = 0; k < track.u.list->num; ++k) {
+            const char *key = track.u.list->keys ? track.u.list->keys[k] : nullptr;
+            const mpv_node &value = track.u.list->values[k];
+            if (key && std::strcmp(key, "type") == 0 && value.format == MPV_FORMAT_STRING)
+                video = value.u.string && std::strcmp(value.u.string, "video") == 0;
+            else if (key && std::strcmp(key, "albumart") == 0 && value.format == MPV_FORMAT_FLAG)
+                cover = value.u.flag != 0;
+        }
+        if (video && !cover)
+            return true;
+    }
+    return false;
+}
+
 // Copies what is needed: the engine may go while the event is handled.
 Event copied(const mpv_event *e)
 {
@@ -358,6 +384,8 @@ Event copied(const mpv_event *e)
                 out.integer = *static_cast<const int64_t *>(p->data);
             else if (p->format == MPV_FORMAT_STRING && *static_cast<char *const *>(p->data))
                 out.text = QString::fromUtf8(*static_cast<char *const *>(p->data));
+            else if (p->format == MPV_FORMAT_NODE)
+                out.flag = hasPictures(*static_cast<const mpv_node *>(p->data));
         }
         break;
     }
@@ -400,7 +428,7 @@ void MediaPlayer::handleEvent(void *raw)
     case MPV_EVENT_END_FILE:
         if (e.endReason == MPV_END_FILE_REASON_ERROR)
             ask(m_loaded ? Moment::end : Moment::open,
-                e.endError == MPV_ERROR_UNKNOWN_FORMAT || e.endError == MPV_ERROR_NOTHING_TO_PLAY);
+                e.endError == MPV_ERROR_UNKNOWN_FORMAT || e.endError == MPV_ERROR_NOTHING_TO_PLAY || pictureless());
         else if (e.endReason == MPV_END_FILE_REASON_EOF && !m_loaded)
             ask(Moment::open, true);
         else if (e.endReason == MPV_END_FILE_REASON_EOF)
@@ -470,11 +498,11 @@ void MediaPlayer::handleEvent(void *raw)
         case Prop::fileSize:
             m_fileSize = e.known ? e.integer : -1;
             return;
-        case Prop::videoTrack: {
-            bool number = false;
-            m_videoTrack = e.known && e.text.toInt(&number) > 0 && number;
+        case Prop::videoTrack:
+            // Once there, it counts: the engine lets go of a track whose
+            // decoder would not open, and plays the sound alone.
+            m_videoTrack = m_videoTrack || (e.known && e.flag);
             return;
-        }
         case Prop::fps:
             m_fps = e.known && std::isfinite(e.number) && e.number > 0 ? e.number : 0;
             return;
@@ -738,6 +766,9 @@ void MediaPlayer::told(const MediaAnswer &answer)
             fail(found.fault, found.text);
         else if (answer.timedOut)
             fail(Fault::timeout, QStringLiteral("Сервер не отвечает"));
+        else if (m_lookMoment == Moment::end && m_lookUnreadable && video)
+            // Every part answers, and what the engine got it could not read.
+            fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
         else if (m_lookMoment == Moment::end)
             // Every part answers, yet the data the engine got ended short.
             fail(Fault::closed, QStringLiteral("Сервер закрыл соединение"));

@@ -161,7 +161,7 @@ private:
     qint64 m_reached = -1; // the furthest position since the load or the seek
     qint64 m_engineAt = -1; // the engine's last position, since the load or the seek
     double m_fps = 0;       // the video's frame rate, as its container says
-    bool m_videoTrack = false; // the stream has a video track, and it is played
+    bool m_videoTrack = false; // the stream has a video track (a cover picture aside)
     bool m_drained = true;  // the engine's events are all read
     bool m_endHeld = false; // an end waits for them
     // A jump ahead in the stream's own time that the engine played over (a

@@ -1101,6 +1101,15 @@ TEST_F(MediaPlayerTest, APictureTooLargeToDecodeSaysTheFormatIsNotSupported)
     for (int i = 0; i < segments->size(); ++i)
         stub.on("GET", "/big" + segmentPath(i).mid(4), bytes(patched(segments->at(i)), "video/mp2t"));
     stub.on("GET", "/big/lesson.mp4", bytes(patched(*mp4), "video/mp4"));
+    // The same, its track saying so too (the sample entry's width and height).
+    QByteArray hugeEntry = patched(*mp4);
+    const qsizetype entry = hugeEntry.indexOf("avc1");
+    ASSERT_GT(entry, 0);
+    for (const qsizetype at : {entry + 28, entry + 30}) {
+        hugeEntry[at] = char(0x40);
+        hugeEntry[at + 1] = char(0x00);
+    }
+    stub.on("GET", "/big/entry.mp4", bytes(hugeEntry, "video/mp4"));
     StubReply slow = bytes(healthy, mkv);
     slow.delayMs = 3000;
     stub.on("GET", "/big/track.mkv", bytes(hugeTrack, mkv));
@@ -1117,6 +1126,7 @@ TEST_F(MediaPlayerTest, APictureTooLargeToDecodeSaysTheFormatIsNotSupported)
         {"pictures too large", "/big/pictures.mkv", MediaPlayer::Kind::video, true},
         {"hls parts too large", "/big/index.m3u8", MediaPlayer::Kind::video, true},
         {"mp4 too large", "/big/lesson.mp4", MediaPlayer::Kind::video, true},
+        {"mp4 track too large", "/big/entry.mp4", MediaPlayer::Kind::video, true},
         {"healthy", "/ok/lesson.mkv", MediaPlayer::Kind::video, false},
         {"healthy hls", "/hls/index.m3u8", MediaPlayer::Kind::video, false},
         {"slow to start", "/ok/slow.mkv", MediaPlayer::Kind::video, false},
