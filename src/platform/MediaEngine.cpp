@@ -288,6 +288,8 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
     if (settings.video) {
         mpv->observeProperty(handle, Prop::dwidth, "dwidth", MPV_FORMAT_INT64);
         mpv->observeProperty(handle, Prop::dheight, "dheight", MPV_FORMAT_INT64);
+        mpv->observeProperty(handle, Prop::fps, "container-fps", MPV_FORMAT_DOUBLE);
+        mpv->observeProperty(handle, Prop::videoTrack, "track-list", MPV_FORMAT_NODE);
     }
     const QUrl &url = settings.url;
     engine->url = url.isLocalFile() ? url.toLocalFile().toLocal8Bit() : url.toEncoded();

@@ -39,6 +39,8 @@ enum : uint64_t {
     fileFormat,
     cacheTime,
     fileSize,
+    fps,
+    videoTrack,
 };
 }
 

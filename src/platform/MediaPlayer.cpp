@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Platform {
 
@@ -28,6 +29,11 @@ constexpr int kLookMs = 10000;
 constexpr qint64 kShortEndMs = 1500;
 // How long a playing stream's position may stand still before it counts as waiting.
 constexpr int kFrozenMs = 3000;
+// How far a video may play (its sound) without a single picture.
+constexpr qint64 kNoPictureMs = 1500;
+// A step of the engine's position at least this long (and ten frames) is a
+// stretch of the stream it played over, not its frames coming one by one.
+constexpr qint64 kHoleMs = 900;
 
 QString timeoutText()
 {
@@ -154,6 +160,11 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     m_cachePaused = false;
     m_frozen = false;
     m_reached = -1;
+    m_engineAt = -1;
+    m_fps = 0;
+    m_hole.reset();
+    m_videoTrack = false;
+    m_endHeld = false;
     m_seeking = false;
     m_seekAsked = false;
     m_hls = false;
@@ -241,6 +252,8 @@ void MediaPlayer::seek(qint64 position)
     m_engine->mpv->commandAsync(m_engine->handle, 0, args);
     m_seekAsked = true;
     m_reached = -1;
+    m_engineAt = -1;
+    m_hole.reset();
     m_eof = false;
     setPosition(position);
     settle();
@@ -298,12 +311,18 @@ void MediaPlayer::drain(Instance *from)
     }
     // Each event is handled whole before the next is read; a handler that
     // replaced or dropped the engine ends the reading.
+    m_drained = false;
     while (m_engine && m_engine.get() == from) {
         mpv_event *event = from->mpv->waitEvent(from->handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(event);
     }
+    m_drained = true;
+    // An end held until the engine told all it had: its picture's size comes
+    // in the same batch as the end of a stream of one frame.
+    if (m_engine.get() == from && std::exchange(m_endHeld, false))
+        endReached();
 }
 
 namespace {
@@ -320,6 +339,31 @@ struct Event {
     int endError = 0;
     QString text;
 };
+
+// Whether a track list names a video track that is not a recording's cover.
+bool hasPictures(const mpv_node &list)
+{
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list)
+        return false;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &track = list.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP || !track.u.list)
+            continue;
+        bool video = false;
+        bool cover = false;
+        for (int k = 0; k < track.u.list->num; ++k) {
+            const char *key = track.u.list->keys ? track.u.list->keys[k] : nullptr;
+            const mpv_node &value = track.u.list->values[k];
+            if (key && std::strcmp(key, "type") == 0 && value.format == MPV_FORMAT_STRING)
+                video = value.u.string && std::strcmp(value.u.string, "video") == 0;
+            else if (key && std::strcmp(key, "albumart") == 0 && value.format == MPV_FORMAT_FLAG)
+                cover = value.u.flag != 0;
+        }
+        if (video && !cover)
+            return true;
+    }
+    return false;
+}
 
 // Copies what is needed: the engine may go while the event is handled.
 Event copied(const mpv_event *e)
@@ -340,6 +384,8 @@ Event copied(const mpv_event *e)
                 out.integer = *static_cast<const int64_t *>(p->data);
             else if (p->format == MPV_FORMAT_STRING && *static_cast<char *const *>(p->data))
                 out.text = QString::fromUtf8(*static_cast<char *const *>(p->data));
+            else if (p->format == MPV_FORMAT_NODE)
+                out.flag = hasPictures(*static_cast<const mpv_node *>(p->data));
         }
         break;
     }
@@ -382,7 +428,7 @@ void MediaPlayer::handleEvent(void *raw)
     case MPV_EVENT_END_FILE:
         if (e.endReason == MPV_END_FILE_REASON_ERROR)
             ask(m_loaded ? Moment::end : Moment::open,
-                e.endError == MPV_ERROR_UNKNOWN_FORMAT || e.endError == MPV_ERROR_NOTHING_TO_PLAY);
+                e.endError == MPV_ERROR_UNKNOWN_FORMAT || e.endError == MPV_ERROR_NOTHING_TO_PLAY || pictureless());
         else if (e.endReason == MPV_END_FILE_REASON_EOF && !m_loaded)
             ask(Moment::open, true);
         else if (e.endReason == MPV_END_FILE_REASON_EOF)
@@ -395,6 +441,18 @@ void MediaPlayer::handleEvent(void *raw)
             // where the stream still was.
             if (e.known && !m_seekAsked)
                 setPosition(toMs(e.number));
+            if (e.known && !m_seekAsked && m_state == State::playing && toMs(e.number) > kNoPictureMs
+                && pictureless()) {
+                // Its sound plays on, its pictures never come.
+                fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
+                return;
+            }
+            if (e.known && !m_seekAsked) {
+                const qint64 at = toMs(e.number);
+                const qint64 before = std::exchange(m_engineAt, at);
+                if (before >= 0 && at > before)
+                    jumped(before, at);
+            }
             // Only a position past the furthest reached is progress: an
             // engine that gets the same part again and again plays its
             // last moments over.
@@ -440,6 +498,14 @@ void MediaPlayer::handleEvent(void *raw)
         case Prop::fileSize:
             m_fileSize = e.known ? e.integer : -1;
             return;
+        case Prop::videoTrack:
+            // Once there, it counts: the engine lets go of a track whose
+            // decoder would not open, and plays the sound alone.
+            m_videoTrack = m_videoTrack || (e.known && e.flag);
+            return;
+        case Prop::fps:
+            m_fps = e.known && std::isfinite(e.number) && e.number > 0 ? e.number : 0;
+            return;
         case Prop::mute:
             if (e.known && e.flag != m_muted) {
                 m_muted = e.flag;
@@ -478,10 +544,40 @@ void MediaPlayer::endReached()
         ask(Moment::end, false);
         return;
     }
+    // Read to its end, and its video never gave a picture: the pictures
+    // came whole and cannot be decoded (too large, or not what they say).
+    if (pictureless()) {
+        if (!m_drained) {
+            m_endHeld = true;
+            return;
+        }
+        fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
+        return;
+    }
     m_eof = true;
     if (m_duration > 0)
         setPosition(std::max(m_position, m_duration));
     settle();
+}
+
+bool MediaPlayer::pictureless() const
+{
+    return m_kind == Kind::video && m_videoTrack && m_videoSize.isEmpty() && m_frames == 0;
+}
+
+void MediaPlayer::jumped(qint64 from, qint64 to)
+{
+    // Frames come a frame's length apart, the sound's position moves on
+    // smoothly: a step of many frames at once, while it plays, is a part the
+    // engine passed over (one it could not open is skipped without a word).
+    // Only then is the stream looked at, about that stretch alone; a healthy
+    // stream never pays for it.
+    const qint64 frames = m_kind == Kind::video && m_fps > 0 ? qint64(10000.0 / m_fps) : 0;
+    if (to - from < std::max(kHoleMs, frames) || m_state != State::playing)
+        return;
+    m_hole = {from, to};
+    if (!m_look)
+        ask(Moment::hole, false);
 }
 
 void MediaPlayer::setPosition(qint64 position)
@@ -583,6 +679,9 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     }
     m_lookMoment = moment;
     m_lookUnreadable = unreadable;
+    std::optional<std::pair<qint64, qint64>> hole;
+    if (moment == Moment::hole)
+        hole = std::exchange(m_hole, std::nullopt);
     if (moment == Moment::loaded)
         m_checked = true;
     Looker &l = looker();
@@ -596,11 +695,16 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     q.moment = moment == Moment::open     ? MediaQuestion::Moment::open
                : moment == Moment::loaded ? MediaQuestion::Moment::loaded
                : moment == Moment::stall  ? MediaQuestion::Moment::stall
+               : moment == Moment::hole   ? MediaQuestion::Moment::hole
                                           : MediaQuestion::Moment::end;
     q.video = m_kind == Kind::video;
     q.unreadable = unreadable;
     // The demuxer stands where its cache ends, maybe well past the picture.
     q.at = std::max(m_position, m_cacheEnd);
+    if (hole) {
+        q.at = hole->first;
+        q.to = hole->second;
+    }
     q.duration = m_duration;
     q.fileSize = m_fileSize;
     q.budget = m_budget;
@@ -622,6 +726,14 @@ void MediaPlayer::answered(quint64 generation, const MediaAnswer &answer)
         return;
     m_look.reset();
     m_budget -= answer.bytesRead;
+    told(answer);
+    // A hole met while another look was under way is looked at now.
+    if (m_hole && !m_look && !m_explaining && m_state != State::failed)
+        ask(Moment::hole, false);
+}
+
+void MediaPlayer::told(const MediaAnswer &answer)
+{
     const bool video = m_kind == Kind::video;
     const MediaFailure &found = answer.failure;
     switch (m_lookMoment) {
@@ -630,6 +742,12 @@ void MediaPlayer::answered(quint64 generation, const MediaAnswer &answer)
             fail(found.fault, found.text);
         else if (m_state == State::buffering)
             lookLater();
+        return;
+    case Moment::hole:
+        // A part there that is refused or fails fails the stream; one that
+        // answers was a jump in the stream's own time, and it plays on.
+        if (found.fault != Fault::none && !answer.timedOut)
+            fail(found.fault, found.text);
         return;
     case Moment::stall:
         // A part that fails (a status, a cut, a refusal) fails the stream at
@@ -648,6 +766,9 @@ void MediaPlayer::answered(quint64 generation, const MediaAnswer &answer)
             fail(found.fault, found.text);
         else if (answer.timedOut)
             fail(Fault::timeout, QStringLiteral("Сервер не отвечает"));
+        else if (m_lookMoment == Moment::end && m_lookUnreadable && video)
+            // Every part answers, and what the engine got it could not read.
+            fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
         else if (m_lookMoment == Moment::end)
             // Every part answers, yet the data the engine got ended short.
             fail(Fault::closed, QStringLiteral("Сервер закрыл соединение"));

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Platform {
 
@@ -124,7 +125,7 @@ signals:
     void seekDone();
 
 private:
-    enum class Moment { open, loaded, stall, end };
+    enum class Moment { open, loaded, stall, end, hole };
     void drain(MediaEngine::Instance *from);
     void takeFrame(MediaEngine::Instance *from);
     void handleEvent(void *event);
@@ -133,10 +134,15 @@ private:
     // and the end the engine goes and the player waits for the answer.
     // `ended`: the engine ended the stream (not the open limit).
     void ask(Moment moment, bool unreadable, bool ended = true);
+    // A jump ahead from `from` to `to` (ms) the engine played over.
+    void jumped(qint64 from, qint64 to);
     void answered(quint64 generation, const MediaAnswer &answer);
+    void told(const MediaAnswer &answer);
     void lookLater();
     void settle();
     void endReached();
+    // A video whose track never gave a picture (none decoded, no size).
+    bool pictureless() const;
     void setPosition(qint64 position);
     void setDuration(qint64 duration);
     void armWatchdog();
@@ -153,6 +159,14 @@ private:
     bool m_cachePaused = false;
     bool m_frozen = false; // playing, its position standing still
     qint64 m_reached = -1; // the furthest position since the load or the seek
+    qint64 m_engineAt = -1; // the engine's last position, since the load or the seek
+    double m_fps = 0;       // the video's frame rate, as its container says
+    bool m_videoTrack = false; // the stream has a video track (a cover picture aside)
+    bool m_drained = true;  // the engine's events are all read
+    bool m_endHeld = false; // an end waits for them
+    // A jump ahead in the stream's own time that the engine played over (a
+    // part it passed over), waiting for the look under way to end.
+    std::optional<std::pair<qint64, qint64>> m_hole;
     QTimer m_progress;
     bool m_eof = false;
     bool m_seeking = false;
@@ -196,12 +210,15 @@ struct MediaQuestion {
                 // are its playlist's entries all allowed, and does it not name itself?
         stall,  // it waits for its data
         end,    // its data ended short of its length
+        hole,   // it played over a stretch of its time, from `at` to `to`:
+                // is a part there refused, or failing?
     };
     QUrl url;
     Moment moment = Moment::open;
     bool video = true;
     bool unreadable = false; // the engine could not read what it got
-    qint64 at = 0;           // where its data ends (ms)
+    qint64 at = 0;           // where its data ends (ms); a hole's start
+    qint64 to = 0;           // a hole's end (ms)
     qint64 duration = 0;     // ms, 0 unknown
     qint64 fileSize = -1;    // bytes, for a stream that is one file
     qint64 budget = 0;       // bytes the look may read

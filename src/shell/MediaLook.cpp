@@ -25,6 +25,10 @@ constexpr qint64 kPlaylistBytes = 512 * 1024;
 // or two, whole: a server that cuts it where the engine stands shows so).
 constexpr qint64 kPartBytes = 256 * 1024;
 constexpr qint64 kKeyBytes = 4 * 1024;
+// Of a part where the stream jumped: its status and first byte.
+constexpr qint64 kHoleBytes = 1;
+// The parts looked at about one hole, at most.
+constexpr int kHoleParts = 3;
 // Playlists followed from the address (a master, its variant).
 constexpr int kHops = 4;
 
@@ -79,6 +83,23 @@ QByteArray attributeUri(const QByteArray &line)
     return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
 }
 
+// A part or key, from `from` on: an address it redirects to where no player
+// may go (another scheme, https to plain http, a redirect without end) is an
+// entry refused, as if the playlist named it; the engine would pass over it
+// without a word. Other failures throw as the transfer's.
+QCoro::Task<bool> refusedWhere(std::shared_ptr<LookState> st, QUrl url, qint64 want)
+{
+    try {
+        auto look = peek(st, url, 0, want);
+        co_await std::move(look);
+    } catch (const Api::ApiError &e) {
+        if (Lumera::describe(e) == QStringLiteral("Файл недоступен: недопустимая переадресация"))
+            co_return true;
+        throw;
+    }
+    co_return false;
+}
+
 QCoro::Task<MediaFailure> lookAt(std::shared_ptr<LookState> st, MediaQuestion q)
 {
     const QString refusedText = unavailable(q.video) + QStringLiteral(": сервер указал недопустимый адрес");
@@ -123,6 +144,23 @@ QCoro::Task<MediaFailure> lookAt(std::shared_ptr<LookState> st, MediaQuestion q)
         }
         if (q.moment == MediaQuestion::Moment::loaded)
             co_return MediaFailure{};
+        if (q.moment == MediaQuestion::Moment::hole) {
+            // The parts of the stretch played over, and the one before it.
+            const double from = double(q.at) / 1000.0;
+            const double to = double(q.to) / 1000.0;
+            int asked = 0;
+            for (const PlaylistEntries::Part &part : entries.parts) {
+                if (part.start + part.length <= from || part.start > to || asked >= kHoleParts)
+                    continue;
+                ++asked;
+                if (part.url.scheme() == QLatin1String("data"))
+                    continue;
+                auto look = refusedWhere(st, part.url, kHoleBytes);
+                if (co_await std::move(look))
+                    co_return MediaFailure{Fault::other, refusedText};
+            }
+            co_return MediaFailure{};
+        }
         // The parts the engine stands at: the first ones while it opens,
         // else those from where its data ends (a part whose data came to
         // its end is whole: the next one is where the engine waits).
@@ -136,14 +174,16 @@ QCoro::Task<MediaFailure> lookAt(std::shared_ptr<LookState> st, MediaQuestion q)
         for (int i = 0; i < entries.others.size() && i < 2; ++i) {
             if (entries.others.at(i).scheme() == QLatin1String("data"))
                 continue;
-            auto key = peek(st, entries.others.at(i), 0, kKeyBytes);
-            co_await std::move(key);
+            auto key = refusedWhere(st, entries.others.at(i), kKeyBytes);
+            if (co_await std::move(key))
+                co_return MediaFailure{Fault::other, refusedText};
         }
         for (const QUrl &part : std::as_const(parts)) {
             if (part.scheme() == QLatin1String("data"))
                 continue;
-            auto look = peek(st, part, 0, kPartBytes);
-            co_await std::move(look);
+            auto look = refusedWhere(st, part, kPartBytes);
+            if (co_await std::move(look))
+                co_return MediaFailure{Fault::other, refusedText};
         }
         co_return MediaFailure{};
     }

@@ -10,7 +10,10 @@
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -19,7 +22,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -732,6 +737,196 @@ bool readerOpened(const QByteArray &fifo)
 }
 } // namespace
 
+namespace {
+// A short Matroska video of JPEG pictures (MJPEG), made here: `frames`
+// pictures of 64×36 a 25th of a second apart. With `declared` set, every
+// picture and the track say that size instead (the pictures' own bytes are
+// unchanged): a picture too large to decode.
+class Ebml {
+public:
+    Ebml &element(quint32 id, const QByteArray &data)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            if ((id >> shift) != 0 || shift == 0)
+                m_bytes += char((id >> shift) & 0xff);
+        m_bytes += char(0x01); // an eight-byte size
+        for (int shift = 48; shift >= 0; shift -= 8)
+            m_bytes += char((quint64(data.size()) >> shift) & 0xff);
+        m_bytes += data;
+        return *this;
+    }
+    Ebml &number(quint32 id, quint64 value, int width = 8)
+    {
+        QByteArray data;
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+            data += char((value >> shift) & 0xff);
+        return element(id, data);
+    }
+    Ebml &text(quint32 id, const QByteArray &value) { return element(id, value); }
+    Ebml &child(quint32 id, const Ebml &inner) { return element(id, inner.m_bytes); }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+QByteArray jpegPicture(int i, std::optional<QSize> declared)
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((i * 7) % 360, 200, 220));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    if (declared) {
+        // The frame header (SOF0): length, precision, then height and width.
+        const qsizetype sof = jpeg.indexOf("\xff\xc0");
+        if (sof >= 0 && sof + 9 <= jpeg.size()) {
+            jpeg[sof + 5] = char(declared->height() >> 8);
+            jpeg[sof + 6] = char(declared->height() & 0xff);
+            jpeg[sof + 7] = char(declared->width() >> 8);
+            jpeg[sof + 8] = char(declared->width() & 0xff);
+        }
+    }
+    return jpeg;
+}
+
+QByteArray mjpegMatroska(int frames, std::optional<QSize> declared = std::nullopt, bool trackSays = true)
+{
+    const QSize size = trackSays ? declared.value_or(QSize(64, 36)) : QSize(64, 36);
+    Ebml header;
+    header.number(0x4286, 1, 1).number(0x42F7, 1, 1).number(0x42F2, 4, 1).number(0x42F3, 8, 1)
+        .text(0x4282, "matroska").number(0x4287, 2, 1).number(0x4285, 2, 1);
+    Ebml info;
+    const double ms = frames * 40.0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    info.number(0x2AD7B1, 1000000, 4).number(0x4489, bits, 8).text(0x4D80, "lumera-tests").text(0x5741, "lumera-tests");
+    Ebml video;
+    video.number(0xB0, quint64(size.width()), 2).number(0xBA, quint64(size.height()), 2);
+    Ebml track;
+    track.number(0xD7, 1, 1).number(0x73C5, 1, 1).number(0x83, 1, 1).text(0x86, "V_MJPEG").child(0xE0, video);
+    Ebml entries;
+    entries.child(0xAE, track);
+    Ebml cluster;
+    cluster.number(0xE7, 0, 2);
+    for (int i = 0; i < frames; ++i) {
+        QByteArray block;
+        block += char(0x81); // track 1
+        block += char(((i * 40) >> 8) & 0xff);
+        block += char((i * 40) & 0xff);
+        block += char(0x80); // a key frame
+        block += jpegPicture(i, declared);
+        cluster.element(0xA3, block);
+    }
+    Ebml segment;
+    segment.child(0x1549A966, info).child(0x1654AE6B, entries).child(0x1F43B675, cluster);
+    Ebml file;
+    file.child(0x1A45DFA3, header).child(0x18538067, segment);
+    return file.bytes();
+}
+// An H.264 sequence header (SPS, baseline) saying `mbs`×`mbs` macroblocks,
+// cropped to nothing, with no display details; padded with zero bytes to the
+// length of `nal` (it must fit). Null when `nal` is not such a header.
+QByteArray hugeSequenceHeader(const QByteArray &nal, int mbs)
+{
+    QByteArray rbsp; // without the emulation bytes
+    for (qsizetype i = 1; i < nal.size(); ++i) {
+        if (i >= 3 && nal[i] == 3 && nal[i - 1] == 0 && nal[i - 2] == 0)
+            continue;
+        rbsp += nal[i];
+    }
+    if (nal.isEmpty() || (nal[0] & 0x1f) != 7 || rbsp.size() < 4)
+        return {};
+    const int profile = uchar(rbsp[0]);
+    if (profile != 66 && profile != 77 && profile != 88)
+        return {};
+    qsizetype bit = 24;
+    const auto u = [&](int n) {
+        quint32 v = 0;
+        for (int k = 0; k < n; ++k, ++bit)
+            v = (v << 1) | ((uchar(rbsp[bit / 8]) >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    const auto ue = [&] {
+        int zeros = 0;
+        while (bit < rbsp.size() * 8 && u(1) == 0)
+            ++zeros;
+        return (1u << zeros) - 1 + u(zeros);
+    };
+    QList<bool> out;
+    const auto put = [&](quint32 v, int n) {
+        for (int k = n - 1; k >= 0; --k)
+            out << bool((v >> k) & 1);
+    };
+    const auto putUe = [&](quint32 v) {
+        int n = 0;
+        while ((v + 1) >> (n + 1))
+            ++n;
+        put(0, n);
+        put(v + 1, n + 1);
+    };
+    putUe(ue()); // id
+    putUe(ue()); // frame number bits
+    const quint32 order = ue();
+    putUe(order);
+    if (order == 0) {
+        putUe(ue());
+    } else if (order == 1) {
+        return {};
+    }
+    putUe(ue()); // reference frames
+    put(u(1), 1);
+    ue();
+    ue();
+    putUe(quint32(mbs - 1)); // width in macroblocks
+    putUe(quint32(mbs - 1)); // height in map units
+    const quint32 frameOnly = u(1);
+    put(frameOnly, 1);
+    if (!frameOnly)
+        put(u(1), 1);
+    put(u(1), 1); // direct 8x8
+    put(0, 1);    // no cropping
+    put(0, 1);    // no display details
+    put(1, 1);    // the trailing bits
+    while (out.size() % 8)
+        out << false;
+    QByteArray body = rbsp.left(3);
+    for (qsizetype i = 0; i < out.size(); i += 8) {
+        int byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte = (byte << 1) | int(out[i + k]);
+        body += char(byte);
+    }
+    QByteArray header(1, nal[0]);
+    int zeros = 0;
+    for (const char c : std::as_const(body)) {
+        if (zeros >= 2 && uchar(c) <= 3) {
+            header += char(3);
+            zeros = 0;
+        }
+        header += c;
+        zeros = c == 0 ? zeros + 1 : 0;
+    }
+    if (header.size() > nal.size())
+        return {};
+    return header + QByteArray(nal.size() - header.size(), '\0');
+}
+
+// The sequence header of an H.264 stream in MPEG-TS: from its start code to the next.
+QByteArray sequenceHeaderIn(const QByteArray &ts)
+{
+    const qsizetype at = ts.indexOf(QByteArray("\x00\x00\x01\x67", 4));
+    if (at < 0)
+        return {};
+    const qsizetype end = ts.indexOf(QByteArray("\x00\x00\x01", 3), at + 3);
+    QByteArray nal = ts.mid(at + 3, end < 0 ? -1 : end - at - 3);
+    while (nal.endsWith('\0'))
+        nal.chop(1); // the next start code's leading zero
+    return nal;
+}
+} // namespace
+
 // A hostile school server's playlists: no entry opens a local file or any
 // protocol but the web's, and an entry the player may not open fails the
 // stream with its words (never a part skipped in silence); an https address
@@ -762,21 +957,36 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
         {"file key", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"file://" + fifo + "\"", refused},
         {"key that does not open", "seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/none.key\"",
          QStringLiteral("Файл недоступен (404)")},
+        // Refused where they lead, not by their own address: the engine
+        // waits on the first, and passes over the second without a word.
+        {"segment redirected to a file", "elsewhere.ts", {}, refused},
+        {"segment redirected without end", "loop.ts", {}, refused},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.how);
-        serveHls();
+    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
         QByteArray list;
         for (const QByteArray &line : playlist->split('\n')) {
             if (line == "seg00001.ts") {
-                if (!c.before.isEmpty())
-                    list += c.before + "\n";
-                list += c.entry + "\n";
+                if (!before.isEmpty())
+                    list += before + "\n";
+                list += entry + "\n";
             } else {
                 list += line + "\n";
             }
         }
-        stub.on("GET", "/hls/hostile.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+        return list;
+    };
+    StubReply toFile;
+    toFile.status = 302;
+    toFile.body = {};
+    toFile.headers = {{"Location", "file://" + fifo}};
+    StubReply toItself = toFile;
+    toItself.headers = {{"Location", stubBase + "/hls/loop.ts"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        serveHls();
+        stub.on("GET", "/hls/elsewhere.ts", toFile);
+        stub.on("GET", "/hls/loop.ts", toItself);
+        stub.on("GET", "/hls/hostile.m3u8", bytes(withSecond(c.entry, c.before), "application/vnd.apple.mpegurl"));
         MediaPlayer p(MediaPlayer::Kind::video);
         p.setFrameSize(QSize(160, 90));
         bool opened = false;
@@ -788,6 +998,17 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
         EXPECT_FALSE(opened) << "the local file was opened";
         EXPECT_EQ(p.state(), State::failed);
         EXPECT_EQ(p.failureText(), c.text);
+    }
+    // Sound alone passes over the part too: its own time jumps the same way.
+    {
+        serveHls();
+        stub.on("GET", "/hls/loop.ts", toItself);
+        stub.on("GET", "/hls/hostile.m3u8", bytes(withSecond("loop.ts", {}), "application/vnd.apple.mpegurl"));
+        MediaPlayer sound(MediaPlayer::Kind::audio);
+        sound.load(stubUrl("/hls/hostile.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return sound.state() == State::failed || sound.state() == State::ended; }));
+        EXPECT_EQ(sound.state(), State::failed);
+        EXPECT_EQ(sound.failureText(), QStringLiteral("Запись недоступна: сервер указал недопустимый адрес"));
     }
     // https that goes on in plain http: the address, and a segment.
     WebServer front;
@@ -807,4 +1028,134 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
     EXPECT_EQ(p.state(), State::failed);
     EXPECT_EQ(p.failureText(), QStringLiteral("Файл недоступен: недопустимая переадресация"));
     EXPECT_EQ(stub.count("GET", "/hls/index.m3u8"), 0) << "nothing was asked for in plain http";
+}
+
+// A part the engine passed over shows as a jump in the stream's own time; a
+// healthy stream never pays a request for it, nor for a seek ahead, and a
+// stream whose timestamps jump by themselves (a discontinuity) is looked at
+// there only and plays to its end.
+TEST_F(MediaPlayerTest, AJumpInTheStreamsTimeIsLookedAtAloneAndAHealthyStreamPlaysOn)
+{
+    const auto holeLooks = [this] {
+        int n = 0;
+        for (const Httpd::Request &r : stub.requests())
+            n += r.header("range") == "bytes=0-0" ? 1 : 0;
+        return n;
+    };
+    serveHls();
+    {
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        p.load(stubUrl("/hls/index.m3u8"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || (p.state() == State::playing && p.position() > 300); }));
+        p.seek(2500);
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+        EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+        EXPECT_EQ(holeLooks(), 0) << "a healthy stream and a seek ahead cost no request";
+    }
+    // The first part, then the last: its own time jumps ahead by two seconds.
+    QByteArray list;
+    for (const QByteArray &line : playlist->split('\n')) {
+        if (line == "seg00001.ts" || line == "seg00002.ts") {
+            list.chop(list.size() - list.lastIndexOf("#EXTINF"));
+            continue;
+        }
+        if (line == "seg00003.ts")
+            list.insert(list.lastIndexOf("#EXTINF"), "#EXT-X-DISCONTINUITY\n");
+        list += line + "\n";
+    }
+    ASSERT_TRUE(list.contains("#EXT-X-DISCONTINUITY\n#EXTINF")) << list.toStdString();
+    stub.on("GET", "/hls/jump.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+    MediaPlayer p(MediaPlayer::Kind::video);
+    p.setFrameSize(QSize(160, 90));
+    p.load(stubUrl("/hls/jump.m3u8"));
+    ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+    EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+    EXPECT_GE(holeLooks(), 1) << "the jump was looked at";
+    EXPECT_LE(holeLooks(), 3) << "the parts around it alone";
+}
+
+// A picture too large to decode (16384×16384), in a lesson's file and in an
+// HLS part, said by its track or by its pictures alone: the stream fails with
+// the format's words, never ends in silence without a picture. The same
+// stream at its true size plays to its end, also when it is slow to start (it
+// loads meanwhile), and a recording without pictures is no failure.
+TEST_F(MediaPlayerTest, APictureTooLargeToDecodeSaysTheFormatIsNotSupported)
+{
+    const QSize huge(16384, 16384);
+    const QString unsupported = QStringLiteral("Формат видео не поддерживается");
+    const QByteArray healthy = mjpegMatroska(50);
+    const QByteArray hugeTrack = mjpegMatroska(50, huge);
+    const QByteArray hugePictures = mjpegMatroska(50, huge, false);
+    const QByteArray mkv = "video/x-matroska";
+    // The demo's own stream and file, their sequence headers saying 16384×16384.
+    const QByteArray header = sequenceHeaderIn(segments->first());
+    const QByteArray huge264 = hugeSequenceHeader(header, 1024);
+    ASSERT_FALSE(huge264.isEmpty()) << header.toHex().toStdString();
+    const auto patched = [&](QByteArray media) {
+        EXPECT_TRUE(media.contains(header));
+        return media.replace(header, huge264);
+    };
+    serveHls();
+    stub.on("GET", "/big/index.m3u8", bytes(*playlist, "application/vnd.apple.mpegurl"));
+    for (int i = 0; i < segments->size(); ++i)
+        stub.on("GET", "/big" + segmentPath(i).mid(4), bytes(patched(segments->at(i)), "video/mp2t"));
+    stub.on("GET", "/big/lesson.mp4", bytes(patched(*mp4), "video/mp4"));
+    // The same, its track saying so too (the sample entry's width and height).
+    QByteArray hugeEntry = patched(*mp4);
+    const qsizetype entry = hugeEntry.indexOf("avc1");
+    ASSERT_GT(entry, 0);
+    for (const qsizetype at : {entry + 28, entry + 30}) {
+        hugeEntry[at] = char(0x40);
+        hugeEntry[at + 1] = char(0x00);
+    }
+    stub.on("GET", "/big/entry.mp4", bytes(hugeEntry, "video/mp4"));
+    StubReply slow = bytes(healthy, mkv);
+    slow.delayMs = 3000;
+    stub.on("GET", "/big/track.mkv", bytes(hugeTrack, mkv));
+    stub.on("GET", "/big/pictures.mkv", bytes(hugePictures, mkv));
+    stub.on("GET", "/ok/lesson.mkv", bytes(healthy, mkv));
+    stub.on("GET", "/ok/slow.mkv", slow);
+    const struct {
+        const char *how;
+        QByteArray path;
+        MediaPlayer::Kind kind;
+        bool fails;
+    } cases[] = {
+        {"track too large", "/big/track.mkv", MediaPlayer::Kind::video, true},
+        {"pictures too large", "/big/pictures.mkv", MediaPlayer::Kind::video, true},
+        {"hls parts too large", "/big/index.m3u8", MediaPlayer::Kind::video, true},
+        {"mp4 too large", "/big/lesson.mp4", MediaPlayer::Kind::video, true},
+        {"mp4 track too large", "/big/entry.mp4", MediaPlayer::Kind::video, true},
+        {"healthy", "/ok/lesson.mkv", MediaPlayer::Kind::video, false},
+        {"healthy hls", "/hls/index.m3u8", MediaPlayer::Kind::video, false},
+        {"slow to start", "/ok/slow.mkv", MediaPlayer::Kind::video, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        MediaPlayer p(c.kind);
+        p.setFrameSize(QSize(160, 90));
+        bool failedEarly = false;
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&p, &MediaPlayer::failed, [&] { failedEarly = since.elapsed() < 2500; });
+        p.load(stubUrl(c.path));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        if (c.fails) {
+            EXPECT_EQ(p.state(), State::failed);
+            EXPECT_EQ(p.fault(), MediaPlayer::Fault::format);
+            EXPECT_EQ(p.failureText(), unsupported);
+        } else {
+            EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+            EXPECT_GT(p.framesRendered(), 0u);
+            EXPECT_FALSE(failedEarly);
+        }
+    }
+    // Sound alone, in a recording's player and in a lesson's.
+    for (const MediaPlayer::Kind kind : {MediaPlayer::Kind::audio, MediaPlayer::Kind::video}) {
+        MediaPlayer p(kind);
+        p.load(QUrl(demo->baseUrl() + QStringLiteral("/uploads/audio/lesson-intro.mp3")));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+    }
 }
