@@ -262,6 +262,14 @@ class BusyMeter {
 public:
     BusyMeter()
     {
+        // A profile of the busy time alone: `perf record -D -1 --control
+        // fifo:CTL,ACK` with LUMERA_BENCH_PERF_CTL=CTL,ACK records only
+        // inside the measured busy stretches.
+        const QByteArrayList fifos = qgetenv("LUMERA_BENCH_PERF_CTL").split(',');
+        if (fifos.size() == 2) {
+            m_perfCtl = std::fopen(fifos.at(0).constData(), "w");
+            m_perfAck = std::fopen(fifos.at(1).constData(), "r");
+        }
         auto *d = QAbstractEventDispatcher::instance();
         QObject::connect(d, &QAbstractEventDispatcher::awake, &m_context, [this] {
             if (m_on && !m_busy)
@@ -272,6 +280,15 @@ public:
                 end();
         });
     }
+    ~BusyMeter()
+    {
+        if (m_perfCtl)
+            std::fclose(m_perfCtl);
+        if (m_perfAck)
+            std::fclose(m_perfAck);
+    }
+    BusyMeter(const BusyMeter &) = delete;
+    BusyMeter &operator=(const BusyMeter &) = delete;
     void start()
     {
         m_total = 0;
@@ -312,8 +329,18 @@ private:
         s.involuntary = usage.ru_nivcsw;
         return s;
     }
+    void perf(const char *command)
+    {
+        if (!m_perfCtl || !m_perfAck)
+            return;
+        std::fputs(command, m_perfCtl);
+        std::fflush(m_perfCtl);
+        char ack[8] = {};
+        std::fread(ack, 1, 4, m_perfAck); // "ack\n"
+    }
     void begin()
     {
+        perf("enable\n");
         m_busy = true;
         m_at = sample();
         m_since.start();
@@ -326,6 +353,7 @@ private:
         m_voluntary += now.voluntary - m_at.voluntary;
         m_involuntary += now.involuntary - m_at.involuntary;
         m_busy = false;
+        perf("disable\n");
     }
 
     QObject m_context;
@@ -337,6 +365,8 @@ private:
     long m_involuntary = 0;
     bool m_on = false;
     bool m_busy = false;
+    std::FILE *m_perfCtl = nullptr;
+    std::FILE *m_perfAck = nullptr;
 };
 
 // A loopback school on its own thread: the inbox list, an event stream and

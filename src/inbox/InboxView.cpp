@@ -53,6 +53,10 @@ public:
     explicit LiveDot(QWidget *parent) : QWidget(parent) { setFixedSize(8, 8); }
     void setConnected(bool on)
     {
+        // Set again on every list that arrives: the same state repaints nothing.
+        if (on == m_on && m_set)
+            return;
+        m_set = true;
         m_on = on;
         setToolTip(on ? QStringLiteral("На связи (мгновенные обновления)")
                       : QStringLiteral("Нет потока — обновление по таймеру"));
@@ -71,6 +75,7 @@ protected:
 
 private:
     bool m_on = false;
+    bool m_set = false;
 };
 
 class Panel : public QWidget {
@@ -172,6 +177,9 @@ InboxView::InboxView(Session &session, ChatPane::OpenClient openClient, QWidget 
     listPalette.setColor(QPalette::Base, Ui::Theme::surface());
     m_list->viewport()->setPalette(listPalette);
     m_list->viewport()->setAutoFillBackground(true);
+    // Each row paints its whole place (the list the rest): the viewport is
+    // not filled first under the rows on every repaint.
+    m_list->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_list->viewport()->installEventFilter(this);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);

@@ -161,6 +161,9 @@ void ThreadDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, cons
     const QColor background = viewport->palette().color(viewport->backgroundRole());
     const QRect rect = option.rect;
     if (!viewport->autoFillBackground() || background.alpha() != 255 || rect.isEmpty() || !p->device()) {
+        // An opaque viewport leaves each row to fill its own place.
+        if (viewport->testAttribute(Qt::WA_OpaquePaintEvent))
+            p->fillRect(rect, viewport->palette().brush(viewport->backgroundRole()));
         paintRow(p, option, t, chip, pic);
         return;
     }

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <vector>
 
 namespace Inbox {
@@ -181,36 +182,72 @@ QList<ThreadListModel::RowOp> ThreadListModel::diffRows(QList<int> shown, const 
         qsizetype start = end - 1;
         while (start > 0 && !inNext[size_t(shown.at(start - 1))])
             --start;
-        ops.append({RowOp::Remove, int(start), int(end - 1)});
+        ops.append({RowOp::Remove, int(start), int(end - 1), 0});
         shown.remove(start, end - start);
         end = start;
     }
 
-    // 2. Walk the new order: keep, move up, or insert runs of new rows.
+    // 2. The rows that keep their order: the longest run of the remaining
+    // rows already in the new order (their places in `next` increasing).
+    // Only the others move, each once: a dialog that goes back down its
+    // place is one move, not one for every row it passes.
+    std::vector<int> placeInNext(size_t(keys), -1);
+    for (qsizetype i = 0; i < next.size(); ++i)
+        placeInNext[size_t(next.at(i))] = int(i);
+    std::vector<char> stays(size_t(keys), 0);
+    {
+        std::vector<int> tails;                   // tails[l]: the row ending the best run of length l + 1
+        std::vector<int> before(size_t(shown.size()), -1);
+        for (qsizetype k = 0; k < shown.size(); ++k) {
+            const int place = placeInNext[size_t(shown.at(k))];
+            const auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int row, int p) {
+                return placeInNext[size_t(shown.at(row))] < p;
+            });
+            if (at != tails.begin())
+                before[size_t(k)] = *(at - 1);
+            if (at == tails.end())
+                tails.push_back(int(k));
+            else
+                *at = int(k);
+        }
+        for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[size_t(k)])
+            stays[size_t(shown.at(k))] = 1;
+    }
+
+    // 3. Walk the new order: each row that moves goes right after the row
+    // before it in `next`, and runs of new rows are inserted there.
     std::vector<char> isShown(size_t(keys), 0);
     for (int key : std::as_const(shown))
         isShown[size_t(key)] = 1;
+    const auto after = [&](qsizetype i) { return i == 0 ? 0 : shown.indexOf(next.at(i - 1)) + 1; };
     for (qsizetype i = 0; i < next.size(); ++i) {
         const int want = next.at(i);
-        if (i < shown.size() && shown.at(i) == want)
+        if (stays[size_t(want)])
             continue;
         if (isShown[size_t(want)]) {
-            const qsizetype j = shown.indexOf(want, i + 1);
-            ops.append({RowOp::Move, int(j), int(i)});
-            shown.move(j, i);
+            const qsizetype from = shown.indexOf(want);
+            qsizetype to = after(i);
+            if (from < to)
+                --to; // the row's own place goes first
+            if (from != to) {
+                ops.append({RowOp::Move, int(from), int(to), 0});
+                shown.move(from, to);
+            }
             continue;
         }
         qsizetype runEnd = i + 1;
         while (runEnd < next.size() && !isShown[size_t(next.at(runEnd))])
             ++runEnd;
-        ops.append({RowOp::Insert, int(i), int(runEnd)});
-        shown.insert(i, runEnd - i, -1);
+        const qsizetype at = after(i);
+        ops.append({RowOp::Insert, int(at), int(at + runEnd - i), int(i)});
+        shown.insert(at, runEnd - i, -1);
         for (qsizetype k = i; k < runEnd; ++k) {
-            shown[k] = next.at(k);
+            shown[at + k - i] = next.at(k);
             isShown[size_t(next.at(k))] = 1;
         }
         i = runEnd - 1;
     }
+    Q_ASSERT(shown == next);
     return ops;
 }
 
@@ -359,7 +396,9 @@ void ThreadListModel::replay(const QList<RowOp> &ops, const QList<int> &next, bo
             endRemoveRows();
             break;
         case RowOp::Move:
-            beginMoveRows(QModelIndex(), op.a, op.a, QModelIndex(), op.b);
+            // The model's destination is the row it goes before, counted
+            // before the move.
+            beginMoveRows(QModelIndex(), op.a, op.a, QModelIndex(), op.b > op.a ? op.b + 1 : op.b);
             m_shown.move(op.a, op.b);
             endMoveRows();
             break;
@@ -367,7 +406,7 @@ void ThreadListModel::replay(const QList<RowOp> &ops, const QList<int> &next, bo
             beginInsertRows(QModelIndex(), op.a, op.b - 1);
             m_shown.insert(op.a, op.b - op.a, -1);
             for (int k = op.a; k < op.b; ++k)
-                m_shown[k] = next.at(k);
+                m_shown[k] = next.at(op.from + k - op.a);
             endInsertRows();
             break;
         }

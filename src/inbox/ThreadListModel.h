@@ -92,11 +92,13 @@ public:
         bool searchable = false;
     };
     // One change of the shown rows: removal of [a, b], a move of row a to
-    // row b, or an insert at a of the wanted rows [a, b).
+    // row b (its place after the move), or an insert at [a, b) of the wanted
+    // rows from `from` on.
     struct RowOp {
         enum Kind { Remove, Move, Insert } kind;
         int a;
         int b;
+        int from;
     };
     struct Prepared;
 

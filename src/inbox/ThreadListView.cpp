@@ -1,5 +1,7 @@
 #include "inbox/ThreadListView.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace Inbox {
@@ -56,6 +58,31 @@ void ThreadListView::relayoutFully()
 {
     m_needsFull = true;
     doItemsLayout();
+}
+
+void ThreadListView::paintEvent(QPaintEvent *event)
+{
+    QWidget *port = viewport();
+    if (port->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        // What the rows do not cover: below the last one (an empty or a
+        // short list), and beside them should they be narrower.
+        QRegion bare = event->region();
+        const QRect area = port->rect();
+        const QAbstractItemModel *m = model();
+        for (QModelIndex at = m ? indexAt(QPoint(0, event->region().boundingRect().top())) : QModelIndex(); at.isValid();
+             at = at.siblingAtRow(at.row() + 1)) {
+            const QRect place = visualRect(at);
+            if (place.top() > area.bottom() || bare.isEmpty())
+                break;
+            bare -= place;
+        }
+        if (!bare.isEmpty()) {
+            QPainter p(port);
+            for (const QRect &r : bare)
+                p.fillRect(r, port->palette().brush(port->backgroundRole()));
+        }
+    }
+    QListView::paintEvent(event);
 }
 
 void ThreadListView::resizeEvent(QResizeEvent *event)

@@ -29,6 +29,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // With an opaque viewport (Qt::WA_OpaquePaintEvent) the rows paint their
+    // own background: only the part below the last row is filled here, not
+    // the whole viewport first and the rows over it.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Geometry {

@@ -17,12 +17,18 @@ IconButton::IconButton(const QString &symbol, QWidget *parent) : HoverButton(par
 
 void IconButton::setSymbol(const QString &symbol)
 {
+    // Views set their buttons' looks again on every change of their data:
+    // the same look repaints nothing.
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     update();
 }
 
 void IconButton::setTint(const QColor &color)
 {
+    if (color == m_tint)
+        return;
     m_tint = color;
     update();
 }

@@ -120,6 +120,10 @@ ErrorBanner::ErrorBanner(QWidget *parent) : QWidget(parent)
 
 void ErrorBanner::setMessage(const std::optional<QString> &message)
 {
+    // The session says its error again after every load: the same words
+    // neither measure nor repaint the banner.
+    if (message == m_message)
+        return;
     m_message = message;
     setToolTip(message.value_or(QString()));
     setVisible(message.has_value());

@@ -135,6 +135,57 @@ QStringList ids(const QList<AdminChatThread> &list, const QString &chip = QStrin
 
 } // namespace
 
+// Each dialog that changes its place is one row move, whichever way it goes:
+// the dialog that led the list going back down past a hundred rows is one
+// move, not a hundred rows moving up past it. Persistent indexes and the
+// selection follow their dialogs.
+TEST(ThreadListModelTest, EachDialogThatChangesPlaceIsOneMove)
+{
+    QList<AdminChatThread> base;
+    for (int i = 0; i < 3000; ++i)
+        base << thread(QString::number(i), QStringLiteral("Клиент %1").arg(i));
+    const auto leading = [&](int which) {
+        QList<AdminChatThread> list = base;
+        list.prepend(list.takeAt(which));
+        return list;
+    };
+    struct Case {
+        const char *name;
+        QList<AdminChatThread> from;
+        QList<AdminChatThread> to;
+        int moves;
+    };
+    QList<AdminChatThread> swapped = base;
+    swapped.swapItemsAt(10, 2000);
+    QList<AdminChatThread> reversed(base.crbegin(), base.crend());
+    const Case cases[] = {
+        {"a dialog far down comes to the top", base, leading(2500), 1},
+        {"the leading one goes back down, another leads", leading(100), leading(1700), 2},
+        {"the leading one goes back down alone", leading(900), base, 1},
+        {"two dialogs change places", base, swapped, 2},
+        {"the whole list turns round", base, reversed, 2999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setThreads(c.from);
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.index(model.rowOf(QStringLiteral("10"))), QItemSelectionModel::ClearAndSelect);
+        const QPersistentModelIndex held(model.index(model.rowOf(QStringLiteral("1700"))));
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        model.setThreads(c.to);
+        EXPECT_EQ(moves.count(), c.moves);
+        EXPECT_EQ(inserts.count() + removals.count(), 0);
+        ASSERT_EQ(shown(model), ids(c.to));
+        EXPECT_EQ(selection.currentIndex().data(ThreadListModel::IdRole).toString(), QStringLiteral("10"));
+        EXPECT_TRUE(selection.isSelected(model.index(model.rowOf(QStringLiteral("10")))));
+        EXPECT_EQ(held.data(ThreadListModel::IdRole).toString(), QStringLiteral("1700"));
+    }
+}
+
 // A long list is prepared on a worker: the rows stay as they were until it is
 // applied, then move by id; a filter changed meanwhile still holds, and a
 // newer list supersedes one still being prepared.

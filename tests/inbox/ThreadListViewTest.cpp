@@ -9,6 +9,8 @@
 #include <QCursor>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimeZone>
 #include <algorithm>
@@ -197,5 +199,94 @@ TEST(ThreadListView, AMoveWithANewSizeOrRowHeightIsLaidOutInFull)
         fresh.settle();
         EXPECT_EQ(shown, fresh.picture());
         EXPECT_EQ(updated.view.visualRect(updated.model.index(399)), fresh.view.visualRect(fresh.model.index(399)));
+    }
+}
+
+namespace {
+
+// The list as the inbox sets it up: an opaque viewport on the panel's
+// surface (each row painted over its own place, rows kept as drawn).
+struct ShownList {
+    ThreadListModel model;
+    ThreadListView view;
+    ShownList()
+    {
+        view.setModel(&model);
+        view.setItemDelegate(new Inbox::ThreadDelegate(&view));
+        view.setUniformItemSizes(true);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.viewport()->setAttribute(Qt::WA_Hover, false);
+        QPalette palette = view.viewport()->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        view.viewport()->setPalette(palette);
+        view.viewport()->setAutoFillBackground(true);
+        view.viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        view.resize(340, 400);
+        view.show();
+    }
+    // What the window holds after its repaints: the backing store's pixels,
+    // not a fresh rendering (a row that was not repainted shows as it was).
+    QImage onScreen()
+    {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const QPoint at = view.viewport()->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId(), at.x(), at.y(), view.viewport()->width(), view.viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
+
+// What the window shows after a live change is what a list shown afresh
+// with the new rows shows: a row whose texts or count changed is drawn
+// anew (not its kept picture), rows that moved are repainted at their new
+// places, and the place below a list that got shorter is cleared.
+TEST(ThreadListView, TheWindowShowsEachChangeAsAFreshList)
+{
+    QCursor::setPos(QPoint(-5000, -5000));
+    const QList<AdminChatThread> base = dialogs(40);
+    struct Case {
+        const char *name;
+        QList<AdminChatThread> next;
+    };
+    QList<AdminChatThread> snippet = base;
+    snippet[2].lastSnippet = QStringLiteral("Совсем другой текст");
+    QList<AdminChatThread> unread = base;
+    unread[1].unread = 7;
+    QList<AdminChatThread> renamed = base;
+    renamed[3].clientName = QStringLiteral("Другая клиентка");
+    const Case cases[] = {
+        {"a row's snippet changes in place", snippet},
+        {"a row's unread count changes in place", unread},
+        {"a row's name changes in place", renamed},
+        {"a dialog far down comes to the top", movedToTop(base, 30, QStringLiteral("Новое сообщение"))},
+        {"the leading dialog goes back down", movedToTop(movedToTop(base, 30, QStringLiteral("a")), 1, QStringLiteral("a"))},
+        {"the list gets shorter than the window", base.mid(0, 2)},
+        {"the list empties", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownList updated;
+        updated.model.setThreads(base);
+        updated.view.setCurrentIndex(updated.model.index(1));
+        updated.onScreen();
+        updated.model.setThreads(c.next);
+        const QImage shown = updated.onScreen();
+
+        ShownList fresh;
+        fresh.model.setThreads(c.next);
+        const int current = fresh.model.rowOf(updated.view.currentIndex().data(ThreadListModel::IdRole).toString());
+        if (current >= 0)
+            fresh.view.setCurrentIndex(fresh.model.index(current));
+        const QImage expected = fresh.onScreen();
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(shown, expected);
+        if (shown != expected && qEnvironmentVariableIsSet("LUMERA_DUMP")) {
+            shown.save(QStringLiteral("/tmp/shown-%1.png").arg(int(&c - cases)));
+            expected.save(QStringLiteral("/tmp/fresh-%1.png").arg(int(&c - cases)));
+        }
     }
 }
