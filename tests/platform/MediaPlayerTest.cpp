@@ -1118,6 +1118,50 @@ TEST_F(MediaPlayerTest, AnHttpsAddressRedirectedToPlainHttpAsksNothingThere)
     EXPECT_FALSE(engine(list.first())) << "the look asked first";
 }
 
+// A player let go of while its https address is looked at (unloaded, loaded
+// again, destroyed) ends the look's transfer, and its engine never asks.
+TEST_F(MediaPlayerTest, APlayerLetGoOfWhileItsHttpsAddressIsLookedAtEndsClean)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/held.mp4", [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    stub.on("GET", "/ok.mp4", bytes(*mp4, "video/mp4"));
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        stub.clear();
+        held.clear();
+        auto p = std::make_unique<MediaPlayer>(MediaPlayer::Kind::video);
+        p->setFrameSize(QSize(160, 90));
+        p->load(QUrl(https + QStringLiteral("/held.mp4")));
+        ASSERT_TRUE(spinUntil([&] { return !held.isEmpty(); }));
+        EXPECT_EQ(p->state(), State::loading);
+        if (how == 0) {
+            p->unload();
+            EXPECT_EQ(p->state(), State::idle);
+        } else if (how == 1) {
+            p->load(QUrl(https + QStringLiteral("/ok.mp4")));
+            ASSERT_TRUE(spinUntil([&] { return p->state() == State::playing || p->state() == State::failed; }));
+            EXPECT_EQ(p->state(), State::playing) << p->failureText().toStdString();
+        } else {
+            p.reset();
+        }
+        // The look's transfer ended with the load.
+        ASSERT_TRUE(spinUntil([&] { return !held.first() || !held.first()->isOpen(); }));
+        EXPECT_EQ(stub.count("GET", "/held.mp4"), 1);
+        EXPECT_FALSE(stub.requestsTo("/held.mp4").first().header("user-agent").startsWith("libmpv"))
+            << "only the look asked";
+        if (p && how == 0) {
+            EXPECT_EQ(p->state(), State::idle);
+        }
+        p.reset();
+    }
+    EXPECT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+    EXPECT_EQ(MediaPlayer::pendingTeardowns(), 0);
+}
+
 // A part the engine passed over shows as a jump in the stream's own time; a
 // healthy stream never pays a request for it, nor for a seek ahead, and a
 // stream whose timestamps jump by themselves (a discontinuity) is looked at
