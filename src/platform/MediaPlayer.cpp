@@ -132,6 +132,7 @@ void MediaPlayer::unload()
     retire();
     ++m_generation;
     m_explaining = false;
+    m_vetting = false;
     m_source = QUrl();
     m_loaded = false;
     m_eof = false;
@@ -154,6 +155,7 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     retire();
     ++m_generation;
     m_explaining = false;
+    m_vetting = false;
     m_source = url;
     m_loaded = false;
     m_eof = false;
@@ -186,10 +188,28 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
         fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
         return;
     }
+    m_startFrom = from;
+    if (url.scheme() == QLatin1String("https")) {
+        // FFmpeg follows a redirect from https to plain http (its tcp is
+        // allowed, for tls): the engine asks nothing before the look has
+        // followed the address's own redirects and found them on https (a
+        // playlist's read, a file's status and first byte). Parts the
+        // engine reaches later are looked at from their playlist.
+        m_vetting = true;
+        settle();
+        ask(Moment::start, false);
+        return;
+    }
+    begin();
+}
+
+void MediaPlayer::begin()
+{
+    m_vetting = false;
     MediaEngine::Settings settings;
     settings.video = m_kind == Kind::video;
-    settings.url = url;
-    settings.from = from;
+    settings.url = m_source;
+    settings.from = m_startFrom;
     settings.pause = m_pause;
     settings.muted = m_muted;
     settings.volume = m_volume;
@@ -207,12 +227,20 @@ void MediaPlayer::load(const QUrl &url, qint64 from)
     // A playlist's entries are looked at beside the engine's own start: one
     // it may not open, or a playlist that names itself (which the engine
     // would ask for without end), fails the stream before it goes far.
-    if (web && url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
+    if (playlistAddress() && !m_checked)
         ask(Moment::loaded, false);
+}
+
+bool MediaPlayer::playlistAddress() const
+{
+    const bool web = m_source.scheme() == QLatin1String("http") || m_source.scheme() == QLatin1String("https");
+    return web && m_source.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
 }
 
 void MediaPlayer::play()
 {
+    if (!m_engine && m_vetting)
+        m_pause = false; // it starts playing once it may start
     if (!m_engine || m_state == State::failed)
         return;
     if (m_eof) {
@@ -244,6 +272,11 @@ void MediaPlayer::pause()
 
 void MediaPlayer::seek(qint64 position)
 {
+    if (!m_engine && m_vetting) {
+        m_startFrom = std::max<qint64>(0, position); // it starts there
+        setPosition(m_startFrom);
+        return;
+    }
     if (!m_engine || m_state == State::failed)
         return;
     position = std::max<qint64>(0, position);
@@ -601,6 +634,7 @@ void MediaPlayer::fail(Fault fault, const QString &text)
     m_look.reset();
     m_lookTimer.stop();
     m_explaining = false;
+    m_vetting = false;
     m_fault = fault;
     m_failure = text;
     // The engine goes at once: nothing more is fetched for a stream that failed.
@@ -614,7 +648,7 @@ void MediaPlayer::settle()
     State state;
     if (m_fault != Fault::none)
         state = State::failed;
-    else if (m_explaining)
+    else if (m_explaining || m_vetting)
         state = State::loading;
     else if (!m_engine)
         state = State::idle;
@@ -648,7 +682,9 @@ void MediaPlayer::settle()
 void MediaPlayer::armWatchdog()
 {
     // A load, or a stall while it should play, has stallLimit() to move on.
-    const bool waiting = (m_state == State::loading && !m_explaining) || m_state == State::buffering;
+    // While the address is looked at before the engine starts, the look's
+    // own deadline bounds the wait.
+    const bool waiting = (m_state == State::loading && !m_explaining && !m_vetting) || m_state == State::buffering;
     if (!waiting) {
         m_watchdog.stop();
         return;
@@ -682,7 +718,8 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     std::optional<std::pair<qint64, qint64>> hole;
     if (moment == Moment::hole)
         hole = std::exchange(m_hole, std::nullopt);
-    if (moment == Moment::loaded)
+    // An https playlist's address is looked at by its playlist's read.
+    if (moment == Moment::loaded || (moment == Moment::start && playlistAddress()))
         m_checked = true;
     Looker &l = looker();
     if (!web || !l || m_budget <= 0) {
@@ -694,6 +731,8 @@ void MediaPlayer::ask(Moment moment, bool unreadable, bool ended)
     q.url = m_source;
     q.moment = moment == Moment::open     ? MediaQuestion::Moment::open
                : moment == Moment::loaded ? MediaQuestion::Moment::loaded
+               : moment == Moment::start  ? (playlistAddress() ? MediaQuestion::Moment::loaded
+                                                               : MediaQuestion::Moment::start)
                : moment == Moment::stall  ? MediaQuestion::Moment::stall
                : moment == Moment::hole   ? MediaQuestion::Moment::hole
                                           : MediaQuestion::Moment::end;
@@ -737,6 +776,17 @@ void MediaPlayer::told(const MediaAnswer &answer)
     const bool video = m_kind == Kind::video;
     const MediaFailure &found = answer.failure;
     switch (m_lookMoment) {
+    case Moment::start:
+        // Its words, whatever stopped the look (a refused redirect, a
+        // status, a server that does not answer by the deadline); the
+        // engine starts only on an address found fine.
+        if (!m_vetting)
+            return;
+        if (found.fault != Fault::none)
+            fail(found.fault, found.text);
+        else
+            begin();
+        return;
     case Moment::loaded:
         if (found.fault != Fault::none)
             fail(found.fault, found.text);

@@ -16,6 +16,8 @@
 // engine recovered from (a transfer cut once and fetched again) is none.
 // What a failure was about is told by a look at the stream from above
 // (setLooker): small, bounded in bytes and time, and cancelled with the load.
+// An https address is looked at before its engine asks anything (loading
+// meanwhile): one whose redirects leave https fails with the look's words.
 
 #include <QImage>
 #include <QObject>
@@ -125,7 +127,11 @@ signals:
     void seekDone();
 
 private:
-    enum class Moment { open, loaded, stall, end, hole };
+    enum class Moment { start, open, loaded, stall, end, hole };
+    // Starts the engine on m_source (from m_startFrom).
+    void begin();
+    // The address names an HLS playlist (.m3u8 over the web).
+    bool playlistAddress() const;
     void drain(MediaEngine::Instance *from);
     void takeFrame(MediaEngine::Instance *from);
     void handleEvent(void *event);
@@ -190,6 +196,8 @@ private:
     bool m_lookUnreadable = false;
     bool m_lookEnded = false;
     bool m_explaining = false; // the stream stopped; the player waits for the look
+    bool m_vetting = false;    // an https address: the engine waits for the look at it
+    qint64 m_startFrom = 0;    // where the engine starts (ms)
     qint64 m_budget = kLookBudget;
     int m_lookDelay = 2000; // before a stall is looked at again (ms)
     QTimer m_lookTimer;
@@ -205,6 +213,8 @@ struct MediaFailure {
 // What a player asks a look about.
 struct MediaQuestion {
     enum class Moment {
+        start,  // before the engine asks for a file: does its address answer,
+                // its redirects staying where the player may go?
         open,   // the stream did not open (ended, or not within the open limit)
         loaded, // it opens (a playlist's address) or opened (an HLS stream):
                 // are its playlist's entries all allowed, and does it not name itself?

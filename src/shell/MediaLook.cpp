@@ -104,6 +104,13 @@ QCoro::Task<MediaFailure> lookAt(std::shared_ptr<LookState> st, MediaQuestion q)
 {
     const QString refusedText = unavailable(q.video) + QStringLiteral(": сервер указал недопустимый адрес");
     const QString loopText = unavailable(q.video) + QStringLiteral(": список частей ссылается сам на себя");
+    if (q.moment == MediaQuestion::Moment::start) {
+        // A file before the engine asks for it: its status and first byte,
+        // its redirects followed by the fetcher's rules.
+        auto first = peek(st, q.url, 0, 1);
+        co_await std::move(first);
+        co_return MediaFailure{};
+    }
     QUrl url = q.url;
     QSet<QUrl> seen;
     for (int hop = 0; hop < kHops; ++hop) {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The program's own look at a media stream that stopped short, for the
-// players (installed once at start): what it finds is the reason a player
-// shows. It reads the stream's playlists and a small range of the parts
-// where the stream stands, with the media fetcher's rules (no token, no
-// cookie, http(s) only, never from https to http), within the bytes and the
-// one deadline the player gives it; the player cancels it with its load.
+// The program's own look at a media stream that stopped short, or at an
+// https address before its engine asks for it, for the players (installed
+// once at start): what it finds is the reason a player shows. It reads the
+// stream's playlists and a small range of the parts where the stream
+// stands, with the media fetcher's rules (no token, no cookie, http(s)
+// only, never from https to http), within the bytes and the one deadline
+// the player gives it; the player cancels it with its load.
 
 #include "platform/MediaPlayer.h"
 

@@ -1030,6 +1030,138 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
     EXPECT_EQ(stub.count("GET", "/hls/index.m3u8"), 0) << "nothing was asked for in plain http";
 }
 
+// FFmpeg follows a redirect from https to plain http by itself: an https
+// address is looked at before the engine asks anything, and one whose
+// redirect leaves https fails with the look's words, nothing asked for in
+// plain http. The look's answer is held back until the plain address was
+// asked for (an engine started beside it) or for three seconds (the engine
+// would have asked long since): the order can't be luck. A healthy https
+// lesson pays one request of a byte for a file, and none for a playlist.
+TEST_F(MediaPlayerTest, AnHttpsAddressRedirectedToPlainHttpAsksNothingThere)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    const QByteArray clear = "http://localhost:" + QByteArray::number(stub.port());
+    const auto engine = [](const Httpd::Request &req) { return req.header("user-agent").startsWith("libmpv"); };
+    const auto byLook = [&](const QByteArray &path) {
+        int n = 0;
+        for (const Httpd::Request &req : stub.requestsTo(path))
+            n += engine(req) ? 0 : 1;
+        return n;
+    };
+    const struct {
+        const char *how;
+        QByteArray path;   // asked for over https
+        QByteArray target; // where it redirects, in plain http
+    } cases[] = {{"mp4", "/away/lesson.mp4", "/plain/lesson.mp4"}, {"m3u8", "/away/index.m3u8", "/hls/index.m3u8"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        stub.clear();
+        serveHls();
+        const QByteArray location = clear + c.target;
+        const QByteArray target = c.target;
+        QList<QPointer<Httpd::Responder>> held;
+        const auto redirect = [location](Httpd::Responder *r) {
+            if (r && !r->answered())
+                r->send(302, {}, {{"Location", location}}, "text/plain");
+        };
+        stub.onRaw("GET", c.path, [&, redirect](const Httpd::Request &req, Httpd::Responder *r) {
+            if (engine(req))
+                return redirect(r);
+            held << r;
+            QTimer::singleShot(3000, r, [r, redirect] { redirect(r); });
+        });
+        // The look's answer goes as soon as the plain address was asked for.
+        stub.on("GET", "/plain/lesson.mp4", [&](const Httpd::Request &) {
+            for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+                redirect(r.data());
+            return bytes(*mp4, "video/mp4");
+        });
+        if (target == "/hls/index.m3u8")
+            stub.on("GET", "/hls/index.m3u8", [&](const Httpd::Request &) {
+                for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+                    if (r && !r->answered())
+                        redirect(r.data());
+                return bytes(*playlist, "application/vnd.apple.mpegurl");
+            });
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(160, 90));
+        p.load(QUrl(https + QString::fromLatin1(c.path)));
+        EXPECT_EQ(p.state(), State::loading);
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.failureText(), QStringLiteral("Файл недоступен: недопустимая переадресация"));
+        EXPECT_EQ(stub.count("GET", c.target), 0) << "nothing was asked for in plain http";
+        EXPECT_EQ(stub.count("GET", c.path) - byLook(c.path), 0) << "the engine asked nothing";
+    }
+    // Healthy: they play to their end; the look read the file's first byte,
+    // and the playlist once, as it always did.
+    stub.clear();
+    serveHls();
+    stub.on("GET", "/ok/lesson.mp4", bytes(*mp4, "video/mp4"));
+    playsToTheEnd(QUrl(https + QStringLiteral("/ok/lesson.mp4")));
+    EXPECT_EQ(byLook("/ok/lesson.mp4"), 1);
+    const QList<Httpd::Request> file = stub.requestsTo("/ok/lesson.mp4");
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_FALSE(engine(file.first())) << "the look asked first";
+    EXPECT_EQ(file.first().header("range"), "bytes=0-0");
+    playsToTheEnd(QUrl(https + QStringLiteral("/hls/index.m3u8")));
+    EXPECT_EQ(byLook("/hls/index.m3u8"), 1);
+    int segmentLooks = 0;
+    for (int i = 0; i < segments->size(); ++i)
+        segmentLooks += byLook(segmentPath(i));
+    EXPECT_EQ(segmentLooks, 0);
+    const QList<Httpd::Request> list = stub.requestsTo("/hls/index.m3u8");
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_FALSE(engine(list.first())) << "the look asked first";
+}
+
+// A player let go of while its https address is looked at (unloaded, loaded
+// again, destroyed) ends the look's transfer, and its engine never asks.
+TEST_F(MediaPlayerTest, APlayerLetGoOfWhileItsHttpsAddressIsLookedAtEndsClean)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    QList<QPointer<Httpd::Responder>> held;
+    stub.onRaw("GET", "/held.mp4", [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+    stub.on("GET", "/ok.mp4", bytes(*mp4, "video/mp4"));
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        stub.clear();
+        held.clear();
+        auto p = std::make_unique<MediaPlayer>(MediaPlayer::Kind::video);
+        p->setFrameSize(QSize(160, 90));
+        p->load(QUrl(https + QStringLiteral("/held.mp4")));
+        ASSERT_TRUE(spinUntil([&] { return !held.isEmpty(); }));
+        EXPECT_EQ(p->state(), State::loading);
+        if (how == 0) {
+            p->unload();
+            EXPECT_EQ(p->state(), State::idle);
+        } else if (how == 1) {
+            p->load(QUrl(https + QStringLiteral("/ok.mp4")));
+            ASSERT_TRUE(spinUntil([&] { return p->state() == State::playing || p->state() == State::failed; }));
+            EXPECT_EQ(p->state(), State::playing) << p->failureText().toStdString();
+        } else {
+            p.reset();
+        }
+        // The look's transfer ended with the load.
+        ASSERT_TRUE(spinUntil([&] { return !held.first() || !held.first()->isOpen(); }));
+        EXPECT_EQ(stub.count("GET", "/held.mp4"), 1);
+        EXPECT_FALSE(stub.requestsTo("/held.mp4").first().header("user-agent").startsWith("libmpv"))
+            << "only the look asked";
+        if (p && how == 0) {
+            EXPECT_EQ(p->state(), State::idle);
+        }
+        p.reset();
+    }
+    EXPECT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+    EXPECT_EQ(MediaPlayer::pendingTeardowns(), 0);
+}
+
 // A part the engine passed over shows as a jump in the stream's own time; a
 // healthy stream never pays a request for it, nor for a seek ahead, and a
 // stream whose timestamps jump by themselves (a discontinuity) is looked at
