@@ -223,8 +223,10 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
     set("keep-open", "yes");
     // Safety set here, not left to the defaults: certificates checked on
     // every transfer (the options reach each segment), only the web's
-    // protocols (an https stream stays on https, also through a redirect),
-    // and no playlist entry that could open anything else.
+    // protocols, and no playlist entry that could open anything else. The
+    // list does not reach a redirect's target (FFmpeg's http follows one to
+    // plain http over the tcp that tls needs too): the player has an https
+    // address's own redirects looked at before its engine asks anything.
     set("tls-verify", "yes");
     {
         std::lock_guard guard(g_settingsLock);
