@@ -577,13 +577,16 @@ void MediaPlayer::endReached()
         ask(Moment::end, false);
         return;
     }
+    // The engine may tell its picture's size, or its track list, in the same
+    // batch as the end of a short stream (after it, when the machine is
+    // busy): a video that showed no picture yet ends once the batch is read.
+    if (m_kind == Kind::video && m_frames == 0 && m_videoSize.isEmpty() && !m_drained) {
+        m_endHeld = true;
+        return;
+    }
     // Read to its end, and its video never gave a picture: the pictures
     // came whole and cannot be decoded (too large, or not what they say).
     if (pictureless()) {
-        if (!m_drained) {
-            m_endHeld = true;
-            return;
-        }
         fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
         return;
     }
@@ -816,8 +819,10 @@ void MediaPlayer::told(const MediaAnswer &answer)
             fail(found.fault, found.text);
         else if (answer.timedOut)
             fail(Fault::timeout, QStringLiteral("Сервер не отвечает"));
-        else if (m_lookMoment == Moment::end && m_lookUnreadable && video)
-            // Every part answers, and what the engine got it could not read.
+        else if (m_lookMoment == Moment::end && (m_lookUnreadable || pictureless()) && video)
+            // Every part answers, and what the engine got it could not read
+            // (a picture never came: the engine may tell its track after the
+            // end, so it is asked again now).
             fail(Fault::format, QStringLiteral("Формат видео не поддерживается"));
         else if (m_lookMoment == Moment::end)
             // Every part answers, yet the data the engine got ended short.
