@@ -17,6 +17,18 @@ namespace Api {
 
 namespace {
 
+// Aborts `reply` when `cancel` fires, as abortOnCancel does, but from the
+// event loop and not inside the caller's cancel(): a picture is cancelled
+// while its widget goes (a window closing, a sign-out), and a request with a
+// body aborted there finished inside that teardown and crashed it.
+quint64 abortLaterOnCancel(const Cancellation &cancel, QNetworkReply *reply)
+{
+    return cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
+    });
+}
+
 constexpr int kMaxMediaRedirects = 10;
 
 bool isWeb(const QUrl &url)
@@ -176,14 +188,7 @@ QCoro::Task<QByteArray> fetchMedia(QUrl url, std::optional<QString> token, qint6
             if (guard)
                 overCap(guard->bytesAvailable());
         });
-        // Aborted from the event loop, not inside the caller's cancel(): a
-        // picture is cancelled while its widget goes (a window closing, a
-        // sign-out), and a request with a body aborted there finished inside
-        // that teardown and crashed it.
-        const quint64 hook = cancel.onCancel([guard = QPointer<QNetworkReply>(started)] {
-            if (guard)
-                QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
-        });
+        const quint64 hook = abortLaterOnCancel(cancel, started);
         co_await reply.data();
         cancel.removeHook(hook);
         if (reply)
@@ -283,10 +288,7 @@ QCoro::Task<MediaPeek> peekMedia(QUrl url, qint64 from, qint64 maxBytes, QDeadli
         });
         const std::shared_ptr<const ReplyLimits> limits =
             limitReply(started, deadline, std::numeric_limits<qint64>::max());
-        const quint64 hook = cancel.onCancel([guard = QPointer<QNetworkReply>(started)] {
-            if (guard)
-                QMetaObject::invokeMethod(guard.data(), [guard] { abortIfRunning(guard); }, Qt::QueuedConnection);
-        });
+        const quint64 hook = abortLaterOnCancel(cancel, started);
         co_await reply.data();
         cancel.removeHook(hook);
         if (reply)

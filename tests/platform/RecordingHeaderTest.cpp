@@ -4,6 +4,7 @@
 // same file tells, and none of them starts an engine. A header that does not
 // add up falls back to an engine or shows no length, never more.
 #include "Await.h"
+#include "GstPipeline.h"
 #include "StubServer.h"
 
 #include "platform/MediaPlayer.h"
@@ -24,31 +25,6 @@ using Platform::RecordingLength;
 namespace Header = Platform::RecordingHeader;
 
 namespace {
-
-// Runs a gst-launch description to its end; false when it cannot.
-bool encode(const QByteArray &description)
-{
-    gst_init(nullptr, nullptr);
-    GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(description.constData(), &error);
-    if (!pipeline || error) {
-        if (error)
-            g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus *bus = gst_element_get_bus(pipeline);
-    GstMessage *msg = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
-}
 
 QByteArray le32(quint32 v)
 {
@@ -139,6 +115,7 @@ class RecordingHeaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        gst_init(nullptr, nullptr);
         dir = new QTemporaryDir;
         const QByteArray tone = "audiotestsrc num-buffers=172 freq=440 volume=0.2 ! audio/x-raw,rate=44100,channels=2 ! audioconvert";
         const QByteArray at = dir->path().toLocal8Bit() + '/';
@@ -160,7 +137,7 @@ protected:
                          "! mp4mux ! filesink location=" + at + "tail.m4a"},
         };
         for (const auto &m : made) {
-            ASSERT_TRUE(encode(m.pipeline)) << m.name;
+            ASSERT_GE(runPipelineToEnd(m.pipeline, 60), 0) << m.name;
             QFile f(dir->path() + QLatin1Char('/') + QLatin1String(m.name));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << m.name;
             files.push_back({m.name, f.readAll()});
