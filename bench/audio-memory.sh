@@ -8,8 +8,9 @@
 #   (the growth per lesson from the sixth on)
 # Each beside its floor: the same window without the players, bare and with
 # the media engine's libraries mapped (one player opened a recording and went
-# down: what any player pays once per process, about 40 MB of libmpv's and
-# FFmpeg's pages). Goal: the first three at most 12 threads and 30 MB over
+# down: what any player pays once per process, about 13 MB of libmpv's and
+# FFmpeg's relocated pages; their pages that are still the files' bytes go
+# with the last engine). Goal: the first three at most 12 threads and 30 MB over
 # their floor; the lessons opened in turn grow at most 1 MB a lesson after
 # the fifth.
 #

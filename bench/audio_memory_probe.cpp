@@ -320,7 +320,8 @@ int lessons(const QString &demo, int blocks, int openings, bool one)
 // <dir>/<stage>.smaps at each stage (bench/smaps_parts.py reads them):
 //   bare     nothing of the engine
 //   open     one player opened a recording (paused)
-//   gone     it went down, its teardown waited for and the heaps trimmed
+//   gone     it went down, its teardown waited for, the heaps trimmed and
+//            the libraries' pages that are still their files' bytes let go of
 int first(const QString &demo, const QString &dir)
 {
     const auto dump = [&](const char *stage) {

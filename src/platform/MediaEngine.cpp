@@ -20,6 +20,7 @@ QByteArray g_caFile;
 std::mutex g_teardownLock;
 std::condition_variable g_teardownDone;
 int g_teardowns = 0;
+int g_givingBack = 0;
 
 // The engine's own cache, per player: enough for a minute of a lesson's video.
 constexpr const char *kVideoCache = "48MiB";
@@ -320,11 +321,18 @@ void tearDownOnWorker(std::function<void()> destroy, std::function<bool()> mayTr
         bool last = false;
         {
             std::lock_guard guard(g_teardownLock);
-            last = --g_teardowns == 0;
+            last = --g_teardowns == 0 && (!mayTrim || mayTrim());
+            if (last)
+                ++g_givingBack; // the wait at exit waits for it too
         }
-        // The heaps keep what an engine freed unless told to give it back.
-        if (last && (!mayTrim || mayTrim()))
+        if (last) {
+            // The heaps keep what an engine freed unless told to give it
+            // back; with no engine left, nor do the engine's libraries.
             Lumera::giveBackFreedMemory();
+            Mpv::releaseLibraryPages();
+            std::lock_guard guard(g_teardownLock);
+            --g_givingBack;
+        }
         g_teardownDone.notify_all();
     }).detach();
 }
@@ -356,13 +364,13 @@ void tearDown(std::shared_ptr<Instance> engine)
 int pendingTeardowns()
 {
     std::lock_guard guard(g_teardownLock);
-    return g_teardowns;
+    return g_teardowns + g_givingBack;
 }
 
 bool waitForTeardowns(int ms)
 {
     std::unique_lock held(g_teardownLock);
-    return g_teardownDone.wait_for(held, std::chrono::milliseconds(ms), [] { return g_teardowns == 0; });
+    return g_teardownDone.wait_for(held, std::chrono::milliseconds(ms), [] { return g_teardowns == 0 && g_givingBack == 0; });
 }
 
 } // namespace Platform::MediaEngine

@@ -100,7 +100,9 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
 void tearDown(std::shared_ptr<Instance> engine);
 // Runs `destroy` (the end of some engine of the process) on a worker of its
 // own, counted for the wait at exit; once no counted teardown is left, and
-// `mayTrim` (when given) allows, the heaps give back what the engines freed.
+// `mayTrim` (when given) allows, the heaps give back what the engines freed,
+// and with no engine left the pages of the engine's libraries that still
+// are their files' bytes go too (Mpv::releaseLibraryPages).
 void tearDownOnWorker(std::function<void()> destroy, std::function<bool()> mayTrim = {});
 // Teardowns still running, of every engine of the process; waits at most `ms` for them.
 int pendingTeardowns();

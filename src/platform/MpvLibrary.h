@@ -4,6 +4,8 @@
 // that plays nothing maps nothing of it or of the FFmpeg it brings). Only the
 // functions the players call are looked up.
 
+#include <QtGlobal>
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -34,5 +36,14 @@ const Functions *functions();
 
 // Whether libmpv has been mapped into this process.
 bool mapped();
+// Engines made through functions()->create and not yet destroyed through
+// functions()->terminateDestroy.
+int liveEngines();
+// With no engine left: lets go of the resident pages of the files libmpv
+// brought into the process that still hold exactly the file's bytes (the
+// libraries' code and read-only data; never a page a relocation or a write
+// changed). They stay in the system's file cache and come back on use.
+// Returns the KiB let go.
+qint64 releaseLibraryPages();
 
 } // namespace Platform::Mpv
