@@ -206,6 +206,24 @@ void BM_KeystrokePainted(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The same view repainted with nothing changed: what one frame of the
+// section costs to paint at all, the least a painted keystroke can cost.
+void BM_RepaintUnchanged(benchmark::State &state)
+{
+    Sized &f = sized(int(state.range(0)));
+    f.view->setQuery(QStringLiteral("ан"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto _ : state) {
+        f.view->repaint();
+        QApplication::processEvents();
+    }
+    f.view->setQuery(QString());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_RepaintUnchanged)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The keystroke's own filtering part: the row numbers that the search keeps,
 // over the index the view prepares once per list (as BM_KeystrokePainted types).
 void BM_KeystrokeFilter(benchmark::State &state)
