@@ -7,6 +7,8 @@
 
 double runPipelineToEnd(const QByteArray &description, int limitSeconds)
 {
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(description.constData(), &error);
     if (!pipeline || error) {

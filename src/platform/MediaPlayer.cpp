@@ -31,6 +31,8 @@ constexpr qint64 kShortEndMs = 1500;
 constexpr int kFrozenMs = 3000;
 // How far a video may play (its sound) without a single picture.
 constexpr qint64 kNoPictureMs = 1500;
+// How near its length a stream stands when the engine stopped at its end.
+constexpr qint64 kAtEndMs = 250;
 // A step of the engine's position at least this long (and ten frames) is a
 // stretch of the stream it played over, not its frames coming one by one.
 constexpr qint64 kHoleMs = 900;
@@ -501,8 +503,19 @@ void MediaPlayer::handleEvent(void *raw)
             return;
         case Prop::duration: setDuration(e.known ? toMs(e.number) : 0); return;
         case Prop::pause:
-            if (e.known)
+            if (e.known) {
+                // Unasked, the engine pauses at the end only (it keeps the
+                // stream open), and says so even where it tells no end: a
+                // clip whose pictures never decoded ends shorter than the
+                // sound's wait for them.
+                const bool atItsEnd = e.flag && !m_pause && m_duration > 0 && m_position + kAtEndMs >= m_duration;
                 m_pause = e.flag;
+                if (atItsEnd) {
+                    endReached();
+                    if (m_state == State::failed)
+                        return;
+                }
+            }
             settle();
             return;
         case Prop::pausedForCache:

@@ -6,6 +6,7 @@
 #include "DemoProcess.h"
 #include "StubServer.h"
 #include "WebServer.h"
+#include "GstPipeline.h"
 
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
@@ -1242,6 +1243,19 @@ TEST_F(MediaPlayerTest, APictureTooLargeToDecodeSaysTheFormatIsNotSupported)
         hugeEntry[at + 1] = char(0x00);
     }
     stub.on("GET", "/big/entry.mp4", bytes(hugeEntry, "video/mp4"));
+    // A clip shorter than the sound it may play before its pictures are missed.
+    QTemporaryDir dir;
+    const QByteArray clip = dir.filePath(QStringLiteral("clip.mp4")).toUtf8();
+    ASSERT_GE(runPipelineToEnd("mp4mux name=m faststart=true ! filesink location=" + clip
+                                   + " videotestsrc num-buffers=25 pattern=smpte ! video/x-raw,width=640,height=360,framerate=25/1"
+                                     " ! videoconvert ! openh264enc gop-size=25 bitrate=600000 ! h264parse ! m."
+                                     " audiotestsrc num-buffers=22 freq=440 volume=0.2 ! audio/x-raw,rate=44100,channels=2"
+                                     " ! audioconvert ! voaacenc ! aacparse ! m.",
+                               60),
+              0);
+    QFile clipFile(QString::fromUtf8(clip));
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    stub.on("GET", "/big/clip.mp4", bytes(patched(clipFile.readAll()), "video/mp4"));
     StubReply slow = bytes(healthy, mkv);
     slow.delayMs = 3000;
     stub.on("GET", "/big/track.mkv", bytes(hugeTrack, mkv));
@@ -1259,6 +1273,7 @@ TEST_F(MediaPlayerTest, APictureTooLargeToDecodeSaysTheFormatIsNotSupported)
         {"hls parts too large", "/big/index.m3u8", MediaPlayer::Kind::video, true},
         {"mp4 too large", "/big/lesson.mp4", MediaPlayer::Kind::video, true},
         {"mp4 track too large", "/big/entry.mp4", MediaPlayer::Kind::video, true},
+        {"clip shorter than the sound's wait", "/big/clip.mp4", MediaPlayer::Kind::video, true},
         {"healthy", "/ok/lesson.mkv", MediaPlayer::Kind::video, false},
         {"healthy hls", "/hls/index.m3u8", MediaPlayer::Kind::video, false},
         {"slow to start", "/ok/slow.mkv", MediaPlayer::Kind::video, false},
