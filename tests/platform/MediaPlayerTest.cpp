@@ -1118,6 +1118,117 @@ TEST_F(MediaPlayerTest, AnHttpsAddressRedirectedToPlainHttpAsksNothingThere)
     EXPECT_FALSE(engine(list.first())) << "the look asked first";
 }
 
+// What an https stream reaches later is never asked for in plain http
+// either: a segment, a key, a range request of a file that a redirect sends
+// on to plain http. The engine's request goes nowhere, and the stream fails
+// at once with the refused address's words.
+TEST_F(MediaPlayerTest, AnHttpsStreamsPartsRedirectedToPlainHttpAreNeverAskedThere)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    const QByteArray clear = "http://localhost:" + QByteArray::number(stub.port());
+    const auto engine = [](const Httpd::Request &req) { return req.header("user-agent").startsWith("libmpv"); };
+    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
+        QByteArray list;
+        for (const QByteArray &line : playlist->split('\n')) {
+            if (line == "seg00001.ts") {
+                if (!before.isEmpty())
+                    list += before + "\n";
+                list += entry + "\n";
+            } else {
+                list += line + "\n";
+            }
+        }
+        return list;
+    };
+    const QByteArray file = *mp4;
+    const struct {
+        const char *how;
+        MediaPlayer::Kind kind;
+        QByteArray path;  // what is loaded over https
+        QByteArray moved; // what redirects to plain http
+        QByteArray plain; // where it redirects
+        bool seek;        // a seek far ahead asks for it
+    } cases[] = {
+        {"segment", MediaPlayer::Kind::video, "/hls/seg.m3u8", "/hls/moved.ts", "/plain/seg00001.ts", false},
+        {"segment, sound alone", MediaPlayer::Kind::audio, "/hls/seg.m3u8", "/hls/moved.ts", "/plain/seg00001.ts",
+         false},
+        {"key", MediaPlayer::Kind::video, "/hls/key.m3u8", "/hls/moved.key", "/plain/lesson.key", false},
+        {"range request", MediaPlayer::Kind::video, "/slow/lesson.mp4", "", "/plain/lesson.mp4", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        stub.clear();
+        serveHls();
+        stub.on("GET", "/hls/seg.m3u8", bytes(withSecond("moved.ts", {}), "application/vnd.apple.mpegurl"));
+        stub.on("GET", "/hls/key.m3u8",
+                bytes(withSecond("seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"moved.key\""),
+                      "application/vnd.apple.mpegurl"));
+        StubReply away;
+        away.status = 302;
+        away.body = {};
+        away.headers = {{"Location", clear + c.plain}};
+        if (!c.moved.isEmpty())
+            stub.on("GET", c.moved, away);
+        stub.on("GET", "/plain/seg00001.ts", bytes(segments->at(1), "video/mp2t"));
+        stub.on("GET", "/plain/lesson.key", bytes(QByteArray(16, 'k'), "application/octet-stream"));
+        stub.on("GET", "/plain/lesson.mp4", bytes(file, "video/mp4"));
+        // The file comes slowly to the engine; its range requests further on
+        // are sent to plain http.
+        stub.onRaw("GET", "/slow/lesson.mp4", [&](const Httpd::Request &req, Httpd::Responder *r) {
+            static const QRegularExpression range(QStringLiteral(R"(^bytes=(\d+)-(\d*))"));
+            const QRegularExpressionMatch m = range.match(QString::fromLatin1(req.header("range")));
+            const qint64 start = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+            if (!engine(req)) {
+                const qint64 last = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toLongLong()
+                                                                              : file.size() - 1;
+                r->send(206, file.mid(start, last - start + 1),
+                        {{"Content-Range", "bytes " + QByteArray::number(start) + "-" + QByteArray::number(last)
+                                               + "/" + QByteArray::number(file.size())}},
+                        "video/mp4");
+                return;
+            }
+            if (start > 0) {
+                r->send(302, {}, {{"Location", clear + "/plain/lesson.mp4"}}, "text/plain");
+                return;
+            }
+            r->writeRaw("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\n"
+                        "Content-Range: bytes 0-"
+                        + QByteArray::number(file.size() - 1) + "/" + QByteArray::number(file.size())
+                        + "\r\nContent-Length: " + QByteArray::number(file.size()) + "\r\nConnection: close\r\n\r\n");
+            auto *feed = new QTimer(r);
+            auto at = std::make_shared<qint64>(0);
+            QObject::connect(feed, &QTimer::timeout, r, [r, file, at, feed] {
+                if (!r->isOpen() || *at >= file.size()) {
+                    feed->stop();
+                    return;
+                }
+                r->writeRaw(file.mid(*at, 16 * 1024));
+                *at += 16 * 1024;
+            });
+            feed->start(100);
+        });
+        MediaPlayer p(c.kind);
+        p.setFrameSize(QSize(160, 90));
+        if (c.seek)
+            p.pause();
+        p.load(QUrl(https + QString::fromLatin1(c.path)));
+        if (c.seek) {
+            ASSERT_TRUE(spinUntil([&] { return settled(p) && (p.state() == State::failed || p.framesRendered() > 0); }));
+            ASSERT_EQ(p.state(), State::paused) << p.failureText().toStdString();
+            p.seek(3700);
+        }
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.failureText(), c.kind == MediaPlayer::Kind::video
+                                       ? QStringLiteral("Видео недоступно: сервер указал недопустимый адрес")
+                                       : QStringLiteral("Запись недоступна: сервер указал недопустимый адрес"));
+        EXPECT_EQ(stub.count("GET", c.plain), 0) << "nothing was asked for in plain http";
+    }
+}
+
 // A player let go of while its https address is looked at (unloaded, loaded
 // again, destroyed) ends the look's transfer, and its engine never asks.
 TEST_F(MediaPlayerTest, APlayerLetGoOfWhileItsHttpsAddressIsLookedAtEndsClean)
