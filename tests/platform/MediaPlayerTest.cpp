@@ -9,6 +9,7 @@
 
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MediaRelay.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -26,12 +27,16 @@
 #include <memory>
 #include <optional>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace TestSupport;
 using Platform::MediaPlayer;
+using Platform::MediaRelay;
 using State = MediaPlayer::State;
 
 namespace {
@@ -152,7 +157,12 @@ TEST_F(MediaPlayerTest, HlsAndMp4PlayToTheirEndOverHttpAndHttps)
     const QString https = web->url(QStringLiteral("demo"));
     for (const QString &url : {hls(http), mp4At(http), hls(https), mp4At(https)}) {
         SCOPED_TRACE(url.toStdString());
+        const int tunnels = MediaRelay::tunnelsOpened();
         playsToTheEnd(QUrl(url));
+        if (url.startsWith(QLatin1String("https:")))
+            EXPECT_GT(MediaRelay::tunnelsOpened(), tunnels) << "through the engine's relay";
+        else
+            EXPECT_EQ(MediaRelay::tunnelsOpened(), tunnels) << "no relay for plain http";
     }
 }
 
@@ -264,38 +274,45 @@ TEST_F(MediaPlayerTest, AThousandSegmentPlaylistOverHttpsPlays)
     EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
 }
 
-// A stall of ten seconds in the middle: the player waits for its data (the
-// buffering state), then goes on where it stalled, skipping nothing.
+// A stall of ten seconds in the middle, on the stub and through nginx over
+// https: the player waits for its data (the buffering state), then goes on
+// where it stalled, skipping nothing.
 TEST_F(MediaPlayerTest, AStallMidPlayResumesWhereItStalled)
 {
-    serveHls();
-    const int stalled = int(segments->size()) / 2;
-    QList<QPointer<Httpd::Responder>> held;
-    stub.onRaw("GET", segmentPath(stalled), [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
-    MediaPlayer p(MediaPlayer::Kind::video);
-    p.setFrameSize(QSize(320, 180));
-    QList<qint64> reached;
-    QObject::connect(&p, &MediaPlayer::positionChanged, [&](qint64 at) { reached << at; });
-    p.load(stubUrl("/hls/index.m3u8"));
-    ASSERT_TRUE(spinUntil([&] { return p.state() == State::buffering || p.state() == State::failed || p.state() == State::ended; }));
-    ASSERT_EQ(p.state(), State::buffering) << p.failureText().toStdString();
-    const qint64 stalledAt = p.position();
-    // Ten seconds of nothing (a wait for the stall's length, not a race:
-    // the player must still be waiting when it ends).
-    QElapsedTimer stall;
-    stall.start();
-    ASSERT_TRUE(spinUntil([&] { return stall.elapsed() >= 10000 || p.state() != State::buffering; }));
-    EXPECT_EQ(p.state(), State::buffering) << "it still waits for its data";
-    EXPECT_EQ(p.position(), stalledAt) << "and has not moved on";
-    ASSERT_FALSE(held.isEmpty());
-    for (const QPointer<Httpd::Responder> &r : std::as_const(held))
-        if (r)
-            r->send(200, segments->at(stalled), {{"Content-Type", "video/mp2t"}});
-    stub.on("GET", segmentPath(stalled), bytes(segments->at(stalled), "video/mp2t"));
-    ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
-    EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
-    for (int i = 1; i < reached.size(); ++i)
-        EXPECT_LE(reached[i] - reached[i - 1], 1000) << "jumped from " << reached[i - 1] << " to " << reached[i];
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    for (const QString &base : {stub.baseUrl(), front.url(QStringLiteral("stub"))}) {
+        SCOPED_TRACE(base.toStdString());
+        serveHls();
+        const int stalled = int(segments->size()) / 2;
+        QList<QPointer<Httpd::Responder>> held;
+        stub.onRaw("GET", segmentPath(stalled), [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(320, 180));
+        QList<qint64> reached;
+        QObject::connect(&p, &MediaPlayer::positionChanged, [&](qint64 at) { reached << at; });
+        p.load(QUrl(base + QStringLiteral("/hls/index.m3u8")));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::buffering || p.state() == State::failed || p.state() == State::ended; }));
+        ASSERT_EQ(p.state(), State::buffering) << p.failureText().toStdString();
+        const qint64 stalledAt = p.position();
+        // Ten seconds of nothing (a wait for the stall's length, not a race:
+        // the player must still be waiting when it ends).
+        QElapsedTimer stall;
+        stall.start();
+        ASSERT_TRUE(spinUntil([&] { return stall.elapsed() >= 10000 || p.state() != State::buffering; }));
+        EXPECT_EQ(p.state(), State::buffering) << "it still waits for its data";
+        EXPECT_EQ(p.position(), stalledAt) << "and has not moved on";
+        ASSERT_FALSE(held.isEmpty());
+        for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+            if (r)
+                r->send(200, segments->at(stalled), {{"Content-Type", "video/mp2t"}});
+        stub.on("GET", segmentPath(stalled), bytes(segments->at(stalled), "video/mp2t"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+        EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+        for (int i = 1; i < reached.size(); ++i)
+            EXPECT_LE(reached[i] - reached[i - 1], 1000) << "jumped from " << reached[i - 1] << " to " << reached[i];
+    }
 }
 
 namespace {
@@ -1227,6 +1244,79 @@ TEST_F(MediaPlayerTest, AnHttpsStreamsPartsRedirectedToPlainHttpAreNeverAskedThe
                                        : QStringLiteral("Запись недоступна: сервер указал недопустимый адрес"));
         EXPECT_EQ(stub.count("GET", c.plain), 0) << "nothing was asked for in plain http";
     }
+}
+
+// An https engine torn down while its relay carries a transfer, and while
+// its relay's connect waits for a host that never answers: it goes down
+// clean and at once (not after the connect's bound), its relay's threads
+// joined and every connection closed.
+TEST_F(MediaPlayerTest, AnHttpsEngineTornDownMidTunnelEndsClean)
+{
+    ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    // A host that never answers: a listener whose one queued place is taken.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &length), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    // Its middle part there: the stream opens, plays, then waits for it.
+    const QByteArray middle = segmentPath(int(segments->size()) / 2).mid(5);
+    const QByteArray nowhere = "https://127.0.0.1:" + QByteArray::number(ntohs(a.sin_port)) + "/" + middle;
+    QByteArray list;
+    for (const QByteArray &line : playlist->split('\n'))
+        list += (line == middle ? nowhere : line) + "\n";
+    ASSERT_TRUE(list.contains(nowhere));
+    const QByteArray file = *mp4;
+    for (const char *how : {"mid-transfer", "mid-connect"}) {
+        SCOPED_TRACE(how);
+        const bool transfer = std::strcmp(how, "mid-transfer") == 0;
+        stub.clear();
+        serveHls();
+        stub.on("GET", "/hls/nowhere.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+        QList<QPointer<Httpd::Responder>> held;
+        stub.onRaw("GET", "/held.mp4", [&](const Httpd::Request &req, Httpd::Responder *r) {
+            if (!req.header("user-agent").startsWith("libmpv")) {
+                r->send(206, file.left(1), {{"Content-Range", "bytes 0-0/" + QByteArray::number(file.size())}},
+                        "video/mp4");
+                return;
+            }
+            // A part of the file, then nothing more.
+            r->writeRaw("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: "
+                        + QByteArray::number(file.size()) + "\r\n\r\n" + file.left(file.size() / 3));
+            held << r;
+        });
+        auto p = std::make_unique<MediaPlayer>(MediaPlayer::Kind::video);
+        p->setFrameSize(QSize(160, 90));
+        p->load(QUrl(https + (transfer ? QStringLiteral("/held.mp4") : QStringLiteral("/hls/nowhere.m3u8"))));
+        if (transfer) {
+            ASSERT_TRUE(spinUntil([&] { return !held.isEmpty() || p->state() == State::failed; }));
+        }
+        ASSERT_TRUE(spinUntil([&] { return p->state() == State::buffering || p->state() == State::failed || p->state() == State::ended; }));
+        ASSERT_EQ(p->state(), State::buffering) << p->failureText().toStdString();
+        EXPECT_GT(MediaRelay::threadsRunning(), 1) << "its relay holds a connection";
+        QElapsedTimer took;
+        took.start();
+        p.reset();
+        ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+        EXPECT_LT(took.elapsed(), MediaRelay::kConnectMs) << "it did not wait for the connect's bound";
+        EXPECT_EQ(MediaPlayer::pendingTeardowns(), 0);
+        EXPECT_EQ(MediaRelay::threadsRunning(), 0);
+        if (transfer) {
+            EXPECT_TRUE(spinUntil([&] { return !held.first() || !held.first()->isOpen(); }))
+                << "the transfer's connection closed";
+        }
+    }
+    ::close(filler);
+    ::close(listener);
 }
 
 // A player let go of while its https address is looked at (unloaded, loaded
