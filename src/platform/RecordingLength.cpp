@@ -56,6 +56,9 @@ struct Engine {
     std::mutex lock;
     QObject *target = nullptr;
     bool posted = false;
+    // An https recording's relay (its transfers tunnelled, none in plain
+    // http); last, so it goes first.
+    std::unique_ptr<MediaRelay> relay;
 };
 
 // Reads what `engine` reported, if it is still reading (GUI thread).
@@ -85,6 +88,8 @@ void tearDown(std::shared_ptr<Engine> engine)
             engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
             engine->mpv->terminateDestroy(engine->handle);
             engine->handle = nullptr;
+            if (engine->relay)
+                engine->relay->stop();
         },
         [] { return g_busy == 0; });
 }
@@ -310,6 +315,12 @@ private:
         set("load-unsafe-playlists", "no");
         // The players' own whitelist: the web's protocols (an https recording
         // never falls back to plain http), nothing local.
+        // An https recording redirected to plain http is never asked for there.
+        std::unique_ptr<MediaRelay> relay;
+        if (!MediaEngine::relayFor(url, handle, mpv, {}, &relay)) {
+            mpv->terminateDestroy(handle);
+            return false;
+        }
         const QByteArray whitelist = "protocol_whitelist=[" + MediaEngine::protocolWhitelist(url) + "]";
         set("stream-lavf-o", whitelist);
         set("demuxer-lavf-o", whitelist);
@@ -340,6 +351,7 @@ private:
         read->engine = std::make_shared<Engine>();
         read->engine->mpv = mpv;
         read->engine->handle = handle;
+        read->engine->relay = std::move(relay);
         read->engine->target = this;
         Read *raw = read.get();
         read->bound.setSingleShot(true);
