@@ -5,7 +5,10 @@
 // hands them over as images. What the engine reports is posted to the GUI
 // thread, to the object that made it, while that object is still its owner;
 // the engine goes down on a worker thread of its own, so neither a load nor
-// a teardown ever waits on a transfer. It knows nothing of the service.
+// a teardown ever waits on a transfer. An engine of an https stream sends
+// its transfers through a relay of its own (MediaRelay), which tunnels them
+// and refuses any in plain http; the relay goes down after it. It knows
+// nothing of the service.
 
 #include "platform/MediaRelay.h"
 #include "platform/MpvLibrary.h"

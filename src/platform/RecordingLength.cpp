@@ -313,14 +313,15 @@ private:
             set("tls-ca-file", ca.toLocal8Bit());
         set("network-timeout", QByteArray::number(std::max(1, g_readLimit / 1000)));
         set("load-unsafe-playlists", "no");
-        // The players' own whitelist: the web's protocols (an https recording
-        // never falls back to plain http), nothing local.
-        // An https recording redirected to plain http is never asked for there.
+        // An https recording's transfers go through a relay of its own: one
+        // that a redirect sends on to plain http is never asked for there.
         std::unique_ptr<MediaRelay> relay;
         if (!MediaEngine::relayFor(url, handle, mpv, {}, &relay)) {
             mpv->terminateDestroy(handle);
             return false;
         }
+        // The players' own whitelist: the web's protocols (an https recording
+        // never falls back to plain http), nothing local.
         const QByteArray whitelist = "protocol_whitelist=[" + MediaEngine::protocolWhitelist(url) + "]";
         set("stream-lavf-o", whitelist);
         set("demuxer-lavf-o", whitelist);
