@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 
@@ -353,10 +354,15 @@ std::unique_ptr<MediaRelay> MediaRelay::start(std::function<void()> refused)
     relay->m_user = QByteArrayLiteral("engine");
     relay->m_secret = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
     ++g_threads;
-    relay->m_acceptor = std::thread([raw = relay.get()] {
-        raw->acceptLoop();
+    try {
+        relay->m_acceptor = std::thread([raw = relay.get()] {
+            raw->acceptLoop();
+            --g_threads;
+        });
+    } catch (const std::system_error &) {
         --g_threads;
-    });
+        return nullptr;
+    }
     return relay;
 }
 
@@ -428,11 +434,18 @@ void MediaRelay::acceptLoop()
         }
         Connection &c = m_connections.emplace_back();
         ++g_threads;
-        c.thread = std::thread([this, client, &c] {
-            serve(client);
+        try {
+            c.thread = std::thread([this, client, &c] {
+                serve(client);
+                --g_threads;
+                c.done = true;
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: this connection is not served.
             --g_threads;
-            c.done = true;
-        });
+            m_connections.pop_back();
+            closeFd(client);
+        }
     }
 }
 
@@ -463,8 +476,8 @@ void MediaRelay::serve(int client)
             return;
         }
     }
-    // The engine waits for the answer before it sends more: bytes after the
-    // head are no client's of this relay.
+    // The engine waits for the answer before it sends more: a client that
+    // sends more at once is not the engine.
     if (end + 4 != head.size()) {
         reply(client, kBadRequest, m_wake);
         closeFd(client);
