@@ -54,8 +54,32 @@ QByteArray protocolWhitelist(const QUrl &url)
     // No local file, no other protocol of FFmpeg's (concat, subfile, lavfi
     // and the rest); "crypto" is HLS's AES wrapper around the transfer, "data"
     // an inline key or segment.
-    return url.scheme() == QLatin1String("https") ? QByteArrayLiteral("https,tls,tcp,crypto,data")
+    return url.scheme() == QLatin1String("https") ? QByteArrayLiteral("https,tls,httpproxy,tcp,crypto,data")
                                                   : QByteArrayLiteral("http,https,tls,tcp,crypto,data");
+}
+
+bool relayFor(const QUrl &url, mpv_handle *handle, const Mpv::Functions *mpv, std::function<void()> refused,
+              std::unique_ptr<MediaRelay> *relay)
+{
+    relay->reset();
+    if (url.scheme() != QLatin1String("https"))
+        return true;
+    // The protocol list does not reach a redirect's target: FFmpeg's http
+    // follows one to plain http over the tcp that tls runs on too. With a
+    // proxy set, its tls goes through a CONNECT tunnel ("httpproxy") and a
+    // plain request is one the relay refuses. The option wins over the
+    // user's http_proxy environment for every transfer of the engine.
+    *relay = MediaRelay::start(std::move(refused));
+    if (!*relay) {
+        qWarning() << "[media] the stream's relay could not be started";
+        return false;
+    }
+    if (mpv->setOptionString(handle, "http-proxy", (*relay)->proxyUrl().constData()) < 0) {
+        qWarning() << "[media] option refused: http-proxy";
+        relay->reset();
+        return false;
+    }
+    return true;
 }
 
 void Instance::onWakeup(void *data)
@@ -66,6 +90,15 @@ void Instance::onWakeup(void *data)
         return;
     self->wakePosted = true;
     QMetaObject::invokeMethod(self->target, [self, run = self->onEvents] { run(self); }, Qt::QueuedConnection);
+}
+
+void Instance::refusedPlain()
+{
+    std::lock_guard guard(lock);
+    if (!target || refusalPosted || !onRefused)
+        return;
+    refusalPosted = true;
+    QMetaObject::invokeMethod(target, [self = this, run = onRefused] { run(self); }, Qt::QueuedConnection);
 }
 
 void Instance::onRenderUpdate(void *data)
@@ -186,7 +219,8 @@ void Instance::renderLoop()
 }
 
 std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std::function<void(Instance *)> onEvents,
-                                 std::function<void(Instance *)> onFrame, QString *failure)
+                                 std::function<void(Instance *)> onFrame, std::function<void(Instance *)> onRefused,
+                                 QString *failure)
 {
     const QString cannotStart = QStringLiteral("Не удалось запустить воспроизведение");
     const Mpv::Functions *mpv = Mpv::functions();
@@ -226,8 +260,10 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
     // every transfer (the options reach each segment), only the web's
     // protocols, and no playlist entry that could open anything else. The
     // list does not reach a redirect's target (FFmpeg's http follows one to
-    // plain http over the tcp that tls needs too): the player has an https
-    // address's own redirects looked at before its engine asks anything.
+    // plain http over the tcp that tls needs too): an https stream's
+    // transfers go through its relay, which refuses one in plain http (and
+    // the player has the address's own redirects looked at before its
+    // engine asks anything).
     set("tls-verify", "yes");
     {
         std::lock_guard guard(g_settingsLock);
@@ -236,6 +272,13 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
     }
     set("load-unsafe-playlists", "no");
     set("demuxer-lavf-propagate-opts", "yes");
+    engine->onRefused = std::move(onRefused);
+    if (!relayFor(settings.url, handle, mpv, [raw = engine.get()] { raw->refusedPlain(); }, &engine->relay)) {
+        mpv->terminateDestroy(handle);
+        engine->handle = nullptr;
+        *failure = cannotStart;
+        return nullptr;
+    }
     const QByteArray whitelist = "protocol_whitelist=[" + protocolWhitelist(settings.url) + "]";
     set("stream-lavf-o", whitelist);
     // Longer than a stall may last before the player gives up on it: a
@@ -358,6 +401,9 @@ void tearDown(std::shared_ptr<Instance> engine)
         engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
         engine->mpv->terminateDestroy(engine->handle);
         engine->handle = nullptr;
+        // Every transfer of the engine has ended: its tunnels go too.
+        if (engine->relay)
+            engine->relay->stop();
     });
 }
 

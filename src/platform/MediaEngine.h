@@ -5,8 +5,12 @@
 // hands them over as images. What the engine reports is posted to the GUI
 // thread, to the object that made it, while that object is still its owner;
 // the engine goes down on a worker thread of its own, so neither a load nor
-// a teardown ever waits on a transfer. It knows nothing of the service.
+// a teardown ever waits on a transfer. An engine of an https stream sends
+// its transfers through a relay of its own (MediaRelay), which tunnels them
+// and refuses any in plain http; the relay goes down after it. It knows
+// nothing of the service.
 
+#include "platform/MediaRelay.h"
 #include "platform/MpvLibrary.h"
 
 #include <QByteArray>
@@ -67,7 +71,9 @@ struct Instance {
     QObject *target = nullptr;
     std::function<void(Instance *)> onEvents; // run on target's thread
     std::function<void(Instance *)> onFrame;
+    std::function<void(Instance *)> onRefused; // a request in plain http was refused
     bool wakePosted = false;
+    bool refusalPosted = false;
     // The render worker's side.
     std::thread worker;
     std::condition_variable wake;
@@ -80,9 +86,13 @@ struct Instance {
     bool framePosted = false;
     QByteArray url;
     QByteArray start;
+    // The relay of an https stream's transfers; last, so it goes first.
+    std::unique_ptr<MediaRelay> relay;
 
     static void onWakeup(void *data);
     static void onRenderUpdate(void *data);
+    // From the relay: a request in plain http was refused (told once).
+    void refusedPlain();
     void issueLoad();
     void renderLoop();
     // Tells the render worker the drawn size or the video's shape changed.
@@ -91,10 +101,12 @@ struct Instance {
     QImage takeFrame();
 };
 
-// A new engine opening `settings.url`, reporting to `target` through the two
-// callbacks; null with `failure` set when libmpv cannot be started.
+// A new engine opening `settings.url`, reporting to `target` through the
+// callbacks (`onRefused`: an https stream's transfer went on in plain http,
+// and was refused); null with `failure` set when it cannot be started.
 std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std::function<void(Instance *)> onEvents,
-                                 std::function<void(Instance *)> onFrame, QString *failure);
+                                 std::function<void(Instance *)> onFrame, std::function<void(Instance *)> onRefused,
+                                 QString *failure);
 // Tears `engine` down on a worker of its own: nothing of it reaches its
 // target any more.
 void tearDown(std::shared_ptr<Instance> engine);
@@ -113,7 +125,13 @@ void setCaFile(const QString &path);
 QString caFile();
 
 // The protocols an engine may open for a stream at `url`: the web's, and
-// what HLS wraps them in; an https stream never falls back to plain http.
+// what HLS wraps them in; an https stream never falls back to plain http,
+// and its TLS runs through the relay's tunnel ("httpproxy").
 QByteArray protocolWhitelist(const QUrl &url);
+// The relay for an engine of a stream at `url` (https alone), its proxy
+// option set on `handle`; null and nothing set for any other stream. False
+// when an https stream's relay could not be started (the engine must not).
+bool relayFor(const QUrl &url, mpv_handle *handle, const Mpv::Functions *mpv, std::function<void()> refused,
+              std::unique_ptr<MediaRelay> *relay);
 
 } // namespace Platform::MediaEngine

@@ -220,7 +220,8 @@ void MediaPlayer::begin()
     settings.stallLimitMs = g_stallLimit;
     QString failure;
     m_engine = MediaEngine::create(
-        settings, this, [this](Instance *from) { drain(from); }, [this](Instance *from) { takeFrame(from); }, &failure);
+        settings, this, [this](Instance *from) { drain(from); }, [this](Instance *from) { takeFrame(from); },
+        [this](Instance *from) { refused(from); }, &failure);
     if (!m_engine) {
         fail(Fault::other, failure);
         return;
@@ -334,6 +335,16 @@ void MediaPlayer::takeFrame(Instance *from)
         return;
     ++m_frames;
     emit frameReady();
+}
+
+void MediaPlayer::refused(Instance *from)
+{
+    if (!m_engine || m_engine.get() != from || m_state == State::failed)
+        return;
+    // A transfer of the https stream went on in plain http (a redirect): it
+    // was never sent, and the stream fails as for an address it may not open.
+    fail(Fault::other, (m_kind == Kind::video ? QStringLiteral("Видео недоступно") : QStringLiteral("Запись недоступна"))
+                           + QStringLiteral(": сервер указал недопустимый адрес"));
 }
 
 void MediaPlayer::drain(Instance *from)

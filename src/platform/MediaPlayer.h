@@ -17,7 +17,9 @@
 // What a failure was about is told by a look at the stream from above
 // (setLooker): small, bounded in bytes and time, and cancelled with the load.
 // An https address is looked at before its engine asks anything (loading
-// meanwhile): one whose redirects leave https fails with the look's words.
+// meanwhile): one whose redirects leave https fails with the look's words;
+// a part of an https stream that a redirect sends on to plain http is never
+// asked for there (the engine's relay refuses it) and fails the stream.
 
 #include <QImage>
 #include <QObject>
@@ -133,6 +135,7 @@ private:
     // The address names an HLS playlist (.m3u8 over the web).
     bool playlistAddress() const;
     void drain(MediaEngine::Instance *from);
+    void refused(MediaEngine::Instance *from);
     void takeFrame(MediaEngine::Instance *from);
     void handleEvent(void *event);
     void fail(Fault fault, const QString &text);

@@ -56,6 +56,9 @@ struct Engine {
     std::mutex lock;
     QObject *target = nullptr;
     bool posted = false;
+    // An https recording's relay (its transfers tunnelled, none in plain
+    // http); last, so it goes first.
+    std::unique_ptr<MediaRelay> relay;
 };
 
 // Reads what `engine` reported, if it is still reading (GUI thread).
@@ -85,6 +88,8 @@ void tearDown(std::shared_ptr<Engine> engine)
             engine->mpv->setWakeupCallback(engine->handle, nullptr, nullptr);
             engine->mpv->terminateDestroy(engine->handle);
             engine->handle = nullptr;
+            if (engine->relay)
+                engine->relay->stop();
         },
         [] { return g_busy == 0; });
 }
@@ -308,6 +313,13 @@ private:
             set("tls-ca-file", ca.toLocal8Bit());
         set("network-timeout", QByteArray::number(std::max(1, g_readLimit / 1000)));
         set("load-unsafe-playlists", "no");
+        // An https recording's transfers go through a relay of its own: one
+        // that a redirect sends on to plain http is never asked for there.
+        std::unique_ptr<MediaRelay> relay;
+        if (!MediaEngine::relayFor(url, handle, mpv, {}, &relay)) {
+            mpv->terminateDestroy(handle);
+            return false;
+        }
         // The players' own whitelist: the web's protocols (an https recording
         // never falls back to plain http), nothing local.
         const QByteArray whitelist = "protocol_whitelist=[" + MediaEngine::protocolWhitelist(url) + "]";
@@ -340,6 +352,7 @@ private:
         read->engine = std::make_shared<Engine>();
         read->engine->mpv = mpv;
         read->engine->handle = handle;
+        read->engine->relay = std::move(relay);
         read->engine->target = this;
         Read *raw = read.get();
         read->bound.setSingleShot(true);

@@ -10,6 +10,7 @@
 
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MediaRelay.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -27,12 +28,16 @@
 #include <memory>
 #include <optional>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace TestSupport;
 using Platform::MediaPlayer;
+using Platform::MediaRelay;
 using State = MediaPlayer::State;
 
 namespace {
@@ -153,7 +158,12 @@ TEST_F(MediaPlayerTest, HlsAndMp4PlayToTheirEndOverHttpAndHttps)
     const QString https = web->url(QStringLiteral("demo"));
     for (const QString &url : {hls(http), mp4At(http), hls(https), mp4At(https)}) {
         SCOPED_TRACE(url.toStdString());
+        const int tunnels = MediaRelay::tunnelsOpened();
         playsToTheEnd(QUrl(url));
+        if (url.startsWith(QLatin1String("https:")))
+            EXPECT_GT(MediaRelay::tunnelsOpened(), tunnels) << "through the engine's relay";
+        else
+            EXPECT_EQ(MediaRelay::tunnelsOpened(), tunnels) << "no relay for plain http";
     }
 }
 
@@ -265,38 +275,45 @@ TEST_F(MediaPlayerTest, AThousandSegmentPlaylistOverHttpsPlays)
     EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
 }
 
-// A stall of ten seconds in the middle: the player waits for its data (the
-// buffering state), then goes on where it stalled, skipping nothing.
+// A stall of ten seconds in the middle, on the stub and through nginx over
+// https: the player waits for its data (the buffering state), then goes on
+// where it stalled, skipping nothing.
 TEST_F(MediaPlayerTest, AStallMidPlayResumesWhereItStalled)
 {
-    serveHls();
-    const int stalled = int(segments->size()) / 2;
-    QList<QPointer<Httpd::Responder>> held;
-    stub.onRaw("GET", segmentPath(stalled), [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
-    MediaPlayer p(MediaPlayer::Kind::video);
-    p.setFrameSize(QSize(320, 180));
-    QList<qint64> reached;
-    QObject::connect(&p, &MediaPlayer::positionChanged, [&](qint64 at) { reached << at; });
-    p.load(stubUrl("/hls/index.m3u8"));
-    ASSERT_TRUE(spinUntil([&] { return p.state() == State::buffering || p.state() == State::failed || p.state() == State::ended; }));
-    ASSERT_EQ(p.state(), State::buffering) << p.failureText().toStdString();
-    const qint64 stalledAt = p.position();
-    // Ten seconds of nothing (a wait for the stall's length, not a race:
-    // the player must still be waiting when it ends).
-    QElapsedTimer stall;
-    stall.start();
-    ASSERT_TRUE(spinUntil([&] { return stall.elapsed() >= 10000 || p.state() != State::buffering; }));
-    EXPECT_EQ(p.state(), State::buffering) << "it still waits for its data";
-    EXPECT_EQ(p.position(), stalledAt) << "and has not moved on";
-    ASSERT_FALSE(held.isEmpty());
-    for (const QPointer<Httpd::Responder> &r : std::as_const(held))
-        if (r)
-            r->send(200, segments->at(stalled), {{"Content-Type", "video/mp2t"}});
-    stub.on("GET", segmentPath(stalled), bytes(segments->at(stalled), "video/mp2t"));
-    ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
-    EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
-    for (int i = 1; i < reached.size(); ++i)
-        EXPECT_LE(reached[i] - reached[i - 1], 1000) << "jumped from " << reached[i - 1] << " to " << reached[i];
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    for (const QString &base : {stub.baseUrl(), front.url(QStringLiteral("stub"))}) {
+        SCOPED_TRACE(base.toStdString());
+        serveHls();
+        const int stalled = int(segments->size()) / 2;
+        QList<QPointer<Httpd::Responder>> held;
+        stub.onRaw("GET", segmentPath(stalled), [&](const Httpd::Request &, Httpd::Responder *r) { held << r; });
+        MediaPlayer p(MediaPlayer::Kind::video);
+        p.setFrameSize(QSize(320, 180));
+        QList<qint64> reached;
+        QObject::connect(&p, &MediaPlayer::positionChanged, [&](qint64 at) { reached << at; });
+        p.load(QUrl(base + QStringLiteral("/hls/index.m3u8")));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::buffering || p.state() == State::failed || p.state() == State::ended; }));
+        ASSERT_EQ(p.state(), State::buffering) << p.failureText().toStdString();
+        const qint64 stalledAt = p.position();
+        // Ten seconds of nothing (a wait for the stall's length, not a race:
+        // the player must still be waiting when it ends).
+        QElapsedTimer stall;
+        stall.start();
+        ASSERT_TRUE(spinUntil([&] { return stall.elapsed() >= 10000 || p.state() != State::buffering; }));
+        EXPECT_EQ(p.state(), State::buffering) << "it still waits for its data";
+        EXPECT_EQ(p.position(), stalledAt) << "and has not moved on";
+        ASSERT_FALSE(held.isEmpty());
+        for (const QPointer<Httpd::Responder> &r : std::as_const(held))
+            if (r)
+                r->send(200, segments->at(stalled), {{"Content-Type", "video/mp2t"}});
+        stub.on("GET", segmentPath(stalled), bytes(segments->at(stalled), "video/mp2t"));
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::ended || p.state() == State::failed; }));
+        EXPECT_EQ(p.state(), State::ended) << p.failureText().toStdString();
+        for (int i = 1; i < reached.size(); ++i)
+            EXPECT_LE(reached[i] - reached[i - 1], 1000) << "jumped from " << reached[i - 1] << " to " << reached[i];
+    }
 }
 
 namespace {
@@ -1117,6 +1134,190 @@ TEST_F(MediaPlayerTest, AnHttpsAddressRedirectedToPlainHttpAsksNothingThere)
     const QList<Httpd::Request> list = stub.requestsTo("/hls/index.m3u8");
     ASSERT_FALSE(list.isEmpty());
     EXPECT_FALSE(engine(list.first())) << "the look asked first";
+}
+
+// What an https stream reaches later is never asked for in plain http
+// either: a segment, a key, a range request of a file that a redirect sends
+// on to plain http. The engine's request goes nowhere, and the stream fails
+// at once with the refused address's words.
+TEST_F(MediaPlayerTest, AnHttpsStreamsPartsRedirectedToPlainHttpAreNeverAskedThere)
+{
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    const QByteArray clear = "http://localhost:" + QByteArray::number(stub.port());
+    const auto engine = [](const Httpd::Request &req) { return req.header("user-agent").startsWith("libmpv"); };
+    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
+        QByteArray list;
+        for (const QByteArray &line : playlist->split('\n')) {
+            if (line == "seg00001.ts") {
+                if (!before.isEmpty())
+                    list += before + "\n";
+                list += entry + "\n";
+            } else {
+                list += line + "\n";
+            }
+        }
+        return list;
+    };
+    const QByteArray file = *mp4;
+    const struct {
+        const char *how;
+        MediaPlayer::Kind kind;
+        QByteArray path;  // what is loaded over https
+        QByteArray moved; // what redirects to plain http
+        QByteArray plain; // where it redirects
+        bool seek;        // a seek far ahead asks for it
+    } cases[] = {
+        {"segment", MediaPlayer::Kind::video, "/hls/seg.m3u8", "/hls/moved.ts", "/plain/seg00001.ts", false},
+        {"segment, sound alone", MediaPlayer::Kind::audio, "/hls/seg.m3u8", "/hls/moved.ts", "/plain/seg00001.ts",
+         false},
+        {"key", MediaPlayer::Kind::video, "/hls/key.m3u8", "/hls/moved.key", "/plain/lesson.key", false},
+        {"range request", MediaPlayer::Kind::video, "/slow/lesson.mp4", "", "/plain/lesson.mp4", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        stub.clear();
+        serveHls();
+        stub.on("GET", "/hls/seg.m3u8", bytes(withSecond("moved.ts", {}), "application/vnd.apple.mpegurl"));
+        stub.on("GET", "/hls/key.m3u8",
+                bytes(withSecond("seg00001.ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"moved.key\""),
+                      "application/vnd.apple.mpegurl"));
+        StubReply away;
+        away.status = 302;
+        away.body = {};
+        away.headers = {{"Location", clear + c.plain}};
+        if (!c.moved.isEmpty())
+            stub.on("GET", c.moved, away);
+        stub.on("GET", "/plain/seg00001.ts", bytes(segments->at(1), "video/mp2t"));
+        stub.on("GET", "/plain/lesson.key", bytes(QByteArray(16, 'k'), "application/octet-stream"));
+        stub.on("GET", "/plain/lesson.mp4", bytes(file, "video/mp4"));
+        // The file comes slowly to the engine; its range requests further on
+        // are sent to plain http.
+        stub.onRaw("GET", "/slow/lesson.mp4", [&](const Httpd::Request &req, Httpd::Responder *r) {
+            static const QRegularExpression range(QStringLiteral(R"(^bytes=(\d+)-(\d*))"));
+            const QRegularExpressionMatch m = range.match(QString::fromLatin1(req.header("range")));
+            const qint64 start = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+            if (!engine(req)) {
+                const qint64 last = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toLongLong()
+                                                                              : file.size() - 1;
+                r->send(206, file.mid(start, last - start + 1),
+                        {{"Content-Range", "bytes " + QByteArray::number(start) + "-" + QByteArray::number(last)
+                                               + "/" + QByteArray::number(file.size())}},
+                        "video/mp4");
+                return;
+            }
+            if (start > 0) {
+                r->send(302, {}, {{"Location", clear + "/plain/lesson.mp4"}}, "text/plain");
+                return;
+            }
+            r->writeRaw("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\n"
+                        "Content-Range: bytes 0-"
+                        + QByteArray::number(file.size() - 1) + "/" + QByteArray::number(file.size())
+                        + "\r\nContent-Length: " + QByteArray::number(file.size()) + "\r\nConnection: close\r\n\r\n");
+            auto *feed = new QTimer(r);
+            auto at = std::make_shared<qint64>(0);
+            QObject::connect(feed, &QTimer::timeout, r, [r, file, at, feed] {
+                if (!r->isOpen() || *at >= file.size()) {
+                    feed->stop();
+                    return;
+                }
+                r->writeRaw(file.mid(*at, 16 * 1024));
+                *at += 16 * 1024;
+            });
+            feed->start(100);
+        });
+        MediaPlayer p(c.kind);
+        p.setFrameSize(QSize(160, 90));
+        if (c.seek)
+            p.pause();
+        p.load(QUrl(https + QString::fromLatin1(c.path)));
+        if (c.seek) {
+            ASSERT_TRUE(spinUntil([&] { return settled(p) && (p.state() == State::failed || p.framesRendered() > 0); }));
+            ASSERT_EQ(p.state(), State::paused) << p.failureText().toStdString();
+            p.seek(3700);
+        }
+        ASSERT_TRUE(spinUntil([&] { return p.state() == State::failed || p.state() == State::ended; }));
+        EXPECT_EQ(p.state(), State::failed);
+        EXPECT_EQ(p.failureText(), c.kind == MediaPlayer::Kind::video
+                                       ? QStringLiteral("Видео недоступно: сервер указал недопустимый адрес")
+                                       : QStringLiteral("Запись недоступна: сервер указал недопустимый адрес"));
+        EXPECT_EQ(stub.count("GET", c.plain), 0) << "nothing was asked for in plain http";
+    }
+}
+
+// An https engine torn down while its relay carries a transfer, and while
+// its relay's connect waits for a host that never answers: it goes down
+// clean and at once (not after the connect's bound), its relay's threads
+// joined and every connection closed.
+TEST_F(MediaPlayerTest, AnHttpsEngineTornDownMidTunnelEndsClean)
+{
+    ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+    WebServer front;
+    ASSERT_TRUE(front.start({site(QStringLiteral("stub"), stub.baseUrl())})) << front.reason().toStdString();
+    front.trust();
+    const QString https = front.url(QStringLiteral("stub"));
+    // A host that never answers: a listener whose one queued place is taken.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &length), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    // Its middle part there: the stream opens, plays, then waits for it.
+    const QByteArray middle = segmentPath(int(segments->size()) / 2).mid(5);
+    const QByteArray nowhere = "https://127.0.0.1:" + QByteArray::number(ntohs(a.sin_port)) + "/" + middle;
+    QByteArray list;
+    for (const QByteArray &line : playlist->split('\n'))
+        list += (line == middle ? nowhere : line) + "\n";
+    ASSERT_TRUE(list.contains(nowhere));
+    const QByteArray file = *mp4;
+    for (const char *how : {"mid-transfer", "mid-connect"}) {
+        SCOPED_TRACE(how);
+        const bool transfer = std::strcmp(how, "mid-transfer") == 0;
+        stub.clear();
+        serveHls();
+        stub.on("GET", "/hls/nowhere.m3u8", bytes(list, "application/vnd.apple.mpegurl"));
+        QList<QPointer<Httpd::Responder>> held;
+        stub.onRaw("GET", "/held.mp4", [&](const Httpd::Request &req, Httpd::Responder *r) {
+            if (!req.header("user-agent").startsWith("libmpv")) {
+                r->send(206, file.left(1), {{"Content-Range", "bytes 0-0/" + QByteArray::number(file.size())}},
+                        "video/mp4");
+                return;
+            }
+            // A part of the file, then nothing more.
+            r->writeRaw("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: "
+                        + QByteArray::number(file.size()) + "\r\n\r\n" + file.left(file.size() / 3));
+            held << r;
+        });
+        auto p = std::make_unique<MediaPlayer>(MediaPlayer::Kind::video);
+        p->setFrameSize(QSize(160, 90));
+        p->load(QUrl(https + (transfer ? QStringLiteral("/held.mp4") : QStringLiteral("/hls/nowhere.m3u8"))));
+        if (transfer) {
+            ASSERT_TRUE(spinUntil([&] { return !held.isEmpty() || p->state() == State::failed; }));
+        }
+        ASSERT_TRUE(spinUntil([&] { return p->state() == State::buffering || p->state() == State::failed || p->state() == State::ended; }));
+        ASSERT_EQ(p->state(), State::buffering) << p->failureText().toStdString();
+        EXPECT_GT(MediaRelay::threadsRunning(), 1) << "its relay holds a connection";
+        QElapsedTimer took;
+        took.start();
+        p.reset();
+        ASSERT_TRUE(MediaPlayer::waitForTeardowns(deadlineMs()));
+        EXPECT_LT(took.elapsed(), MediaRelay::kConnectMs) << "it did not wait for the connect's bound";
+        EXPECT_EQ(MediaPlayer::pendingTeardowns(), 0);
+        EXPECT_EQ(MediaRelay::threadsRunning(), 0);
+        if (transfer) {
+            EXPECT_TRUE(spinUntil([&] { return !held.first() || !held.first()->isOpen(); }))
+                << "the transfer's connection closed";
+        }
+    }
+    ::close(filler);
+    ::close(listener);
 }
 
 // A player let go of while its https address is looked at (unloaded, loaded

@@ -8,6 +8,7 @@
 
 #include "api/MediaFetch.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MediaRelay.h"
 #include "platform/RecordingLength.h"
 #include "shell/RecordingPeek.h"
 
@@ -137,6 +138,46 @@ TEST_F(RecordingLengthTest, WhatTellsNoLengthEndsTheReading)
         EXPECT_EQ(length.unreadable(), c.unreadable);
         EXPECT_EQ(RecordingLength::reading(), 0);
     }
+}
+
+// An https recording that a redirect sends on to plain http is never asked
+// for there, neither by the look at its header nor by the engine the
+// reading falls back to: its length stays unknown. One that stays on https
+// is read by its engine through the relay.
+TEST_F(RecordingLengthTest, AnHttpsRecordingRedirectedToPlainHttpIsNeverAskedThere)
+{
+    StubServer media;
+    WebServer front;
+    WebServer::Site site;
+    site.name = QStringLiteral("media");
+    site.upstream = media.baseUrl();
+    ASSERT_TRUE(front.start({site})) << front.reason().toStdString();
+    front.trust();
+    StubReply away;
+    away.status = 302;
+    away.body = {};
+    away.headers = {{"Location", "http://localhost:" + QByteArray::number(media.port()) + "/plain.mp4"}};
+    media.on("GET", "/away.mp4", away);
+    media.on("GET", "/plain.mp4", [](const Httpd::Request &) {
+        StubReply r;
+        r.body = QByteArray(4096, '\0');
+        r.contentType = "video/mp4";
+        return r;
+    });
+    RecordingLength length(QUrl(front.url(QStringLiteral("media")) + QStringLiteral("/away.mp4")));
+    ASSERT_TRUE(spinUntil([&] { return length.done(); }));
+    EXPECT_EQ(length.length(), 0);
+    EXPECT_GE(media.count("GET", "/away.mp4"), 1);
+    EXPECT_EQ(media.count("GET", "/plain.mp4"), 0) << "nothing was asked for in plain http";
+
+    // Its engine alone reads it.
+    RecordingLength::setPeeker(nullptr);
+    const auto restore = qScopeGuard([] { Shell::installRecordingPeek(); });
+    const int tunnels = Platform::MediaRelay::tunnelsOpened();
+    RecordingLength healthy(QUrl(web->url(QStringLiteral("demo")) + QStringLiteral("/media/mp4/asset-pregnancy-1.mp4")));
+    ASSERT_TRUE(spinUntil([&] { return healthy.done(); }));
+    EXPECT_GT(healthy.length(), 3000);
+    EXPECT_GT(Platform::MediaRelay::tunnelsOpened(), tunnels);
 }
 
 // Thirty recordings asked for at once are read two at a time, every one of
