@@ -21,6 +21,8 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QScreen>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -555,7 +557,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Shell::installMediaLook(); // as the program does
     std::setlocale(LC_NUMERIC, "C"); // as app/main.cpp does
-    Platform::MediaPlayer::setCaFile(option(args, QStringLiteral("--ca")));
+    // The run's authority is trusted by the engine and by the look at an
+    // https address before it (the program's own transfers), as a system
+    // store would be by both.
+    if (const QString ca = option(args, QStringLiteral("--ca")); !ca.isEmpty()) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(QSslCertificate::fromPath(ca));
+        QSslConfiguration::setDefaultConfiguration(conf);
+        Platform::MediaPlayer::setCaFile(ca);
+    }
     const QStringList window = option(args, QStringLiteral("--window")).split(u'x');
     const QSize size = window.size() == 2 ? QSize(window.at(0).toInt(), window.at(1).toInt()) : QSize(1280, 800);
     return runChild(side, option(args, QStringLiteral("--file")), size,
