@@ -4,6 +4,7 @@
 // exactly their files' bytes are let go of when the last engine went, and
 // the next engine reads them back.
 #include "Await.h"
+#include "SilentWav.h"
 
 #include "platform/MediaPlayer.h"
 
@@ -36,32 +37,14 @@ qint64 residentOf(const QByteArray &part)
     return kib;
 }
 
-// A second of silence in a PCM WAV file.
-QUrl aWav(const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath(QStringLiteral("second.wav"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const auto le = [](quint32 v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b += char((v >> (8 * i)) & 0xff);
-            return b;
-        };
-        const QByteArray data(16000, '\0');
-        const QByteArray fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
-        const QByteArray body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(quint32(data.size()), 4) + data;
-        file.write("RIFF" + le(quint32(body.size()), 4) + body);
-    }
-    return QUrl::fromLocalFile(path);
-}
-
 } // namespace
 
 TEST(EnginePages, AreLetGoOfWhenTheLastEngineWentAndReadBackByTheNext)
 {
     QTemporaryDir dir;
-    const QUrl wav = aWav(dir);
+    const QString path = dir.filePath(QStringLiteral("second.wav"));
+    ASSERT_TRUE(writeSilentWav(path));
+    const QUrl wav = QUrl::fromLocalFile(path);
     qint64 whileOpen = 0;
     for (int round = 0; round < 3; ++round) {
         {

@@ -120,6 +120,23 @@ protected:
     static QString hls(const QString &base) { return base + QStringLiteral("/media/hls/asset-pregnancy-1/master.m3u8"); }
     static QString mp4At(const QString &base) { return base + QStringLiteral("/media/mp4/asset-pregnancy-1.mp4"); }
 
+    // The demo's playlist with `entry` in place of its second segment, after
+    // the line `before` when one is given.
+    static QByteArray withSecond(const QByteArray &entry, const QByteArray &before)
+    {
+        QByteArray list;
+        for (const QByteArray &line : playlist->split('\n')) {
+            if (line == "seg00001.ts") {
+                if (!before.isEmpty())
+                    list += before + "\n";
+                list += entry + "\n";
+            } else {
+                list += line + "\n";
+            }
+        }
+        return list;
+    }
+
     // Plays `url` from its start to its end.
     static void playsToTheEnd(const QUrl &url)
     {
@@ -980,19 +997,6 @@ TEST_F(MediaPlayerTest, HostilePlaylistsOpenNothingButTheWeb)
         {"segment redirected to a file", "elsewhere.ts", {}, refused},
         {"segment redirected without end", "loop.ts", {}, refused},
     };
-    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
-        QByteArray list;
-        for (const QByteArray &line : playlist->split('\n')) {
-            if (line == "seg00001.ts") {
-                if (!before.isEmpty())
-                    list += before + "\n";
-                list += entry + "\n";
-            } else {
-                list += line + "\n";
-            }
-        }
-        return list;
-    };
     StubReply toFile;
     toFile.status = 302;
     toFile.body = {};
@@ -1148,19 +1152,6 @@ TEST_F(MediaPlayerTest, AnHttpsStreamsPartsRedirectedToPlainHttpAreNeverAskedThe
     const QString https = front.url(QStringLiteral("stub"));
     const QByteArray clear = "http://localhost:" + QByteArray::number(stub.port());
     const auto engine = [](const Httpd::Request &req) { return req.header("user-agent").startsWith("libmpv"); };
-    const auto withSecond = [this](const QByteArray &entry, const QByteArray &before) {
-        QByteArray list;
-        for (const QByteArray &line : playlist->split('\n')) {
-            if (line == "seg00001.ts") {
-                if (!before.isEmpty())
-                    list += before + "\n";
-                list += entry + "\n";
-            } else {
-                list += line + "\n";
-            }
-        }
-        return list;
-    };
     const QByteArray file = *mp4;
     const struct {
         const char *how;

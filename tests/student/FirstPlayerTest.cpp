@@ -2,6 +2,7 @@
 // process by the first player that loads something, not by the program's
 // start nor by a screen that could play: every kind of player maps it on its
 // first load. Each case runs in a process of its own, nothing played before.
+#include "SilentWav.h"
 #include "inbox/AudioPlayer.h"
 #include "platform/MediaPlayer.h"
 #include "student/BlockViews.h"
@@ -87,20 +88,7 @@ QUrl aWav()
 {
     auto *dir = new QTemporaryDir();
     const QString path = dir->filePath(QStringLiteral("block.wav"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const auto le = [](quint32 v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b += char((v >> (8 * i)) & 0xff);
-            return b;
-        };
-        const QByteArray data(16000, '\0');
-        const QByteArray fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
-        const QByteArray body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(quint32(data.size()), 4) + data;
-        file.write("RIFF" + le(quint32(body.size()), 4) + body);
-    }
-    file.close();
+    TestSupport::writeSilentWav(path);
     return QUrl::fromLocalFile(path);
 }
 
