@@ -57,6 +57,9 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     out = sys.argv[1]
+    if not os.path.isdir(out):
+        print(f"interleave_summary.py: no folder {out}", file=sys.stderr)
+        return 2
     found = rounds_of(out)
     if "--json" in sys.argv[2:]:
         json.dump(found, sys.stdout, indent=1, ensure_ascii=False)
