@@ -58,28 +58,48 @@ QByteArray protocolWhitelist(const QUrl &url)
                                                   : QByteArrayLiteral("http,https,tls,tcp,crypto,data");
 }
 
-bool relayFor(const QUrl &url, mpv_handle *handle, const Mpv::Functions *mpv, std::function<void()> refused,
-              std::unique_ptr<MediaRelay> *relay)
+QByteArray setSafety(const Mpv::Functions *mpv, mpv_handle *handle, const QUrl &url, std::function<void()> refused,
+                     std::unique_ptr<MediaRelay> *relay, const char *who)
 {
-    relay->reset();
-    if (url.scheme() != QLatin1String("https"))
-        return true;
+    const auto set = [&](const char *name, const QByteArray &value) {
+        if (mpv->setOptionString(handle, name, value.constData()) < 0)
+            qWarning() << who << "option refused:" << name;
+    };
+    // Nothing of the user's mpv set-up, no scripts, no outside downloader.
+    set("config", "no");
+    set("terminal", "no");
+    set("load-scripts", "no");
+    set("ytdl", "no");
+    set("input-default-bindings", "no");
+    set("osc", "no");
+    // Certificates checked on every transfer (the options reach each
+    // segment), and no playlist entry that could open anything else.
+    set("tls-verify", "yes");
+    if (const QString ca = caFile(); !ca.isEmpty())
+        set("tls-ca-file", ca.toLocal8Bit());
+    set("load-unsafe-playlists", "no");
+    set("demuxer-lavf-propagate-opts", "yes");
     // The protocol list does not reach a redirect's target: FFmpeg's http
     // follows one to plain http over the tcp that tls runs on too. With a
     // proxy set, its tls goes through a CONNECT tunnel ("httpproxy") and a
     // plain request is one the relay refuses. The option wins over the
     // user's http_proxy environment for every transfer of the engine.
-    *relay = MediaRelay::start(std::move(refused));
-    if (!*relay) {
-        qWarning() << "[media] the stream's relay could not be started";
-        return false;
+    relay->reset();
+    if (url.scheme() == QLatin1String("https")) {
+        *relay = MediaRelay::start(std::move(refused));
+        if (!*relay) {
+            qWarning() << who << "the stream's relay could not be started";
+            return {};
+        }
+        if (mpv->setOptionString(handle, "http-proxy", (*relay)->proxyUrl().constData()) < 0) {
+            qWarning() << who << "option refused: http-proxy";
+            relay->reset();
+            return {};
+        }
     }
-    if (mpv->setOptionString(handle, "http-proxy", (*relay)->proxyUrl().constData()) < 0) {
-        qWarning() << "[media] option refused: http-proxy";
-        relay->reset();
-        return false;
-    }
-    return true;
+    const QByteArray whitelist = "protocol_whitelist=[" + protocolWhitelist(url) + "]";
+    set("stream-lavf-o", whitelist);
+    return whitelist;
 }
 
 void Instance::onWakeup(void *data)
@@ -245,42 +265,21 @@ std::shared_ptr<Instance> create(const Settings &settings, QObject *target, std:
         if (mpv->setOptionString(handle, name, value.constData()) < 0)
             qWarning() << "[media] option refused:" << name;
     };
-    // Nothing of the user's mpv set-up, no scripts, no outside downloader.
-    set("config", "no");
-    set("terminal", "no");
-    set("load-scripts", "no");
-    set("ytdl", "no");
-    set("input-default-bindings", "no");
-    set("input-vo-keyboard", "no");
-    set("osc", "no");
-    // The engine stays after the end (the last frame kept) and after a failure.
-    set("idle", "yes");
-    set("keep-open", "yes");
-    // Safety set here, not left to the defaults: certificates checked on
-    // every transfer (the options reach each segment), only the web's
-    // protocols, and no playlist entry that could open anything else. The
-    // list does not reach a redirect's target (FFmpeg's http follows one to
-    // plain http over the tcp that tls needs too): an https stream's
-    // transfers go through its relay, which refuses one in plain http (and
-    // the player has the address's own redirects looked at before its
-    // engine asks anything).
-    set("tls-verify", "yes");
-    {
-        std::lock_guard guard(g_settingsLock);
-        if (!g_caFile.isEmpty())
-            set("tls-ca-file", g_caFile);
-    }
-    set("load-unsafe-playlists", "no");
-    set("demuxer-lavf-propagate-opts", "yes");
+    // Safety set here, not left to the defaults (the player also has an
+    // https address's own redirects looked at before its engine asks anything).
     engine->onRefused = std::move(onRefused);
-    if (!relayFor(settings.url, handle, mpv, [raw = engine.get()] { raw->refusedPlain(); }, &engine->relay)) {
+    const QByteArray whitelist = setSafety(mpv, handle, settings.url, [raw = engine.get()] { raw->refusedPlain(); },
+                                           &engine->relay, "[media]");
+    if (whitelist.isEmpty()) {
         mpv->terminateDestroy(handle);
         engine->handle = nullptr;
         *failure = cannotStart;
         return nullptr;
     }
-    const QByteArray whitelist = "protocol_whitelist=[" + protocolWhitelist(settings.url) + "]";
-    set("stream-lavf-o", whitelist);
+    set("input-vo-keyboard", "no");
+    // The engine stays after the end (the last frame kept) and after a failure.
+    set("idle", "yes");
+    set("keep-open", "yes");
     // Longer than a stall may last before the player gives up on it: a
     // transfer that times out earlier would skip ahead.
     set("network-timeout", QByteArray::number(std::max(1, settings.stallLimitMs / 1000) + 30));

@@ -128,10 +128,14 @@ QString caFile();
 // what HLS wraps them in; an https stream never falls back to plain http,
 // and its TLS runs through the relay's tunnel ("httpproxy").
 QByteArray protocolWhitelist(const QUrl &url);
-// The relay for an engine of a stream at `url` (https alone), its proxy
-// option set on `handle`; null and nothing set for any other stream. False
-// when an https stream's relay could not be started (the engine must not).
-bool relayFor(const QUrl &url, mpv_handle *handle, const Mpv::Functions *mpv, std::function<void()> refused,
-              std::unique_ptr<MediaRelay> *relay);
+// Sets what keeps an engine of a stream at `url` safe, whoever made it:
+// nothing of the user's mpv set-up or scripts, certificates checked on every
+// transfer, no unsafe playlist entry, the protocol list on its streams, and
+// for https the relay of its transfers (`refused`: one went on in plain
+// http). Returns the protocol list's option, for the demuxer's own options;
+// empty when an https stream's relay could not be started (the engine must
+// not start). `who` begins its warnings.
+QByteArray setSafety(const Mpv::Functions *mpv, mpv_handle *handle, const QUrl &url, std::function<void()> refused,
+                     std::unique_ptr<MediaRelay> *relay, const char *who);
 
 } // namespace Platform::MediaEngine

@@ -301,31 +301,17 @@ private:
             if (mpv->setOptionString(handle, name, value.constData()) < 0)
                 qWarning() << "[media] length reader: option refused:" << name;
         };
-        // Nothing of the user's mpv set-up, no scripts, no outside downloader.
-        set("config", "no");
-        set("terminal", "no");
-        set("load-scripts", "no");
-        set("ytdl", "no");
-        set("input-default-bindings", "no");
-        set("osc", "no");
-        set("tls-verify", "yes");
-        if (const QString ca = MediaPlayer::caFile(); !ca.isEmpty())
-            set("tls-ca-file", ca.toLocal8Bit());
-        set("network-timeout", QByteArray::number(std::max(1, g_readLimit / 1000)));
-        set("load-unsafe-playlists", "no");
-        // An https recording's transfers go through a relay of its own: one
-        // that a redirect sends on to plain http is never asked for there.
+        // The players' own safety: an https recording's transfers go through
+        // a relay of its own, so one that a redirect sends on to plain http
+        // is never asked for there.
         std::unique_ptr<MediaRelay> relay;
-        if (!MediaEngine::relayFor(url, handle, mpv, {}, &relay)) {
+        const QByteArray whitelist = MediaEngine::setSafety(mpv, handle, url, {}, &relay, "[media] length reader:");
+        if (whitelist.isEmpty()) {
             mpv->terminateDestroy(handle);
             return false;
         }
-        // The players' own whitelist: the web's protocols (an https recording
-        // never falls back to plain http), nothing local.
-        const QByteArray whitelist = "protocol_whitelist=[" + MediaEngine::protocolWhitelist(url) + "]";
-        set("stream-lavf-o", whitelist);
+        set("network-timeout", QByteArray::number(std::max(1, g_readLimit / 1000)));
         set("demuxer-lavf-o", whitelist);
-        set("demuxer-lavf-propagate-opts", "yes");
         // Opened paused, nothing decoded for the screen or the speakers, and
         // no more read than opening it takes.
         set("idle", "yes");
