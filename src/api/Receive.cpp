@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <coroutine>
@@ -88,20 +89,29 @@ public:
         m_thread.setObjectName(QStringLiteral("lumera-network"));
         m_thread.start();
         m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_network = newNetworkManager();
-                setThreadNetwork(m_network);
-                Lumera::Config::setThreadCopy(&m_config);
-            },
-            Qt::BlockingQueuedConnection);
+        // Not waited for: the calls posted after it run after it there, and
+        // a start on a busy machine does not stand still until the new
+        // thread has had its first turn.
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_network = newNetworkManager();
+            setThreadNetwork(m_network);
+            Lumera::Config::setThreadCopy(&m_config);
+            m_made.release();
+        });
     }
     ~NetworkThread() { stop(); }
     NetworkThread(const NetworkThread &) = delete;
     NetworkThread &operator=(const NetworkThread &) = delete;
 
-    QNetworkAccessManager &network() { return *m_network; }
+    // GUI thread: the thread's manager, once it has been made there.
+    QNetworkAccessManager &network()
+    {
+        if (!m_madeSeen) {
+            m_made.acquire();
+            m_madeSeen = true;
+        }
+        return *m_network;
+    }
 
     // GUI thread: the call goes to the network thread with the settings as
     // the GUI thread has them now.
@@ -177,6 +187,8 @@ private:
     QObject m_context;
     std::unique_ptr<QObject> m_inbox = std::make_unique<QObject>();
     QNetworkAccessManager *m_network = nullptr;
+    QSemaphore m_made; // released once m_network is made
+    bool m_madeSeen = false; // GUI thread only
     Lumera::Config m_config;
     // Network thread only.
     int m_running = 0;
