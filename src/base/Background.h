@@ -10,6 +10,12 @@
 // stood runnable behind its own worker for milliseconds, and found the
 // worker holding the locks it wanted next (the pool's, the allocator's).
 //
+// The project's own work never runs on Qt's global pool: Qt's raster engine
+// splits every larger fill, gradient or antialiased shape it paints across
+// that pool's threads and waits for them, so a paint behind cache reads or a
+// font scan there waited for their turn (at a start on a busy machine, for
+// milliseconds a frame).
+//
 // Lists the GUI thread lets go are freed on that pool once the GUI thread has
 // nothing left to do (its event loop is about to wait): freeing a long list
 // takes the heap's locks and gives pages back to the kernel, and doing that

@@ -1,6 +1,7 @@
 // Reading the outside AI service's answer into a review.
 #include "insights/AIReviewPrompt.h"
 
+#include "base/Background.h"
 #include "insights/DeepSeek.h"
 
 #include <QCoroFuture>
@@ -159,7 +160,7 @@ QCoro::Task<AIReviewResult> parseOffThread(QString answer)
     auto promise = std::make_shared<QPromise<ParseOutcome>>();
     QFuture<ParseOutcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, answer = std::move(answer)] {
+    Lumera::workerPool()->start([promise, answer = std::move(answer)] {
         ParseOutcome outcome;
         try {
             outcome.review = parse(answer);

@@ -1,6 +1,7 @@
 #include "learning/LearningStore.h"
 
 #include "api/Learning.h"
+#include "base/Background.h"
 #include "shell/DiskCache.h"
 
 #include <QFile>
@@ -119,7 +120,7 @@ void LearningStore::startCacheRead()
         }
         emit cacheReadEnded();
     });
-    watcher->setFuture(QtConcurrent::run([reader = std::move(reader), path]() -> CachedStudents {
+    watcher->setFuture(QtConcurrent::run(Lumera::workerPool(), [reader = std::move(reader), path]() -> CachedStudents {
         try {
             return reader(path);
         } catch (...) {

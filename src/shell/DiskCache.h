@@ -5,6 +5,7 @@
 // holds one JSON array of records in their JSON form, dates as ISO 8601 UTC
 // whole seconds. A file is used whole or not at all; failures are silent.
 
+#include "base/Background.h"
 #include "records/JsonForm.h"
 #include "records/JsonStream.h"
 
@@ -181,7 +182,7 @@ std::optional<QList<T>> readList(const QString &path)
     std::vector<QFuture<bool>> others;
     for (qsizetype from = per; from < qsizetype(starts.size()); from += per) {
         const qsizetype count = std::min(per, qsizetype(starts.size()) - from);
-        others.push_back(QtConcurrent::run(&readRecordsAt<T>, starts.data() + from, count, records + from));
+        others.push_back(QtConcurrent::run(Lumera::workerPool(), &readRecordsAt<T>, starts.data() + from, count, records + from));
     }
     bool ok = readRecordsAt<T>(starts.data(), std::min(per, qsizetype(starts.size())), records);
     // (Waiting runs a run here when no worker is free.)

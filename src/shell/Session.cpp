@@ -4,6 +4,7 @@
 #include "api/Auth.h"
 #include "api/TokenRejections.h"
 #include "api/WriteCheck.h"
+#include "base/Background.h"
 #include "base/DialogFolds.h"
 #include "base/Error.h"
 #include "platform/LauncherBadge.h"
@@ -64,7 +65,7 @@ Session::CachedLists Session::readCaches(const CacheFiles &files)
     // files take the time of the longer one, not of both. (Waiting runs the
     // read here when no worker is free.)
     QFuture<std::optional<QList<Models::AdminChatThread>>> threads =
-        QtConcurrent::run([path = files.threads] { return readCache<Models::AdminChatThread>(path); });
+        QtConcurrent::run(Lumera::workerPool(), [path = files.threads] { return readCache<Models::AdminChatThread>(path); });
     lists.clients = readCache<Models::AdminClient>(files.clients);
     if (lists.clients)
         lists.favoriteIds = favoritesOf(*lists.clients);
@@ -167,7 +168,7 @@ void Session::restoreCaches()
         }
         emit cachesRestored();
     });
-    watcher->setFuture(QtConcurrent::run([reader = std::move(reader), files] {
+    watcher->setFuture(QtConcurrent::run(Lumera::workerPool(), [reader = std::move(reader), files] {
         try {
             return reader(files);
         } catch (...) {

@@ -1,6 +1,6 @@
 #include "ui/Theme.h"
 
-#include <QThreadPool>
+#include "base/Background.h"
 
 #include "ui/IconRegistry.h"
 
@@ -113,7 +113,7 @@ void Theme::loadInBackground()
         return;
     // Qt guards its font database with a lock: the GUI thread's first use
     // waits for this worker instead of reading the list a second time.
-    QThreadPool::globalInstance()->start([] {
+    Lumera::workerPool()->start([] {
         QFontDatabase::families();
         Icons::available();
     });
