@@ -2,6 +2,7 @@
 #include "api/Api.h"
 #include "base/Config.h"
 #include "base/Desktop.h"
+#include "base/GuiThreadFills.h"
 #include "base/MallocTuning.h"
 #include "base/PrivateTemp.h"
 #include "base/QuitSignals.h"
@@ -19,6 +20,7 @@
 int main(int argc, char **argv)
 {
     Lumera::tuneMalloc(); // before any thread starts
+    Lumera::keepFillsOnGuiThread(); // Qt's fill pieces painted where the paint is
     QApplication app(argc, argv);
     // Numbers are read and written in the C locale throughout (the media
     // engine refuses to start under any other); QApplication set it from the

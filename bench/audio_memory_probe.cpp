@@ -21,6 +21,7 @@
 // opened a recording and went down ("before": what any player pays once).
 // The lessons come from a small lesson server inside the probe; the
 // recordings from the demo school.
+#include "AppStart.h"
 #include "ProbeSupport.h"
 
 #include "HttpServer.h"
@@ -383,7 +384,7 @@ struct LoopGaps {
 int main(int argc, char **argv)
 {
     Bench::FreshHome home;
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     QApplication app(argc, argv);
     Bench::startAsTheApp(app, QStringLiteral("lumera-audio-memory"));
     Shell::installMediaLook(); // as the program does

@@ -12,6 +12,7 @@
 // `answer`: only the rows whose answer's name holds it ("reset", "close").
 //
 // Exits 1 when a cut answer was taken as whole or kept, or a read waited.
+#include "AppStart.h"
 #include "CutPaths.h"
 #include "CutServer.h"
 #include "base/MallocTuning.h"
@@ -48,7 +49,7 @@ PathOutcome run(QCoro::Task<PathOutcome> task)
 
 int main(int argc, char **argv)
 {
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;

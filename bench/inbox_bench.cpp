@@ -43,6 +43,7 @@
 //                       compositor and the copy to the screen: offscreen, the
 //                       flush is a copy in memory). BM_ScrollWhileLive/N/0,
 //                       the same scrolling with no live event, is its floor.
+#include "AppStart.h"
 #include "HttpServer.h"
 #include "Routes.h"
 #include "SampleSchool.h"
@@ -1050,7 +1051,7 @@ int main(int argc, char **argv)
 {
     // The allocator as the app sets it up, before any thread starts (the
     // GUI thread shares its arena with the workers).
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kParseOne, sizeof kParseOne - 1) == 0) {
             QCoreApplication app(argc, argv);

@@ -8,6 +8,7 @@
 // opening is the first lesson with a video; the others go round the open
 // lessons, those with a video first. The window runs on the platform of the
 // environment (xcb under Xvfb, to be filmed there).
+#include "AppStart.h"
 #include "ProbeSupport.h"
 
 #include "base/MallocTuning.h"
@@ -108,7 +109,7 @@ int probe(const QString &baseUrl, int openings, QSize size, const QString &goFil
 int main(int argc, char **argv)
 {
     Bench::FreshHome home;
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     QApplication app(argc, argv);
     Shell::installMediaLook(); // as the program does
     Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-frames"));

@@ -8,6 +8,7 @@
 // the first round, at the end, and after every tenth round, and the growth
 // per round from the tenth on (with LUMERA_MEMORY_VERBOSE set, each round's
 // figure on stderr).
+#include "AppStart.h"
 #include "ProbeSupport.h"
 
 #include "base/Config.h"
@@ -132,7 +133,7 @@ int probe(const QString &baseUrl, int rounds)
 int main(int argc, char **argv)
 {
     Bench::FreshHome home;
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     QApplication app(argc, argv);
     Shell::installMediaLook(); // as the program does
     Bench::startAsTheApp(app, QStringLiteral("lumera-lesson-memory"));

@@ -23,6 +23,7 @@
 // Prints one line per opening ("<n> <kind> <lesson> playing|loading|ended|failed|none")
 // and a last line of JSON with the counts. --ca=<pem> trusts that authority too (a web server in front of the school
 // with a certificate of its own), as the machine's store would.
+#include "AppStart.h"
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
@@ -295,7 +296,7 @@ QCoro::Task<void> quietLogin()
 int main(int argc, char **argv)
 {
     Bench::FreshHome home;
-    Lumera::tuneMalloc();
+    Bench::tuneAsTheApp(); // as the app starts
     QApplication app(argc, argv);
     Shell::installMediaLook(); // as the program does
     QStringList args = app.arguments();

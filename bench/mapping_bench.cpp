@@ -30,6 +30,7 @@
 // (an answer made in the measuring process would leave a large, fragmented
 // heap behind and slow the floor down to half speed). --answers=DIR keeps
 // them in DIR between runs.
+#include "AppStart.h"
 #include "DemoRows.h"
 #include "api/Inbox.h"
 #include "api/OffThread.h"
@@ -395,7 +396,7 @@ LUMERA_MAPPING(BM_PaymentsMap);
 
 int main(int argc, char **argv)
 {
-    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    Bench::tuneAsTheApp(); // as the app starts
     QCoreApplication app(argc, argv);
     const QString writeTo = QStringLiteral("--write-answers=");
     const QString keepIn = QStringLiteral("--answers=");

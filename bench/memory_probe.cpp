@@ -13,6 +13,7 @@
 // size of the disk caches written, the peak at two earlier points (signed in with the start-up loads done, no
 // window yet; the window shown on its first section) and what is resident
 // right after the visit, every visited section still alive.
+#include "AppStart.h"
 #include "ProbeSupport.h"
 
 #include "api/Api.h"
@@ -232,7 +233,7 @@ int main(int argc, char **argv)
     // The client starts as the app's main() does; the bare window stays a plain Qt application.
     const bool asClient = argc > 1 && qstrcmp(argv[1], "client") == 0;
     if (asClient) {
-        Lumera::tuneMalloc();
+        Bench::tuneAsTheApp(); // as the app starts
         Bench::overrideArenas();
     }
     QApplication app(argc, argv);

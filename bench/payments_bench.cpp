@@ -2,6 +2,7 @@
 // the feed search with its repaint, and a plain scan of the same list for comparison; then one
 // painted keystroke and its filtering part at 4,000 and 20,000 payments, each
 // beside a plain scan of texts lowered beforehand.
+#include "AppStart.h"
 #include "../tests/support/FakeNavigator.h"
 #include "base/MallocTuning.h"
 #include "nav/UserDefaults.h"
@@ -255,7 +256,7 @@ BENCHMARK(BM_PlainScanLowered)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    Bench::tuneAsTheApp(); // as the app starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -16,6 +16,7 @@
 //                         (gap_ms) beside its time.
 //   BM_FirstPaint/N       the same start repeated in one warm process, beside
 //                         BM_FirstPaintFloor/N.
+#include "AppStart.h"
 #include "base/MallocTuning.h"
 #include "ArenaOverride.h"
 #include "platform/SecretStore.h"
@@ -478,7 +479,7 @@ BENCHMARK(BM_ColdFirstPaintFloor)->Arg(1)->Arg(5)->UseManualTime()->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    Bench::tuneAsTheApp(); // as the app starts
     Bench::overrideArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

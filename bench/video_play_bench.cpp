@@ -4,6 +4,7 @@
 // xcb, beside a bare QVideoWidget playing the same file through Qt
 // Multimedia in the same window (the floor), each in a fresh process of its
 // own; from the file, over http and over https.
+#include "AppStart.h"
 #include "GstPipeline.h"
 #include "base/MallocTuning.h"
 #include "shell/MediaLook.h"
@@ -544,7 +545,7 @@ QString option(const QStringList &args, const QString &name)
 
 int main(int argc, char **argv)
 {
-    Lumera::tuneMalloc(); // the allocator as the app sets it up
+    Bench::tuneAsTheApp(); // as the app starts
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

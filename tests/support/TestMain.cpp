@@ -11,6 +11,7 @@
 #include "Await.h"
 #include "api/Api.h"
 #include "api/WriteCheck.h"
+#include "base/GuiThreadFills.h"
 #include "platform/MediaPlayer.h"
 #include "shell/MediaLook.h"
 #include "shell/RecordingPeek.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     if (home.isValid())
         qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
+    Lumera::keepFillsOnGuiThread(); // as the program does
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumera-tests"));
     std::setlocale(LC_NUMERIC, "C"); // as the program does
