@@ -61,7 +61,7 @@ bool ensurePrivateFolder(const QString &path)
     return ok;
 }
 
-bool writeAll(int fd, const QByteArray &data)
+bool writeAll(int fd, QByteArrayView data)
 {
     const char *p = data.constData();
     qsizetype left = data.size();
@@ -107,38 +107,75 @@ QString privateTempDir(const QString &subfolder)
 
 bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog log)
 {
-    const auto refuse = [log](const QString &what, const char *why) {
-        if (log == FailureLog::logged)
-            Lumera::refuse(what, why);
-    };
+    PrivateFileWrite write(path, log);
+    return write.append(data) && write.commit();
+}
+
+PrivateFileWrite::PrivateFileWrite(const QString &path, FailureLog log) : m_path(path), m_log(log)
+{
     const QFileInfo info(path);
     if (info.fileName().isEmpty()) {
-        refuse(path, "no file name");
-        return false;
+        m_failed = true;
+        if (m_log == FailureLog::logged)
+            Lumera::refuse(path, "no file name");
+        return;
     }
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                           + QStringLiteral(".XXXXXX"));
+    m_temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                    + QStringLiteral(".XXXXXX"));
     // mkstemp creates the file with mode 0600, exclusively.
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        refuse(path, std::strerror(errno));
-        return false;
+    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_temporary.clear();
+        fail(errno);
     }
-    bool ok = writeAll(fd, data) && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+}
+
+PrivateFileWrite::~PrivateFileWrite()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+}
+
+void PrivateFileWrite::fail(int err)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (m_log == FailureLog::logged)
+        Lumera::refuse(m_path, std::strerror(err));
+}
+
+bool PrivateFileWrite::append(QByteArrayView piece)
+{
+    if (m_failed)
+        return false;
+    if (!writeAll(m_fd, piece))
+        fail(errno);
+    return !m_failed;
+}
+
+bool PrivateFileWrite::commit()
+{
+    if (m_failed)
+        return false;
+    bool ok = ::fchmod(m_fd, 0600) == 0 && ::fsync(m_fd) == 0;
     int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (::close(m_fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(pattern.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    m_fd = -1;
+    if (ok && ::rename(m_temporary.constData(), QFile::encodeName(QFileInfo(m_path).absoluteFilePath()).constData()) != 0) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        ::unlink(pattern.constData());
-        refuse(path, std::strerror(err));
-        return false;
+        fail(err);
+        return false; // the destructor removes the temporary
     }
+    m_temporary.clear();
     return true;
 }
 

@@ -24,6 +24,32 @@ QString privateTempDir(const QString &subfolder);
 enum class FailureLog { logged, silent };
 bool writePrivateFile(const QString &path, const QByteArray &data, FailureLog log = FailureLog::logged);
 
+// The same write made piece by piece, for a text too long to hold whole: the
+// pieces go to a temporary file beside `path` (mode 0600), and commit() puts
+// it in place of `path` as writePrivateFile() does. Dropped uncommitted (or
+// after a failed append), it leaves `path` as it was and no temporary behind.
+class PrivateFileWrite {
+public:
+    explicit PrivateFileWrite(const QString &path, FailureLog log = FailureLog::logged);
+    ~PrivateFileWrite();
+    PrivateFileWrite(const PrivateFileWrite &) = delete;
+    PrivateFileWrite &operator=(const PrivateFileWrite &) = delete;
+
+    // False once any append failed (or the temporary could not be made).
+    bool append(QByteArrayView piece);
+    // Synced and renamed over `path`; false (and `path` untouched) on failure.
+    bool commit();
+
+private:
+    void fail(int err);
+
+    QString m_path;
+    FailureLog m_log;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
 // Deletes the temporary files that writes of writePrivateFile() left in
 // `folder` when the process was killed in the middle (".<name>.XXXXXX"; they
 // hold whole lists of personal data). Run at start, before anything writes

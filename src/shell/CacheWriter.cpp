@@ -1,6 +1,7 @@
 #include "shell/CacheWriter.h"
 
 #include "base/Background.h"
+#include "base/PrivateTemp.h"
 
 #include <QMutexLocker>
 
@@ -48,11 +49,14 @@ void CacheWriter::startDue()
 
 void CacheWriter::write(const std::shared_ptr<Shared> &shared, const Job &job)
 {
-    // The text is made outside the lock: only the check and the file's
-    // replacement are serialised against dropAll().
-    const QByteArray bytes = job.encode();
     const QString path = DiskCache::pathFor(job.key);
     if (path.isEmpty())
+        return;
+    // The text is made outside the lock, piece by piece into a temporary
+    // beside the file (the whole text of a long list is never held): only
+    // the check and the file's replacement are serialised against dropAll().
+    Lumera::PrivateFileWrite file(path);
+    if (!job.encode([&file](QByteArrayView piece) { return file.append(piece); }))
         return;
     QMutexLocker lock(&shared->mutex);
     if (job.epoch != shared->epoch)
@@ -64,7 +68,7 @@ void CacheWriter::write(const std::shared_ptr<Shared> &shared, const Job &job)
     // The old mark goes first: a kill in between leaves a list of no one,
     // never one marked as someone else's.
     DiskCache::setOwner(path, QString());
-    if (DiskCache::writeFile(path, bytes) && !job.owner.isEmpty())
+    if (file.commit() && !job.owner.isEmpty())
         DiskCache::setOwner(path, job.owner);
 }
 

@@ -22,8 +22,11 @@
 class CacheWriter : public QObject {
     Q_OBJECT
 public:
-    // The text of one cache file, made on the writer's thread.
-    using Encoder = std::function<QByteArray()>;
+    // Where the text of a cache file goes, piece by piece (false: it could not be written).
+    using Piece = std::function<bool(QByteArrayView)>;
+    // Makes the text of one cache file on the writer's thread, handing each
+    // piece on as it is made; false when the text was not handed on whole.
+    using Encoder = std::function<bool(const Piece &)>;
 
     explicit CacheWriter(QObject *parent = nullptr);
     // Writes what is still waiting (the cache at quit).
@@ -34,7 +37,7 @@ public:
     template<typename T>
     void schedule(const QString &key, const QList<T> &items)
     {
-        schedule(key, Encoder([items] { return DiskCache::encode(items); }));
+        schedule(key, Encoder([items](const Piece &piece) { return DiskCache::encodeInPieces(items, piece); }));
     }
     void schedule(const QString &key, Encoder encode);
 

@@ -64,17 +64,6 @@ void appendRecordText(QByteArray &out, const QJsonObject &record)
     out.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
-void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsizetype total)
-{
-    if (done <= 0 || total <= done)
-        return;
-    // The average so far, with an eighth to spare for longer records later.
-    const qsizetype perRecord = written / done + 1;
-    const qsizetype estimate = written + (total - done) * (perRecord + perRecord / 8) + 2;
-    if (estimate > out.capacity())
-        out.reserve(estimate);
-}
-
 int readRuns(qsizetype records)
 {
     // Half the cores at most: the start reads two lists at once and paints meanwhile.

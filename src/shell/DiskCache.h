@@ -6,6 +6,7 @@
 // whole seconds. A file is used whole or not at all; failures are silent.
 
 #include "base/Background.h"
+#include "base/PrivateTemp.h"
 #include "records/JsonForm.h"
 #include "records/JsonStream.h"
 
@@ -52,35 +53,56 @@ std::optional<QJsonArray> loadArray(const QString &key);
 
 // Appends the compact JSON text of one record to a list's file text.
 void appendRecordText(QByteArray &out, const QJsonObject &record);
-// Sizes the text buffer once a few records show how long one is.
-void reserveForRecords(QByteArray &out, qsizetype written, qsizetype done, qsizetype total);
+// About how long a piece of a file's text is before it is handed on.
+inline constexpr qsizetype kPieceBytes = 128 * 1024;
 
 // The file text of a list: the compact text of a JSON array of the records,
-// made one record at a time straight into the text, never as a second
-// whole-document tree beside the records.
+// made one record at a time and handed to `piece` about kPieceBytes at a
+// time (a list's whole text is never held at once, nor a whole-document tree
+// beside the records). False as soon as `piece` returns false.
+template<typename T, typename Piece>
+bool encodeInPieces(const QList<T> &items, Piece &&piece)
+{
+    QByteArray out;
+    out.reserve(kPieceBytes + kPieceBytes / 4);
+    out.append('[');
+    bool first = true;
+    for (const T &item : items) {
+        if (!first)
+            out.append(',');
+        first = false;
+        appendRecordText(out, item.toJson(Records::DateForm::Iso8601));
+        if (out.size() >= kPieceBytes) {
+            if (!piece(QByteArrayView(out)))
+                return false;
+            out.resize(0); // keeps its room for the next piece
+        }
+    }
+    out.append(']');
+    return piece(QByteArrayView(out));
+}
+
+// The whole file text of a list (see encodeInPieces).
 template<typename T>
 QByteArray encode(const QList<T> &items)
 {
-    QByteArray out;
-    out.append('[');
-    qsizetype done = 0;
-    for (const T &item : items) {
-        if (done > 0)
-            out.append(',');
-        appendRecordText(out, item.toJson(Records::DateForm::Iso8601));
-        if (++done == 16)
-            reserveForRecords(out, out.size(), done, items.size());
-    }
-    out.append(']');
-    return out;
+    QByteArray whole;
+    encodeInPieces(items, [&whole](QByteArrayView piece) {
+        whole.append(piece);
+        return true;
+    });
+    return whole;
 }
 
 template<typename T>
 void save(const QList<T> &items, const QString &key)
 {
     const QString path = pathFor(key);
-    if (!path.isEmpty())
-        writeFile(path, encode(items));
+    if (path.isEmpty())
+        return;
+    Lumera::PrivateFileWrite file(path);
+    if (encodeInPieces(items, [&file](QByteArrayView piece) { return file.append(piece); }))
+        file.commit();
 }
 
 // The records of a read array; absent when any one element does not read.

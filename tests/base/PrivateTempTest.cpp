@@ -146,3 +146,40 @@ TEST_F(PrivateTemp, WritesFilesForTheOwnerAlone)
     EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("dialogs.json"), QStringLiteral("link")}));
 }
+
+TEST_F(PrivateTemp, AFileWrittenInPiecesTakesThePlaceOfTheOldOnlyWhenCommitted)
+{
+    const QString dir = privateTempDir(QStringLiteral("pieces"));
+    ASSERT_FALSE(dir.isEmpty());
+    const QString path = dir + QStringLiteral("/threads.json");
+    ASSERT_TRUE(writePrivateFile(path, QByteArrayLiteral("old")));
+    const auto content = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto entries = [&dir] { return QDir(dir).entryList(QDir::Files | QDir::Hidden); };
+
+    {
+        // Dropped before its commit: the old file stays, no temporary is left.
+        Lumera::PrivateFileWrite write(path);
+        EXPECT_TRUE(write.append("[1,"));
+        EXPECT_EQ(entries().size(), 2); // the file and its temporary
+        EXPECT_EQ(content(), QByteArrayLiteral("old"));
+    }
+    EXPECT_EQ(content(), QByteArrayLiteral("old"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("threads.json")});
+
+    Lumera::PrivateFileWrite write(path);
+    for (const char *piece : {"[1,", "2,", "3]"})
+        ASSERT_TRUE(write.append(piece));
+    ASSERT_TRUE(write.commit());
+    EXPECT_EQ(content(), QByteArrayLiteral("[1,2,3]"));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("threads.json")});
+
+    // A write that cannot start fails at every step and leaves nothing.
+    Lumera::PrivateFileWrite nowhere(dir + QStringLiteral("/missing/x.json"));
+    EXPECT_FALSE(nowhere.append("x"));
+    EXPECT_FALSE(nowhere.commit());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("threads.json")});
+}

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -263,6 +265,46 @@ TEST_F(Cache, ThreadsWrittenRecordByRecordReadBackEqualAndMatchTheWholeArrayText
         ASSERT_TRUE(old.has_value());
         EXPECT_EQ(*old, list);
     }
+}
+
+TEST_F(Cache, ALongListsTextIsHandedOnInPiecesThatJoinToTheWholeText)
+{
+    QList<Models::AdminChatThread> threads;
+    for (int i = 0; i < 3000; ++i) {
+        Models::AdminChatThread t;
+        t.id = QStringLiteral("ext:tg:%1").arg(i);
+        t.channel = Models::AdminChatChannel::tg;
+        t.clientName = QStringLiteral("Мария %1").arg(i);
+        t.lastSnippet = QStringLiteral("Здравствуйте! Подскажите, пожалуйста, когда начнётся следующий поток? %1").arg(i);
+        t.lastAt = QDateTime(QDate(2024, 5, 1), QTime(10, 20), Qt::UTC).addSecs(i);
+        threads.append(t);
+    }
+    QJsonArray whole;
+    for (const auto &t : threads)
+        whole.append(t.toJson(Records::DateForm::Iso8601));
+    const QByteArray wholeText = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    ASSERT_GT(wholeText.size(), 4 * DiskCache::kPieceBytes);
+
+    QByteArray joined;
+    qsizetype longest = 0;
+    int pieces = 0;
+    EXPECT_TRUE(DiskCache::encodeInPieces(threads, [&](QByteArrayView piece) {
+        joined.append(piece);
+        longest = std::max(longest, piece.size());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(joined, wholeText);
+    EXPECT_GE(pieces, 4);
+    EXPECT_LT(longest, DiskCache::kPieceBytes + 1024) << "the whole text was held at once";
+
+    // A piece that could not be written ends the text there.
+    int handed = 0;
+    EXPECT_FALSE(DiskCache::encodeInPieces(threads, [&](QByteArrayView) { return ++handed < 2; }));
+    EXPECT_EQ(handed, 2);
+
+    DiskCache::save(threads, QStringLiteral("threads"));
+    EXPECT_EQ(readRaw(QStringLiteral("threads")), wholeText);
 }
 
 TEST_F(Cache, TextsThatRecurAmongTheRecordsReadBackAsOneCopy)

@@ -5,7 +5,9 @@
 #include "shell/CacheWriter.h"
 #include "shell/DiskCache.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSemaphore>
 #include <atomic>
@@ -128,10 +130,10 @@ TEST_F(LiveCache, AWriteInProgressNeverLandsAfterASignOutNorOverANewerList)
     };
     auto gate = std::make_shared<Gate>();
     const auto slow = [gate](QByteArray bytes) {
-        return CacheWriter::Encoder([gate, bytes] {
+        return CacheWriter::Encoder([gate, bytes](const CacheWriter::Piece &piece) {
             gate->entered.release();
             gate->release.acquire();
-            return bytes;
+            return piece(bytes);
         });
     };
 
@@ -146,6 +148,9 @@ TEST_F(LiveCache, AWriteInProgressNeverLandsAfterASignOutNorOverANewerList)
         gate->release.release();
         writer.waitForWrites();
         EXPECT_FALSE(QFile::exists(path));
+        // Nor does the temporary its text went to.
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".clients.json.")),
+                  QStringList());
     }
 
     // A slow write started first, a newer list flushed meanwhile: the newer stays.
