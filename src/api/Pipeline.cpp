@@ -491,7 +491,8 @@ void abortIfRunning(QNetworkReply *reply)
         reply->abort();
 }
 
-std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes)
+std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes,
+                                              bool collect)
 {
     auto limits = std::make_shared<ReplyLimits>();
     if (!reply)
@@ -513,15 +514,27 @@ std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTim
         limits->tooLarge = true;
         abortIfRunning(reply);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, tooLarge] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, tooLarge, limits, collect] {
         bool ok = false;
         const qint64 announced = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
         if (ok && announced > maxBytes)
             tooLarge();
+        else if (ok && collect && announced > limits->body.capacity())
+            limits->body.reserve(announced); // a compressed answer's length is a start
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge] {
-        if (reply->bytesAvailable() > maxBytes)
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge, limits, collect] {
+        if (!collect) {
+            if (reply->bytesAvailable() > maxBytes)
+                tooLarge();
+            return;
+        }
+        if (limits->tooLarge)
+            return;
+        if (limits->body.size() + reply->bytesAvailable() > maxBytes) {
             tooLarge();
+            return;
+        }
+        limits->body.append(reply->readAll());
     });
     return limits;
 }
@@ -558,7 +571,7 @@ QCoro::Task<Response> send(Request r)
         QNetworkRequest nr = makeNetworkRequest(r, url);
         QPointer<QNetworkReply> reply = start(method, nr, body, r.bodyDevice.get(), r.multipart.get());
         const quint64 hook = abortOnCancel(r.cancel, reply);
-        const std::shared_ptr<const ReplyLimits> limits = limitReply(reply, deadline, r.maxAnswerBytes);
+        const std::shared_ptr<const ReplyLimits> limits = limitReply(reply, deadline, r.maxAnswerBytes, true);
         co_await reply.data();
         r.cancel.removeHook(hook);
         if (r.cancel.isCancelled()) {
@@ -595,7 +608,8 @@ QCoro::Task<Response> send(Request r)
 
         Response resp;
         resp.status = statusAttr.isValid() ? statusAttr.toInt() : -1;
-        resp.body = reply->readAll();
+        resp.body = std::move(limits->body);
+        resp.body.append(reply->readAll());
         if (isIncomplete(*reply, resp.status, resp.body.size())) {
             reply->deleteLater();
             throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,

@@ -74,10 +74,16 @@ void setThreadNetwork(QNetworkAccessManager *manager);
 struct ReplyLimits {
     bool deadlinePassed = false;
     bool tooLarge = false;
+    // With `collect`: the answer's bytes read so far, taken as they arrive.
+    mutable QByteArray body;
 };
 // Aborts `reply` once `deadline` passes or its answer (announced or received)
 // grows past `maxBytes`; the returned record says which. Lives with the reply.
-std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes);
+// With `collect`, the answer is read out of the reply as it arrives into the
+// record's body (room for an announced length made once): the answer is then
+// held once, not in the reply's buffer and again in a copy read at its end.
+std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes,
+                                              bool collect = false);
 // Throws the transport error for a limit the reply went past; nothing otherwise.
 void throwIfLimitPassed(const ReplyLimits &limits);
 

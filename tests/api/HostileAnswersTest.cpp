@@ -6,8 +6,10 @@
 #include "api/Api.h"
 #include "api/Inbox.h"
 #include "api/Sales.h"
+#include "api/Transfer.h"
 #include "base/Config.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -326,6 +328,42 @@ TEST_F(Hostile, AnAnswerLargerThanTheCapFails)
         within.maxAnswerBytes = 6000;
         const auto fits = await(Api::send(std::move(within)));
         EXPECT_TRUE(fits.ok()) << fits.errorText.toStdString();
+    }
+}
+
+TEST_F(Hostile, AnAnswerIsTakenOutOfTheReplyAsItArrivesAndReadWhole)
+{
+    // Two megabytes in 64 KiB pieces, announced and streamed without a length.
+    QByteArray whole;
+    for (int i = 0; whole.size() < 2 * 1024 * 1024; ++i)
+        whole += QByteArray::number(i).rightJustified(8, '0') + ',';
+    struct Case {
+        const char *name;
+        bool announced;
+    };
+    for (const Case c : {Case{"announced", true}, Case{"streamed", false}}) {
+        SCOPED_TRACE(c.name);
+        stub->onRaw("GET", "/api/long", [&whole, c](const Httpd::Request &, Httpd::Responder *r) {
+            if (c.announced) {
+                r->send(200, whole);
+                return;
+            }
+            r->beginStream(200, {}, "application/json");
+            for (qsizetype at = 0; at < whole.size(); at += 64 * 1024)
+                r->writeChunk(whole.mid(at, 64 * 1024));
+            r->endStream();
+        });
+        // What the reply itself still holds when it has finished.
+        QNetworkReply *reply = Api::startOnce(Api::network(), QNetworkRequest(QUrl(stub->baseUrl() + QStringLiteral("/api/long"))), "GET");
+        const auto limits = Api::limitReply(reply, QDeadlineTimer(QDeadlineTimer::Forever), 64 * 1024 * 1024, true);
+        ASSERT_TRUE(spinUntil([&] { return reply->isFinished(); }));
+        EXPECT_LE(reply->bytesAvailable(), 64 * 1024) << "the answer waited whole in the reply";
+        EXPECT_EQ(limits->body + reply->readAll(), whole);
+        reply->deleteLater();
+
+        const auto out = await(Api::send(Api::request(QStringLiteral("/api/long"), QStringLiteral("t"))));
+        ASSERT_TRUE(out.ok()) << out.errorText.toStdString();
+        EXPECT_EQ(out.value->body, whole);
     }
 }
 
