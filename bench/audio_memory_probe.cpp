@@ -26,7 +26,6 @@
 
 #include "HttpServer.h"
 #include "base/Config.h"
-#include "base/MallocTuning.h"
 #include "inbox/AudioBubble.h"
 #include "platform/MediaPlayer.h"
 #include "records/Student.h"

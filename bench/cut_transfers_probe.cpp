@@ -15,7 +15,6 @@
 #include "AppStart.h"
 #include "CutPaths.h"
 #include "CutServer.h"
-#include "base/MallocTuning.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -55,7 +55,6 @@
 #endif
 #include "base/Launch.h"
 #include "base/Config.h"
-#include "base/MallocTuning.h"
 #include "base/TextFold.h"
 #include "inbox/InboxView.h"
 #include "inbox/ThreadListModel.h"

@@ -11,7 +11,6 @@
 #include "AppStart.h"
 #include "ProbeSupport.h"
 
-#include "base/MallocTuning.h"
 #include "shell/MediaLook.h"
 #include "shell/Session.h"
 #include "student/ClientView.h"

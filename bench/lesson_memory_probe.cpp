@@ -13,7 +13,6 @@
 
 #include "base/Config.h"
 #include "shell/MediaLook.h"
-#include "base/MallocTuning.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"
 #include "shell/Session.h"

@@ -30,7 +30,6 @@
 #include "api/Auth.h"
 #include "base/Launch.h"
 #include "shell/MediaLook.h"
-#include "base/MallocTuning.h"
 #include "platform/MediaPlayer.h"
 #include "root/RootView.h"
 #include "shell/Session.h"

@@ -36,7 +36,6 @@
 #include "api/OffThread.h"
 #include "api/Sales.h"
 #include "base/Config.h"
-#include "base/MallocTuning.h"
 #include "records/RecordPool.h"
 
 #include <QCoreApplication>

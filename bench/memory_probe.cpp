@@ -18,7 +18,6 @@
 
 #include "api/Api.h"
 #include "base/Config.h"
-#include "base/MallocTuning.h"
 #include "ArenaOverride.h"
 #include "platform/SecretStore.h"
 #include "shell/AuthTokenStore.h"

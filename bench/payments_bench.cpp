@@ -4,7 +4,6 @@
 // beside a plain scan of texts lowered beforehand.
 #include "AppStart.h"
 #include "../tests/support/FakeNavigator.h"
-#include "base/MallocTuning.h"
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
 #include "payments/FeedRules.h"

@@ -17,7 +17,6 @@
 //   BM_FirstPaint/N       the same start repeated in one warm process, beside
 //                         BM_FirstPaintFloor/N.
 #include "AppStart.h"
-#include "base/MallocTuning.h"
 #include "ArenaOverride.h"
 #include "platform/SecretStore.h"
 #include "records/ChatThread.h"

@@ -6,7 +6,6 @@
 // own; from the file, over http and over https.
 #include "AppStart.h"
 #include "GstPipeline.h"
-#include "base/MallocTuning.h"
 #include "shell/MediaLook.h"
 #include "platform/MediaPlayer.h"
 #include "student/VideoPane.h"
