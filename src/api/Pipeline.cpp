@@ -523,18 +523,13 @@ std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTim
             limits->body.reserve(announced); // a compressed answer's length is a start
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge, limits, collect] {
-        if (!collect) {
-            if (reply->bytesAvailable() > maxBytes)
-                tooLarge();
-            return;
-        }
         if (limits->tooLarge)
             return;
-        if (limits->body.size() + reply->bytesAvailable() > maxBytes) {
+        // What was collected and what waits in the reply.
+        if (limits->body.size() + reply->bytesAvailable() > maxBytes)
             tooLarge();
-            return;
-        }
-        limits->body.append(reply->readAll());
+        else if (collect)
+            limits->body.append(reply->readAll());
     });
     return limits;
 }

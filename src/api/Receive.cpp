@@ -106,10 +106,8 @@ public:
     // GUI thread: the thread's manager, once it has been made there.
     QNetworkAccessManager &network()
     {
-        if (!m_madeSeen) {
-            m_made.acquire();
-            m_madeSeen = true;
-        }
+        m_made.acquire();
+        m_made.release();
         return *m_network;
     }
 
@@ -188,7 +186,6 @@ private:
     std::unique_ptr<QObject> m_inbox = std::make_unique<QObject>();
     QNetworkAccessManager *m_network = nullptr;
     QSemaphore m_made; // released once m_network is made
-    bool m_madeSeen = false; // GUI thread only
     Lumera::Config m_config;
     // Network thread only.
     int m_running = 0;
