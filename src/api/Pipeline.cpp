@@ -22,6 +22,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 
 namespace Api {
 
@@ -491,6 +492,23 @@ void abortIfRunning(QNetworkReply *reply)
         reply->abort();
 }
 
+namespace {
+
+// Reads what waits in `from` straight onto the end of `body`, without a
+// temporary of its own (readAll() would make one as large as what waits).
+void appendWaiting(QByteArray &body, QIODevice &from)
+{
+    const qint64 waiting = from.bytesAvailable();
+    if (waiting <= 0)
+        return;
+    const qsizetype at = body.size();
+    body.resize(at + waiting);
+    const qint64 got = from.read(body.data() + at, waiting);
+    body.resize(at + std::max<qint64>(got, 0));
+}
+
+} // namespace
+
 std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTimer deadline, qint64 maxBytes,
                                               bool collect)
 {
@@ -529,7 +547,7 @@ std::shared_ptr<const ReplyLimits> limitReply(QNetworkReply *reply, QDeadlineTim
         if (limits->body.size() + reply->bytesAvailable() > maxBytes)
             tooLarge();
         else if (collect)
-            limits->body.append(reply->readAll());
+            appendWaiting(limits->body, *reply);
     });
     return limits;
 }
@@ -604,7 +622,7 @@ QCoro::Task<Response> send(Request r)
         Response resp;
         resp.status = statusAttr.isValid() ? statusAttr.toInt() : -1;
         resp.body = std::move(limits->body);
-        resp.body.append(reply->readAll());
+        appendWaiting(resp.body, *reply);
         if (isIncomplete(*reply, resp.status, resp.body.size())) {
             reply->deleteLater();
             throw Lumera::TransportError::fromNetwork(Lumera::TransportError::kIncompleteAnswer,
