@@ -130,9 +130,9 @@ void shareFresh(Records::RecordPool &pool, QList<AdminChatThread> &mapped, const
         mapped[at[k]] = std::move(fresh[k]);
 }
 
-QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *pool)
+QList<AdminChatThread> readThreads(QByteArray body, Records::RecordPool *pool)
 {
-    const std::optional<Json::Document> doc = Read::answerDocument(body);
+    std::optional<Json::Document> doc = Read::answerDocument(std::move(body));
     if (!doc)
         return {};
     const Json::Value items = Read::member(doc->root(), "items");
@@ -150,6 +150,8 @@ QList<AdminChatThread> readThreads(const QByteArray &body, Records::RecordPool *
     QList<qsizetype> freshAt; // the dialogs read now (with a pool)
     // Only a list of objects is read (anything else reads as no threads).
     for (Json::Elements e(items); e.next();) {
+        // The dialogs before this one are read: a long answer's bytes go as they are.
+        doc->letGoBefore(e.value().position());
         if (!e.value().isObject())
             return {};
         const Read::Fields m(e.value(), kThreadKeys);
@@ -209,9 +211,9 @@ QList<AdminChatThread> threads(const QByteArray &body)
     return readThreads(body, nullptr);
 }
 
-QList<AdminChatThread> threads(const QByteArray &body, Records::RecordPool &pool)
+QList<AdminChatThread> threads(QByteArray body, Records::RecordPool &pool)
 {
-    return readThreads(body, &pool);
+    return readThreads(std::move(body), &pool);
 }
 
 constexpr Read::MemberKeys<6> kAttachmentKeys{{"durationSec", "fileName", "mimeType", "sizeBytes", "type", "url"}};
@@ -330,9 +332,9 @@ QString mimeType(const QString &extension)
 
 namespace {
 
-QList<Models::AdminChatThread> pooledThreads(const QByteArray &body, const std::shared_ptr<Records::RecordPool> &pool)
+QList<Models::AdminChatThread> pooledThreads(QByteArray body, const std::shared_ptr<Records::RecordPool> &pool)
 {
-    return pool ? Inbox::threads(body, *pool) : Inbox::threads(body);
+    return pool ? Inbox::threads(std::move(body), *pool) : Inbox::threads(body);
 }
 
 } // namespace

@@ -50,7 +50,9 @@ namespace Inbox {
 QList<Models::AdminChatThread> threads(const QByteArray &body);
 // The same, their texts shared through `pool`, and a dialog whose text is
 // unchanged since the pool's last list taken from that list.
-QList<Models::AdminChatThread> threads(const QByteArray &body, Records::RecordPool &pool);
+// The bytes are taken over: given up by the caller, the part read is let go
+// while the rest is read.
+QList<Models::AdminChatThread> threads(QByteArray body, Records::RecordPool &pool);
 // One thread of the answer, read in place; a thread that arrives on its own as
 // an object is read through its compact text, by the same mapping.
 std::optional<Models::AdminChatThread> thread(Json::Value item);

@@ -29,7 +29,7 @@ struct Outcome {
 template<typename R, typename F>
 QFuture<Outcome<R>> startMapping(F map)
 {
-    return Lumera::runInBackground([map = std::move(map)] {
+    return Lumera::runInBackground([map = std::move(map)]() mutable {
         Outcome<R> outcome;
         try {
             outcome.value.emplace(map());
@@ -63,6 +63,15 @@ QCoro::Task<R> mapOffThread(R (*map)(const QByteArray &, const Extra &), QByteAr
 {
     return detail::awaitMapping(detail::startMapping<R>(
         [map, bytes = std::move(body), extra = std::move(extra)] { return map(bytes, extra); }));
+}
+
+// The same for a mapping that takes the bytes over: holding them alone, it
+// may let the part it has read go while it reads on.
+template<typename R, typename Extra>
+QCoro::Task<R> mapOffThread(R (*map)(QByteArray, const Extra &), QByteArray body, Extra extra)
+{
+    return detail::awaitMapping(detail::startMapping<R>(
+        [map, bytes = std::move(body), extra = std::move(extra)]() mutable { return map(std::move(bytes), extra); }));
 }
 
 } // namespace Api

@@ -130,11 +130,12 @@ bool boolean(const Json::Value &v, bool fallback)
     return booleanOf(v, fallback);
 }
 
-std::optional<Json::Document> answerDocument(const QByteArray &body)
+std::optional<Json::Document> answerDocument(QByteArray body)
 {
     std::optional<Json::Document> doc = Json::Document::parse(body);
     if (!doc)
         (void)parseObject(body); // the reader's error, unless the body is a bare value
+    // `body` goes here: given up by the caller, the bytes are the document's alone.
     return doc;
 }
 

@@ -54,7 +54,7 @@ std::optional<QStringList> texts(const Json::Value &v);
 // An answer's bytes as a document read in place: absent for a bare value
 // (which reads as no records); invalid JSON throws Lumera::JsonError, as
 // parseObject does.
-std::optional<Json::Document> answerDocument(const QByteArray &body);
+std::optional<Json::Document> answerDocument(QByteArray body);
 // The last member named `key`; undefined when there is none or `object` is no object.
 Json::Value member(Json::Value object, std::string_view key);
 

@@ -2,12 +2,17 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace Json {
 
@@ -623,6 +628,29 @@ std::optional<Document> Document::parse(QByteArray bytes, std::vector<const char
     if (!root)
         return std::nullopt;
     return Document(std::move(bytes), root, checker.rootItems());
+}
+
+void Document::letGoBefore(const char *position)
+{
+#if defined(__linux__)
+    const char *begin = m_bytes.constData();
+    if (position < begin || position > begin + m_bytes.size() || position - begin < m_letGoUpTo + kLetGoStep)
+        return;
+    // Shared bytes (or bytes this document does not own) are read elsewhere too.
+    if (!m_bytes.isDetached())
+        return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    // Whole pages of text only: the array's header lies before its first byte.
+    const uintptr_t start = uintptr_t(begin);
+    const uintptr_t from = std::max((start + page - 1) & ~(page - 1), start + uintptr_t(m_letGoUpTo));
+    const uintptr_t to = uintptr_t(position) & ~(page - 1);
+    if (to <= from)
+        return;
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    m_letGoUpTo = qsizetype(to - start);
+#else
+    Q_UNUSED(position);
+#endif
 }
 
 Document Document::of(const QJsonObject &object)

@@ -121,12 +121,21 @@ public:
     // counted by the check: a list read from it is sized once.
     qsizetype rootSize() const { return m_rootSize; }
 
+    // For a reader that goes forward once through a long document: gives the
+    // memory of the bytes before `position` back to the system, in whole
+    // pages and in steps of at least kLetGoStep. Nothing before `position`
+    // may be read afterwards. Only a document that holds its bytes alone
+    // lets them go (a copy of the document or of its bytes keeps them all).
+    void letGoBefore(const char *position);
+    static constexpr qsizetype kLetGoStep = 256 * 1024;
+
 private:
     Document(QByteArray bytes, const char *root, qsizetype rootSize)
         : m_bytes(std::move(bytes)), m_root(root), m_rootSize(rootSize) {}
     QByteArray m_bytes;
     const char *m_root = nullptr;
     qsizetype m_rootSize = 0;
+    qsizetype m_letGoUpTo = 0; // offset below which the pages were let go
 };
 
 // The text of a key as written between its quotes (escapes decoded).

@@ -8,6 +8,7 @@
 #include "api/Auth.h"
 #include "base/Clock.h"
 #include "api/Inbox.h"
+#include "records/JsonStream.h"
 #include "records/RecordPool.h"
 #include "api/Sales.h"
 
@@ -193,6 +194,34 @@ TEST_F(Inbox, ReadingAgainThroughThePoolGivesWhatAFreshReadGives)
         EXPECT_EQ(again, fresh);
     }
     Lumera::setClock(&fixedNow);
+}
+
+// A long list handed over whole is let go of while it is read (the part
+// read first); what is read is the list a fresh read of the same bytes gives,
+// also when read again through the pool with some dialogs changed.
+TEST_F(Inbox, ALongListHandedOverReadsAsAFreshRead)
+{
+    const auto body = [](int changedEvery) {
+        QByteArray out = "{\"items\":[";
+        for (int i = 0; i < 8000; ++i) {
+            const bool changed = changedEvery > 0 && i % changedEvery == 0;
+            out += (i ? "," : "") + QByteArray(R"({"id":"t)") + QByteArray::number(i) + R"(","channel":"wa","clientName":"Клиентка )"
+                + QByteArray::number(i) + R"(","lastSnippet":")" + QByteArray(changed ? 150 : 120, char('a' + i % 26))
+                + R"(","unread":)" + QByteArray::number(changed ? 1 : 0) + R"(,"lastAt":"2026-03-)"
+                + QByteArray::number(10 + i % 18) + R"(T10:00:00Z","tags":["x"]})";
+        }
+        return out + "]}";
+    };
+    Records::RecordPool pool;
+    for (const int changedEvery : {0, 0, 7}) {
+        SCOPED_TRACE(changedEvery);
+        const QByteArray bytes = body(changedEvery);
+        ASSERT_GT(bytes.size(), 3 * Json::Document::kLetGoStep);
+        const auto fresh = Api::Inbox::threads(bytes);
+        const auto handedOver = Api::Inbox::threads(QByteArray(bytes.constData(), bytes.size()), pool);
+        ASSERT_EQ(handedOver.size(), 8000);
+        EXPECT_EQ(handedOver, fresh);
+    }
 }
 
 TEST_F(Inbox, MessagesPathAndMapping)

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -372,5 +375,81 @@ TEST(JsonStream, RecordReaderAnswersAsTheTreeReader)
         expectSameRead(r, "optDate", [](const auto &x) { return shown(x.optDate("k")); });
         expectSameRead(r, "strings", [](const auto &x) { return x.strings("k").join(u'|'); });
         expectSameRead(r, "optStrings", [](const auto &x) { return shown(x.optStrings("k")); });
+    }
+}
+
+namespace {
+
+// The share of the pages of [begin, end) that are resident.
+double residentShare(const char *begin, const char *end)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = uintptr_t(end) & ~(page - 1);
+    if (to <= from)
+        return 1;
+    std::vector<unsigned char> pages((to - from) / page);
+    if (mincore(reinterpret_cast<void *>(from), to - from, pages.data()) != 0)
+        return -1;
+    size_t resident = 0;
+    for (unsigned char p : pages)
+        resident += p & 1;
+    return double(resident) / double(pages.size());
+}
+
+} // namespace
+
+// A long list read forward, element by element, lets the pages it has read
+// go and reads on unchanged, but only from bytes the document holds alone:
+// bytes also held by someone else, or not owned at all, stay as they were.
+TEST(JsonStream, ALongDocumentReadForwardLetsTheReadPagesGoWhenItHoldsThemAlone)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 30000; ++i)
+        text += (i ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i) + R"(","text":")"
+            + QByteArray(100, char('a' + i % 26)) + "\"}";
+    text += "]";
+    const std::string original(text.constData(), size_t(text.size()));
+
+    enum Holder { Alone, SharedElsewhere, NotOwned };
+    for (const Holder holder : {Alone, SharedElsewhere, NotOwned}) {
+        SCOPED_TRACE(int(holder));
+        QByteArray owned(original.data(), qsizetype(original.size()));
+        QByteArray elsewhere = holder == SharedElsewhere ? owned : QByteArray();
+        QByteArray given = holder == NotOwned ? QByteArray::fromRawData(original.data(), qsizetype(original.size()))
+                                              : std::move(owned);
+        std::optional<Json::Document> doc = Json::Document::parse(std::move(given));
+        ASSERT_TRUE(doc);
+        const char *begin = doc->bytes().constData();
+        const char *middle = nullptr;
+        int read = 0;
+        int wrong = 0;
+        for (Json::Elements e(doc->root()); e.next(); ++read) {
+            doc->letGoBefore(e.value().position());
+            if (read == 15000)
+                middle = e.value().position();
+            QString id;
+            QString textValue;
+            for (Json::Members m(e.value()); m.next();) {
+                if (m.keyIs("id"))
+                    id = m.value().toString();
+                else if (m.keyIs("text"))
+                    textValue = m.value().toString();
+            }
+            if (id != QString::number(read) || textValue != QString(100, QChar(u'a' + read % 26)))
+                ++wrong;
+        }
+        EXPECT_EQ(read, 30000);
+        EXPECT_EQ(wrong, 0);
+        ASSERT_NE(middle, nullptr);
+        if (holder == Alone) {
+            EXPECT_LT(residentShare(begin, middle), 0.05);
+        } else {
+            EXPECT_EQ(residentShare(begin, middle), 1.0);
+            EXPECT_EQ(std::string(begin, size_t(doc->bytes().size())), original);
+        }
+        if (holder == SharedElsewhere) {
+            EXPECT_EQ(std::string(elsewhere.constData(), size_t(elsewhere.size())), original);
+        }
     }
 }
