@@ -86,18 +86,23 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
     t.indexOfKey.fill(-1);
     t.keyOfIndex.resize(t.all.size());
     t.chipOfIndex.resize(t.all.size());
-    // A first list makes a key per dialog: the tables are sized once.
+    // A first list makes a key per dialog: the tables are sized once. The
+    // folds are kept only once a search wanted them.
     t.keys.reserve(t.all.size());
-    t.folds.reserve(t.all.size());
     t.indexOfKey.reserve(t.all.size());
+    if (fold) {
+        t.folds.reserve(t.all.size());
+        t.folds.resize(t.indexOfKey.size());
+    }
     QStringList seen; // the chips in their first appearance
     ChipKeys chipKeys;
     for (qsizetype i = 0; i < t.all.size(); ++i) {
         const AdminChatThread &d = t.all.at(i);
         auto it = t.keys.constFind(d.id);
         if (it == t.keys.constEnd()) {
-            it = t.keys.insert(d.id, int(t.folds.size()));
-            t.folds.append(Fold());
+            it = t.keys.insert(d.id, int(t.indexOfKey.size()));
+            if (fold)
+                t.folds.append(Fold());
             t.indexOfKey.append(-1);
         }
         const int key = it.value();
@@ -112,17 +117,15 @@ ThreadListModel::Tables ThreadListModel::buildTables(Tables previous, const QLis
         }
         t.indexOfKey[key] = int(i);
         t.keyOfIndex[i] = key;
+        if (!fold)
+            continue;
         Fold &kept = t.folds[key];
         // Folding is the costly part: it is redone only when a text changed,
         // and not before a search needs it. The fold is the one the palette
         // searches too.
         if (kept.folded.isNull() || kept.name != d.clientName || kept.snippet != d.lastSnippet) {
-            if (fold) {
-                const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
-                kept = Fold{shared.name, shared.snippet, shared.folded};
-            } else {
-                kept = Fold();
-            }
+            const Lumera::DialogFold shared = Lumera::DialogFolds::shared().fold(d.id, d.clientName, d.lastSnippet);
+            kept = Fold{shared.name, shared.snippet, shared.folded};
         }
     }
     t.searchable = fold;
@@ -135,6 +138,7 @@ void ThreadListModel::makeSearchable(Tables &t)
 {
     if (t.searchable)
         return;
+    t.folds.resize(t.indexOfKey.size());
     for (qsizetype key = 0; key < t.folds.size(); ++key) {
         const int at = t.indexOfKey.at(key);
         Fold &kept = t.folds[key];
@@ -258,7 +262,7 @@ std::shared_ptr<ThreadListModel::Prepared> ThreadListModel::prepare(const Tables
     auto p = std::make_shared<Prepared>();
     p->tables = buildTables(previous, threads, !needle.isEmpty());
     p->next = filterKeys(p->tables, chip, needle);
-    p->ops = diffRows(shown, p->next, p->tables.folds.size());
+    p->ops = diffRows(shown, p->next, p->tables.indexOfKey.size());
     p->chip = std::move(chip);
     p->needle = std::move(needle);
     return p;
@@ -381,7 +385,7 @@ void ThreadListModel::refilter(bool rowsChanged)
 
 void ThreadListModel::applyRows(const QList<int> &next, bool rowsChanged)
 {
-    replay(diffRows(m_shown, next, m_t.folds.size()), next, rowsChanged);
+    replay(diffRows(m_shown, next, m_t.indexOfKey.size()), next, rowsChanged);
 }
 
 void ThreadListModel::replay(const QList<RowOp> &ops, const QList<int> &next, bool rowsChanged)

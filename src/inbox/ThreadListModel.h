@@ -83,7 +83,7 @@ public:
         QList<int> keyOfIndex;             // parallel to all; -1 for a repeated id
         QList<QString> chipOfIndex;        // parallel to all
         QHash<QString, int> keys;          // dialog id -> small stable key
-        QList<Fold> folds;                 // by key
+        QList<Fold> folds;                 // by key, once searchable (else empty)
         QList<int> indexOfKey;             // by key: index into all, -1 when not loaded
         QHash<QString, int> counts;
         QStringList chips;
