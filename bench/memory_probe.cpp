@@ -147,6 +147,9 @@ int client(const QString &baseUrl)
         traffic.byPath[path] += bytes;
         ++traffic.replies;
         traffic.sinceLast.restart();
+        if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
+            std::fprintf(stderr, "answer %lld bytes %s (resident %lld KiB)\n", static_cast<long long>(bytes),
+                         qPrintable(path), static_cast<long long>(statusKiB("VmRSS:")));
     };
     // Counted before the caller reads the body: the length header, else what waits to be read.
     const auto answerBytes = [](QNetworkReply *reply) {
@@ -189,9 +192,11 @@ int client(const QString &baseUrl)
         view.setSection(section);
         view.repaint();
         settle(traffic, 800, 20000);
-        if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
-            std::fprintf(stderr, "peak after %s: %lld KiB (resident %lld)\n", qPrintable(Window::sectionId(section)),
-                         static_cast<long long>(peakResidentKiB()), static_cast<long long>(statusKiB("VmRSS:")));
+        if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE")) {
+            std::fprintf(stderr, "peak after %s: %lld KiB; ", qPrintable(Window::sectionId(section)),
+                         static_cast<long long>(peakResidentKiB()));
+            printResidentParts("now");
+        }
     }
 
     if (qEnvironmentVariableIsSet("LUMERA_MEMORY_VERBOSE"))
