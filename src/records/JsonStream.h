@@ -124,8 +124,9 @@ public:
     // For a reader that goes forward once through a long document: gives the
     // memory of the bytes before `position` back to the system, in whole
     // pages and in steps of at least kLetGoStep. Nothing before `position`
-    // may be read afterwards. Only a document that holds its bytes alone
-    // lets them go (a copy of the document or of its bytes keeps them all).
+    // may be read afterwards, through this document or a copy made later.
+    // Only a document that holds its bytes alone lets them go: while a copy
+    // of the document or of its bytes lives, they are all kept.
     void letGoBefore(const char *position);
     static constexpr qsizetype kLetGoStep = 256 * 1024;
 
