@@ -284,4 +284,21 @@ TEST(ThreadListModelTest, SearchTextsAreMadeOnlyOnceASearchNeedsThem)
         model.setQuery(QStringLiteral("ален"));
         EXPECT_EQ(shown(model), (QStringList{next[7].id, next[9].id, next[n - 3].id}));
     }
+
+    // Lists that came while nothing was searched, with dialogs new to the
+    // model, are all found by the first search.
+    Lumera::DialogFolds::shared().clear();
+    ThreadListModel model;
+    model.setThreads(base);
+    QList<AdminChatThread> grown = longList(n + 40, QStringLiteral("текст"));
+    grown[7].clientName = base[7].clientName;
+    grown[n + 20].clientName = QStringLiteral("Алёна Новая");
+    grown[n + 39].lastSnippet = QStringLiteral("алена, здравствуйте");
+    QSignalSpy prepared(&model, &ThreadListModel::threadsPrepared);
+    model.prepareThreads(grown);
+    ASSERT_TRUE(prepared.wait(TestSupport::deadlineMs()));
+    model.applyPrepared();
+    EXPECT_EQ(Lumera::DialogFolds::shared().size(), 0) << "folded before any search";
+    model.setQuery(QStringLiteral("ален"));
+    EXPECT_EQ(shown(model), (QStringList{grown[7].id, grown[n + 20].id, grown[n + 39].id}));
 }
