@@ -115,9 +115,7 @@ PrivateFileWrite::PrivateFileWrite(const QString &path, FailureLog log) : m_path
 {
     const QFileInfo info(path);
     if (info.fileName().isEmpty()) {
-        m_failed = true;
-        if (m_log == FailureLog::logged)
-            Lumera::refuse(path, "no file name");
+        fail("no file name");
         return;
     }
     m_temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
@@ -126,7 +124,7 @@ PrivateFileWrite::PrivateFileWrite(const QString &path, FailureLog log) : m_path
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_temporary.clear();
-        fail(errno);
+        fail(std::strerror(errno));
     }
 }
 
@@ -138,13 +136,13 @@ PrivateFileWrite::~PrivateFileWrite()
         ::unlink(m_temporary.constData());
 }
 
-void PrivateFileWrite::fail(int err)
+void PrivateFileWrite::fail(const char *why)
 {
     if (m_failed)
         return;
     m_failed = true;
     if (m_log == FailureLog::logged)
-        Lumera::refuse(m_path, std::strerror(err));
+        Lumera::refuse(m_path, why);
 }
 
 bool PrivateFileWrite::append(QByteArrayView piece)
@@ -152,7 +150,7 @@ bool PrivateFileWrite::append(QByteArrayView piece)
     if (m_failed)
         return false;
     if (!writeAll(m_fd, piece))
-        fail(errno);
+        fail(std::strerror(errno));
     return !m_failed;
 }
 
@@ -172,7 +170,7 @@ bool PrivateFileWrite::commit()
         err = errno;
     }
     if (!ok) {
-        fail(err);
+        fail(std::strerror(err));
         return false; // the destructor removes the temporary
     }
     m_temporary.clear();

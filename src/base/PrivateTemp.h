@@ -41,7 +41,7 @@ public:
     bool commit();
 
 private:
-    void fail(int err);
+    void fail(const char *why);
 
     QString m_path;
     FailureLog m_log;
