@@ -7,10 +7,13 @@
 #include "nav/UserDefaults.h"
 #include "nav/ViewState.h"
 #include "payments/FeedRules.h"
+#include "payments/HeaderParts.h"
 #include "payments/PaymentsView.h"
 #include "shell/Session.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -205,6 +208,48 @@ void BM_KeystrokePainted(benchmark::State &state)
     state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, double(state.iterations()));
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One keystroke as the user types it: "н" pressed in the search field after
+// "ан", then Backspace, each followed by the event loop until it is idle, as
+// the app runs it: the field's edit, the filter, the rows, then the one paint
+// of what changed and its flush. BM_KeystrokePainted forces a repaint of the
+// whole view first, so the cards it showed are painted once more by the loop.
+void BM_KeystrokeTyped(benchmark::State &state)
+{
+    Sized &f = sized(int(state.range(0)));
+    const LoweredTexts lowered(f.session.payments());
+    QLineEdit *edit = f.view->searchField()->edit();
+    f.view->setQuery(QStringLiteral("ан"));
+    edit->setFocus();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bool flip = false;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        const bool adding = !flip;
+        flip = !flip;
+        const int key = adding ? int(u'Н') : Qt::Key_Backspace;
+        const QString text = adding ? QStringLiteral("н") : QStringLiteral("\b");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QApplication::sendEvent(edit, &release);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        if (edit->text() != (adding ? QStringLiteral("анн") : QStringLiteral("ан")))
+            state.SkipWithError("the search field did not take the key");
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lowered.scan(edit->text()));
+        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.ResumeTiming();
+    }
+    f.view->setQuery(QString());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, double(state.iterations()));
+}
+BENCHMARK(BM_KeystrokeTyped)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The same view repainted with nothing changed: what one frame of the
 // section costs to paint at all, the least a painted keystroke can cost.

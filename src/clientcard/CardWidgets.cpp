@@ -1,6 +1,7 @@
 #include "clientcard/CardWidgets.h"
 #include "clientcard/FactsLogic.h"
 #include "ui/SmallParts.h"
+#include "ui/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,7 +43,7 @@ void setLook(QLabel *label, Ui::TextStyle style, const QColor &color, QFont::Wei
 
 QLabel *textLabel(const QString &text, Ui::TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Ui::PlainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     setLook(label, style, color, weight);
     return label;

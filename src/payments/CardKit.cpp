@@ -88,7 +88,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 {
     // Elided: one line, cut at the end to the width the layout gives, and
     // whole again when the layout gives more.
-    QLabel *label = elide ? new Ui::ElidedLabel(text, parent) : new QLabel(parent);
+    QLabel *label = elide ? new Ui::ElidedLabel(text, parent) : new Ui::PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette pal = label->palette();
@@ -180,19 +180,23 @@ void drawDisc(QPainter &p, const QRect &rect, const QColor &from, const QColor &
 // waited for; a feed repaint has one disc per card.)
 const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor &to, const QColor &border)
 {
-    static QHash<QString, QPixmap> pictures;
-    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6")
-                            .arg(size.width()).arg(size.height()).arg(dpr)
-                            .arg(from.rgba()).arg(to.rgba()).arg(border.isValid() ? border.rgba() : 0u);
-    auto it = pictures.find(key);
-    if (it == pictures.end()) {
-        if (pictures.size() > 256)
-            pictures.clear();
-        it = pictures.insert(key, paintedPicture(size, dpr, [&](QPainter &p) {
-                                 drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
-                             }));
-    }
-    return *it;
+    struct Picture {
+        QSize size;
+        int dpr;
+        QRgb from, to, border;
+        QPixmap pixmap;
+    };
+    static std::vector<Picture> pictures;
+    const QRgb borderRgb = border.isValid() ? border.rgba() : 0u;
+    for (const Picture &p : pictures)
+        if (p.size == size && p.dpr == dpr && p.from == from.rgba() && p.to == to.rgba() && p.border == borderRgb)
+            return p.pixmap;
+    if (pictures.size() >= 64)
+        pictures.clear();
+    pictures.push_back({size, dpr, from.rgba(), to.rgba(), borderRgb, paintedPicture(size, dpr, [&](QPainter &p) {
+                            drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
+                        })});
+    return pictures.back().pixmap;
 }
 
 } // namespace
@@ -210,7 +214,7 @@ void GradientDisc::paintEvent(QPaintEvent *)
         QFont f = Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold));
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, QString::number(*m_number));
+        m_numberLine.draw(p, QRectF(rect()), Qt::AlignCenter, QString::number(*m_number), f, this);
     }
     if (!m_symbol.isEmpty()) {
         const qreal s = m_symbolSize;

@@ -5,6 +5,7 @@
 // rounded background, a text label in one line, and a click on any widget.
 
 #include "payments/CardLogic.h"
+#include "ui/PlainLabel.h"
 
 #include <QColor>
 #include <QFrame>
@@ -71,6 +72,7 @@ private:
     QString m_symbol;
     QColor m_symbolColor;
     int m_symbolSize = 10;
+    Ui::KeptLine m_numberLine;
 };
 
 // A text on a capsule: filled and/or outlined.

@@ -77,7 +77,7 @@ void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &fi
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setLabelColor(label, color);

@@ -7,7 +7,7 @@
 
 namespace Ui {
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : PlainLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -51,7 +51,7 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::paintEvent(QPaintEvent *event)
 {
     adoptPlainText();
-    QLabel::paintEvent(event);
+    PlainLabel::paintEvent(event);
 }
 
 void ElidedLabel::adoptPlainText()

@@ -3,13 +3,13 @@
 // A one-line plain-text label that shortens its text with "…" when it gets
 // narrower than the text, and shows the whole text as its tooltip then.
 
-#include <QLabel>
+#include "ui/PlainLabel.h"
 
 class QPainter;
 
 namespace Ui {
 
-class ElidedLabel : public QLabel {
+class ElidedLabel : public PlainLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include <initializer_list>
+#include <vector>
 
 namespace Ui {
 
@@ -204,9 +205,47 @@ void FlagView::paint(QPainter &painter, QPointF topLeft, const QString &code, qr
     painter.restore();
 }
 
+namespace {
+
+// A feed shows the same few flags at one size: each is drawn once (its
+// rounded clip and outline are anti-aliased paths) and copied after.
+const QPixmap &flagPicture(const QString &code, qreal height, QSize size, int dpr)
+{
+    struct Picture {
+        QString code;
+        qreal height;
+        QSize size;
+        int dpr;
+        QPixmap pixmap;
+    };
+    static std::vector<Picture> pictures;
+    for (const Picture &p : pictures)
+        if (p.height == height && p.size == size && p.dpr == dpr && p.code == code)
+            return p.pixmap;
+    if (pictures.size() >= 64)
+        pictures.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        const QSizeF s = FlagView::flagSize(height);
+        FlagView::paint(p, QPointF((size.width() - s.width()) / 2, (size.height() - s.height()) / 2), code, height);
+    }
+    pictures.push_back({code, height, size, dpr, picture});
+    return pictures.back().pixmap;
+}
+
+} // namespace
+
 void FlagView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == qreal(int(ratio)) && ratio >= 1) {
+        p.drawPixmap(0, 0, flagPicture(m_code, m_height, size(), int(ratio)));
+        return;
+    }
     const QSizeF s = flagSize(m_height);
     paint(p, QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), m_code, m_height);
 }

@@ -101,3 +101,39 @@ TEST(FlagView, CornersAreRounded)
     EXPECT_LT(img.pixelColor(0, 0).alpha(), 128);
     EXPECT_EQ(img.pixelColor(7, 1).alpha(), 255);
 }
+
+// The widget copies a picture drawn once per code, height and size: what it
+// shows is what the flag's own drawing gives, and a new code or height shows
+// the new flag, not the picture kept for the old one.
+TEST(FlagView, TheWidgetShowsTheFlagItsCodeAndHeightDraw)
+{
+    const auto direct = [](const QString &code, qreal height, QSize size) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        const QSizeF s = FlagView::flagSize(height);
+        FlagView::paint(p, QPointF((size.width() - s.width()) / 2, (size.height() - s.height()) / 2), code, height);
+        return img;
+    };
+    const auto shown = [](FlagView &flag) {
+        QImage img(flag.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        flag.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        return img;
+    };
+    FlagView flag(QStringLiteral("ru"), 11);
+    flag.resize(21, 14);
+    EXPECT_EQ(shown(flag), direct(QStringLiteral("ru"), 11, QSize(21, 14)));
+    EXPECT_EQ(shown(flag), direct(QStringLiteral("ru"), 11, QSize(21, 14))); // the kept picture
+    FlagView other(QStringLiteral("ru"), 11);
+    other.resize(21, 14);
+    EXPECT_EQ(shown(other), direct(QStringLiteral("ru"), 11, QSize(21, 14)));
+
+    flag.setCode(QStringLiteral("kz"));
+    EXPECT_EQ(shown(flag), direct(QStringLiteral("kz"), 11, QSize(21, 14)));
+    EXPECT_NE(shown(flag), shown(other));
+    flag.setFlagHeight(9);
+    EXPECT_EQ(shown(flag), direct(QStringLiteral("kz"), 9, QSize(21, 14)));
+    flag.resize(30, 20);
+    EXPECT_EQ(shown(flag), direct(QStringLiteral("kz"), 9, QSize(30, 20)));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// One line of plain text laid out once and drawn again as often as needed,
+// and the label built on it. Each draws exactly what QPainter::drawText and
+// QLabel draw for the same line; shaping a text is most of what drawing it
+// costs, and a card's texts rarely change between paints.
+
+#include <QFont>
+#include <QLabel>
+#include <QTextLayout>
+#include <memory>
+
+class QPainter;
+class QPaintDevice;
+
+namespace Ui {
+
+class KeptLine {
+public:
+    // Whether `text` is one line that draw() lays out as drawText would: no
+    // line breaks, tabs or right-to-left text.
+    static bool fits(const QString &text);
+    // Draws `text` (one that fits) in `rect` with Qt's alignment flags
+    // `align`, as painter.drawText(rect, align, text) does with the
+    // painter's pen; laid out again only when the text, the font or the
+    // device's resolution changed since the last call.
+    void draw(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
+              const QPaintDevice *device);
+
+private:
+    std::unique_ptr<QTextLayout> m_layout;
+    QString m_text;
+    QFont m_font;
+    int m_dpi = 0;
+};
+
+// A label whose one line of plain text is laid out once, not on every paint.
+// A label it can't draw that way (rich or wrapped text, several lines, a
+// buddy, a style sheet, a decorated font, a disabled state) is painted by
+// QLabel itself.
+class PlainLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit PlainLabel(QWidget *parent = nullptr) : QLabel(parent) {}
+    explicit PlainLabel(const QString &text, QWidget *parent = nullptr) : QLabel(text, parent) {}
+
+    // Whether the last paint drew the kept line (for tests).
+    bool paintedFromKeptLine() const { return m_paintedKept; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool drawsItself() const;
+
+    KeptLine m_line;
+    bool m_paintedKept = false;
+};
+
+} // namespace Ui

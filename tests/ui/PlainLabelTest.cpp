@@ -1,0 +1,143 @@
+// The label that keeps its laid-out line draws pixel for pixel what QLabel
+// draws, for the texts, fonts, alignments and sizes the cards use, a label
+// narrower or lower than its text among them; it lays its line out again when
+// the text or the font changes, and leaves to QLabel what it can't draw.
+#include "ui/PlainLabel.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage rendered(QLabel &label)
+{
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 247));
+    label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A QLabel and a PlainLabel alike in everything set here.
+struct Pair {
+    template <typename Set> explicit Pair(const Set &set)
+    {
+        for (QLabel *l : {static_cast<QLabel *>(&plain), &reference}) {
+            l->setTextFormat(Qt::PlainText);
+            set(*l);
+        }
+    }
+    Ui::PlainLabel plain;
+    QLabel reference;
+};
+
+QFont fontOf(int points, QFont::Weight weight, bool fixedDigits = false)
+{
+    QFont f = QApplication::font();
+    f.setPointSize(points);
+    f.setWeight(weight);
+    return fixedDigits ? Ui::Theme::monospacedDigits(f) : f;
+}
+
+TEST(PlainLabel, DrawsWhatQLabelDraws)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        QFont font;
+        Qt::Alignment align;
+        int widthChange; // from the text's own width
+        int heightChange;
+        int margin = 0;
+    };
+    const Case cases[] = {
+        {"a name", QStringLiteral("Анна Иванова16"), fontOf(11, QFont::DemiBold), Qt::AlignLeft | Qt::AlignVCenter, 0, 0},
+        {"an amount at the right", QStringLiteral("1 016 ₽"), fontOf(17, QFont::Bold, true), Qt::AlignRight | Qt::AlignVCenter, 40, 0},
+        {"a time, wider place", QStringLiteral("09:27"), fontOf(8, QFont::Normal), Qt::AlignLeft | Qt::AlignVCenter, 25, 9},
+        {"centred, taller place", QStringLiteral("NEW"), fontOf(7, QFont::Bold), Qt::AlignCenter, 11, 13},
+        {"at the top", QStringLiteral("+7 (916) 016-16-16"), fontOf(9, QFont::Normal), Qt::AlignHCenter | Qt::AlignTop, 7, 6},
+        {"at the bottom right", QStringLiteral("Курс рисования"), fontOf(10, QFont::Medium), Qt::AlignRight | Qt::AlignBottom, 3, 5},
+        {"narrower than its text", QStringLiteral("Индивидуальное сопровождение"), fontOf(10, QFont::Normal), Qt::AlignLeft | Qt::AlignVCenter, -37, 0},
+        {"narrower, at the right", QStringLiteral("client16@mail.ru"), fontOf(9, QFont::Normal), Qt::AlignRight | Qt::AlignVCenter, -20, 0},
+        {"narrower, inside a margin", QStringLiteral("Индивидуальное сопровождение"), fontOf(10, QFont::Normal), Qt::AlignLeft | Qt::AlignVCenter, -30, 0, 5},
+        {"lower, inside a margin", QStringLiteral("Акварель с нуля"), fontOf(12, QFont::Normal), Qt::AlignHCenter | Qt::AlignVCenter, 0, -4, 4},
+        {"lower than its text", QStringLiteral("Скетчинг"), fontOf(12, QFont::Normal), Qt::AlignLeft | Qt::AlignVCenter, 0, -6},
+        {"spaces at both ends", QStringLiteral("  цена 5 000 ₽  "), fontOf(9, QFont::Normal), Qt::AlignRight | Qt::AlignVCenter, 4, 0},
+        {"latin and digits", QStringLiteral("LTV 120 000 ₽ · LOYAL"), fontOf(8, QFont::DemiBold), Qt::AlignLeft | Qt::AlignVCenter, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair pair([&](QLabel &l) {
+            l.setFont(c.font);
+            l.setAlignment(c.align);
+            l.setMargin(c.margin);
+            QPalette pal = l.palette();
+            pal.setColor(QPalette::WindowText, QColor(60, 60, 67, 153));
+            l.setPalette(pal);
+            l.setText(c.text);
+        });
+        const QSize natural = pair.reference.sizeHint();
+        const QSize size(natural.width() + c.widthChange, natural.height() + c.heightChange);
+        pair.plain.resize(size);
+        pair.reference.resize(size);
+        const QImage mine = rendered(pair.plain);
+        EXPECT_TRUE(pair.plain.paintedFromKeptLine());
+        EXPECT_EQ(mine, rendered(pair.reference));
+    }
+}
+
+TEST(PlainLabel, LaysTheLineOutAgainWhenTheTextOrFontChanges)
+{
+    Pair pair([](QLabel &l) {
+        l.setText(QStringLiteral("Анна Иванова0"));
+        l.resize(220, 30);
+    });
+    ASSERT_EQ(rendered(pair.plain), rendered(pair.reference));
+    const QImage before = rendered(pair.plain);
+
+    for (QLabel *l : {static_cast<QLabel *>(&pair.plain), &pair.reference})
+        l->setText(QStringLiteral("Светлана Козлова7"));
+    const QImage renamed = rendered(pair.plain);
+    EXPECT_NE(renamed, before);
+    EXPECT_EQ(renamed, rendered(pair.reference));
+
+    for (QLabel *l : {static_cast<QLabel *>(&pair.plain), &pair.reference})
+        l->setFont(fontOf(14, QFont::Bold));
+    const QImage bolder = rendered(pair.plain);
+    EXPECT_NE(bolder, renamed);
+    EXPECT_EQ(bolder, rendered(pair.reference));
+    EXPECT_TRUE(pair.plain.paintedFromKeptLine());
+}
+
+TEST(PlainLabel, LeavesToQLabelWhatItCannotDrawAsOneLine)
+{
+    struct Case {
+        const char *what;
+        std::function<void(QLabel &)> set;
+    };
+    const Case cases[] = {
+        {"two lines", [](QLabel &l) { l.setText(QStringLiteral("Первая строка\nвторая")); }},
+        {"wrapped", [](QLabel &l) { l.setWordWrap(true); l.setText(QStringLiteral("Длинный текст, который переносится")); }},
+        {"a tab", [](QLabel &l) { l.setText(QStringLiteral("A\tB")); }},
+        {"disabled", [](QLabel &l) { l.setEnabled(false); l.setText(QStringLiteral("Недоступно")); }},
+        {"underlined", [](QLabel &l) { QFont f = l.font(); f.setUnderline(true); l.setFont(f); l.setText(QStringLiteral("Ссылка")); }},
+        {"rich text", [](QLabel &l) { l.setTextFormat(Qt::RichText); l.setText(QStringLiteral("<b>Жирный</b> текст")); }},
+        {"selectable", [](QLabel &l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); l.setText(QStringLiteral("Выделяемый")); }},
+        {"right to left", [](QLabel &l) { l.setText(QStringLiteral("שלום")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair pair(c.set);
+        pair.plain.resize(180, 40);
+        pair.reference.resize(180, 40);
+        const QImage mine = rendered(pair.plain);
+        EXPECT_FALSE(pair.plain.paintedFromKeptLine());
+        EXPECT_EQ(mine, rendered(pair.reference));
+    }
+}
+
+} // namespace
