@@ -224,7 +224,7 @@ void GradientDisc::paintEvent(QPaintEvent *)
 
 CapsuleLabel::CapsuleLabel(const QString &text, const QFont &font, QColor textColor, QColor fill, QColor stroke,
                            QWidget *parent)
-    : QLabel(parent), m_fill(fill), m_stroke(stroke)
+    : Ui::PlainLabel(parent), m_fill(fill), m_stroke(stroke)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
@@ -244,7 +244,7 @@ void CapsuleLabel::paintEvent(QPaintEvent *event)
         QPainter p(this);
         paintRoundedFrame(p, rect(), (height() - 1) / 2.0, m_fill, m_stroke);
     }
-    QLabel::paintEvent(event);
+    Ui::PlainLabel::paintEvent(event);
 }
 
 TintFrame::TintFrame(QColor fill, qreal radius, QColor stroke, QWidget *parent)

@@ -76,7 +76,7 @@ private:
 };
 
 // A text on a capsule: filled and/or outlined.
-class CapsuleLabel : public QLabel {
+class CapsuleLabel : public Ui::PlainLabel {
     Q_OBJECT
 public:
     CapsuleLabel(const QString &text, const QFont &font, QColor textColor, QColor fill, QColor stroke = {},

@@ -58,10 +58,12 @@ void drawCardShape(QPainter &p, const QRect &rect)
 struct CardFramePieces {
     QRgb fill = 0, stroke = 0; // the theme's colours they were drawn in
     QPixmap corners[4]; // top-left, top-right, bottom-left, bottom-right
-    QPixmap top, bottom, left, right; // kStrip long, tiled along the edge
+    QPixmap top, bottom, left, right; // kStrip long and kEdge thick, tiled along the edge
     QColor middle;
 };
 constexpr int kStrip = 64;
+// What of a straight edge the outline reaches; inside it is the plain fill.
+constexpr int kEdge = 2;
 
 const CardFramePieces &cardFramePieces(int dpr)
 {
@@ -83,10 +85,10 @@ const CardFramePieces &cardFramePieces(int dpr)
         pieces.corners[1] = cut(side - c, 0, c, c);
         pieces.corners[2] = cut(0, side - c, c, c);
         pieces.corners[3] = cut(side - c, side - c, c, c);
-        pieces.top = cut(c, 0, kStrip, c);
-        pieces.bottom = cut(c, side - c, kStrip, c);
-        pieces.left = cut(0, c, c, kStrip);
-        pieces.right = cut(side - c, c, c, kStrip);
+        pieces.top = cut(c, 0, kStrip, kEdge);
+        pieces.bottom = cut(c, side - kEdge, kStrip, kEdge);
+        pieces.left = cut(0, c, kEdge, kStrip);
+        pieces.right = cut(side - kEdge, c, kEdge, kStrip);
         pieces.middle = picture.toImage().pixelColor((c + kStrip / 2) * dpr, (c + kStrip / 2) * dpr);
         it = all.insert(dpr, pieces);
     }
@@ -110,11 +112,14 @@ void FeedCard::paintEvent(QPaintEvent *)
     p.drawPixmap(w - c, 0, f.corners[1]);
     p.drawPixmap(0, h - c, f.corners[2]);
     p.drawPixmap(w - c, h - c, f.corners[3]);
-    p.drawTiledPixmap(QRect(c, 0, mw, c), f.top);
-    p.drawTiledPixmap(QRect(c, h - c, mw, c), f.bottom);
-    p.drawTiledPixmap(QRect(0, c, c, mh), f.left);
-    p.drawTiledPixmap(QRect(w - c, c, c, mh), f.right);
-    p.fillRect(QRect(c, c, mw, mh), f.middle);
+    p.drawTiledPixmap(QRect(c, 0, mw, kEdge), f.top);
+    p.drawTiledPixmap(QRect(c, h - kEdge, mw, kEdge), f.bottom);
+    p.drawTiledPixmap(QRect(0, c, kEdge, mh), f.left);
+    p.drawTiledPixmap(QRect(w - kEdge, c, kEdge, mh), f.right);
+    // The rest is one colour: plain fills, with nothing to blend.
+    p.fillRect(QRect(c, kEdge, mw, h - 2 * kEdge), f.middle);
+    p.fillRect(QRect(kEdge, c, c - kEdge, mh), f.middle);
+    p.fillRect(QRect(w - c, c, c - kEdge, mh), f.middle);
 }
 
 Models::AdminClient feedClient(const QString &id, const QString &name, const std::optional<QString> &phone,

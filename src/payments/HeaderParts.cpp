@@ -122,7 +122,7 @@ void TabSwitch::mouseReleaseEvent(QMouseEvent *event)
 
 // --- CountPill ---
 
-CountPill::CountPill(QWidget *parent) : QLabel(parent)
+CountPill::CountPill(QWidget *parent) : Ui::PlainLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setFont(Theme::font(Ui::TextStyle::callout, QFont::Bold));
@@ -143,7 +143,7 @@ void CountPill::paintEvent(QPaintEvent *event)
         const QRectF r = rect();
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     }
-    QLabel::paintEvent(event);
+    Ui::PlainLabel::paintEvent(event);
 }
 
 // --- SourceChipButton ---
@@ -275,7 +275,10 @@ void DayDivider::paintEvent(QPaintEvent *)
     p.drawRoundedRect(pill, h / 2.0, h / 2.0);
     p.setPen(Theme::secondaryText());
     p.setFont(font());
-    p.drawText(pill, Qt::AlignCenter, m_text);
+    if (Ui::KeptLine::fits(m_text))
+        m_line.draw(p, pill, Qt::AlignCenter, m_text, font(), this);
+    else
+        p.drawText(pill, Qt::AlignCenter, m_text);
 }
 
 } // namespace Payments

@@ -6,6 +6,8 @@
 #include "payments/FeedRules.h"
 
 #include <QAbstractButton>
+#include "ui/PlainLabel.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -41,7 +43,7 @@ private:
 };
 
 // A small count pill: bold callout text on a quiet capsule.
-class CountPill : public QLabel {
+class CountPill : public Ui::PlainLabel {
     Q_OBJECT
 public:
     explicit CountPill(QWidget *parent = nullptr);
@@ -102,6 +104,7 @@ protected:
 
 private:
     QString m_text;
+    Ui::KeptLine m_line;
 };
 
 } // namespace Payments

@@ -141,3 +141,46 @@ TEST(PlainLabel, LeavesToQLabelWhatItCannotDrawAsOneLine)
 }
 
 } // namespace
+
+namespace {
+
+// A kept line drawn again and again in rects of any origin (a pill centred at
+// half a pixel) gives what drawText gives for the same rect each time.
+TEST(KeptLine, DrawsWhatDrawTextDrawsInAnyRect)
+{
+    struct Case {
+        QString text;
+        QRectF rect;
+        int align;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Сегодня"), QRectF(612.5, 3.5, 71, 23), Qt::AlignCenter},
+        {QStringLiteral("16"), QRectF(0, 0, 32, 32), Qt::AlignCenter},
+        {QStringLiteral("Вчера"), QRectF(10.25, 2.75, 30, 12), Qt::AlignCenter}, // lower than the text: cut
+        {QStringLiteral("1 024 ₽"), QRectF(3, 4, 120, 30), int(Qt::AlignRight | Qt::AlignBottom)},
+        {QStringLiteral("Понедельник, 21 декабря"), QRectF(1.5, 0, 60, 20), int(Qt::AlignLeft | Qt::AlignVCenter)},
+    };
+    const QFont font = fontOf(10, QFont::DemiBold);
+    QWidget device;
+    Ui::KeptLine line;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.text.toStdString());
+            const auto paint = [&](bool kept) {
+                QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(242, 240, 247));
+                QPainter p(&image);
+                p.setFont(QFont(font, &device));
+                p.setPen(QColor(60, 60, 67, 153));
+                if (kept)
+                    line.draw(p, c.rect.translated(-c.rect.x() + std::fmod(c.rect.x(), 1.0), 0), c.align, c.text, font, &device);
+                else
+                    p.drawText(c.rect.translated(-c.rect.x() + std::fmod(c.rect.x(), 1.0), 0), c.align, c.text);
+                return image;
+            };
+            EXPECT_EQ(paint(true), paint(false));
+        }
+    }
+}
+
+} // namespace
