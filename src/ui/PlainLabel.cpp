@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace Ui {
@@ -21,27 +22,28 @@ void KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString
                     const QPaintDevice *device)
 {
     const int dpi = device ? device->logicalDpiY() : 0;
-    if (!m_layout || m_text != text || m_dpi != dpi || m_font != font) {
+    if (!m_laidOut || m_text != text || m_dpi != dpi || m_font != font) {
         m_text = text;
         m_font = font;
         m_dpi = dpi;
         // As drawText lays out a line it doesn't wrap.
-        m_layout = std::make_unique<QTextLayout>(m_text, m_font, device);
+        QTextLayout layout(m_text, m_font, device);
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
-        m_layout->setTextOption(option);
-        m_layout->setCacheEnabled(true);
-        m_layout->beginLayout();
-        QTextLine line = m_layout->createLine();
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
-        m_layout->endLayout();
+        layout.endLayout();
+        m_height = line.ascent() + line.descent();
+        m_width = line.naturalTextWidth();
+        m_advance = line.horizontalAdvance();
+        m_runs = layout.glyphRuns();
+        m_laidOut = true;
     }
-    const QTextLine line = m_layout->lineAt(0);
-    const qreal height = line.ascent() + line.descent();
-    const qreal width = line.naturalTextWidth();
-    const qreal advance = line.horizontalAdvance();
+    const qreal height = m_height, width = m_width, advance = m_advance;
     qreal yoff = 0;
     if (align & Qt::AlignBottom)
         yoff = r.height() - height;
@@ -61,7 +63,9 @@ void KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
     }
-    line.draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+    const QPointF origin(r.x() + xoff, r.y() + yoff);
+    for (const QGlyphRun &run : std::as_const(m_runs))
+        painter.drawGlyphRun(origin, run);
     if (cut)
         painter.restore();
 }

@@ -7,8 +7,8 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QTextLayout>
-#include <memory>
+#include <QGlyphRun>
+#include <QList>
 
 class QPainter;
 class QPaintDevice;
@@ -28,7 +28,10 @@ public:
               const QPaintDevice *device);
 
 private:
-    std::unique_ptr<QTextLayout> m_layout;
+    // The shaped glyphs and the line's measures; the layout itself goes.
+    QList<QGlyphRun> m_runs;
+    qreal m_height = 0, m_width = 0, m_advance = 0;
+    bool m_laidOut = false;
     QString m_text;
     QFont m_font;
     int m_dpi = 0;
