@@ -134,13 +134,13 @@ Models::AdminClient feedClient(const QString &id, const QString &name, const std
     return c;
 }
 
-QWidget *keyBadgeOrPlace(bool entered, QWidget *parent)
+void addKeyBadgeOrPlace(QBoxLayout *line, bool entered, QWidget *parent)
 {
     if (entered)
-        return enteredKeyBadge(parent);
-    auto *place = new QWidget(parent); // keeps the place, shows nothing
-    place->setFixedSize(kKeyBadgeSize, kKeyBadgeSize);
-    return place;
+        line->addWidget(enteredKeyBadge(parent), 0, Qt::AlignTop);
+    else // the badge's place and the spacing before it (a layout adds none beside an empty item), with no widget
+        line->addSpacerItem(new QSpacerItem(kKeyBadgeSize + std::max(0, line->spacing()), kKeyBadgeSize,
+                                            QSizePolicy::Fixed, QSizePolicy::Fixed));
 }
 
 QWidget *clientNamePart(const QString &title, const std::optional<QString> &hint, std::function<void()> open,

@@ -33,7 +33,7 @@ Models::AdminClient feedClient(const QString &id, const QString &name, const std
                                const std::optional<QString> &email, double ltv);
 
 // The key badge of a client who entered the app; an empty place of its size otherwise.
-QWidget *keyBadgeOrPlace(bool entered, QWidget *parent);
+void addKeyBadgeOrPlace(QBoxLayout *line, bool entered, QWidget *parent);
 
 // The name (and the e-mail hint after it), opening the client card on a click.
 QWidget *clientNamePart(const QString &title, const std::optional<QString> &hint, std::function<void()> open,

@@ -81,13 +81,11 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
     auto *avatarCol = new QHBoxLayout;
     avatarCol->setSpacing(4);
     avatarCol->setAlignment(Qt::AlignTop);
-    auto *avatarBox = new QWidget(rowWidget);
-    avatarBox->setFixedSize(32, 32);
     // The client's picture from the avatar cache; the numbered disc while there is none.
-    auto *disc = new GradientDisc(QColor::fromRgbF(0.30f, 0.72f, 0.44f), QColor::fromRgbF(0.16f, 0.52f, 0.30f), 32, avatarBox);
+    auto *disc = new GradientDisc(QColor::fromRgbF(0.30f, 0.72f, 0.44f), QColor::fromRgbF(0.16f, 0.52f, 0.30f), 32, rowWidget);
     disc->setNumber(number);
     disc->setObjectName(kCardNumberName);
-    auto *avatar = new Inbox::CachedAvatar(p.avatarUrl, 32, disc, avatarBox);
+    auto *avatar = new Inbox::CachedAvatar(p.avatarUrl, 32, disc, rowWidget);
     avatar->setObjectName(QStringLiteral("cardAvatar"));
     avatar->setToolTip(QStringLiteral("Карточка оплаты"));
     onClick(avatar, [&actions, p] { actions.showPayment(p); });
@@ -95,11 +93,11 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
         // Over the avatar, raised toward the card's top edge (kept inside the row).
         QWidget *badge = newBadge(rowWidget);
         badge->adjustSize();
-        followAvatar(badge, avatarBox);
+        followAvatar(badge, avatar);
     }
-    avatarCol->addWidget(avatarBox, 0, Qt::AlignTop);
+    avatarCol->addWidget(avatar, 0, Qt::AlignTop);
     const bool entered = std::any_of(journey.cbegin(), journey.cend(), [](const auto &i) { return i.checkinEnteredApp; });
-    avatarCol->addWidget(keyBadgeOrPlace(entered, rowWidget), 0, Qt::AlignTop);
+    addKeyBadgeOrPlace(avatarCol, entered, rowWidget);
     row->addLayout(avatarCol);
 
     auto *text = new QVBoxLayout;

@@ -56,7 +56,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
     avatar->setObjectName(QStringLiteral("cardAvatar"));
     onClick(avatar, [&actions, item] { actions.showUnpaid(item); });
     avatarCol->addWidget(avatar, 0, Qt::AlignTop);
-    avatarCol->addWidget(keyBadgeOrPlace(item.checkinEnteredApp, avatarColumn), 0, Qt::AlignTop);
+    addKeyBadgeOrPlace(avatarCol, item.checkinEnteredApp, avatarColumn);
     avatarColumn->setToolTip(unpaidAvatarTooltip(item.source));
     row->addWidget(avatarColumn, 0, Qt::AlignTop);
 
