@@ -4,10 +4,9 @@
 // the count pill, the source chip, the search field and the day divider.
 
 #include "payments/FeedRules.h"
-
-#include <QAbstractButton>
 #include "ui/PlainLabel.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
 

@@ -18,56 +18,68 @@ bool KeptLine::fits(const QString &text)
     return true;
 }
 
+void KeptLine::layOut(const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (m_laidOut && m_text == text && m_dpi == dpi && m_font == font)
+        return;
+    m_text = text;
+    m_font = font;
+    m_dpi = dpi;
+    // As drawText lays out a line it doesn't wrap.
+    QTextLayout layout(m_text, m_font, device);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    m_height = line.ascent() + line.descent();
+    m_width = line.naturalTextWidth();
+    m_advance = line.horizontalAdvance();
+    m_runs = layout.glyphRuns();
+    m_laidOut = true;
+}
+
+// Where the line starts in `r`, as drawText places it.
+QPointF KeptLine::origin(const QRectF &r, int align) const
+{
+    qreal x = 0, y = 0;
+    if (align & Qt::AlignBottom)
+        y = r.height() - m_height;
+    else if (align & Qt::AlignVCenter)
+        y = (r.height() - m_height) / 2;
+    if (align & Qt::AlignRight)
+        x = r.width() - m_advance;
+    else if (align & Qt::AlignHCenter)
+        x = (r.width() - m_advance) / 2;
+    return {r.x() + x, r.y() + y};
+}
+
+bool KeptLine::reachesOut(const QRectF &r, int align, const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    layOut(text, font, device);
+    qreal x = 0;
+    if (align & Qt::AlignRight)
+        x = r.width() - m_width;
+    else if (align & Qt::AlignHCenter)
+        x = (r.width() - m_width) / 2;
+    return !r.contains(QRectF(r.x() + x, origin(r, align).y(), m_width, m_height));
+}
+
 void KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString &text, const QFont &font,
                     const QPaintDevice *device)
 {
-    const int dpi = device ? device->logicalDpiY() : 0;
-    if (!m_laidOut || m_text != text || m_dpi != dpi || m_font != font) {
-        m_text = text;
-        m_font = font;
-        m_dpi = dpi;
-        // As drawText lays out a line it doesn't wrap.
-        QTextLayout layout(m_text, m_font, device);
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        m_height = line.ascent() + line.descent();
-        m_width = line.naturalTextWidth();
-        m_advance = line.horizontalAdvance();
-        m_runs = layout.glyphRuns();
-        m_laidOut = true;
+    if (reachesOut(r, align, text, font, device)) {
+        painter.drawText(r, align, text);
+        return;
     }
-    const qreal height = m_height, width = m_width, advance = m_advance;
-    qreal yoff = 0;
-    if (align & Qt::AlignBottom)
-        yoff = r.height() - height;
-    else if (align & Qt::AlignVCenter)
-        yoff = (r.height() - height) / 2;
-    qreal boundsX = 0, xoff = 0;
-    if (align & Qt::AlignRight) {
-        boundsX = r.width() - width;
-        xoff = r.width() - advance;
-    } else if (align & Qt::AlignHCenter) {
-        boundsX = (r.width() - width) / 2;
-        xoff = (r.width() - advance) / 2;
-    }
-    // Cut at the rect only when the text reaches out of it.
-    const bool cut = !r.contains(QRectF(r.x() + boundsX, r.y() + yoff, width, height));
-    if (cut) {
-        painter.save();
-        painter.setClipRect(r, Qt::IntersectClip);
-    }
-    const QPointF origin(r.x() + xoff, r.y() + yoff);
+    const QPointF at = origin(r, align);
     for (const QGlyphRun &run : std::as_const(m_runs))
-        painter.drawGlyphRun(origin, run);
-    if (cut)
-        painter.restore();
+        painter.drawGlyphRun(at, run);
 }
 
 bool PlainLabel::drawsItself() const
@@ -90,13 +102,20 @@ void PlainLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
+    const int m = margin();
+    const QRectF rect(contentsRect().adjusted(m, m, -m, -m));
+    const int align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    // A text cut at the label's edge is left to QLabel.
+    if (m_line.reachesOut(rect, align, text(), font(), this)) {
+        m_paintedKept = false;
+        QLabel::paintEvent(event);
+        return;
+    }
     m_paintedKept = true;
     QPainter painter(this);
     drawFrame(&painter);
-    const int m = margin();
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    m_line.draw(painter, QRectF(contentsRect().adjusted(m, m, -m, -m)), QStyle::visualAlignment(Qt::LeftToRight, alignment()),
-                text(), font(), this);
+    m_line.draw(painter, rect, align, text(), font(), this);
 }
 
 } // namespace Ui

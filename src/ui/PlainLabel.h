@@ -22,12 +22,18 @@ public:
     static bool fits(const QString &text);
     // Draws `text` (one that fits) in `rect` with Qt's alignment flags
     // `align`, as painter.drawText(rect, align, text) does with the
-    // painter's pen; laid out again only when the text, the font or the
-    // device's resolution changed since the last call.
+    // painter's pen and font (`font` on `device`); laid out again only when
+    // the text, the font or the device's resolution changed since the last
+    // call. A text that reaches out of the rect is drawn by drawText itself.
     void draw(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
               const QPaintDevice *device);
+    // Whether `text` reaches out of `rect`, where drawText cuts it.
+    bool reachesOut(const QRectF &rect, int align, const QString &text, const QFont &font, const QPaintDevice *device);
 
 private:
+    void layOut(const QString &text, const QFont &font, const QPaintDevice *device);
+    QPointF origin(const QRectF &rect, int align) const;
+
     // The shaped glyphs and the line's measures; the layout itself goes.
     QList<QGlyphRun> m_runs;
     qreal m_height = 0, m_width = 0, m_advance = 0;

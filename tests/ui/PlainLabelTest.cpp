@@ -1,7 +1,8 @@
 // The label that keeps its laid-out line draws pixel for pixel what QLabel
-// draws, for the texts, fonts, alignments and sizes the cards use, a label
-// narrower or lower than its text among them; it lays its line out again when
-// the text or the font changes, and leaves to QLabel what it can't draw.
+// draws, at one and two device pixels a point, for the texts, fonts,
+// alignments and sizes the cards use; it lays its line out again when the
+// text or the font changes, and leaves to QLabel what it can't draw as a kept
+// line: a label narrower or lower than its text among them.
 #include "ui/PlainLabel.h"
 #include "ui/Theme.h"
 
@@ -14,9 +15,10 @@
 
 namespace {
 
-QImage rendered(QLabel &label)
+QImage rendered(QLabel &label, int dpr = 1)
 {
-    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(label.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
     image.fill(QColor(250, 250, 247));
     label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
@@ -84,9 +86,13 @@ TEST(PlainLabel, DrawsWhatQLabelDraws)
         const QSize size(natural.width() + c.widthChange, natural.height() + c.heightChange);
         pair.plain.resize(size);
         pair.reference.resize(size);
-        const QImage mine = rendered(pair.plain);
-        EXPECT_TRUE(pair.plain.paintedFromKeptLine());
-        EXPECT_EQ(mine, rendered(pair.reference));
+        for (const int dpr : {1, 2}) {
+            SCOPED_TRACE(dpr);
+            const QImage mine = rendered(pair.plain, dpr);
+            // A text cut at the label's edge is QLabel's to draw.
+            EXPECT_EQ(pair.plain.paintedFromKeptLine(), c.widthChange >= 0 && c.heightChange >= 0);
+            EXPECT_EQ(mine, rendered(pair.reference, dpr));
+        }
     }
 }
 
@@ -163,11 +169,12 @@ TEST(KeptLine, DrawsWhatDrawTextDrawsInAnyRect)
     const QFont font = fontOf(10, QFont::DemiBold);
     QWidget device;
     Ui::KeptLine line;
-    for (int round = 0; round < 2; ++round) {
+    for (const int dpr : {1, 2, 2}) { // the second time at 2 from the kept line
         for (const Case &c : cases) {
-            SCOPED_TRACE(c.text.toStdString());
+            SCOPED_TRACE(c.text.toStdString() + " at " + std::to_string(dpr));
             const auto paint = [&](bool kept) {
-                QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+                QImage image(200 * dpr, 40 * dpr, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
                 image.fill(QColor(242, 240, 247));
                 QPainter p(&image);
                 p.setFont(QFont(font, &device));
