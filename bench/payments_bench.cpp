@@ -176,6 +176,28 @@ Sized &sized(int count)
     return *slot;
 }
 
+// The floor beside each keystroke, untimed: the plain scan of the same list
+// for the same text (BM_PlainScanLowered), reported as `floor_ms`.
+struct FloorBeside {
+    void scan(benchmark::State &state, const LoweredTexts &lowered, const QString &q)
+    {
+        state.PauseTiming();
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lowered.scan(q));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.ResumeTiming();
+    }
+    // Clears the search again and reports the floor.
+    void finish(benchmark::State &state, Payments::PaymentsView &view) const
+    {
+        view.setQuery(QString());
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.counters["floor_ms"] = seconds * 1000 / std::max<double>(1, double(state.iterations()));
+    }
+    double seconds = 0;
+};
+
 // One keystroke in the feed search with its repaint: the filter, the rows and
 // the painted frame, as the user sees it. A letter typed and taken back again:
 // "ан" and "анн" keep different payments, so the cards on screen change (their
@@ -186,7 +208,7 @@ void BM_KeystrokePainted(benchmark::State &state)
     Sized &f = sized(int(state.range(0)));
     const LoweredTexts lowered(f.session.payments());
     bool flip = false;
-    double floorSeconds = 0;
+    FloorBeside floor;
     for (auto _ : state) {
         const QString q = flip ? QStringLiteral("ан") : QStringLiteral("анн");
         f.view->setQuery(q);
@@ -194,18 +216,9 @@ void BM_KeystrokePainted(benchmark::State &state)
         f.view->repaint();
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The floor beside each keystroke, untimed: the plain scan of the
-        // same list for the same text (BM_PlainScanLowered).
-        state.PauseTiming();
-        const auto started = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(lowered.scan(q));
-        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.ResumeTiming();
+        floor.scan(state, lowered, q);
     }
-    f.view->setQuery(QString());
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, double(state.iterations()));
+    floor.finish(state, *f.view);
 }
 BENCHMARK(BM_KeystrokePainted)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -224,7 +237,7 @@ void BM_KeystrokeTyped(benchmark::State &state)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     bool flip = false;
-    double floorSeconds = 0;
+    FloorBeside floor;
     for (auto _ : state) {
         const bool adding = !flip;
         flip = !flip;
@@ -236,18 +249,11 @@ void BM_KeystrokeTyped(benchmark::State &state)
         QApplication::sendEvent(edit, &release);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.PauseTiming();
         if (edit->text() != (adding ? QStringLiteral("анн") : QStringLiteral("ан")))
             state.SkipWithError("the search field did not take the key");
-        const auto started = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(lowered.scan(edit->text()));
-        floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.ResumeTiming();
+        floor.scan(state, lowered, edit->text());
     }
-    f.view->setQuery(QString());
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.counters["floor_ms"] = floorSeconds * 1000 / std::max<double>(1, double(state.iterations()));
+    floor.finish(state, *f.view);
 }
 BENCHMARK(BM_KeystrokeTyped)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
