@@ -1,5 +1,6 @@
 #include "payments/CardKit.h"
 
+#include "ui/CardParts.h"
 #include "ui/ElidedLabel.h"
 #include "ui/IconRegistry.h"
 #include "ui/Theme.h"
@@ -112,25 +113,6 @@ void paintRoundedFrame(QPainter &p, const QRect &rect, qreal radius, const QColo
     p.drawRoundedRect(r, radius, radius);
 }
 
-std::optional<int> wholePixelRatio(const QWidget &widget)
-{
-    const qreal ratio = widget.devicePixelRatioF();
-    if (ratio != qreal(int(ratio)))
-        return std::nullopt;
-    return int(ratio);
-}
-
-QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw)
-{
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    draw(p);
-    p.end();
-    return picture;
-}
-
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -193,7 +175,7 @@ const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor
             return p.pixmap;
     if (pictures.size() >= 64)
         pictures.clear();
-    pictures.push_back({size, dpr, from.rgba(), to.rgba(), borderRgb, paintedPicture(size, dpr, [&](QPainter &p) {
+    pictures.push_back({size, dpr, from.rgba(), to.rgba(), borderRgb, Ui::paintedPicture(size, dpr, [&](QPainter &p) {
                             drawDisc(p, QRect(QPoint(0, 0), size), from, to, border);
                         })});
     return pictures.back().pixmap;
@@ -204,7 +186,7 @@ const QPixmap &discPicture(QSize size, int dpr, const QColor &from, const QColor
 void GradientDisc::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (const auto ratio = wholePixelRatio(*this)) {
+    if (const auto ratio = Ui::wholePixelRatio(*this)) {
         p.drawPixmap(0, 0, discPicture(size(), *ratio, m_from, m_to, m_border));
         p.setRenderHint(QPainter::Antialiasing);
     } else {

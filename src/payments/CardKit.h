@@ -35,14 +35,6 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 // that part out). The feed's frames, capsules and cards are drawn with it.
 void paintRoundedFrame(QPainter &p, const QRect &rect, qreal radius, const QColor &fill, const QColor &stroke);
 
-// The widget's device pixel ratio when it is whole; nothing when it is not
-// (pictures drawn once are kept for whole ratios only).
-std::optional<int> wholePixelRatio(const QWidget &widget);
-
-// A transparent picture of `size` at the pixel ratio `dpr`, painted once by
-// `draw` in the picture's own coordinates.
-QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw);
-
 // A symbol of the icon registry at a pixel size.
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int size, QWidget *parent = nullptr);
 

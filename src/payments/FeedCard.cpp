@@ -3,6 +3,7 @@
 #include "payments/CardKit.h"
 #include "payments/ChatPreview.h"
 #include "payments/FeedRules.h"
+#include "ui/CardParts.h"
 #include "ui/FlagView.h"
 #include "ui/StyledLooks.h"
 #include "ui/Theme.h"
@@ -72,7 +73,7 @@ const CardFramePieces &cardFramePieces(int dpr)
     if (it == all.end() || it->fill != Theme::surface().rgba() || it->stroke != Theme::quaternaryText().rgba()) {
         const int c = kCorner, side = 2 * c + kStrip;
         const QPixmap picture =
-            paintedPicture(QSize(side, side), dpr, [side](QPainter &p) { drawCardShape(p, QRect(0, 0, side, side)); });
+            Ui::paintedPicture(QSize(side, side), dpr, [side](QPainter &p) { drawCardShape(p, QRect(0, 0, side, side)); });
         const auto cut = [&](int x, int y, int w, int h) {
             QPixmap piece = picture.copy(x * dpr, y * dpr, w * dpr, h * dpr);
             piece.setDevicePixelRatio(dpr);
@@ -100,7 +101,7 @@ const CardFramePieces &cardFramePieces(int dpr)
 void FeedCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const auto ratio = wholePixelRatio(*this);
+    const auto ratio = Ui::wholePixelRatio(*this);
     const int w = width(), h = height(), c = kCorner;
     if (!ratio || w < 2 * c + 1 || h < 2 * c + 1 || Theme::surface().alpha() != 255) {
         drawCardShape(p, rect());

@@ -75,6 +75,25 @@ void fillRounded(QPainter &p, const QRectF &rect, qreal radius, const QColor &fi
     p.fillPath(path, fill);
 }
 
+std::optional<int> wholePixelRatio(const QWidget &widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    if (ratio != qreal(int(ratio)))
+        return std::nullopt;
+    return int(ratio);
+}
+
+QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    draw(p);
+    p.end();
+    return picture;
+}
+
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new PlainLabel(text, parent);

@@ -6,11 +6,22 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QPainter;
 
 namespace Ui {
+
+// The widget's device pixel ratio when it is whole; nothing when it is not
+// (pictures drawn once are kept for whole ratios only).
+std::optional<int> wholePixelRatio(const QWidget &widget);
+
+// A transparent picture of `size` at the pixel ratio `dpr`, painted once by
+// `draw` in the picture's own coordinates.
+QPixmap paintedPicture(QSize size, int dpr, const std::function<void(QPainter &)> &draw);
 
 // A rounded rectangle filled with `fill`, optionally outlined.
 class CardSurface : public QFrame {

@@ -1,4 +1,5 @@
 #include "ui/FlagView.h"
+#include "ui/CardParts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -224,15 +225,11 @@ const QPixmap &flagPicture(const QString &code, qreal height, QSize size, int dp
             return p.pixmap;
     if (pictures.size() >= 64)
         pictures.clear();
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    {
-        QPainter p(&picture);
-        const QSizeF s = FlagView::flagSize(height);
-        FlagView::paint(p, QPointF((size.width() - s.width()) / 2, (size.height() - s.height()) / 2), code, height);
-    }
-    pictures.push_back({code, height, size, dpr, picture});
+    pictures.push_back({code, height, size, dpr, paintedPicture(size, dpr, [&](QPainter &p) {
+                            const QSizeF s = FlagView::flagSize(height);
+                            FlagView::paint(p, QPointF((size.width() - s.width()) / 2, (size.height() - s.height()) / 2),
+                                            code, height);
+                        })});
     return pictures.back().pixmap;
 }
 
@@ -241,9 +238,8 @@ const QPixmap &flagPicture(const QString &code, qreal height, QSize size, int dp
 void FlagView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const qreal ratio = devicePixelRatioF();
-    if (ratio == qreal(int(ratio)) && ratio >= 1) {
-        p.drawPixmap(0, 0, flagPicture(m_code, m_height, size(), int(ratio)));
+    if (const auto ratio = wholePixelRatio(*this); ratio && *ratio >= 1) {
+        p.drawPixmap(0, 0, flagPicture(m_code, m_height, size(), *ratio));
         return;
     }
     const QSizeF s = flagSize(m_height);
