@@ -275,10 +275,7 @@ void DayDivider::paintEvent(QPaintEvent *)
     p.drawRoundedRect(pill, h / 2.0, h / 2.0);
     p.setPen(Theme::secondaryText());
     p.setFont(font());
-    if (Ui::KeptLine::fits(m_text))
-        m_line.draw(p, pill, Qt::AlignCenter, m_text, font(), this);
-    else
-        p.drawText(pill, Qt::AlignCenter, m_text);
+    m_line.draw(p, pill, Qt::AlignCenter, m_text, font(), this);
 }
 
 } // namespace Payments

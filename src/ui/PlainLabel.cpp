@@ -59,9 +59,8 @@ QPointF KeptLine::origin(const QRectF &r, int align) const
     return {r.x() + x, r.y() + y};
 }
 
-bool KeptLine::reachesOut(const QRectF &r, int align, const QString &text, const QFont &font, const QPaintDevice *device)
+bool KeptLine::reachesOut(const QRectF &r, int align) const
 {
-    layOut(text, font, device);
     qreal x = 0;
     if (align & Qt::AlignRight)
         x = r.width() - m_width;
@@ -70,16 +69,22 @@ bool KeptLine::reachesOut(const QRectF &r, int align, const QString &text, const
     return !r.contains(QRectF(r.x() + x, origin(r, align).y(), m_width, m_height));
 }
 
-void KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString &text, const QFont &font,
+bool KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString &text, const QFont &font,
                     const QPaintDevice *device)
 {
-    if (reachesOut(r, align, text, font, device)) {
+    if (!fits(text)) {
         painter.drawText(r, align, text);
-        return;
+        return false;
+    }
+    layOut(text, font, device);
+    if (reachesOut(r, align)) {
+        painter.drawText(r, align, text);
+        return false;
     }
     const QPointF at = origin(r, align);
     for (const QGlyphRun &run : std::as_const(m_runs))
         painter.drawGlyphRun(at, run);
+    return true;
 }
 
 bool PlainLabel::drawsItself() const
@@ -102,20 +107,15 @@ void PlainLabel::paintEvent(QPaintEvent *event)
         QLabel::paintEvent(event);
         return;
     }
-    const int m = margin();
-    const QRectF rect(contentsRect().adjusted(m, m, -m, -m));
-    const int align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    // A text cut at the label's edge is left to QLabel.
-    if (m_line.reachesOut(rect, align, text(), font(), this)) {
-        m_paintedKept = false;
-        QLabel::paintEvent(event);
-        return;
-    }
-    m_paintedKept = true;
+    // As QLabel paints a plain line (its frame, the text in its pen), but
+    // from the kept line; a text cut at the edge is drawn as QLabel draws it.
     QPainter painter(this);
     drawFrame(&painter);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    m_line.draw(painter, rect, align, text(), font(), this);
+    const int m = margin();
+    m_paintedKept = m_line.draw(painter, QRectF(contentsRect().adjusted(m, m, -m, -m)),
+                                QStyle::visualAlignment(Qt::LeftToRight, alignment()) | Qt::TextForceLeftToRight,
+                                text(), font(), this);
 }
 
 } // namespace Ui

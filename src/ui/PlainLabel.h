@@ -20,18 +20,18 @@ public:
     // Whether `text` is one line that draw() lays out as drawText would: no
     // line breaks, tabs or right-to-left text.
     static bool fits(const QString &text);
-    // Draws `text` (one that fits) in `rect` with Qt's alignment flags
-    // `align`, as painter.drawText(rect, align, text) does with the
-    // painter's pen and font (`font` on `device`); laid out again only when
-    // the text, the font or the device's resolution changed since the last
-    // call. A text that reaches out of the rect is drawn by drawText itself.
-    void draw(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
+    // Draws `text` in `rect` with Qt's alignment flags `align`, as
+    // painter.drawText(rect, align, text) does with the painter's pen and
+    // font (`font` on `device`); laid out again only when the text, the font
+    // or the device's resolution changed since the last call. A text that
+    // doesn't fit, or reaches out of the rect where drawText cuts it, is drawn
+    // by drawText itself: then it returns false.
+    bool draw(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
               const QPaintDevice *device);
-    // Whether `text` reaches out of `rect`, where drawText cuts it.
-    bool reachesOut(const QRectF &rect, int align, const QString &text, const QFont &font, const QPaintDevice *device);
 
 private:
     void layOut(const QString &text, const QFont &font, const QPaintDevice *device);
+    bool reachesOut(const QRectF &rect, int align) const;
     QPointF origin(const QRectF &rect, int align) const;
 
     // The shaped glyphs and the line's measures; the layout itself goes.
