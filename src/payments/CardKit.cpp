@@ -196,7 +196,7 @@ void GradientDisc::paintEvent(QPaintEvent *)
         QFont f = Ui::Theme::monospacedDigits(Ui::Theme::font(Ui::TextStyle::caption, QFont::Bold));
         p.setFont(f);
         p.setPen(Qt::white);
-        m_numberLine.draw(p, QRectF(rect()), Qt::AlignCenter, QString::number(*m_number), f, this);
+        Ui::drawSharedLine(p, QRectF(rect()), Qt::AlignCenter, QString::number(*m_number), f, this);
     }
     if (!m_symbol.isEmpty()) {
         const qreal s = m_symbolSize;

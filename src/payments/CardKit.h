@@ -64,7 +64,6 @@ private:
     QString m_symbol;
     QColor m_symbolColor;
     int m_symbolSize = 10;
-    Ui::KeptLine m_numberLine;
 };
 
 // A text on a capsule: filled and/or outlined.

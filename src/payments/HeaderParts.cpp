@@ -18,7 +18,7 @@ namespace Payments {
 
 QLabel *sectionHeader(const QString &title, QWidget *parent)
 {
-    auto *label = new QLabel(title, parent);
+    auto *label = new Ui::PlainLabel(title, parent);
     label->setTextFormat(Qt::PlainText);
     QFont f = Theme::systemFont(28, QFont::Bold);
     label->setFont(f);
@@ -43,9 +43,10 @@ static QFont tabFont(bool chosen) { return Theme::systemFont(12, chosen ? QFont:
 QRect TabSwitch::tabRect(PaymentsTab tab) const
 {
     int x = 2;
+    const QFontMetrics fm(tabFont(true));
     for (PaymentsTab t : {PaymentsTab::paid, PaymentsTab::unpaid}) {
-        const int w = QFontMetrics(tabFont(true)).horizontalAdvance(tabTitle(t)) + 24;
-        const QRect r(x, 2, w, QFontMetrics(tabFont(true)).height() + 10);
+        const int w = fm.horizontalAdvance(tabTitle(t)) + 24;
+        const QRect r(x, 2, w, fm.height() + 10);
         if (t == tab)
             return r;
         x += w + 2;
@@ -81,9 +82,10 @@ void TabSwitch::paintEvent(QPaintEvent *)
             p.setBrush(Theme::brand());
             p.drawRoundedRect(QRectF(r), 7, 7);
         }
-        p.setFont(tabFont(chosen));
+        const QFont font = tabFont(chosen);
+        p.setFont(font);
         p.setPen(chosen ? Qt::white : Theme::primaryText());
-        p.drawText(r, Qt::AlignCenter, tabTitle(t));
+        m_titles[t == PaymentsTab::paid ? 0 : 1].draw(p, r, Qt::AlignCenter, tabTitle(t), font, this);
         p.setPen(Qt::NoPen);
     }
     Ui::paintFocusRing(p, this, QRectF(rect()), 9);

@@ -39,6 +39,7 @@ protected:
 
 private:
     PaymentsTab m_tab = PaymentsTab::paid;
+    Ui::KeptLine m_titles[2]; // paid, unpaid
 };
 
 // A small count pill: bold callout text on a quiet capsule.

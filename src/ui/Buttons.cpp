@@ -125,8 +125,8 @@ void IconButton::paintEvent(QPaintEvent *)
             tc = Theme::withAlpha(tc, tc.alphaF() * 0.4);
         p.setPen(tc);
         p.setFont(font());
-        p.drawText(QRectF(iconRect.right() + 6, r.top(), textW + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   text());
+        m_textLine.draw(p, QRectF(iconRect.right() + 6, r.top(), textW + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                        text(), font(), this);
     }
 }
 

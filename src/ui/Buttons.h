@@ -4,6 +4,7 @@
 // capsule chip (period and filter chips, tabs) that can be checkable.
 
 #include "ui/HoverButton.h"
+#include "ui/PlainLabel.h"
 
 #include <QColor>
 #include <QPushButton>
@@ -47,6 +48,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignCenter;
     qreal m_rotation = 0;
     qreal m_pulse = 1.0;
+    KeptLine m_textLine;
 };
 
 // A capsule chip; when checked it is filled with the brand colour.

@@ -1,5 +1,7 @@
 #include "ui/IconRegistry.h"
 
+#include "ui/PlainLabel.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -297,9 +299,10 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, const Q
         return;
     }
     const qreal side = std::min(rect.width(), rect.height());
-    painter.setFont(font(side));
+    const QFont f = font(side);
+    painter.setFont(f);
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    drawSharedLine(painter, rect, Qt::AlignCenter, text, f, painter.device());
     painter.restore();
 }
 

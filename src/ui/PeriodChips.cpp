@@ -78,7 +78,7 @@ void PeriodChip::paintEvent(QPaintEvent *)
     } else {
         p.setPen(ink);
         p.setFont(font());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+        m_line.draw(p, r, Qt::AlignCenter | Qt::TextSingleLine, text(), font(), this);
     }
     Ui::paintFocusRing(p, this, r, r.height() / 2);
 }

@@ -6,6 +6,7 @@
 // one through choosePeriod().
 
 #include "shell/SalesPeriods.h"
+#include "ui/PlainLabel.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -47,6 +48,7 @@ protected:
 private:
     QString m_symbol;
     bool m_chosen = false;
+    KeptLine m_line;
 };
 
 class PeriodChipsRow : public QWidget {

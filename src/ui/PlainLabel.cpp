@@ -1,7 +1,10 @@
 #include "ui/PlainLabel.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
+#include <QThread>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -72,7 +75,7 @@ bool KeptLine::reachesOut(const QRectF &r, int align) const
 bool KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString &text, const QFont &font,
                     const QPaintDevice *device)
 {
-    if (!fits(text)) {
+    if (!fits(text) || font.underline() || font.strikeOut() || font.overline()) {
         painter.drawText(r, align, text);
         return false;
     }
@@ -85,6 +88,53 @@ bool KeptLine::draw(QPainter &painter, const QRectF &r, int align, const QString
     for (const QGlyphRun &run : std::as_const(m_runs))
         painter.drawGlyphRun(at, run);
     return true;
+}
+
+namespace {
+
+struct SharedKey {
+    QString text;
+    QFont font;
+    int dpi;
+    bool operator==(const SharedKey &o) const { return dpi == o.dpi && text == o.text && font == o.font; }
+};
+
+size_t qHash(const SharedKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font.family(), k.font.pixelSize(), k.font.pointSizeF(), int(k.font.weight()),
+                      k.dpi);
+}
+
+QHash<SharedKey, KeptLine> &sharedLines()
+{
+    // Let go with the application, while its fonts can still be freed.
+    static QHash<SharedKey, KeptLine> *lines = [] {
+        auto *made = new QHash<SharedKey, KeptLine>;
+        qAddPostRoutine([] { sharedLines().clear(); });
+        return made;
+    }();
+    return *lines;
+}
+
+} // namespace
+
+bool drawSharedLine(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
+                    const QPaintDevice *device)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || !KeptLine::fits(text)) {
+        painter.drawText(rect, align, text);
+        return false;
+    }
+    QHash<SharedKey, KeptLine> &lines = sharedLines();
+    SharedKey key{text, font, device ? device->logicalDpiY() : 0};
+    auto it = lines.find(key);
+    if (it == lines.end()) {
+        if (lines.size() >= 256)
+            lines.clear();
+        it = lines.emplace(std::move(key));
+    }
+    return it->draw(painter, rect, align, text, font, device);
 }
 
 bool PlainLabel::drawsItself() const

@@ -24,8 +24,9 @@ public:
     // painter.drawText(rect, align, text) does with the painter's pen and
     // font (`font` on `device`); laid out again only when the text, the font
     // or the device's resolution changed since the last call. A text that
-    // doesn't fit, or reaches out of the rect where drawText cuts it, is drawn
-    // by drawText itself: then it returns false.
+    // doesn't fit, one in an underlined, struck-out or overlined font, or one
+    // that reaches out of the rect where drawText cuts it, is drawn by
+    // drawText itself: then it returns false.
     bool draw(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
               const QPaintDevice *device);
 
@@ -42,6 +43,13 @@ private:
     QFont m_font;
     int m_dpi = 0;
 };
+
+// KeptLine::draw() from lines kept for every caller alike: for short texts
+// drawn over and over by many widgets (an icon's glyph, a card's number).
+// Kept on the GUI thread only (elsewhere the text is drawn as drawText
+// draws it), a few hundred at most.
+bool drawSharedLine(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
+                    const QPaintDevice *device);
 
 // A label whose one line of plain text is laid out once, not on every paint.
 // A label it can't draw that way (rich or wrapped text, several lines, a

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -188,6 +189,65 @@ TEST(KeptLine, DrawsWhatDrawTextDrawsInAnyRect)
             EXPECT_EQ(paint(true), paint(false));
         }
     }
+}
+
+// The lines every widget shares (icon glyphs, card numbers) are kept by text,
+// font and resolution: the same text in another font or on a denser device,
+// or drawn off the GUI thread, is still what drawText draws; a decorated font
+// and a text of two lines are left to drawText.
+TEST(KeptLine, SharedLinesDrawWhatDrawTextDrawsForEachFontAndDevice)
+{
+    struct Case {
+        QString text;
+        QFont font;
+        int dpi;
+        bool kept;
+    };
+    QFont underlined = fontOf(12, QFont::Normal);
+    underlined.setUnderline(true);
+    const Case cases[] = {
+        {QStringLiteral("12"), fontOf(10, QFont::Bold), 96, true},
+        {QStringLiteral("12"), fontOf(14, QFont::Bold), 96, true},   // the same text, another size
+        {QStringLiteral("12"), fontOf(10, QFont::Normal), 96, true}, // another weight
+        {QStringLiteral("12"), fontOf(10, QFont::Bold), 192, true},  // a denser device
+        {QStringLiteral("12"), fontOf(10, QFont::Bold), 96, true},   // back to the first, kept
+        {QStringLiteral("Свернуть"), underlined, 96, false},
+        {QStringLiteral("два\nряда"), fontOf(10, QFont::Normal), 96, false},
+    };
+    const auto paint = [](const Case &c, bool shared, bool *kept = nullptr) {
+        QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(qRound(c.dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        image.fill(QColor(242, 240, 247));
+        QPainter p(&image);
+        p.setFont(c.font);
+        p.setPen(Qt::white);
+        const QRectF rect(0.5, 0, 119, 60);
+        if (shared) {
+            const bool drewKept = Ui::drawSharedLine(p, rect, Qt::AlignCenter, c.text, c.font, &image);
+            if (kept)
+                *kept = drewKept;
+        } else {
+            p.drawText(rect, Qt::AlignCenter, c.text);
+        }
+        return image;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.text.toStdString() + " " + c.font.toString().toStdString() + " at "
+                         + std::to_string(c.dpi) + " dpi, round " + std::to_string(round));
+            bool kept = false;
+            EXPECT_EQ(paint(c, true, &kept), paint(c, false));
+            EXPECT_EQ(kept, c.kept);
+        }
+    }
+    // Off the GUI thread nothing is kept, and the pixels are drawText's.
+    const Case &first = cases[0];
+    QImage offThread;
+    bool keptOffThread = true;
+    std::thread([&] { offThread = paint(first, true, &keptOffThread); }).join();
+    EXPECT_EQ(offThread, paint(first, false));
+    EXPECT_FALSE(keptOffThread);
 }
 
 } // namespace
