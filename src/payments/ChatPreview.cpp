@@ -13,11 +13,9 @@ using Ui::Theme;
 
 namespace Payments {
 
-QWidget *lastMessageLine(const Models::AdminChatPreviewMessage &m, int64_t total, QWidget *parent)
+void addLastMessageLine(QBoxLayout *column, const Models::AdminChatPreviewMessage &m, int64_t total, QWidget *line)
 {
-    auto *line = new QWidget(parent);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
     row->setSpacing(5);
     row->addWidget(symbolLabel(m.out ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.left"),
                                m.out ? Theme::brand() : Theme::secondaryText(), 9, line));
@@ -25,7 +23,7 @@ QWidget *lastMessageLine(const Models::AdminChatPreviewMessage &m, int64_t total
     row->addWidget(textLabel(oneLine(m.text), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), line, true), 1);
     row->addSpacing(4);
     row->addWidget(textLabel(chatTotalText(total), Theme::systemFont(9, QFont::Medium), Theme::tertiaryText(), line));
-    return line;
+    column->addLayout(row);
 }
 
 namespace {

@@ -7,10 +7,14 @@
 
 #include <QWidget>
 
+class QBoxLayout;
+
 namespace Payments {
 
-// Direction arrow, channel, the text on one line, "Переписка · N".
-QWidget *lastMessageLine(const Models::AdminChatPreviewMessage &message, int64_t total, QWidget *parent = nullptr);
+// Direction arrow, channel, the text on one line, "Переписка · N": a line of
+// `column`, its pieces children of `parent`.
+void addLastMessageLine(QBoxLayout *column, const Models::AdminChatPreviewMessage &message, int64_t total,
+                        QWidget *parent);
 
 // A header and one bubble per message (outgoing to the right).
 class ChatExcerpt : public QWidget {

@@ -147,14 +147,19 @@ void addKeyBadgeOrPlace(QBoxLayout *line, bool entered, QWidget *parent)
 QWidget *clientNamePart(const QString &title, const std::optional<QString> &hint, std::function<void()> open,
                         QWidget *parent)
 {
-    auto *namePart = new QWidget(parent);
-    auto *nameRow = new QHBoxLayout(namePart);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(6);
     const QFont nameFont = Theme::font(Ui::TextStyle::callout, QFont::DemiBold);
-    nameRow->addWidget(textLabel(title, nameFont, Theme::primaryText(), namePart));
-    if (hint)
+    // A name alone is its own part: one widget fewer to show and paint per card.
+    QWidget *namePart = nullptr;
+    if (hint) {
+        namePart = new QWidget(parent);
+        auto *nameRow = new QHBoxLayout(namePart);
+        nameRow->setContentsMargins(0, 0, 0, 0);
+        nameRow->setSpacing(6);
+        nameRow->addWidget(textLabel(title, nameFont, Theme::primaryText(), namePart));
         nameRow->addWidget(textLabel(*hint, nameFont, Theme::primaryText(), namePart));
+    } else {
+        namePart = textLabel(title, nameFont, Theme::primaryText(), parent);
+    }
     namePart->setToolTip(QStringLiteral("Карточка клиента"));
     onClick(namePart, std::move(open));
     return namePart;
@@ -172,7 +177,7 @@ QLabel *amountLabel(const QString &text, int pointSize, const QColor &color, con
                     std::function<void()> show, QWidget *parent)
 {
     auto *amount = textLabel(text, Theme::monospacedDigits(Theme::systemFont(pointSize, QFont::Bold)), color, parent);
-    amount->setMinimumWidth(84);
+    amount->setMinimumWidth(kAmountWidth);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount->setToolTip(tip);
     onClick(amount, std::move(show));
@@ -206,13 +211,11 @@ void addReturningMarks(QBoxLayout *line, double ltv, QWidget *parent)
 {
     if (ltv > 0)
         line->addWidget(textLabel(ltvText(ltv), Theme::font(Ui::TextStyle::caption2, QFont::DemiBold), Theme::brand(), parent));
-    auto *holder = new QWidget(parent);
-    holder->setFixedWidth(84);
-    auto *h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addStretch(1);
-    h->addWidget(returningBadge(holder));
-    line->addWidget(holder);
+    // At the right of a column as wide as the amount's above it; the empty
+    // part of the column is a spacer, which takes no spacing beside it.
+    QWidget *badge = returningBadge(parent);
+    line->addSpacing(std::max(0, kAmountWidth - badge->sizeHint().width()));
+    line->addWidget(badge);
 }
 
 void onRowTap(QWidget *row, int journeyCount, const QString &key, FeedActions &actions, std::function<void()> show)

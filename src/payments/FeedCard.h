@@ -42,6 +42,9 @@ QWidget *clientNamePart(const QString &title, const std::optional<QString> &hint
 // The flag of the payment's country and the currency code when it is not roubles.
 void addCurrencyMarks(QBoxLayout *line, const QString &currency, const std::optional<QString> &phone, QWidget *parent);
 
+// The least width of the amount column at the right of a card.
+inline constexpr int kAmountWidth = 84;
+
 // The amount at the right of the first line, opening the detail sheet on a click.
 QLabel *amountLabel(const QString &text, int pointSize, const QColor &color, const QString &tip,
                     std::function<void()> show, QWidget *parent);

@@ -157,23 +157,31 @@ QWidget *PaymentCard::paymentRow(const Models::AdminPayment &p, int number, int 
 
     // Line C: the last message.
     if (p.chat && !p.chat->messages.isEmpty())
-        text->addWidget(lastMessageLine(p.chat->messages.last(), p.chat->total, rowWidget));
+        addLastMessageLine(text, p.chat->messages.last(), p.chat->total, rowWidget);
 
     // Line D: contact, expand control, LTV and LOYAL.
     const bool returning = isReturningClient(p);
     if (p.clientPhone || p.clientEmail || returning || journeyCount > 0) {
         auto *d = new QHBoxLayout;
         d->setSpacing(6);
-        // The contact and the expand control wrap onto two lines in a narrow
-        // window, leaving the LTV and the badge at the right.
-        auto *lead = new QWidget(rowWidget);
-        auto *leadFlow = new Ui::FlowLayout(lead, 6, 2);
-        leadFlow->setContentsMargins(0, 0, 0, 0);
-        if (const auto contact = contactText(p.clientPhone, p.clientEmail))
-            leadFlow->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), lead));
-        if (journeyCount > 0)
+        const auto contact = contactText(p.clientPhone, p.clientEmail);
+        if (journeyCount > 0) {
+            // The contact and the expand control wrap onto two lines in a
+            // narrow window, leaving the LTV and the badge at the right.
+            auto *lead = new QWidget(rowWidget);
+            auto *leadFlow = new Ui::FlowLayout(lead, 6, 2);
+            leadFlow->setContentsMargins(0, 0, 0, 0);
+            if (contact)
+                leadFlow->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), lead));
             leadFlow->addWidget(expandToggle(expanded, journeyCount, p.id, actions, lead));
-        d->addWidget(lead, 1);
+            d->addWidget(lead, 1);
+        } else if (contact) {
+            // Alone, at the top left of the same place.
+            d->addWidget(textLabel(*contact, Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), rowWidget), 1,
+                         Qt::AlignTop);
+        } else {
+            d->addStretch(1);
+        }
         if (returning)
             addReturningMarks(d, p.ltv, rowWidget);
         text->addLayout(d);

@@ -147,7 +147,7 @@ QWidget *UnpaidCard::unpaidRow(const Models::AdminUnpaidItem &item, std::optiona
 
     // Line 5: the last message.
     if (item.chat && !item.chat->messages.isEmpty())
-        text->addWidget(lastMessageLine(item.chat->messages.last(), item.chat->total, rowWidget));
+        addLastMessageLine(text, item.chat->messages.last(), item.chat->total, rowWidget);
 
     row->addLayout(text, 1);
     onRowTap(rowWidget, journeyCount, unpaidKey(item.id), actions, [&actions, item] { actions.showUnpaid(item); });
