@@ -10,10 +10,12 @@
 #include "payments/HeaderParts.h"
 #include "payments/PaymentsView.h"
 #include "shell/Session.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -274,6 +276,25 @@ void BM_RepaintUnchanged(benchmark::State &state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_RepaintUnchanged)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The least any frame of the section costs, whatever it shows: a window of
+// the same size that only fills itself with the window's colour, updated and
+// painted by the event loop and flushed, as a keystroke's frame is. What a
+// keystroke costs beyond its filter and this is the drawing of the cards.
+void BM_FrameFloor(benchmark::State &state)
+{
+    struct Filled : QWidget {
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Ui::Theme::windowBackground()); }
+    } window;
+    window.resize(1440, 900);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond);
 
 // The keystroke's own filtering part: the row numbers that the search keeps,
 // over the index the view prepares once per list (as BM_KeystrokePainted types).
