@@ -13,16 +13,16 @@ using Ui::Theme;
 
 namespace Payments {
 
-void addLastMessageLine(QBoxLayout *column, const Models::AdminChatPreviewMessage &m, int64_t total, QWidget *line)
+void addLastMessageLine(QBoxLayout *column, const Models::AdminChatPreviewMessage &m, int64_t total, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(5);
     row->addWidget(symbolLabel(m.out ? QStringLiteral("arrow.up.right") : QStringLiteral("arrow.down.left"),
-                               m.out ? Theme::brand() : Theme::secondaryText(), 9, line));
-    row->addWidget(textLabel(chatChannelLabel(m.channel), Theme::systemFont(8, QFont::DemiBold), Theme::tertiaryText(), line));
-    row->addWidget(textLabel(oneLine(m.text), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), line, true), 1);
+                               m.out ? Theme::brand() : Theme::secondaryText(), 9, parent));
+    row->addWidget(textLabel(chatChannelLabel(m.channel), Theme::systemFont(8, QFont::DemiBold), Theme::tertiaryText(), parent));
+    row->addWidget(textLabel(oneLine(m.text), Theme::font(Ui::TextStyle::caption2), Theme::secondaryText(), parent, true), 1);
     row->addSpacing(4);
-    row->addWidget(textLabel(chatTotalText(total), Theme::systemFont(9, QFont::Medium), Theme::tertiaryText(), line));
+    row->addWidget(textLabel(chatTotalText(total), Theme::systemFont(9, QFont::Medium), Theme::tertiaryText(), parent));
     column->addLayout(row);
 }
 
