@@ -1,7 +1,5 @@
 #include "ui/IconRegistry.h"
 
-#include "ui/PlainLabel.h"
-
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -299,10 +297,9 @@ void paint(QPainter &painter, const QRectF &rect, const QString &symbol, const Q
         return;
     }
     const qreal side = std::min(rect.width(), rect.height());
-    const QFont f = font(side);
-    painter.setFont(f);
+    painter.setFont(font(side));
     painter.setPen(color);
-    drawSharedLine(painter, rect, Qt::AlignCenter, text, f, painter.device());
+    painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();
 }
 

@@ -45,9 +45,11 @@ private:
 };
 
 // KeptLine::draw() from lines kept for every caller alike: for short texts
-// drawn over and over by many widgets (an icon's glyph, a card's number).
-// Kept on the GUI thread only (elsewhere the text is drawn as drawText
-// draws it), a few hundred at most.
+// drawn over and over by many widgets (a card's number). A text drawn once or
+// twice, as most icons are, costs more to keep than to draw: a layout's first
+// shaping is slower than drawText's (twice as slow for the icons of a cold
+// start). Kept on the GUI thread only (elsewhere the text is drawn as
+// drawText draws it), a few hundred at most.
 bool drawSharedLine(QPainter &painter, const QRectF &rect, int align, const QString &text, const QFont &font,
                     const QPaintDevice *device);
 
