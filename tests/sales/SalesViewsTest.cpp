@@ -60,11 +60,11 @@ protected:
     {
         ShellFixture::SetUp();
         now = moscow(2025, 3, 15, 12);
-        Lumera::setClock([this] { return now; });
+        TestSupport::setClock([this] { return now; });
     }
     void TearDown() override
     {
-        Lumera::setClock({});
+        TestSupport::setClock({});
         ShellFixture::TearDown();
     }
     QDateTime now;

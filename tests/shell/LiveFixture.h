@@ -75,7 +75,7 @@ protected:
         ShellFixture::SetUp();
         stub.makeCurrent();
         now = moscow(2025, 3, 15, 12, 0);
-        Lumera::setClock([this] { return now; });
+        TestSupport::setClock([this] { return now; });
         NotifSettings &n = NotifSettings::shared();
         n.setMaster(true);
         n.setSales(true);
@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        Lumera::setClock({});
+        TestSupport::setClock({});
         ShellFixture::TearDown();
     }
 

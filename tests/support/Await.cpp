@@ -2,6 +2,7 @@
 
 #include "api/Api.h"
 #include "base/Background.h"
+#include "base/Clock.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -47,6 +48,12 @@ void waitUntilIdle(std::source_location where)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         }
     }
+}
+
+void setClock(std::function<QDateTime()> clock)
+{
+    Lumera::workerPool()->waitForDone();
+    Lumera::setClock(std::move(clock));
 }
 
 } // namespace TestSupport

@@ -7,6 +7,7 @@
 #include "base/Error.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QtGlobal>
 #include <cstdio>
 #include <source_location>
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -146,5 +148,11 @@ bool requestsInFlight();
 // for: work behind a timer is driven by the test's clock or waited for by
 // its own event.
 void waitUntilIdle(std::source_location where = std::source_location::current());
+
+// Sets the program's clock (an empty one: the real time) once the background
+// workers have ended what they were doing: a worker mapping an answer reads
+// the clock too, so a fixture must not replace it, or go with what it reads,
+// under a worker's feet.
+void setClock(std::function<QDateTime()> clock);
 
 } // namespace TestSupport

@@ -10,6 +10,7 @@
 //     };
 
 #include "StubServer.h"
+#include "Await.h"
 #include "base/Clock.h"
 
 #include <QDateTime>
@@ -29,12 +30,12 @@ protected:
     {
         stub.makeCurrent(m_slug);
         if (m_clock)
-            Lumera::setClock(m_clock);
+            TestSupport::setClock(m_clock);
     }
     void TearDown() override
     {
         if (m_clock)
-            Lumera::setClock({});
+            TestSupport::setClock({});
     }
 
     StubServer stub;
