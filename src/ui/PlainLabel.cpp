@@ -122,7 +122,7 @@ bool drawSharedLine(QPainter &painter, const QRectF &rect, int align, const QStr
                     const QPaintDevice *device)
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread() || !KeptLine::fits(text)) {
+    if (!app || QThread::currentThread() != app->thread()) {
         painter.drawText(rect, align, text);
         return false;
     }
